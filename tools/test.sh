@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Builds and runs every test through CTest.
+#   tools/test.sh         plain build in build/
+#   tools/test.sh asan    AddressSanitizer with UndefinedBehaviorSanitizer in build-asan/
+#   tools/test.sh tsan    ThreadSanitizer in build-tsan/, tests of code shared between threads (label "threads")
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/setup.sh
+
+mode=${1:-plain}
+ctest_args=()
+case "$mode" in
+  plain) dir=build;      sanitize="";      bench=ON ;;
+  asan)  dir=build-asan; sanitize=address; bench=OFF ;;
+  tsan)  dir=build-tsan; sanitize=thread;  bench=OFF; ctest_args=(-L threads) ;;
+  *) echo "usage: tools/test.sh [plain|asan|tsan]" >&2; exit 64 ;;
+esac
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+
+cmake -S . -B "$dir" -G Ninja -DCORVANE_SANITIZE="$sanitize" -DCORVANE_BUILD_BENCH="$bench" >/dev/null
+cmake --build "$dir" -j"$(nproc)"
+ctest --test-dir "$dir" --output-on-failure --no-tests=error -j"$(nproc)" "${ctest_args[@]}"
