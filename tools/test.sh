@@ -7,6 +7,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
 
+# Let ccache reuse objects across checkouts of the project (paths below the project are rewritten relative).
+export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
+
 mode=${1:-plain}
 ctest_args=()
 case "$mode" in
