@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdlib>
+#include <filesystem>
 #include <locale.h>
 #include <string>
 #include <unistd.h>
@@ -21,6 +22,8 @@ inline locale_t CommaLocale() {
         setenv("LOCPATH", folder.c_str(), 1);
         found = newlocale(LC_ALL_MASK, "de_DE.UTF-8", static_cast<locale_t>(nullptr));
         unsetenv("LOCPATH");
+        // The loaded locale stays mapped; the files are no longer needed.
+        std::filesystem::remove_all(folder);
         return found;
     }();
     return locale;
