@@ -1,6 +1,8 @@
 #include "framework/IEffectBase.h"
 
 #include "framework/Trace.h"
+#include "framework/graphics/IControl.h"
+#include "framework/graphics/IGraphics.h"
 
 #include <algorithm>
 #include <cmath>
@@ -455,9 +457,36 @@ void IEffectBase::AttachEditor(IGraphics* editor) {
     if (!editor)
         return;
     RecursiveLockGuard guard(&lock_);
+    editor->CreateBackBuffer();
+    // The GUI-resizing object's controls are attached here once that layer exists; until then a plug-in
+    // has none (guiResize_ stays null).
+    // Every control shows its parameters before it is first drawn.
+    for (int32_t i = 0; i < ParameterCount(); ++i) {
+        const double normalised = parameters_.Get(i)->NormalizedValue();
+        for (int32_t c = 0; c < editor->GetNControls(); ++c) {
+            IControl* control = editor->GetControl(c);
+            if (control->ParamIdx() == i)
+                control->TakeValueFromPlug(normalised);
+            for (int32_t e = 0; e < control->NExtraParams(); ++e) {
+                if (control->GetExtraParam(e)->paramIdx == i) {
+                    control->TakeExtraParamValueFromPlug(e, normalised);
+                    break;
+                }
+            }
+        }
+    }
     editor_ = editor;
 }
 
-void IEffectBase::RefreshParameterControls() {}
+void IEffectBase::RefreshParameterControls() {
+    if (!editor_)
+        return;
+    for (int32_t i = 0; i < ParameterCount(); ++i)
+        editor_->SetControlsFromPlug(i, parameters_.Get(i)->Value(), false);
+}
 
-void IEffectBase::DeleteEditor() {}
+void IEffectBase::DeleteEditor() {
+    IGraphics* editor = editor_;
+    editor_ = nullptr;
+    delete editor;
+}
