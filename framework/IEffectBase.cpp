@@ -313,13 +313,11 @@ void IEffectBase::ProcessFloatBlock(int32_t first, int32_t count, float** hostBu
         *inputChannels_.Get(i)->source = inputChannels_.Get(i)->Scratch();
     for (int32_t i = 0; i < OutputCount(); ++i)
         *outputChannels_.Get(i)->destination = outputChannels_.Get(i)->Scratch();
-    int32_t hostOffset = 0;
-    for (int32_t offset = 0; offset < frames; offset += blockSize_) {
-        const int32_t slice = std::min(blockSize_, frames - offset);
-        hostOffset = offset;
-        ImportFloatSlice(first, count, hostBuffers, hostOffset, slice);
+    for (int32_t offset = 0, slice = 0; offset < frames; offset += slice) {
+        slice = std::min(blockSize_, frames - offset);
+        ImportFloatSlice(first, count, hostBuffers, offset, slice);
         ProcessSlice(slice, bypassed);
-        ExportFloatSlice(hostOffset, slice);
+        ExportFloatSlice(offset, slice);
     }
 }
 
@@ -347,8 +345,8 @@ void IEffectBase::ProcessDoubleBlock(int32_t frames, bool bypassed) {
         inputBases[i] = *inputChannels_.Get(i)->source;
     for (int32_t i = 0; i < outputs; ++i)
         outputBases[i] = *outputChannels_.Get(i)->destination;
-    for (int32_t offset = 0; offset < frames; offset += blockSize_) {
-        const int32_t slice = std::min(blockSize_, frames - offset);
+    for (int32_t offset = 0, slice = 0; offset < frames; offset += slice) {
+        slice = std::min(blockSize_, frames - offset);
         for (int32_t i = 0; i < inputs; ++i) {
             InputChannel* channel = inputChannels_.Get(i);
             *channel->source = channel->connected ? inputBases[i] + offset : channel->Scratch();
