@@ -18,7 +18,6 @@ class IGraphicsWin : public IGraphics {
 public:
     static constexpr const char* kWindowClassName = "IEffectWndClass";
     static constexpr uintptr_t kRedrawTimerId = 2;
-    static constexpr int32_t kEntryBoxId = 99;
 
     // Text-entry states.
     enum EntryState : int32_t {
