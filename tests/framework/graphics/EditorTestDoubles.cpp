@@ -25,11 +25,7 @@ char gGUIResizeMarker;
 } // namespace
 
 RecordingPlug::RecordingPlug(ApiKind api, int32_t parameterCount)
-    : IEffectBase(PlugConfig(api, parameterCount)) {
-    for (int32_t i = 0; i < parameterCount; ++i) {
-        ParameterAt(i)->DefineDouble("Param", 0.0, 0.0, 1.0, 0.01);
-    }
-}
+    : IEffectBase(PlugConfig(api, parameterCount)) {}
 
 RecordingPlug::~RecordingPlug() {
     // An attached editor goes before the plug-in; delete it here unless the base already did.

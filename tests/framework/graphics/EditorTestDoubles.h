@@ -14,7 +14,7 @@ using EventLog = std::vector<std::string>;
 
 std::string FormatValue(double value);
 
-// A plug-in object whose host services are recorded.
+// A plug-in object whose host services are recorded. Its parameters are left for each test to define.
 class RecordingPlug : public IEffectBase {
 public:
     explicit RecordingPlug(ApiKind api = ApiKind::Vst2, int32_t parameterCount = 4);
