@@ -1,0 +1,139 @@
+#include "meter/display/CorvaneCairoArrayPath.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// cairo keeps path coordinates in 24.8 fixed point and wraps anything beyond about 8.4 million pixels
+// back into view. Values far outside the range are held at a fraction far outside the rectangle, and
+// coordinates well inside that limit, so they stay out of view and finite.
+constexpr double kFractionLimit = 1000.0;
+constexpr double kCoordinateLimit = 1.0e6;
+
+constexpr double kSmallestRange = 1e-10;
+
+struct ValueMapping {
+    double offset = 0.0;
+    double scale = 0.0;
+
+    // Fraction of the value range; a value that is not a number sits on the fraction-0 edge.
+    double Fraction(double v) const {
+        const double fraction = (v - offset) * scale;
+        return std::isnan(fraction) ? 0.0 : std::clamp(fraction, -kFractionLimit, kFractionLimit);
+    }
+};
+
+double LimitCoordinate(double c) {
+    return std::clamp(c, -kCoordinateLimit, kCoordinateLimit);
+}
+
+} // namespace
+
+template <typename Element>
+void CorvaneCairoArrayPath::AppendPath(cairo_t* context, const Element* values, int32_t count,
+                                       int32_t maxPoints) const {
+    if (count < 1) {
+        return;
+    }
+    const double n = count;
+    const double stride = std::max(1.0, n / std::max(maxPoints, 1));
+    const double steps = (n - 1.0) / stride;
+    const double axisStart = vertical ? y1 : x1;
+    const double axisEnd = vertical ? y2 : x2;
+    const double axisStep = steps > 0.0 ? (axisEnd - axisStart) / steps : 0.0;
+
+    ValueMapping mapping;
+    if (autoRange) {
+        double smallest = std::numeric_limits<double>::max();
+        double largest = std::numeric_limits<double>::lowest();
+        int32_t lastScanned = 0;
+        for (double sum = 0.0; sum < n; sum += stride) {
+            lastScanned = static_cast<int32_t>(sum);
+            const double v = static_cast<double>(values[lastScanned]);
+            smallest = std::min(smallest, v);
+            largest = std::max(largest, v);
+        }
+        if (lastScanned != count - 1) {
+            const double v = static_cast<double>(values[count - 1]);
+            smallest = std::min(smallest, v);
+            largest = std::max(largest, v);
+        }
+        if (rangeFromZero) {
+            smallest = 0.0;
+        }
+        if (symmetricRange) {
+            const double m = std::max(std::abs(smallest), std::abs(largest));
+            mapping.offset = -m;
+            mapping.scale = m > kSmallestRange ? 1.0 / (2.0 * m) : 0.0;
+        } else {
+            mapping.offset = smallest;
+            mapping.scale = largest - smallest > kSmallestRange ? 1.0 / (largest - smallest) : 0.0;
+        }
+    } else {
+        // An empty (or not-a-number) fixed range puts every point on the fraction-0 edge, as an
+        // automatic range over equal values does.
+        const double scale = 1.0 / (rangeHigh - rangeLow);
+        mapping.offset = rangeLow;
+        mapping.scale = std::isfinite(scale) ? scale : 0.0;
+    }
+
+    auto addPoint = [&](double along, double value, bool first) {
+        const double o = mapping.Fraction(value);
+        double x = along;
+        double y = along;
+        if (vertical) {
+            x = (1.0 - o) * x1 + o * x2;
+        } else {
+            y = (1.0 - o) * y2 + o * y1;
+        }
+        x = LimitCoordinate(x);
+        y = LimitCoordinate(y);
+        if (first) {
+            cairo_new_sub_path(context);
+            cairo_move_to(context, x, y);
+        } else {
+            cairo_line_to(context, x, y);
+        }
+    };
+
+    double along = axisStart;
+    int32_t lastDrawn = 0;
+    bool first = true;
+    for (double sum = 0.0; sum < n; sum += stride) {
+        lastDrawn = static_cast<int32_t>(sum);
+        addPoint(along, static_cast<double>(values[lastDrawn]), first);
+        first = false;
+        along += axisStep;
+    }
+    if (lastDrawn != count - 1) {
+        addPoint(axisEnd, static_cast<double>(values[count - 1]), false);
+    }
+}
+
+void CorvaneCairoArrayPath::DrawArrayPath(cairo_t* context, const double* values, int32_t count,
+                                          int32_t maxPoints) const {
+    AppendPath(context, values, count, maxPoints);
+}
+
+void CorvaneCairoArrayPath::DrawArrayPath(cairo_t* context, const float* values, int32_t count,
+                                          int32_t maxPoints) const {
+    AppendPath(context, values, count, maxPoints);
+}
+
+void CorvaneCairoArrayPath::DrawArrayPath(cairo_t* context, const int32_t* values, int32_t count,
+                                          int32_t maxPoints) const {
+    AppendPath(context, values, count, maxPoints);
+}
+
+void CorvaneCairoArrayPath::ClosePathToBase(cairo_t* context) const {
+    if (vertical) {
+        cairo_line_to(context, x1, y2);
+        cairo_line_to(context, x1, y1);
+    } else {
+        cairo_line_to(context, x2, y2);
+        cairo_line_to(context, x1, y2);
+    }
+    cairo_close_path(context);
+}
