@@ -40,7 +40,11 @@ TEST(GraphicsThreadsTest, AudioThreadFeedsControlsWhileTheEditorDraws) {
 
     constexpr int32_t kBlocks = 19999;
     std::atomic<bool> done{false};
+    std::atomic<bool> editorRunning{false};
     std::thread audio([&] {
+        while (!editorRunning.load()) {
+            std::this_thread::yield();
+        }
         for (int32_t block = 1; block <= kBlocks; ++block) {
             const double value = (block % 1000) / 1000.0;
             editor.SetControlsFromPlug(0, value, true);
@@ -54,6 +58,7 @@ TEST(GraphicsThreadsTest, AudioThreadFeedsControlsWhileTheEditorDraws) {
     });
 
     int32_t ticks = 0;
+    editorRunning.store(true);
     while (!done.load()) {
         IRECT area;
         if (editor.FindDirtyArea(area)) {
