@@ -59,14 +59,14 @@ TEST(GraphicsThreadsTest, AudioThreadFeedsControlsWhileTheEditorDraws) {
 
     int32_t ticks = 0;
     editorRunning.store(true);
-    while (!done.load()) {
+    do {
         IRECT area;
         if (editor.FindDirtyArea(area)) {
             editor.Draw(&area);
         }
         ++ticks;
         log.clear();
-    }
+    } while (!done.load());
     audio.join();
 
     editor.MarkAllControlsDirty();
