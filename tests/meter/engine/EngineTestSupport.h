@@ -41,7 +41,9 @@ public:
     TransportInfo host;
 };
 
-inline double DbToAmplitude(double db) { return std::pow(10.0, db / 20.0); }
+inline double DbToAmplitude(double db) {
+    return std::pow(10.0, db / 20.0);
+}
 
 inline double Sine(double frequency, double rate, int64_t frame, double phase = 0) {
     return std::sin(2 * std::numbers::pi * frequency * static_cast<double>(frame) / rate + phase);
@@ -58,7 +60,8 @@ inline void Configure(LoudnessAnalyzer& analyzer, double rate, int32_t channels,
 // Feeds `frames` frames from `generate(frame, values)` (one value per channel) to the analyzer, advancing the
 // position by one per sample from `analyzer.position`; `afterSample` runs after every sample.
 template <typename Generate, typename After>
-void Feed(LoudnessAnalyzer& analyzer, int32_t channels, int64_t frames, Generate generate, After afterSample) {
+void Feed(LoudnessAnalyzer& analyzer, int32_t channels, int64_t frames, Generate generate,
+          After afterSample) {
     constexpr int32_t kChunk = 1024;
     std::vector<std::vector<double>> buffers(static_cast<size_t>(channels), std::vector<double>(kChunk));
     std::vector<const double*> pointers;

@@ -20,9 +20,8 @@ void Play(LoudnessAnalyzer& analyzer, const std::vector<Segment>& segments) {
     for (const Segment& s : segments) {
         const double amplitude = s.lufs < -150 ? 0.0 : DbToAmplitude(s.lufs);
         const int64_t start = analyzer.position;
-        Feed(analyzer, 2, static_cast<int64_t>(s.seconds * 48000), [&](int64_t n, double* v) {
-            v[0] = v[1] = amplitude * Sine(997, 48000, start + n);
-        });
+        Feed(analyzer, 2, static_cast<int64_t>(s.seconds * 48000),
+             [&](int64_t n, double* v) { v[0] = v[1] = amplitude * Sine(997, 48000, start + n); });
     }
 }
 
@@ -91,21 +90,25 @@ TEST(Gating, LoudnessRangeWaits31BlocksAfterAResetOrAJump) {
         }
     };
     Fresh(analyzer);
-    Feed(analyzer, 2, 4 * 48000, [](int64_t n, double* v) { v[0] = v[1] = 0.1 * Sine(997, 48000, n); }, record);
+    Feed(
+        analyzer, 2, 4 * 48000, [](int64_t n, double* v) { v[0] = v[1] = 0.1 * Sine(997, 48000, n); },
+        record);
     // Blocks 0 to 30 leave the range at 0; block 31 is the first to count (one power: range 0 still).
     EXPECT_EQ(analyzer.rangePowers.size(), 1u + (40 - 31));
     // After a jump the range keeps its value for 31 blocks whatever the input does.
-    Feed(analyzer, 2, 6 * 48000, [](int64_t n, double* v) {
-        v[0] = v[1] = (n < 3 * 48000 ? 0.1 : 0.01) * Sine(997, 48000, n);
-    }, record);
+    Feed(
+        analyzer, 2, 6 * 48000,
+        [](int64_t n, double* v) { v[0] = v[1] = (n < 3 * 48000 ? 0.1 : 0.01) * Sine(997, 48000, n); },
+        record);
     const double before = analyzer.loudnessRange, sumBefore = analyzer.rangeSum;
     ASSERT_GT(before, 5);
     analyzer.position = 0;
     analyzer.ResetWindows();
     ranges.clear();
     sums.clear();
-    Feed(analyzer, 2, 3 * 48000 + 4801, [](int64_t n, double* v) { v[0] = v[1] = 0.5 * Sine(997, 48000, n); },
-         record);
+    Feed(
+        analyzer, 2, 3 * 48000 + 4801, [](int64_t n, double* v) { v[0] = v[1] = 0.5 * Sine(997, 48000, n); },
+        record);
     ASSERT_EQ(ranges.size(), 32u);
     for (size_t i = 0; i < 31; ++i) {
         EXPECT_EQ(ranges[i], before) << i;

@@ -76,8 +76,10 @@ TEST(History, GoingBackKeepsValidSlotsUntilTheWindowsAreFullAgain) {
     analyzer.position = 2 * 48000;
     analyzer.ResetWindows();
     bool sawExisted = false;
-    Feed(analyzer, 1, 4 * 48000, [](int64_t n, double* v) { v[0] = DbToAmplitude(-30 + 3.0103) * Sine(997, 48000, n); },
-         [&] { sawExisted |= analyzer.slotSampleCounter == 1 && analyzer.slotExisted; });
+    Feed(
+        analyzer, 1, 4 * 48000,
+        [](int64_t n, double* v) { v[0] = DbToAmplitude(-30 + 3.0103) * Sine(997, 48000, n); },
+        [&] { sawExisted |= analyzer.slotSampleCounter == 1 && analyzer.slotExisted; });
     EXPECT_TRUE(sawExisted);
     // Slots 200 to 300 were still warming up: rewritten, and warming up again.
     EXPECT_EQ(analyzer.histories.At(250).slotState, SlotWarmingUp);
@@ -188,9 +190,9 @@ TEST(History, SystemTimeModeAppendsAndReportsTheLastSlot) {
     analyzer.modeSystemTime = true;
     analyzer.position = 480 * 10; // slot 10: nine gap slots after the reset's slot 0
     bool alwaysLast = true;
-    Feed(analyzer, 1, 48000, [](int64_t n, double* v) { v[0] = 0.3 * Sine(997, 48000, n); }, [&] {
-        alwaysLast &= analyzer.slotIndex == analyzer.histories.Size() - 1;
-    });
+    Feed(
+        analyzer, 1, 48000, [](int64_t n, double* v) { v[0] = 0.3 * Sine(997, 48000, n); },
+        [&] { alwaysLast &= analyzer.slotIndex == analyzer.histories.Size() - 1; });
     EXPECT_TRUE(alwaysLast);
     EXPECT_EQ(analyzer.histories.Size(), 110);
     EXPECT_EQ(analyzer.histories.At(5).pauseFlag, 1);

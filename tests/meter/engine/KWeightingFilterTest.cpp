@@ -10,7 +10,9 @@ namespace {
 
 void ExpectCoefficients(const BiquadCoefficients& actual, const BiquadCoefficients& expected) {
     // Ten significant digits.
-    const auto near = [](double a, double e) { return std::fabs(a - e) <= 1e-9 * std::max(1.0, std::fabs(e)); };
+    const auto near = [](double a, double e) {
+        return std::fabs(a - e) <= 1e-9 * std::max(1.0, std::fabs(e));
+    };
     EXPECT_TRUE(near(actual.a1, expected.a1)) << actual.a1 << " vs " << expected.a1;
     EXPECT_TRUE(near(actual.a2, expected.a2)) << actual.a2 << " vs " << expected.a2;
     EXPECT_TRUE(near(actual.b0, expected.b0)) << actual.b0 << " vs " << expected.b0;
@@ -22,8 +24,8 @@ TEST(KWeightingFilter, RunsTheDesignCoefficientsBitForBitAt48kHz) {
     KWeightingFilter filter;
     filter.Process(0.5, 48000);
     EXPECT_EQ(filter.lastRate, 48000);
-    for (const auto& [running, design] : {std::pair{filter.shelf, filter.shelfDesign},
-                                          std::pair{filter.highPass, filter.highPassDesign}}) {
+    for (const auto& [running, design] :
+         {std::pair{filter.shelf, filter.shelfDesign}, std::pair{filter.highPass, filter.highPassDesign}}) {
         EXPECT_EQ(running.a1, design.a1);
         EXPECT_EQ(running.a2, design.a2);
         EXPECT_EQ(running.b0, design.b0);
@@ -106,8 +108,8 @@ TEST(KWeightingFilter, ExactZerosAfterASignalFlushTheStagesToZero) {
     bool sawSubnormal = false;
     for (int n = 0; n < 200000; ++n) {
         const double y = filter.Process(0.0, 48000);
-        sawSubnormal |= std::fpclassify(y) == FP_SUBNORMAL ||
-                        std::fpclassify(filter.shelfOutput) == FP_SUBNORMAL;
+        sawSubnormal |=
+            std::fpclassify(y) == FP_SUBNORMAL || std::fpclassify(filter.shelfOutput) == FP_SUBNORMAL;
     }
     EXPECT_FALSE(sawSubnormal);
     EXPECT_EQ(filter.shelfOutput, 0.0);

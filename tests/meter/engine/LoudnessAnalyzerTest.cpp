@@ -41,7 +41,8 @@ TEST(LoudnessAnalyzer, WeightsTheChannelsOfEachLayout) {
         {"5.1 Film, R (2)", Surround51Film, 6, 1u << 2, -3.0103},
         {"5.1 Film, Rs (4)", Surround51Film, 6, 1u << 4, surround},
         {"5.1 Film, LFE (5)", Surround51Film, 6, 1u << 5, -100},
-        {"5.1 ITU, all but LFE", Surround51ITU, 6, 0b110111, 10 * std::log10(3 + 2 * 1.4125375446227544) - 3.0103},
+        {"5.1 ITU, all but LFE", Surround51ITU, 6, 0b110111,
+         10 * std::log10(3 + 2 * 1.4125375446227544) - 3.0103},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -110,13 +111,15 @@ TEST(LoudnessAnalyzer, RastersFallEvery10And100ms) {
         LoudnessAnalyzer analyzer(nullptr);
         Configure(analyzer, c.rate, 1, Mono);
         std::vector<int64_t> slotSteps, blockSteps;
-        Feed(analyzer, 1, 3 * c.block + 1, [](int64_t, double* v) { v[0] = 0.1; }, [&] {
-            const int64_t sample = analyzer.position - 1;
-            if (analyzer.slotSampleCounter == 1 || c.slot == 1)
-                slotSteps.push_back(sample);
-            if (analyzer.blockSampleCounter == 1)
-                blockSteps.push_back(sample);
-        });
+        Feed(
+            analyzer, 1, 3 * c.block + 1, [](int64_t, double* v) { v[0] = 0.1; },
+            [&] {
+                const int64_t sample = analyzer.position - 1;
+                if (analyzer.slotSampleCounter == 1 || c.slot == 1)
+                    slotSteps.push_back(sample);
+                if (analyzer.blockSampleCounter == 1)
+                    blockSteps.push_back(sample);
+            });
         EXPECT_EQ(blockSteps, (std::vector<int64_t>{0, c.block, 2 * c.block, 3 * c.block}));
         ASSERT_GE(slotSteps.size(), 3u);
         EXPECT_EQ(slotSteps[1], c.slot);

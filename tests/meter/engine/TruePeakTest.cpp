@@ -48,7 +48,8 @@ TEST(TruePeakOversampler, ReadsPeaksBetweenSamples) {
         {"1 kHz, samples reach 1.0", 1000, 0, 0.0, 0.01},
         // The four phases sit 1/8 sample off the grid (the even-length filter delays by 61.5 taps), so the
         // peak midway between these samples is read at cos(11.25°), less the filter's 0.02 dB droop.
-        {"12 kHz, samples at +-0.7071", 12000, std::numbers::pi / 4, 20 * std::log10(std::cos(std::numbers::pi / 16)) - 0.02, 0.02},
+        {"12 kHz, samples at +-0.7071", 12000, std::numbers::pi / 4,
+         20 * std::log10(std::cos(std::numbers::pi / 16)) - 0.02, 0.02},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.signal);
@@ -109,11 +110,12 @@ TEST(AnalyzerTruePeak, FallsAbout018dBPer10msAfterALoudPassage) {
     LoudnessAnalyzer analyzer(nullptr);
     Configure(analyzer, 48000, 1, Mono);
     std::vector<double> steps; // truePeak at every 10 ms step after the loud passage
-    Feed(analyzer, 1, 96000, [&](int64_t n, double* v) { v[0] = n < 48000 ? Sine(1000, 48000, n) : 0; },
-         [&] {
-             if (analyzer.position > 48000 && analyzer.slotSampleCounter == 1)
-                 steps.push_back(analyzer.truePeak);
-         });
+    Feed(
+        analyzer, 1, 96000, [&](int64_t n, double* v) { v[0] = n < 48000 ? Sine(1000, 48000, n) : 0; },
+        [&] {
+            if (analyzer.position > 48000 && analyzer.slotSampleCounter == 1)
+                steps.push_back(analyzer.truePeak);
+        });
     ASSERT_GT(steps.size(), 50u);
     // The first step after the loud passage still holds its peak; then the envelope falls by exp(−1/48).
     EXPECT_NEAR(steps[0], 0.0, 0.01);
