@@ -177,8 +177,8 @@ void LoudnessAnalyzer::UpdateRange(double shortTermPower) {
     }
     // As for the integrated loudness, the threshold counts as infinite while nothing was counted (a first
     // admitted block that rewrites a stored one), instead of dividing by zero.
-    const double threshold = rangeCount == 0 ? std::numeric_limits<double>::infinity()
-                                             : rangeSum / rangeCount * kRangeGateFactor;
+    const double threshold =
+        rangeCount == 0 ? std::numeric_limits<double>::infinity() : rangeSum / rangeCount * kRangeGateFactor;
     if (shortTermBlockExisted) {
         const auto replaced = static_cast<float>(replacedShortTermPower);
         const auto found = std::lower_bound(rangePowers.begin(), rangePowers.end(), replaced);

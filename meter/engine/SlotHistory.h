@@ -39,9 +39,11 @@ private:
 // belong together for as long as the view lives; values inside it may be rewritten meanwhile (each element is
 // read whole). Growth is the only allocation and happens in geometric steps.
 class SlotHistory {
-    // Fixed-capacity columns; replaced by larger storage when the history outgrows them.
+    // Fixed-capacity columns, all slots gaps at first; replaced by larger storage when the history outgrows
+    // them.
     struct Storage {
         explicit Storage(int64_t capacity);
+        void Store(int64_t index, const SlotValues& values);
         int64_t capacity;
         std::unique_ptr<std::atomic<float>[]> momentary;
         std::unique_ptr<std::atomic<float>[]> shortTerm;
@@ -93,7 +95,6 @@ public:
     View Read() const { return View(*this); }
 
 private:
-    void Store(Storage& storage, int64_t index, const SlotValues& values);
     void FillGaps(Storage& storage, int64_t from, int64_t to);
     // Makes room for `size` slots, copying the first `keep` slots to offset `shift` of new storage if it
     // grows.
