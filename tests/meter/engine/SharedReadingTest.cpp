@@ -13,7 +13,8 @@
 
 namespace {
 
-// Reads every slot of every column of one view; returns false on a value no writer ever stores.
+// Reads every slot of every column of one view; returns false on a value no writer ever stores (the test's
+// signal stays below −5 LUFS and −5 dBTP, so also a slot that was never written fails).
 bool ReadWholeHistory(const SlotHistory& history, int64_t& slotsRead) {
     const SlotHistory::View view = history.Read();
     const auto momentary = view.momentary();
@@ -25,7 +26,7 @@ bool ReadWholeHistory(const SlotHistory& history, int64_t& slotsRead) {
         // Each element once: a slot may be rewritten between two reads of it.
         const float m = momentary[i], s = shortTerm[i], t = truePeak[i];
         const int32_t pause = pauseFlags[i], state = states[i];
-        const bool loudnessOk = m >= -100 && m < 10 && s >= -100 && s < 10 && t >= -100 && t < 10;
+        const bool loudnessOk = m >= -100 && m < -5 && s >= -100 && s < -5 && t >= -100 && t < -5;
         const bool flagsOk = (pause == 0 || pause == 1) && state >= SlotWarmingUp && state <= SlotEmpty;
         if (!loudnessOk || !flagsOk)
             return false;
