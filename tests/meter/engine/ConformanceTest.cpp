@@ -179,16 +179,7 @@ TEST_P(Conformance, LoudnessRangeOfLevelSteps) {
     }
 }
 
-std::vector<double> Rates() {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    // The sanitizers slow the per-sample path about tenfold: the high rates run in the plain build only.
-    return {44100, 48000};
-#else
-    return {44100, 48000, 96000, 192000};
-#endif
-}
-
-INSTANTIATE_TEST_SUITE_P(Rates, Conformance, testing::ValuesIn(Rates()),
+INSTANTIATE_TEST_SUITE_P(Rates, Conformance, testing::Values(44100.0, 48000.0, 96000.0, 192000.0),
                          [](const testing::TestParamInfo<double>& info) {
                              return std::to_string(static_cast<int>(info.param)) + "Hz";
                          });
