@@ -20,8 +20,7 @@ struct SlotValues {
 template <typename T> class HistoryColumn {
 public:
     HistoryColumn(const std::atomic<T>* data, int64_t size) : data_(data), size_(size) {}
-    int64_t size() const { return size_; }
-    bool empty() const { return size_ == 0; }
+    int64_t Size() const { return size_; }
     T operator[](int64_t index) const { return data_[index].load(std::memory_order_relaxed); }
 
 private:
@@ -79,12 +78,12 @@ public:
         View(const View&) = delete;
         View& operator=(const View&) = delete;
 
-        int64_t size() const { return size_; }
-        HistoryColumn<float> momentary() const { return {storage_->momentary.get(), size_}; }
-        HistoryColumn<float> shortTerm() const { return {storage_->shortTerm.get(), size_}; }
-        HistoryColumn<float> truePeak() const { return {storage_->truePeak.get(), size_}; }
-        HistoryColumn<int32_t> pauseFlags() const { return {storage_->pauseFlags.get(), size_}; }
-        HistoryColumn<int32_t> slotStates() const { return {storage_->slotStates.get(), size_}; }
+        int64_t Size() const { return size_; }
+        HistoryColumn<float> Momentary() const { return {storage_->momentary.get(), size_}; }
+        HistoryColumn<float> ShortTerm() const { return {storage_->shortTerm.get(), size_}; }
+        HistoryColumn<float> TruePeak() const { return {storage_->truePeak.get(), size_}; }
+        HistoryColumn<int32_t> PauseFlags() const { return {storage_->pauseFlags.get(), size_}; }
+        HistoryColumn<int32_t> SlotStates() const { return {storage_->slotStates.get(), size_}; }
 
     private:
         const SlotHistory& history_;

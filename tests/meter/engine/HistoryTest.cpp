@@ -228,18 +228,18 @@ TEST(SlotHistory, AViewKeepsItsLengthAndStorageWhileTheHistoryGrowsAndShrinks) {
         history.Write(i, {static_cast<float>(i), 0, 0, 0, SlotValid});
     {
         const SlotHistory::View view = history.Read();
-        ASSERT_EQ(view.size(), 1000);
+        ASSERT_EQ(view.Size(), 1000);
         for (int64_t i = 1000; i < 5000; ++i) // grows the storage several times
             history.Write(i, {static_cast<float>(i), 0, 0, 0, SlotValid});
         history.Prepend(3000);
         history.Resize(1);
-        EXPECT_EQ(view.size(), 1000);
+        EXPECT_EQ(view.Size(), 1000);
         for (int64_t i = 0; i < 1000; ++i)
-            ASSERT_EQ(view.momentary()[i], static_cast<float>(i));
+            ASSERT_EQ(view.Momentary()[i], static_cast<float>(i));
     }
     const SlotHistory::View after = history.Read();
-    EXPECT_EQ(after.size(), 1);
-    EXPECT_EQ(after.slotStates()[0], SlotEmpty);
+    EXPECT_EQ(after.Size(), 1);
+    EXPECT_EQ(after.SlotStates()[0], SlotEmpty);
 }
 
 TEST(SlotHistory, PrependShiftsInPlaceOrIntoGrownStorage) {
@@ -251,9 +251,9 @@ TEST(SlotHistory, PrependShiftsInPlaceOrIntoGrownStorage) {
         ASSERT_EQ(history.Size(), 100 + count);
         const SlotHistory::View view = history.Read();
         for (int64_t i = 0; i < count; ++i)
-            ASSERT_EQ(view.pauseFlags()[i], 1);
+            ASSERT_EQ(view.PauseFlags()[i], 1);
         for (int64_t i = 0; i < 100; ++i)
-            ASSERT_EQ(view.momentary()[count + i], static_cast<float>(i));
+            ASSERT_EQ(view.Momentary()[count + i], static_cast<float>(i));
     }
 }
 

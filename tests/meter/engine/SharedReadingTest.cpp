@@ -17,12 +17,12 @@ namespace {
 // signal stays below −5 LUFS and −5 dBTP, so also a slot that was never written fails).
 bool ReadWholeHistory(const SlotHistory& history, int64_t& slotsRead) {
     const SlotHistory::View view = history.Read();
-    const auto momentary = view.momentary();
-    const auto shortTerm = view.shortTerm();
-    const auto truePeak = view.truePeak();
-    const auto pauseFlags = view.pauseFlags();
-    const auto states = view.slotStates();
-    for (int64_t i = 0; i < view.size(); ++i) {
+    const auto momentary = view.Momentary();
+    const auto shortTerm = view.ShortTerm();
+    const auto truePeak = view.TruePeak();
+    const auto pauseFlags = view.PauseFlags();
+    const auto states = view.SlotStates();
+    for (int64_t i = 0; i < view.Size(); ++i) {
         // Each element once: a slot may be rewritten between two reads of it.
         const float m = momentary[i], s = shortTerm[i], t = truePeak[i];
         const int32_t pause = pauseFlags[i], state = states[i];
@@ -31,7 +31,7 @@ bool ReadWholeHistory(const SlotHistory& history, int64_t& slotsRead) {
         if (!loudnessOk || !flagsOk)
             return false;
     }
-    slotsRead += view.size();
+    slotsRead += view.Size();
     return true;
 }
 
