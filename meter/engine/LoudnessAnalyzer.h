@@ -1,0 +1,115 @@
+#pragma once
+
+#include "meter/engine/EngineEnums.h"
+#include "meter/engine/EnvelopeFollower.h"
+#include "meter/engine/KWeightingFilter.h"
+#include "meter/engine/MovingAverageWindow.h"
+#include "meter/engine/SlotHistory.h"
+#include "meter/engine/TruePeakOversampler.h"
+
+#include <cstdint>
+#include <vector>
+
+class IEffectBase;
+
+// The measuring object: K-weights and weights the measured channels, keeps the 400 ms and 3 s sliding means,
+// the true peak, and on a 10 ms and a 100 ms raster the loudness values, the histories, the gated integrated
+// loudness and the loudness range. Loudness values are in LUFS; powers are mean squares after K-weighting,
+// channel weighting and the factor kLoudnessOffset, so 10·log10 of a power is a loudness.
+//
+// Driving it: SetProcessingConfiguration with the rate and the output channel count, set
+// configurationChannelCount, channelConfiguration, the mode flags, paused and relativeGateFactor, then per
+// sample set `position` and call ProcessSample. Every call runs on one thread at a time (the audio thread, or
+// a holder of the owner's plug-in lock); only `histories` may be read from other threads, through
+// SlotHistory::Read.
+class LoudnessAnalyzer {
+public:
+    // 10^−0.0691: the −0.691 dB that makes a 997 Hz sine of mean square 0.5 read −3.01 LUFS.
+    static constexpr double kLoudnessOffset = 0.8529037030705663;
+
+    // The owner's plug-in lock guards Reset; a null owner (a plug-in-less host of the engine) takes no lock.
+    explicit LoudnessAnalyzer(IEffectBase* owner);
+
+    // Applies a processing configuration: the sample rate, ⌊rate / 10⌋ samples per block, and one K-weighting
+    // filter and one true-peak oversampler per output channel (new ones fresh, kept ones with their state).
+    // Nothing is reset: the filters re-derive at their next sample, the windows restart at their next value.
+    void SetProcessingConfiguration(double rate, int32_t outputChannels);
+
+    // Measures sample i of the channel arrays (one array of doubles per channel).
+    void ProcessSample(const double* const* inputs, int32_t i);
+
+    // Full reset: starts a new measurement. Takes the owner's plug-in lock for its duration.
+    void Reset();
+    // Partial reset after a jump of the position (Elapsed and Time Code mode only): restarts the K-weighting
+    // states and both windows; histories, stores, sums and results stay.
+    void ResetWindows();
+    // Inserts ⌊samples / slot length⌋ empty slots at the front of the 10 ms histories.
+    void PrependHistory(int64_t samples);
+
+    // Samples per 10 ms slot and per 100 ms block of history position (0 below 100 Hz and 10 Hz).
+    int64_t SlotLength() const { return static_cast<int64_t>(sampleRate / 100); }
+    int64_t BlockLength() const { return static_cast<int64_t>(sampleRate / 10); }
+
+    IEffectBase* owner;
+    EnvelopeFollower truePeakEnvelope;
+    std::vector<KWeightingFilter> kWeightingFilters;
+    std::vector<TruePeakOversampler> truePeakOversamplers;
+    MovingAverageWindow shortTermWindow;
+    MovingAverageWindow momentaryWindow;
+    double sampleRate = 44100;
+
+    // Results.
+    double momentaryLoudness = -100;
+    double shortTermLoudness = -100;
+    double integratedLoudness = -100; // −200: gated mean at or below 1e-10
+    double integratedSum = 0;
+    double integratedCount = 0;
+    double rangeSum = 0;
+    double rangeCount = 0;
+    double loudnessRange = 0; // LU; −200: ratio of the two points at or below 1e-10
+    double rangeHighPower = -100;
+    double rangeLowPower = -100;
+    double truePeak = -100; // dBTP
+    double stepPeak = 0;
+
+    // Configuration and rasters.
+    int32_t channelCount = 1;
+    int32_t blockSampleCounter = 0;
+    int32_t slotSampleCounter = 0;
+    int32_t blockCount = 0;
+    int32_t samplesPerBlock = 0;
+    int32_t configurationChannelCount = 0;
+    int32_t channelConfiguration = Mono;
+    int64_t position = 0; // history position in samples
+    bool modeElapsed = true;
+    bool modeTimeCode = false;
+    bool modeSystemTime = false;
+    int64_t slotIndex = 0;
+    int64_t blockIndex = 0;
+    int32_t paused = 0;
+    double relativeGateFactor = 0.1;
+
+    // What the current slot and blocks held before this step wrote them.
+    double replacedShortTerm = -100;
+    double replacedMomentaryPower = 0;
+    double replacedShortTermPower = 0;
+    bool slotExisted = false;
+    bool momentaryBlockExisted = false;
+    bool shortTermBlockExisted = false;
+
+    // The five 10 ms histories (momentaryHistory, shortTermHistory, truePeakHistory, pauseFlags, slotStates).
+    SlotHistory histories;
+    // Per 100 ms block.
+    std::vector<float> momentaryBlockPowers;
+    std::vector<float> shortTermBlockPowers;
+    // Ascending admitted short-term block powers.
+    std::vector<float> rangePowers;
+
+    double channelWeights[5][6];
+
+private:
+    void SlotStep(double momentaryPower, double shortTermPower);
+    void BlockStep(double momentaryPower, double shortTermPower);
+    void UpdateIntegrated(double momentaryPower);
+    void UpdateRange(double shortTermPower);
+};

@@ -1,0 +1,129 @@
+#include "meter/engine/TransportTracker.h"
+
+#include "framework/IEffectBase.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+constexpr auto relaxed = std::memory_order_relaxed;
+
+// Truncates toward zero into a sample position; values beyond the range a double holds exactly are clamped
+// and a value that is not a number becomes 0, so no conversion is undefined.
+int64_t ToSamples(double value) {
+    constexpr double kLimit = 9007199254740992.0; // 2^53
+    if (std::isnan(value))
+        return 0;
+    return static_cast<int64_t>(std::fmax(-kLimit, std::fmin(kLimit, value)));
+}
+
+} // namespace
+
+int32_t SecondsOfDay() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &now);
+#else
+    localtime_r(&now, &local);
+#endif
+    return (local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec;
+}
+
+TransportTracker::TransportTracker(IEffectBase* owner_) : owner(owner_) {}
+
+double TransportTracker::SampleRate() const {
+    return owner->SampleRate();
+}
+
+int64_t TransportTracker::Update(int32_t blockSize) {
+    owner->FillTransportInfo(&transport);
+    const bool isPlaying = transport.playing;
+    playing.store(isPlaying, relaxed);
+    const bool timeCode = modeTimeCode.load(relaxed);
+    const bool systemTime = modeSystemTime.load(relaxed);
+    if (systemTime && !wasPlaying && isPlaying)
+        UpdateSystemTime();
+
+    // Samples per quarter note; a tempo of 0 gives no conversion rather than a division by zero.
+    const double samplesPerBeat = transport.tempo != 0 ? 60.0 / transport.tempo * SampleRate() : 0.0;
+    const int64_t host = ToSamples(samplesPerBeat * transport.musicalPosition);
+    hostPosition.store(host, relaxed);
+    runningHostPosition.store(host, relaxed);
+    loopStart = ToSamples(samplesPerBeat * transport.loopStart);
+    loopEnd = ToSamples(samplesPerBeat * transport.loopEnd);
+
+    jumped = std::llabs(lastHostPosition - host + lastBlockSize) > lastBlockSize;
+    if (transport.tempo != previousTempo)
+        jumped = false; // the conversion changed, not the position
+    loopWrapped = host != lastHostPosition && std::llabs(host - loopStart) < blockSize &&
+                  std::llabs((loopEnd - lastBlockSize) - lastHostPosition) < lastBlockSize;
+
+    const bool resetOnJump = autoReset.load(relaxed);
+    if (modeElapsed.load(relaxed)) {
+        if (jumped && !loopWrapped) {
+            position.store(0, relaxed);
+            if (resetOnJump)
+                resetRequested = true;
+        }
+    } else if (timeCode) {
+        if (jumped && loopWrapped) {
+            const int64_t moved = position.load(relaxed) + loopStart - loopEnd;
+            if (moved < 0) {
+                loopShortfall = -moved;
+                position.store(0, relaxed);
+            } else {
+                position.store(moved, relaxed);
+            }
+        } else {
+            loopShortfall = 0;
+        }
+        if (resetOnJump) {
+            if (jumped && !loopWrapped) {
+                position.store(0, relaxed);
+                resetRequested = true;
+            }
+        } else if (jumped) {
+            position.store(host, relaxed);
+        }
+    } else if (systemTime && resetOnJump) {
+        if ((jumped && !loopWrapped && isPlaying) || (isPlaying && !wasPlaying)) {
+            resetRequested = true;
+            position.store(0, relaxed);
+            startSecondsOfDay.store(secondsOfDay(), relaxed);
+        }
+    }
+
+    previousTempo = transport.tempo;
+    wasPlaying = isPlaying;
+    lastBlockSize = blockSize;
+    lastHostPosition = host;
+    return host;
+}
+
+bool TransportTracker::IsRunning() {
+    const bool first = firstRun.exchange(false);
+    return first || playing.load(relaxed);
+}
+
+void TransportTracker::Restart() {
+    if (modeTimeCode.load(relaxed))
+        position.store(autoReset.load(relaxed) ? 0 : hostPosition.load(relaxed), relaxed);
+    else
+        position.store(0, relaxed);
+    startSecondsOfDay.store(secondsOfDay(), relaxed);
+}
+
+void TransportTracker::UpdateSystemTime() {
+    const int32_t elapsed = secondsOfDay() - startSecondsOfDay.load(relaxed);
+    position.store(ToSamples(std::floor(elapsed * SampleRate())), relaxed);
+}
+
+void TransportTracker::AdvancePosition() {
+    position.store(position.load(relaxed) + 1, relaxed);
+    runningHostPosition.store(runningHostPosition.load(relaxed) + 1, relaxed);
+    jumped = false;
+    resetRequested = false;
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "framework/TransportInfo.h"
+
+#include <atomic>
+#include <cstdint>
+
+class IEffectBase;
+
+// Local time of day now, in seconds (0 to 86399).
+int32_t SecondsOfDay();
+
+// Turns the host's transport into the history position, in samples, at which the analyzer writes: converts
+// the musical position, recognises jumps and loop wraps, and depending on the history mode and on auto reset
+// moves the position or requests a full reset.
+//
+// Update, IsRunning and AdvancePosition run on the audio thread under the plug-in lock. The editor's thread
+// reads position, runningHostPosition, playing, the mode flags and startSecondsOfDay, and calls IsRunning
+// and Restart, without the lock: those fields are atomics.
+class TransportTracker {
+public:
+    using Clock = int32_t (*)();
+
+    explicit TransportTracker(IEffectBase* owner);
+
+    // Once per block, before its first sample: reads the host transport; returns hostPosition.
+    int64_t Update(int32_t blockSize);
+    // firstRun or playing; consumes the one-shot firstRun.
+    bool IsRunning();
+    // Restarts the position for the current mode and takes the wall-clock origin.
+    void Restart();
+    // position = ⌊(seconds of day − startSecondsOfDay) × sample rate⌋.
+    void UpdateSystemTime();
+    // Per measured sample: the position and the running host position advance by one; the jump and the reset
+    // request have been handled.
+    void AdvancePosition();
+
+    IEffectBase* owner;
+    TransportInfo transport;
+    std::atomic<int64_t> position{0};
+    int64_t lastHostPosition = 0;
+    int32_t lastBlockSize = 0;
+    int64_t loopStart = 0;
+    int64_t loopEnd = 0;
+    int64_t loopShortfall = 0;
+    bool jumped = false;
+    bool loopWrapped = false;
+    std::atomic<bool> playing{false};
+    std::atomic<bool> modeElapsed{true};
+    std::atomic<bool> modeTimeCode{false};
+    std::atomic<bool> modeSystemTime{false};
+    std::atomic<bool> autoReset{true};
+    bool resetRequested = false;
+    std::atomic<bool> firstRun{true};
+    std::atomic<int32_t> startSecondsOfDay{0};
+    bool wasPlaying = false;
+    double previousTempo = 0;
+    std::atomic<int64_t> hostPosition{0};
+    std::atomic<int64_t> runningHostPosition{0};
+    // Source of the local time of day (SecondsOfDay; tests put a clock of their own here).
+    Clock secondsOfDay = SecondsOfDay;
+
+private:
+    double SampleRate() const;
+};
