@@ -39,10 +39,11 @@ TEST(GraphicsThreadsTest, AudioThreadFeedsControlsWhileTheEditorDraws) {
     editor.AttachControl(panel);
 
     constexpr int32_t kBlocks = 19999;
-    std::atomic<bool> drawing{false};
     std::atomic<bool> done{false};
+    std::atomic<bool> editorRunning{false};
     std::thread audio([&] {
-        while (!drawing.load()) { // start once the editor draws, so that the two overlap
+        while (!editorRunning.load()) {
+            std::this_thread::yield();
         }
         for (int32_t block = 1; block <= kBlocks; ++block) {
             const double value = (block % 1000) / 1000.0;
@@ -57,6 +58,7 @@ TEST(GraphicsThreadsTest, AudioThreadFeedsControlsWhileTheEditorDraws) {
     });
 
     int32_t ticks = 0;
+    editorRunning.store(true);
     do {
         IRECT area;
         if (editor.FindDirtyArea(area)) {
@@ -64,7 +66,6 @@ TEST(GraphicsThreadsTest, AudioThreadFeedsControlsWhileTheEditorDraws) {
         }
         ++ticks;
         log.clear();
-        drawing.store(true);
     } while (!done.load());
     audio.join();
 
