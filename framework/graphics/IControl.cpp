@@ -57,16 +57,16 @@ void IControl::TakeValueFromPlug(double value) {
     }
     if (value != GetValue()) {
         SetValue(value);
+        RequestRedraw(); // before the mark: see SetClean
         SetDirty(false);
-        RequestRedraw();
     }
 }
 
 void IControl::TakeValueFromUser(double value) {
     if (value != GetValue()) {
         SetValue(value);
-        SetDirty(true);
         RequestRedraw();
+        SetDirty(true);
     }
 }
 
@@ -91,7 +91,7 @@ bool IControl::HitTest(int32_t x, int32_t y) {
 void IControl::SetDirty(bool pushToPlug) {
     const double value = GetValue();
     SetValue(value < mClampLow ? mClampLow : std::min(mClampHigh, value));
-    mDirty.store(true, std::memory_order_release);
+    mDirty.store(true);
 
     if (!pushToPlug || !mPlug || mParamIdx < 0) {
         return;
@@ -117,7 +117,13 @@ void IControl::SetDirty(bool pushToPlug) {
 }
 
 void IControl::SetClean() {
-    mDirty.store(mRedrawRequested.exchange(false, std::memory_order_acq_rel), std::memory_order_release);
+    // Cleared first, then set again for a requested redraw. The audio thread requests the redraw before it
+    // marks, so a change that races with this never ends requested but not dirty (and so never drawn).
+    // Sequentially consistent, like the audio thread's marks, so that the two orders hold across threads.
+    mDirty.store(false);
+    if (mRedrawRequested.exchange(false)) {
+        mDirty.store(true);
+    }
 }
 
 bool IControl::IsDirty() {
@@ -128,8 +134,8 @@ void IControl::TakeExtraParamValueFromPlug(int32_t entry, double value) {
     IExtraParam* extra = GetExtraParam(entry);
     if (extra && extra->value != value) {
         extra->value = value;
-        SetDirty(false);
         RequestRedraw();
+        SetDirty(false);
     }
 }
 

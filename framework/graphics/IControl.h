@@ -26,8 +26,8 @@ struct IControlExtras {
 // attached.
 //
 // The value and the dirty, redraw-requested and hidden flags may be written by the audio thread while the
-// editor thread draws, so they are atomics; a mark that races with SetClean costs at most one redraw or one
-// frame.
+// editor thread draws, so they are atomics. A plain mark that races with SetClean may go unseen until the
+// next mark; a change that also requests a redraw (a value from the plug-in) is always drawn.
 class IControl {
 public:
     IControl(IEffectBase* plug, const IRECT& rect, int32_t paramIdx, IBlend blend);
@@ -91,7 +91,7 @@ public:
     bool IsHidden() const { return mHidden.load(std::memory_order_acquire); }
     bool IsGreyed() const { return mGreyed; }
     bool IsRedrawRequested() const { return mRedrawRequested.load(std::memory_order_acquire); }
-    void RequestRedraw() { mRedrawRequested.store(true, std::memory_order_release); }
+    void RequestRedraw() { mRedrawRequested.store(true); }
 
     bool IsPromptDisabled() const { return mPromptDisabled; }
     void SetPromptDisabled(bool disabled) { mPromptDisabled = disabled; }

@@ -4,9 +4,6 @@
 #include "framework/IParameter.h"
 #include "platform/Raster.h"
 
-#include <climits>
-#include <cmath>
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -172,16 +169,9 @@ void IGraphics::PromptParameterEntry(IControl* control, IParameter* param, IRECT
         return;
     }
 
-    const double shown = param->NegateDisplay() ? -param->Value() : param->Value();
+    // The number alone (negated when the display is, with the display precision), as the entry reads it.
     char text[IParameter::kDisplayTextSize];
-    if (param->DisplayPrecision() > 0) {
-        std::snprintf(text, sizeof text, "%.*f", param->DisplayPrecision(), shown);
-    } else {
-        // Truncated to an integer; held within the int range so that the conversion stays defined.
-        const double truncated = std::isnan(shown) ? 0.0 : std::trunc(shown);
-        const double held = truncated < INT_MIN ? INT_MIN : (truncated > INT_MAX ? INT_MAX : truncated);
-        std::snprintf(text, sizeof text, "%d", static_cast<int>(held));
-    }
+    param->FormatDisplayTextFor(param->Value(), false, text, false);
     ShowTextEntry(control, control->GetTextStyle(), rect, text, param);
 }
 

@@ -1,12 +1,11 @@
 #include "framework/IEffectBase.h"
 #include "framework/graphics/IControl.h"
 #include "framework/graphics/IGraphics.h"
-#include "platform/Raster.h"
 #include "tests/framework/TestEffect.h"
+#include "tests/framework/graphics/EditorTestDoubles.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,29 +13,11 @@ namespace {
 
 using Log = std::vector<std::string>;
 
-// An editor without a window.
-class WindowlessEditor : public IGraphics {
+// An editor without a window; what it would show goes to a log of its own.
+class WindowlessEditor : public RecordingGraphics {
 public:
-    using IGraphics::IGraphics;
-    bool CopyToScreen(IRECT*) override { return true; }
-    void CancelTextEntry() override {}
-    int32_t ShowMessageBox(const char*, const char*, int32_t) override { return 0; }
-    IMenu* ShowPopupMenu(IMenu&, IRECT*) override { return nullptr; }
-    void ShowTextEntry(IControl*, ITextStyle*, IRECT*, const char*, IParameter*) override {}
-    void GetHostFolder(GrowableString&) override {}
-    void GetPluginFolder(GrowableString&) override {}
-    void GetDesktopFolder(GrowableString&) override {}
-    void GetDocumentsFolder(GrowableString&) override {}
-    void GetAppDataFolder(GrowableString&, bool) override {}
-    void GetUserAppDataFolder(GrowableString&) override {}
-    void ShowFileDialog(GrowableString&, int32_t, GrowableString&, const char*) override {}
-    bool ShowColorDialog(IARGB&, const char*) override { return false; }
-    bool OpenURL(const char*, const char*, const char*, const char*) override { return false; }
-    platform::WindowHandle OpenWindow(platform::WindowHandle) override { return nullptr; }
-    void CloseWindow() override {}
-    platform::WindowHandle GetWindowHandle() override { return nullptr; }
-    bool GetClipboardText(GrowableString&) override { return false; }
-    std::unique_ptr<Raster_MemBitmap> LoadPNGResource(int32_t, const char*) override { return nullptr; }
+    explicit WindowlessEditor(IEffectBase* plug) : RecordingGraphics(plug, &windowLog) {}
+    EventLog windowLog;
 };
 
 // A control that logs the values the plug-in pushes and whether it was drawn before them.

@@ -28,12 +28,8 @@ RecordingPlug::RecordingPlug(ApiKind api, int32_t parameterCount)
     : IEffectBase(PlugConfig(api, parameterCount)) {}
 
 RecordingPlug::~RecordingPlug() {
-    // An attached editor goes before the plug-in; delete it here unless the base already did.
-    IGraphics* editor = Editor();
+    // An attached editor's controls write into the log: they go before it.
     DeleteEditor();
-    if (editor && Editor() == editor) {
-        delete editor;
-    }
 }
 
 void RecordingPlug::OpenHostContextMenu(int32_t param, int32_t x, int32_t y) {

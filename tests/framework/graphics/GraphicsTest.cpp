@@ -2,6 +2,7 @@
 
 #include "framework/IParameter.h"
 #include "platform/Raster.h"
+#include "tests/framework/CommaLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -650,6 +651,15 @@ TEST(GraphicsPromptTest, NumericParametersArePromptedWithTheirValueAsText) {
         rig.editor.PromptParameterEntry(control, param, &rect);
         EXPECT_EQ(rig.editor.lastEntryText, c.text) << c.name;
         EXPECT_EQ(rig.plug.log, (EventLog{"text entry"})) << c.name;
+
+        {
+            // A host may run with a decimal comma; the text entry reads numbers with a point.
+            CommaLocaleScope comma;
+            if (comma.Active()) {
+                rig.editor.PromptParameterEntry(control, param, &rect);
+                EXPECT_EQ(rig.editor.lastEntryText, c.text) << c.name << ", comma locale";
+            }
+        }
 
         rig.plug.log.clear();
         rig.editor.PromptParameterEntry(nullptr, param, &rect);

@@ -69,15 +69,58 @@ TEST(GraphicsThreadsTest, AudioThreadFeedsControlsWhileTheEditorDraws) {
     } while (!done.load());
     audio.join();
 
+    // The last value from the plug-in is drawn without any further mark.
+    const double last = (kBlocks % 1000) / 1000.0;
+    for (int32_t tick = 0; tick < 3; ++tick) {
+        IRECT area;
+        if (editor.FindDirtyArea(area)) {
+            editor.Draw(&area);
+        }
+    }
+    EXPECT_EQ(bound->lastDrawn, last);
+
     editor.MarkAllControlsDirty();
     IRECT area;
     ASSERT_TRUE(editor.FindDirtyArea(area));
     editor.Draw(&area);
-    const double last = (kBlocks % 1000) / 1000.0;
     EXPECT_EQ(bound->lastDrawn, last);
     EXPECT_EQ(display->lastDrawn, last);
     EXPECT_EQ(bound->badValues + display->badValues + panel->badValues, 0);
     EXPECT_GT(ticks, 0);
+}
+
+// A value pushed by the audio thread while the editor cleans the control after a pass must still be drawn:
+// whatever the interleaving, the control is dirty afterwards.
+TEST(GraphicsThreadsTest, ValueFromPlugRacingWithSetCleanIsNeverLost) {
+    FedControl control({0, 0, 10, 10}, 0);
+    control.TakeValueFromPlug(0.5); // the first value only sets the default
+
+    constexpr int32_t kRounds = 20000;
+    std::atomic<int32_t> go{0};
+    std::atomic<int32_t> finished{0};
+    std::thread audio([&] {
+        for (int32_t round = 1; round <= kRounds; ++round) {
+            while (go.load(std::memory_order_acquire) != round) {
+            }
+            control.TakeValueFromPlug(round % 2 ? 0.25 : 0.75);
+            finished.store(round, std::memory_order_release);
+        }
+    });
+
+    int32_t lost = 0;
+    for (int32_t round = 1; round <= kRounds; ++round) {
+        control.SetClean();
+        control.SetClean();
+        go.store(round, std::memory_order_release);
+        control.SetClean(); // the pass that drew the old value ends
+        while (finished.load(std::memory_order_acquire) != round) {
+        }
+        if (!control.IsDirty()) {
+            ++lost;
+        }
+    }
+    audio.join();
+    EXPECT_EQ(lost, 0);
 }
 
 } // namespace
