@@ -6,9 +6,11 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 using platform::Rect;
@@ -23,16 +25,24 @@ uint32_t Raster_Bitmap::PixelAt(int x, int y) const {
 }
 
 void Raster_Bitmap::Allocate(int newWidth, int newHeight) {
-    if (newWidth < 1 || newHeight < 1) {
-        pixels.clear();
-        pixels.shrink_to_fit();
-        width = height = rowSpan = 0;
+    pixels.clear();
+    pixels.shrink_to_fit();
+    width = height = rowSpan = 0;
+    // A size whose row span does not fit an int, or whose pixels cannot be had, leaves no pixels either.
+    if (newWidth < 1 || newHeight < 1 || newWidth > INT_MAX - 3)
+        return;
+    const int newRowSpan = (newWidth + 3) / 4 * 4;
+    const size_t count = static_cast<size_t>(newRowSpan) * static_cast<size_t>(newHeight);
+    if (count > pixels.max_size())
+        return;
+    try {
+        pixels.assign(count, 0);
+    } catch (const std::bad_alloc&) {
         return;
     }
     width = newWidth;
     height = newHeight;
-    rowSpan = (newWidth + 3) / 4 * 4;
-    pixels.assign(static_cast<size_t>(rowSpan) * height, 0);
+    rowSpan = newRowSpan;
 }
 
 Raster_SysBitmap::Raster_SysBitmap(int width, int height) {

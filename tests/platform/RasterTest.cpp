@@ -37,8 +37,9 @@ TEST(RasterBitmap, RowSpanIsWidthRoundedUpToFourPixels) {
     }
 }
 
-TEST(RasterBitmap, SizeBelowOneLeavesNoPixels) {
-    for (const auto& [width, height] : {std::pair{0, 10}, std::pair{10, 0}, std::pair{-3, 5}}) {
+TEST(RasterBitmap, SizeBelowOneOrBeyondMemoryLeavesNoPixels) {
+    for (const auto& [width, height] : {std::pair{0, 10}, std::pair{10, 0}, std::pair{-3, 5},
+                                        std::pair{INT_MAX, 1}, std::pair{INT_MAX - 4, INT_MAX}}) {
         Raster_SysBitmap bitmap(width, height);
         EXPECT_EQ(bitmap.GetPixels(), nullptr);
         EXPECT_EQ(bitmap.GetDC(), nullptr);
