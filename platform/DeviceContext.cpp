@@ -41,9 +41,10 @@ namespace {
 void CopyBlock(DeviceContext* destination, const Rect& area, const DeviceContext* source, int offsetX,
                int offsetY) {
     for (int y = area.top; y < area.bottom; ++y) {
-        const uint32_t* from = source->pixels + static_cast<long>(y + offsetY) * source->rowSpan + offsetX;
-        std::copy(from + area.left, from + area.right,
-                  destination->pixels + static_cast<long>(y) * destination->rowSpan + area.left);
+        // Indices first: a pointer to before the source's first pixel would be undefined.
+        const long from = static_cast<long>(y + offsetY) * source->rowSpan + offsetX + area.left;
+        std::copy_n(source->pixels + from, area.Width(),
+                    destination->pixels + static_cast<long>(y) * destination->rowSpan + area.left);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/EditBox.h"
 
 #include "platform/SystemFont.h"
+#include "platform/Text.h"
 #include "platform/WindowData.h"
 
 namespace platform {
@@ -27,24 +28,6 @@ size_t CharacterCount(const std::string& text) {
         if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
             ++count;
     return count;
-}
-
-void AppendUtf8(std::string& text, unsigned code) {
-    if (code < 0x80) {
-        text += static_cast<char>(code);
-    } else if (code < 0x800) {
-        text += static_cast<char>(0xC0 | (code >> 6));
-        text += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        text += static_cast<char>(0xE0 | (code >> 12));
-        text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        text += static_cast<char>(0xF0 | (code >> 18));
-        text += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (code & 0x3F));
-    }
 }
 
 void TypeCharacter(EditData& data, unsigned code) {

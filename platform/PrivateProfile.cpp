@@ -1,11 +1,12 @@
 #include "platform/PrivateProfile.h"
 
+#include "platform/Text.h"
+
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -24,11 +25,7 @@ std::string Trim(const std::string& text) {
 }
 
 bool SameName(const std::string& a, const char* b) {
-    const std::string other(b);
-    return a.size() == other.size() && std::equal(a.begin(), a.end(), other.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
+    return EqualsIgnoringAsciiCase(a, b);
 }
 
 // The section's name when the line is a section header.
@@ -58,19 +55,46 @@ struct Lines {
     bool crlf = false;
 };
 
-bool ReadLines(const char* path, Lines& out) {
-    std::ifstream file(path, std::ios::binary);
+enum class ReadResult { Read, Missing, Failed };
+
+ReadResult ReadLines(const char* path, Lines& out) {
+    std::FILE* file = std::fopen(path, "rb");
     if (!file)
-        return false;
+        return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
+    std::string text;
+    char chunk[4096];
+    size_t count = 0;
+    while ((count = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+        text.append(chunk, count);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed)
+        return ReadResult::Failed;
+    std::istringstream lines(text);
     std::string line;
-    while (std::getline(file, line)) {
+    while (std::getline(lines, line)) {
         if (!line.empty() && line.back() == '\r') {
             line.pop_back();
             out.crlf = true;
         }
         out.lines.push_back(line);
     }
-    return true;
+    return ReadResult::Read;
+}
+
+// Writes the text to a new file and makes sure it reached the disk; a file that could not be written whole
+// is removed again.
+bool WriteFile(const std::string& path, const std::string& text) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    written = std::fflush(file) == 0 && written;
+    written = fsync(fileno(file)) == 0 && written;
+    written = std::fclose(file) == 0 && written;
+    if (!written)
+        std::remove(path.c_str());
+    return written;
 }
 
 // Finds the section's header line and the line after its last line.
@@ -108,7 +132,8 @@ size_t GetPrivateProfileString(const char* section, const char* key, const char*
     Lines file;
     size_t header = 0;
     size_t end = 0;
-    if (section && key && path && ReadLines(path, file) && FindSection(file.lines, section, header, end)) {
+    if (section && key && path && ReadLines(path, file) == ReadResult::Read &&
+        FindSection(file.lines, section, header, end)) {
         if (const auto line = FindKey(file.lines, header + 1, end, key)) {
             const std::string& text = file.lines[*line];
             value = Trim(text.substr(text.find('=') + 1));
@@ -127,7 +152,9 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
     if (!section || !key || !path)
         return false;
     Lines file;
-    ReadLines(path, file);
+    // A file that exists but cannot be read is not replaced: its other keys would be lost.
+    if (ReadLines(path, file) == ReadResult::Failed)
+        return false;
     std::vector<std::string>& lines = file.lines;
     size_t header = 0;
     size_t end = 0;
@@ -152,21 +179,13 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
         lines.push_back(entry);
     }
 
+    const char* newline = file.crlf ? "\r\n" : "\n";
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + newline;
     const std::string temporary = std::string(path) + ".tmp" + std::to_string(getpid());
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return false;
-        const char* newline = file.crlf ? "\r\n" : "\n";
-        for (const std::string& line : lines)
-            out << line << newline;
-        out.flush();
-        if (!out) {
-            out.close();
-            std::remove(temporary.c_str());
-            return false;
-        }
-    }
+    if (!WriteFile(temporary, text))
+        return false;
     if (std::rename(temporary.c_str(), path) != 0) {
         std::remove(temporary.c_str());
         return false;

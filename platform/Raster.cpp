@@ -6,9 +6,12 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <vector>
 
 using platform::Rect;
 using platform::raster::CoverageMask;
@@ -22,16 +25,24 @@ uint32_t Raster_Bitmap::PixelAt(int x, int y) const {
 }
 
 void Raster_Bitmap::Allocate(int newWidth, int newHeight) {
-    if (newWidth < 1 || newHeight < 1) {
-        pixels.clear();
-        pixels.shrink_to_fit();
-        width = height = rowSpan = 0;
+    pixels.clear();
+    pixels.shrink_to_fit();
+    width = height = rowSpan = 0;
+    // A size whose row span does not fit an int, or whose pixels cannot be had, leaves no pixels either.
+    if (newWidth < 1 || newHeight < 1 || newWidth > INT_MAX - 3)
+        return;
+    const int newRowSpan = (newWidth + 3) / 4 * 4;
+    const size_t count = static_cast<size_t>(newRowSpan) * static_cast<size_t>(newHeight);
+    if (count > pixels.max_size())
+        return;
+    try {
+        pixels.assign(count, 0);
+    } catch (const std::bad_alloc&) {
         return;
     }
     width = newWidth;
     height = newHeight;
-    rowSpan = (newWidth + 3) / 4 * 4;
-    pixels.assign(static_cast<size_t>(rowSpan) * height, 0);
+    rowSpan = newRowSpan;
 }
 
 Raster_SysBitmap::Raster_SysBitmap(int width, int height) {
@@ -91,6 +102,89 @@ bool HasPixels(const Raster_Bitmap* bitmap) {
     return bitmap && bitmap->GetPixels();
 }
 
+// The part of the bitmap within the bounds (taken as long, so that bounds at the int limits do not overflow).
+Rect ClipToBitmap(const Raster_Bitmap* bitmap, long left, long top, long right, long bottom) {
+    left = std::max(left, 0L);
+    top = std::max(top, 0L);
+    right = std::min(right, static_cast<long>(bitmap->GetWidth()));
+    bottom = std::min(bottom, static_cast<long>(bitmap->GetHeight()));
+    if (right <= left || bottom <= top)
+        return {};
+    return {static_cast<int>(left), static_cast<int>(top), static_cast<int>(right), static_cast<int>(bottom)};
+}
+
+struct PointD {
+    double x;
+    double y;
+};
+
+// The area grown by a margin: shapes are cut to it before cairo sees them, as cairo's fixed-point coordinates
+// cannot hold points far outside the bitmap. The margin keeps line caps and antialiasing at the cut outside.
+struct CutBox {
+    double left, top, right, bottom;
+    explicit CutBox(const Rect& area)
+        : left(area.left - 2.0), top(area.top - 2.0), right(area.right + 2.0), bottom(area.bottom + 2.0) {}
+};
+
+// Cuts the segment from a to b to the box; false when none of it lies inside.
+bool CutSegment(PointD& a, PointD& b, const CutBox& box) {
+    const double dx = b.x - a.x;
+    const double dy = b.y - a.y;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {a.x - box.left, box.right - a.x, a.y - box.top, box.bottom - a.y};
+    double enter = 0.0;
+    double leave = 1.0;
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0.0) {
+            if (q[i] < 0.0)
+                return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0.0)
+            enter = std::max(enter, t);
+        else
+            leave = std::min(leave, t);
+        if (enter > leave)
+            return false;
+    }
+    const PointD start = a;
+    a = {start.x + enter * dx, start.y + enter * dy};
+    b = {start.x + leave * dx, start.y + leave * dy};
+    return true;
+}
+
+// Cuts the polygon to the box, one edge of the box at a time.
+std::vector<PointD> CutPolygon(std::vector<PointD> polygon, const CutBox& box) {
+    const auto cutAt = [&](auto inside, auto crossing) {
+        std::vector<PointD> kept;
+        for (size_t i = 0; i < polygon.size(); ++i) {
+            const PointD& from = polygon[i];
+            const PointD& to = polygon[(i + 1) % polygon.size()];
+            if (inside(from))
+                kept.push_back(from);
+            if (inside(from) != inside(to))
+                kept.push_back(crossing(from, to));
+        }
+        polygon = std::move(kept);
+    };
+    const auto atX = [](double x) {
+        return [x](const PointD& a, const PointD& b) {
+            return PointD{x, a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x)};
+        };
+    };
+    const auto atY = [](double y) {
+        return [y](const PointD& a, const PointD& b) {
+            return PointD{a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y), y};
+        };
+    };
+    cutAt([&](const PointD& p) { return p.x >= box.left; }, atX(box.left));
+    cutAt([&](const PointD& p) { return p.x <= box.right; }, atX(box.right));
+    cutAt([&](const PointD& p) { return p.y >= box.top; }, atY(box.top));
+    cutAt([&](const PointD& p) { return p.y <= box.bottom; }, atY(box.bottom));
+    return polygon;
+}
+
 } // namespace
 
 void Raster_FillRect(Raster_Bitmap* bitmap, int x, int y, int width, int height, uint32_t colour,
@@ -117,13 +211,18 @@ void Raster_Line(Raster_Bitmap* bitmap, int x1, int y1, int x2, int y2, uint32_t
                          [&](int x, int y, long) { Plot(bitmap, x, y, colour, weight); });
         return;
     }
-    const Rect bounds{std::min(x1, x2) - 1, std::min(y1, y2) - 1, std::max(x1, x2) + 2, std::max(y1, y2) + 2};
-    CoverageMask mask(bitmap, bounds);
+    const Rect area = ClipToBitmap(bitmap, std::min<long>(x1, x2) - 1, std::min<long>(y1, y2) - 1,
+                                   std::max<long>(x1, x2) + 2, std::max<long>(y1, y2) + 2);
+    PointD from{x1 + 0.5, y1 + 0.5};
+    PointD to{x2 + 0.5, y2 + 0.5};
+    if (area.IsEmpty() || !CutSegment(from, to, CutBox(area)))
+        return;
+    CoverageMask mask(bitmap, area);
     if (cairo_t* cr = mask.Context()) {
         cairo_set_line_width(cr, 1.0);
         cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
-        cairo_move_to(cr, x1 + 0.5, y1 + 0.5);
-        cairo_line_to(cr, x2 + 0.5, y2 + 0.5);
+        cairo_move_to(cr, from.x, from.y);
+        cairo_line_to(cr, to.x, to.y);
         cairo_stroke(cr);
         mask.Apply(colour, weight);
     }
@@ -144,13 +243,18 @@ void Raster_FillTriangle(Raster_Bitmap* bitmap, int x1, int y1, int x2, int y2, 
                          uint32_t colour, float opacity, int mode) {
     if (!HasPixels(bitmap))
         return;
-    const Rect bounds{std::min({x1, x2, x3}), std::min({y1, y2, y3}), std::max({x1, x2, x3}) + 1,
-                      std::max({y1, y2, y3}) + 1};
-    CoverageMask mask(bitmap, bounds);
+    const Rect area = ClipToBitmap(bitmap, std::min({x1, x2, x3}), std::min({y1, y2, y3}),
+                                   std::max<long>({x1, x2, x3}) + 1, std::max<long>({y1, y2, y3}) + 1);
+    if (area.IsEmpty())
+        return;
+    const std::vector<PointD> corners =
+        CutPolygon({{x1 + 0.5, y1 + 0.5}, {x2 + 0.5, y2 + 0.5}, {x3 + 0.5, y3 + 0.5}}, CutBox(area));
+    if (corners.size() < 3)
+        return;
+    CoverageMask mask(bitmap, area);
     if (cairo_t* cr = mask.Context()) {
-        cairo_move_to(cr, x1 + 0.5, y1 + 0.5);
-        cairo_line_to(cr, x2 + 0.5, y2 + 0.5);
-        cairo_line_to(cr, x3 + 0.5, y3 + 0.5);
+        for (const PointD& corner : corners)
+            cairo_line_to(cr, corner.x, corner.y);
         cairo_close_path(cr);
         cairo_fill(cr);
         mask.Apply(colour, Weight(colour, opacity, mode));
@@ -251,7 +355,13 @@ CoverageMask::CoverageMask(Raster_Bitmap* bitmap, const Rect& shape) : bitmap(bi
     area = Intersect(shape, Rect{0, 0, bitmap->GetWidth(), bitmap->GetHeight()});
     if (area.IsEmpty())
         return;
+    // Beyond cairo's largest surface the shape is not drawn.
     surface = cairo_image_surface_create(CAIRO_FORMAT_A8, area.Width(), area.Height());
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        surface = nullptr;
+        return;
+    }
     context = cairo_create(surface);
     cairo_translate(context, -area.left, -area.top);
 }

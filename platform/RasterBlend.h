@@ -42,7 +42,8 @@ public:
     CoverageMask(const CoverageMask&) = delete;
     CoverageMask& operator=(const CoverageMask&) = delete;
 
-    // Null when the shape lies outside the bitmap; the context is translated to bitmap coordinates.
+    // Null when the shape lies outside the bitmap or the area is too large for cairo; the context is
+    // translated to bitmap coordinates.
     cairo_t* Context() { return context; }
     void Apply(uint32_t colour, float weight);
 

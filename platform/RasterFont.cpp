@@ -83,25 +83,35 @@ Rect Raster_CachedFont::DrawText(Raster_Bitmap* bitmap, const char* text, int le
     if ((flags & Raster_TextMeasure) || !bitmap || !bitmap->GetPixels() || line.empty())
         return extent;
 
-    int x = rect.left;
+    long x = rect.left;
     if (flags & Raster_TextCentre)
-        x = rect.left + (rect.Width() - width) / 2;
+        x = rect.left + ((static_cast<long>(rect.right) - rect.left) - width) / 2;
     else if (flags & Raster_TextRight)
-        x = rect.right - width;
+        x = static_cast<long>(rect.right) - width;
     const double angle = description.escapement / 10.0 * std::numbers::pi / 180.0;
     Rect area{0, 0, bitmap->GetWidth(), bitmap->GetHeight()};
     if (!(flags & Raster_TextNoClip))
         area = platform::Intersect(area, rect);
-    else if (angle == 0)
-        area = platform::Intersect(
-            area, Rect{x - height, rect.top - height, x + width + height, rect.top + 2 * height});
+    // Level text that cannot reach the area is not drawn: cairo's coordinates would wrap a far position into
+    // view. A margin of the text's height allows for glyphs that reach beyond their cell.
+    if (angle == 0) {
+        const long top = rect.top;
+        if (x + width + height <= area.left || x - height >= area.right || top + 2L * height <= area.top ||
+            top - height >= area.bottom)
+            return extent;
+        // Near the area now, so these sums stay within int.
+        if (flags & Raster_TextNoClip)
+            area =
+                platform::Intersect(area, Rect{static_cast<int>(x) - height, rect.top - height,
+                                               static_cast<int>(x) + width + height, rect.top + 2 * height});
+    }
 
     platform::raster::CoverageMask mask(bitmap, area);
     cairo_t* cr = mask.Context();
     if (!cr)
         return extent;
     SelectFont(cr, description);
-    cairo_translate(cr, x, rect.top);
+    cairo_translate(cr, static_cast<double>(x), rect.top);
     cairo_rotate(cr, -angle);
     cairo_move_to(cr, 0, fontExtents.ascent);
     cairo_show_text(cr, line.c_str());

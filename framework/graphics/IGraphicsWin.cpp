@@ -10,8 +10,10 @@
 #include "platform/SystemFont.h"
 #include "platform/Tooltip.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 using namespace platform;
 
@@ -22,7 +24,7 @@ int32_t sOpenWindows = 0;
 double sFrameRate = 120.0;
 
 constexpr int kWheelNotch = 120;
-constexpr int32_t kEntryTextLimit = 32;
+constexpr size_t kEntryTextLimit = 32;
 
 Rect ToRect(const IRECT& r) {
     return Rect{r.L, r.T, r.R, r.B};
@@ -59,6 +61,42 @@ IMouseState MouseState(unsigned keyState) {
     mouse.C = keyState & KeyStateControl;
     mouse.A = IsKeyDown(KeyAlt);
     return mouse;
+}
+
+// The first `count` characters of UTF-8 text (a character is not split).
+std::string FirstCharacters(const std::string& text, size_t count) {
+    size_t end = 0;
+    for (size_t characters = 0; end < text.size(); ++end) {
+        const bool starts = (static_cast<unsigned char>(text[end]) & 0xC0) != 0x80;
+        if (starts && characters++ == count)
+            break;
+    }
+    return text.substr(0, end);
+}
+
+// The value of the Bool or Enum parameter's display text that equals the text exactly.
+bool FindDisplayTextValue(const IParameter& param, const std::string& text, double& value) {
+    if (param.Kind() != ParameterKind::Bool && param.Kind() != ParameterKind::Enum)
+        return false;
+    for (int32_t i = 0; i < param.DisplayTextCount(); ++i) {
+        const DisplayTextEntry* entry = param.DisplayTextAt(i);
+        if (std::strcmp(entry->text, text.c_str()) == 0) {
+            value = entry->value;
+            return true;
+        }
+    }
+    return false;
+}
+
+// A finite decimal number at the start of the text, read with a decimal point whatever the locale.
+bool ParseNumber(const std::string& text, double& value) {
+    ClassicLocaleScope classic;
+    char* end = nullptr;
+    const double parsed = std::strtod(text.c_str(), &end);
+    if (end == text.c_str() || !std::isfinite(parsed))
+        return false;
+    value = parsed;
+    return true;
 }
 
 bool IsChildWindow(WindowHandle window) {
@@ -449,31 +487,25 @@ void IGraphicsWin::ShowTextEntry(IControl* control, ITextStyle* style, IRECT* re
 }
 
 void IGraphicsWin::CommitTextEntry() {
-    std::string typed = GetEditText(mEntryBox);
-    if (typed.size() > kEntryTextLimit)
-        typed.resize(kEntryTextLimit);
+    const std::string typed = FirstCharacters(GetEditText(mEntryBox), kEntryTextLimit);
     IControl* control = mEntryControl;
     IParameter* param = mEntryParam;
-    if (param) {
-        double value = 0.0;
-        if (param->Kind() == ParameterKind::Bool || param->Kind() == ParameterKind::Enum) {
-            for (int32_t i = 0; i < param->DisplayTextCount(); ++i) {
-                const DisplayTextEntry* entry = param->DisplayTextAt(i);
-                if (std::strcmp(entry->text, typed.c_str()) == 0) {
-                    value = entry->value;
-                    break;
-                }
-            }
-        } else {
-            ClassicLocaleScope classic;
-            value = std::strtod(typed.c_str(), nullptr);
-            if (param->NegateDisplay())
-                value = -value;
-        }
-        control->TakeValueFromUser(param->NormalizeValue(value));
-    } else {
+    if (!param) {
         control->TakeTextFromUser(typed.c_str());
+        RemoveTextEntry();
+        return;
     }
+    double value = 0.0;
+    if (!FindDisplayTextValue(*param, typed, value)) {
+        // Text that names no display text must be a number; anything else cancels the entry.
+        if (!ParseNumber(typed, value)) {
+            RemoveTextEntry();
+            return;
+        }
+        if (param->NegateDisplay())
+            value = -value;
+    }
+    control->TakeValueFromUser(param->NormalizeValue(value));
     RemoveTextEntry();
 }
 

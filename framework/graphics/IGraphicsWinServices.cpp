@@ -8,8 +8,8 @@
 #include "platform/Raster.h"
 #include "platform/Shell.h"
 #include "platform/System.h"
+#include "platform/Text.h"
 
-#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -26,42 +26,14 @@ void SetFolder(GrowableString& path, const std::string& folder) {
     path.Set(folder.size() <= kMaxPath ? folder.c_str() : "");
 }
 
-bool EqualsIgnoringCase(const std::string& a, const char* b) {
-    const size_t length = std::strlen(b);
-    if (a.size() != length)
-        return false;
-    for (size_t i = 0; i < length; ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 // Only web pages and mail addresses are handed to the shell.
 bool IsOpenableAddress(const char* url) {
     const char* colon = std::strchr(url, ':');
     if (!colon)
         return false;
     const std::string scheme(url, colon);
-    return EqualsIgnoringCase(scheme, "http") || EqualsIgnoringCase(scheme, "https") ||
-           EqualsIgnoringCase(scheme, "mailto");
-}
-
-void AppendUtf8(std::string& out, char32_t code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
+    return EqualsIgnoringAsciiCase(scheme, "http") || EqualsIgnoringAsciiCase(scheme, "https") ||
+           EqualsIgnoringAsciiCase(scheme, "mailto");
 }
 
 // UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
@@ -323,7 +295,7 @@ void IGraphicsWin::ShowMouseCursor() {
 std::unique_ptr<Raster_MemBitmap> IGraphicsWin::LoadPNGResource(int32_t resourceId,
                                                                 const char* resourceName) {
     const char* dot = resourceName ? std::strrchr(resourceName, '.') : nullptr;
-    if (!dot || !EqualsIgnoringCase(dot + 1, "png"))
+    if (!dot || !EqualsIgnoringAsciiCase(dot + 1, "png"))
         return nullptr;
     return Raster_LoadPNGFromResource(mModule, resourceId);
 }

@@ -1,4 +1,5 @@
 #include "TempFolder.h"
+#include "TurkishLocale.h"
 
 #include "platform/PrivateProfile.h"
 
@@ -51,6 +52,18 @@ TEST(PrivateProfile, ReadingMatchesNamesWithoutCaseAndFallsBackToTheDefault) {
     for (const Case& c : cases)
         EXPECT_EQ(Read(c.section, c.key, path), c.expected) << c.section << "/" << c.key;
     EXPECT_EQ(Read("gui", "guiscale", folder.File("absent.ini")), "-1.0");
+}
+
+TEST(PrivateProfile, NamesMatchWhateverTheHostsLocale) {
+    TurkishLocaleScope turkish;
+    if (!turkish.Active())
+        GTEST_SKIP() << "no Turkish locale";
+    TempFolder folder;
+    const std::string path = folder.File("Settings.ini");
+    WriteFile(path, "[GUI]\nGUISCALE=2\n");
+    EXPECT_EQ(Read("gui", "guiscale", path), "2");
+    ASSERT_TRUE(WritePrivateProfileString("gui", "guiscale", "3", path.c_str()));
+    EXPECT_EQ(ReadFile(path), "[GUI]\nGUISCALE=3\n");
 }
 
 TEST(PrivateProfile, ReadingCutsToTheBuffer) {

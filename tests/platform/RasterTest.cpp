@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 
 namespace {
@@ -36,8 +37,9 @@ TEST(RasterBitmap, RowSpanIsWidthRoundedUpToFourPixels) {
     }
 }
 
-TEST(RasterBitmap, SizeBelowOneLeavesNoPixels) {
-    for (const auto& [width, height] : {std::pair{0, 10}, std::pair{10, 0}, std::pair{-3, 5}}) {
+TEST(RasterBitmap, SizeBelowOneOrBeyondMemoryLeavesNoPixels) {
+    for (const auto& [width, height] : {std::pair{0, 10}, std::pair{10, 0}, std::pair{-3, 5},
+                                        std::pair{INT_MAX, 1}, std::pair{INT_MAX - 4, INT_MAX}}) {
         Raster_SysBitmap bitmap(width, height);
         EXPECT_EQ(bitmap.GetPixels(), nullptr);
         EXPECT_EQ(bitmap.GetDC(), nullptr);
@@ -109,6 +111,22 @@ TEST(RasterClipping, EveryPrimitiveStaysInsideItsBitmap) {
          1},
         {"triangle over the corner",
          [](Raster_Bitmap* b) { Raster_FillTriangle(b, -50, -50, 60, -50, -50, 60, kRed, 1, 0); }, 30},
+        // Ends far outside, beyond what cairo's coordinates hold, and at the limits of int.
+        {"antialiased line with far ends",
+         [](Raster_Bitmap* b) { Raster_Line(b, -2000000000, 2, 2000000000, 2, kRed, 1, 0, true); }, 10},
+        {"antialiased line to the int limit",
+         [](Raster_Bitmap* b) { Raster_Line(b, 0, 2, INT_MAX, 2, kRed, 1, 0, true); }, 10},
+        {"triangle with far corners",
+         [](Raster_Bitmap* b) {
+             Raster_FillTriangle(b, -2000000000, -2000000000, 2000000000, 0, -2000000000, 2000000000, kRed, 1,
+                                 0);
+         },
+         50},
+        {"triangle at the int limits",
+         [](Raster_Bitmap* b) {
+             Raster_FillTriangle(b, INT_MIN, INT_MIN, INT_MAX, 0, INT_MIN, INT_MAX, kRed, 1, 0);
+         },
+         50},
     };
     for (const Case& c : cases) {
         Raster_MemBitmap bitmap;
@@ -120,6 +138,16 @@ TEST(RasterClipping, EveryPrimitiveStaysInsideItsBitmap) {
                 EXPECT_EQ(pixels[y * 12 + x], 0u) << c.name << " wrote padding at " << x << "," << y;
         EXPECT_GE(50 - CountPixels(bitmap, 0), c.expectInside) << c.name;
     }
+}
+
+TEST(RasterClipping, ShapesInABitmapWiderThanCairosSurfacesAreSkippedSafely) {
+    Raster_MemBitmap bitmap;
+    bitmap.Resize(40000, 2);
+    Raster_Line(&bitmap, 0, 0, 39999, 1, kRed, 1.0f, Raster_ModeCopy, true);
+    Raster_FillTriangle(&bitmap, 0, 0, 39999, 0, 0, 1, kRed, 1.0f, Raster_ModeCopy);
+    // Aliased lines and fills need no cairo surface and still draw.
+    Raster_Line(&bitmap, 0, 1, 39999, 1, kRed, 1.0f, Raster_ModeCopy, false);
+    EXPECT_EQ(bitmap.PixelAt(39999, 1), kRed);
 }
 
 TEST(RasterLine, AliasedLinesIncludeBothEnds) {

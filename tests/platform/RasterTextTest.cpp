@@ -84,6 +84,29 @@ TEST_F(TextFixture, TextNearTheBitmapEdgeIsClippedToIt) {
     font.DrawText(&bitmap, "Edge", -1, platform::Rect{-30, -10, 0, 0}, Raster_TextNoClip);
 }
 
+TEST_F(TextFixture, TextFarOutsideTheBitmapLeavesItUntouched) {
+    // Whole multiples of 2^24 pixels away: cairo's coordinates would wrap these into view.
+    struct Case {
+        platform::Rect rect;
+        unsigned flags;
+    };
+    const Case cases[] = {
+        {{-16777216, 0, 200, 60}, 0},                        // left-aligned in a rectangle reaching into view
+        {{-33554432, 10, -33554400, 60}, Raster_TextNoClip}, // not clipped, far to the left
+        {{16777216, 0, 16777300, 60}, Raster_TextNoClip},    // far to the right
+        {{0, -16777216, 200, -16777200}, Raster_TextNoClip}, // far above
+        {{-2000000000, 0, 2000000000, 60}, Raster_TextRight},
+    };
+    for (const Case& c : cases) {
+        Raster_Clear(&bitmap, 0xFF000000);
+        font.DrawText(&bitmap, "MMMMMMMM", -1, c.rect, c.flags);
+        EXPECT_EQ(Inked().right, -1) << c.rect.left << "," << c.rect.top;
+    }
+    // Centred in a rectangle wider than an int's range: drawn in its middle.
+    font.DrawText(&bitmap, "M", -1, platform::Rect{-2000000000, 0, 2000000200, 60}, Raster_TextCentre);
+    EXPECT_NEAR(Inked().left, 100, 10);
+}
+
 TEST_F(TextFixture, ColourAlphaCountsOnlyWhenAskedFor) {
     font.SetTextColour(0x00FFFFFF); // transparent white
     font.DrawText(&bitmap, "I", -1, platform::Rect{10, 5, 190, 55}, 0);

@@ -4,6 +4,8 @@
 #include "platform/Input.h"
 #include "platform/Tooltip.h"
 
+#include <cmath>
+
 using namespace platform;
 
 namespace {
@@ -395,26 +397,47 @@ TEST_F(TextEntry, EachWayOfEndingCommitsOrCancels) {
     }
 }
 
-TEST_F(TextEntry, EnumTextsAreMatchedExactlyAndPlainEntriesGiveTheirText) {
+TEST_F(TextEntry, TypedTextIsADisplayTextOrANumberElseTheEntryIsCancelled) {
     IParameter enumeration;
-    IParameter* mode = &enumeration;
-    mode->DefineEnum("Mode", 0, 3);
-    mode->AddDisplayText(0, "Mono");
-    mode->AddDisplayText(1, "Stereo");
-    mode->AddDisplayText(2, "+2");
-    // Only signs and digits pass for an enum; the text must equal a display text, else the value is 0.
-    WindowHandle box = ShowEntry(mode);
-    Type("Wide+2");
-    EXPECT_EQ(GetEditText(box), "+2");
-    headless::PressKey(KeyReturn);
-    headless::AdvanceClock(8);
-    EXPECT_NEAR(control->GetValue(), 1.0, 1e-12);
-    ShowEntry(mode);
-    Type("2");
-    headless::PressKey(KeyReturn);
-    headless::AdvanceClock(8);
-    EXPECT_NEAR(control->GetValue(), 0.0, 1e-12);
+    enumeration.DefineEnum("Mode", 0, 3);
+    enumeration.AddDisplayText(0, "Mono");
+    enumeration.AddDisplayText(1, "Stereo");
+    enumeration.AddDisplayText(2, "+2");
+    struct Case {
+        IParameter* param;
+        const char* typed;
+        const char* kept; // what passes the box's character filter
+        double plain;     // NAN: cancelled, the control keeps its value
+    };
+    // A value that no commit in the table gives (a plain 0 of either parameter included).
+    constexpr double kUntouched = 0.25;
+    const Case cases[] = {
+        // Only signs and digits pass for an enum; a display text is matched exactly.
+        {&enumeration, "Wide+2", "+2", 2.0},
+        // No display text: read as a number.
+        {&enumeration, "0", "0", 0.0},
+        {&enumeration, "-", "-", NAN},
+        {offset, "-2.5", "-2.5", 2.5}, // the negated display
+        {offset, "1-2", "1-2", -1.0},  // the number at the start
+        {offset, "+", "+", NAN},
+        {offset, "", "", NAN},
+    };
+    for (const Case& c : cases) {
+        control->SetValue(kUntouched);
+        WindowHandle box = ShowEntry(c.param);
+        Type(c.typed);
+        if (!*c.typed)
+            headless::TypeCharacter(KeyBackspace); // clears the selected initial text
+        EXPECT_EQ(GetEditText(box), c.kept) << c.typed;
+        headless::PressKey(KeyReturn);
+        headless::AdvanceClock(8);
+        EXPECT_FALSE(IsWindow(box)) << c.typed;
+        const double expected = std::isnan(c.plain) ? kUntouched : c.param->NormalizeValue(c.plain);
+        EXPECT_NEAR(control->GetValue(), expected, 1e-12) << c.typed;
+    }
+}
 
+TEST_F(TextEntry, PlainEntriesGiveTheirTextCutToWholeCharacters) {
     auto* text = new TextControl(plug.get(), IRECT{300, 100, 400, 120}, -1, &log, "text");
     editor->AttachControl(text);
     IRECT rect{300, 100, 400, 120};
@@ -424,6 +447,18 @@ TEST_F(TextEntry, EnumTextsAreMatchedExactlyAndPlainEntriesGiveTheirText) {
     headless::AdvanceClock(8);
     // Cut to the control's text-entry length (7).
     EXPECT_EQ(Only(log, "text"), std::vector<std::string>{"text Any tex"});
+
+    // At most 32 characters are read; a character of several bytes is kept whole.
+    log.clear();
+    text->SetTextEntryLength(40);
+    editor->ShowTextEntry(text, text->GetTextStyle(), &rect, "", nullptr);
+    for (int i = 0; i < 31; ++i)
+        headless::TypeCharacter('a');
+    for (int i = 0; i < 3; ++i)
+        headless::TypeCharacter(0xE9); // é, two bytes
+    headless::PressKey(KeyReturn);
+    headless::AdvanceClock(8);
+    EXPECT_EQ(Only(log, "text"), std::vector<std::string>{"text " + std::string(31, 'a') + "\xC3\xA9"});
 }
 
 TEST_F(TextEntry, DirtyControlsRepaintAroundTheBox) {
