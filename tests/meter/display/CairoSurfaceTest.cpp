@@ -5,6 +5,7 @@
 #include "meter/display/corvane_cairo_gui.h"
 #include "meter/display/corvane_cairo_text.h"
 #include "platform/Raster.h"
+#include "platform/Resources.h"
 
 #include <cairo.h>
 
@@ -212,6 +213,29 @@ TEST_F(CairoSurfaceTest, MissingFontResourceLeavesShapesWithoutText) {
     DrawAll();
     EXPECT_TRUE(IsColour(200, 130, kGreen));
     EXPECT_TRUE(Ink({400, 100, 600, 160}).IsEmpty());
+}
+
+// A resource that FreeType cannot read: LoadFont answers FreeType's own error code for it, keeps no face
+// and releases the library it opened (the leak check sees a library left behind).
+TEST_F(CairoSurfaceTest, UnreadableFontResourceReportsFreeTypesError) {
+    static const char kOtherModule = 0;
+    const auto module = reinterpret_cast<platform::ModuleHandle>(&kOtherModule);
+    const uint8_t notAFont[64] = {'n', 'o', 't', ' ', 'a', ' ', 'f', 'o', 'n', 't'};
+    FT_Library library = nullptr;
+    ASSERT_EQ(FT_Init_FreeType(&library), 0);
+    FT_Face face = nullptr;
+    const FT_Error expected = FT_New_Memory_Face(library, notAFont, sizeof notAFont, 0, &face);
+    FT_Done_FreeType(library);
+    ASSERT_NE(expected, 0);
+
+    platform::RegisterResource(module, CairoSurfaceHolder::kFontResourceType,
+                               CairoSurfaceHolder::kFontResourceId, notAFont, sizeof notAFont);
+    holder.module = module;
+    EXPECT_EQ(holder.LoadFont(), expected);
+    platform::UnregisterResource(module, CairoSurfaceHolder::kFontResourceType,
+                                 CairoSurfaceHolder::kFontResourceId);
+    EXPECT_FALSE(holder.fontLoaded);
+    EXPECT_EQ(holder.CreateFontFace(), nullptr);
 }
 
 // A reload closes the old face first; controls made earlier draw with the new face, and after a failed

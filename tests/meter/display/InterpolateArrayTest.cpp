@@ -113,7 +113,8 @@ TEST(InterpolateArray, StraightLineIsReproducedByEveryExactKind) {
 }
 
 // Published check values of the optimal interpolators: a straight line at x = 0.3 and a constant 1 at
-// x = 0 and x = 1/2. They pin down every coefficient of the tables.
+// x = 0 and x = 1/2. Each row of a table enters one of them, so a mistyped coefficient shows; weights
+// swapped between the pair sums of one row do not (these curves make all pair sums equal).
 TEST(InterpolateArray, OptimalKindsMatchPublishedCheckValues) {
     struct Case {
         K kind;

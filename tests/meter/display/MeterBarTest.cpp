@@ -6,6 +6,7 @@
 #include "meter/display/MeterTextScale.h"
 #include "meter/display/MeterTriangle.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -44,6 +45,19 @@ std::vector<int32_t> Levels(const std::vector<Mark>& marks, bool visibleOnly) {
     return levels;
 }
 
+// Levels from 0 down to `lowest` in steps of `step` (without -24 in the 3- and 6-unit steps), with the
+// extra levels added; sorted from the top down.
+std::vector<int32_t> Every(int32_t step, int32_t lowest, std::vector<int32_t> extra) {
+    for (int32_t v = 0; v >= lowest; v -= step) {
+        if (v != -24 || step == 1) {
+            extra.push_back(v);
+        }
+    }
+    std::sort(extra.rbegin(), extra.rend());
+    return extra;
+}
+
+// Each Zoom threshold (20, 45, 60) is checked on both of its sides.
 TEST(MeterScaleMarks, LevelsLabelledAtEachZoom) {
     struct Case {
         const char* name;
@@ -52,25 +66,18 @@ TEST(MeterScaleMarks, LevelsLabelledAtEachZoom) {
         int32_t marker;
         std::vector<int32_t> levels;
     };
-    std::vector<int32_t> every3;
-    for (int32_t v = 0; v >= -30; v -= 3) {
-        if (v != -24) {
-            every3.push_back(v);
-        }
-    }
-    every3.push_back(-23);
-    std::sort(every3.rbegin(), every3.rend());
-    std::vector<int32_t> every1;
-    for (int32_t v = 0; v >= -15; --v) {
-        every1.push_back(v);
-    }
     const Case cases[] = {
         {"zoom 60, absolute", 0, 60, -23, {0, -3, -6, -9, -18, -23, -27, -36, -45, -54}},
         {"zoom 60, relative", 23, 60, kNoScaleMarker, {18, 9, 6, 3, 0, -3, -6, -9, -18, -27, -36}},
-        {"zoom 50, absolute", 0, 50, -23, {0, -3, -6, -12, -18, -23, -30, -36, -42, -48}},
-        {"zoom 30, absolute", 0, 30, -23, every3},
-        {"zoom 15, absolute", 0, 15, -23, every1},
         {"zoom 70, target -24", 0, 70, -24, {0, -3, -6, -9, -18, -24, -27, -36, -45, -54, -63}},
+        {"zoom 59", 0, 59, -23, Every(6, -59, {-3, -23})},
+        {"zoom 50", 0, 50, -23, {0, -3, -6, -12, -18, -23, -30, -36, -42, -48}},
+        {"zoom 45", 0, 45, -23, Every(6, -45, {-3, -23})},
+        {"zoom 44", 0, 44, -23, Every(3, -44, {-23})},
+        {"zoom 30, absolute", 0, 30, -23, Every(3, -30, {-23})},
+        {"zoom 20, target below the scale", 0, 20, -23, Every(3, -20, {})},
+        {"zoom 19", 0, 19, -23, Every(1, -19, {})},
+        {"zoom 15, absolute", 0, 15, -23, Every(1, -15, {})},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Levels(Marks(c.top, c.zoom, c.marker), true), c.levels) << c.name;
