@@ -37,6 +37,8 @@ int64_t IndexOf(int64_t position, int64_t length) {
 } // namespace
 
 LoudnessAnalyzer::LoudnessAnalyzer(IEffectBase* owner_) : owner(owner_) {
+    kWeightingFilters.resize(static_cast<size_t>(channelCount));
+    truePeakOversamplers.resize(static_cast<size_t>(channelCount));
     std::copy(&kChannelWeights[0][0], &kChannelWeights[0][0] + 30, &channelWeights[0][0]);
 }
 

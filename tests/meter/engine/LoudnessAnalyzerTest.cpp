@@ -168,6 +168,21 @@ TEST(LoudnessAnalyzer, WithoutAConfigurationEverySampleIsAStepAndNothingIsMeasur
     EXPECT_EQ(analyzer.momentaryBlockPowers.size(), 1u);
 }
 
+TEST(LoudnessAnalyzer, ParametersAppliedBeforeAnyProcessingConfigurationMeasureTheDefaultChannel) {
+    // The first block may apply the parameters before the host ever configured processing: one channel at
+    // the default rate is measured then, with a filter and an oversampler of its own.
+    LoudnessAnalyzer analyzer(nullptr);
+    analyzer.configurationChannelCount = 2;
+    analyzer.channelConfiguration = Stereo;
+    const double left = 0.5, right = 0.25;
+    const double* inputs[] = {&left, &right};
+    analyzer.ProcessSample(inputs, 0);
+    ASSERT_EQ(analyzer.kWeightingFilters.size(), 1u);
+    EXPECT_EQ(analyzer.kWeightingFilters[0].lastRate, 44100);
+    EXPECT_EQ(analyzer.stepPeak, 0.0); // the 10 ms step took it
+    EXPECT_NEAR(analyzer.truePeak, 20 * std::log10(0.5), 1e-9);
+}
+
 TEST(LoudnessAnalyzer, ARateBelowTheRastersNeverDividesByZero) {
     // 0 Hz and 5 Hz: empty windows, slot and block lengths of 0 (everything lands in index 0).
     for (const double rate : {0.0, 5.0}) {
