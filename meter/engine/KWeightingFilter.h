@@ -2,6 +2,7 @@
 
 #include "meter/engine/Biquad.h"
 
+#include <cmath>
 #include <cstdint>
 
 // The K-weighting of one measured channel: a high-frequency shelf followed by a high-pass, both biquads.
@@ -47,8 +48,10 @@ private:
 
     static double RunStage(const BiquadCoefficients& c, StageState& s, double x) {
         double y = c.b1 * s.x1 + c.b0 * x + c.b2 * s.x2 - c.a1 * s.y1 - c.a2 * s.y2;
-        // Zero or subnormal results become exactly 0, so silence never leaves the state subnormal.
-        if (y < kSmallestNormal && y > -kSmallestNormal)
+        // Zero or subnormal results become exactly 0, so silence never leaves the state subnormal. So do
+        // NaN and infinite ones: a stray non-finite input leaves the state within two samples instead of
+        // circulating in the feedback for good.
+        if (!std::isnormal(y))
             y = 0;
         s.x2 = s.x1;
         s.x1 = x;
@@ -56,6 +59,4 @@ private:
         s.y1 = y;
         return y;
     }
-
-    static constexpr double kSmallestNormal = 2.2250738585072014e-308;
 };

@@ -37,6 +37,8 @@ int64_t IndexOf(int64_t position, int64_t length) {
 } // namespace
 
 LoudnessAnalyzer::LoudnessAnalyzer(IEffectBase* owner_) : owner(owner_) {
+    kWeightingFilters.resize(static_cast<size_t>(channelCount));
+    truePeakOversamplers.resize(static_cast<size_t>(channelCount));
     std::copy(&kChannelWeights[0][0], &kChannelWeights[0][0] + 30, &channelWeights[0][0]);
 }
 
@@ -85,8 +87,10 @@ void LoudnessAnalyzer::ProcessSample(const double* const* inputs, int32_t i) {
 void LoudnessAnalyzer::SlotStep(double momentaryPower, double shortTermPower) {
     momentaryLoudness = LoudnessOf(momentaryPower);
     shortTermLoudness = LoudnessOf(shortTermPower);
-    const double envelope =
-        truePeakEnvelope.Process(stepPeak, static_cast<int32_t>(sampleRate / 100), 0, 100);
+    // An infinite input sample makes an infinite peak, which would turn the envelope into NaN until the next
+    // full reset; such a step adds nothing to the envelope (a NaN peak never wins the maximum anyway).
+    const double peak = std::isfinite(stepPeak) ? stepPeak : 0.0;
+    const double envelope = truePeakEnvelope.Process(peak, static_cast<int32_t>(sampleRate / 100), 0, 100);
     truePeak = envelope > 1e-7 ? 20 * std::log10(envelope) : kUnmeasured;
 
     SlotValues values{static_cast<float>(momentaryLoudness), static_cast<float>(shortTermLoudness),

@@ -28,6 +28,8 @@ public:
     static constexpr double kLoudnessOffset = 0.8529037030705663;
 
     // The owner's plug-in lock guards Reset; a null owner (a plug-in-less host of the engine) takes no lock.
+    // One filter and one oversampler from the start, for the default channelCount of 1: the parameters may
+    // select a configuration before the first processing configuration arrives.
     explicit LoudnessAnalyzer(IEffectBase* owner);
 
     // Applies a processing configuration: the sample rate, ⌊rate / 10⌋ samples per block, and one K-weighting

@@ -161,6 +161,29 @@ TEST(Gating, ASingleAdmittedPowerMakesBothPointsAndARangeOf0) {
     EXPECT_EQ(analyzer.loudnessRange, 0.0);
 }
 
+TEST(Gating, TheRangeIsReadAtThe10And95PercentPointsAboveTheGate) {
+    LoudnessAnalyzer analyzer(nullptr);
+    Play(Fresh(analyzer), {{3.2, -23}}); // 32 blocks: the range counts from block 31 on
+    ASSERT_EQ(analyzer.blockCount, 32);
+    // A store of 22 powers: two at or below the gate the next block will set (0.5 u), then 1 u to 20 u; the
+    // next block adds its own power, about 20.5 u, as the 21st above the gate.
+    const double power = analyzer.shortTermBlockPowers[31];
+    const double u = power / 20.5;
+    analyzer.rangePowers = {0.0f, static_cast<float>(0.25 * u)};
+    for (int k = 1; k <= 20; ++k)
+        analyzer.rangePowers.push_back(static_cast<float>(k * u));
+    analyzer.rangeCount = 20;
+    analyzer.rangeSum = 21 * 50 * u - power; // with the new power: a mean of 50 u, a gate at 0.5 u
+    Play(analyzer, {{1 / 48000.0, -23}});
+    ASSERT_EQ(analyzer.rangeCount, 21);
+    ASSERT_EQ(analyzer.rangePowers.size(), 23u);
+    // 21 powers above the gate: the 10 % point is the third of them (⌊2.1⌋ = 2), the 95 % point the 20th
+    // (⌊19.95⌋ = 19).
+    EXPECT_EQ(analyzer.rangeLowPower, static_cast<double>(static_cast<float>(3 * u)));
+    EXPECT_EQ(analyzer.rangeHighPower, static_cast<double>(static_cast<float>(20 * u)));
+    EXPECT_NEAR(analyzer.loudnessRange, 10 * std::log10(20.0 / 3.0), 1e-5);
+}
+
 TEST(Gating, TheFirstAdmittedBlockAfterAResetRewritesTheResetBlock) {
     LoudnessAnalyzer analyzer(nullptr);
     Fresh(analyzer);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -100,6 +101,30 @@ TEST(LoudnessAnalyzer, ARateChangeRestartsBothWindowsEmpty) {
     EXPECT_NEAR(analyzer.shortTermLoudness, -3.01, 0.01);
 }
 
+TEST(LoudnessAnalyzer, ANonFiniteInputSampleDoesNotStopTheMeasurement) {
+    // A host may hand over a stray NaN or infinity; the filters must not keep it in their state, or the
+    // loudness reads −100 from then on, through every reset that leaves the filters alone; nor may the
+    // true-peak envelope, which would read −100 until the next full reset.
+    for (const double bad :
+         {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+          -std::numeric_limits<double>::infinity()}) {
+        SCOPED_TRACE(bad);
+        LoudnessAnalyzer analyzer(nullptr);
+        Configure(analyzer, 48000, 2, Stereo);
+        Feed(analyzer, 2, 48000 + 1, [&](int64_t n, double* v) {
+            v[0] = v[1] = 0.5 * Sine(997, 48000, n);
+            if (n == 24000)
+                v[0] = bad;
+        });
+        EXPECT_NEAR(analyzer.momentaryLoudness, -6.0206, 0.01);
+        EXPECT_NEAR(analyzer.truePeak, -6.0206, 0.01);
+        EXPECT_TRUE(std::isfinite(analyzer.momentaryWindow.sum));
+        EXPECT_TRUE(std::isfinite(analyzer.shortTermWindow.sum));
+        for (const float power : analyzer.momentaryBlockPowers)
+            ASSERT_TRUE(std::isfinite(power));
+    }
+}
+
 TEST(LoudnessAnalyzer, RastersFallEvery10And100ms) {
     struct Case {
         double rate;
@@ -141,6 +166,21 @@ TEST(LoudnessAnalyzer, WithoutAConfigurationEverySampleIsAStepAndNothingIsMeasur
     EXPECT_EQ(analyzer.momentaryLoudness, -100);
     EXPECT_EQ(analyzer.histories.Size(), 1);
     EXPECT_EQ(analyzer.momentaryBlockPowers.size(), 1u);
+}
+
+TEST(LoudnessAnalyzer, ParametersAppliedBeforeAnyProcessingConfigurationMeasureTheDefaultChannel) {
+    // The first block may apply the parameters before the host ever configured processing: one channel at
+    // the default rate is measured then, with a filter and an oversampler of its own.
+    LoudnessAnalyzer analyzer(nullptr);
+    analyzer.configurationChannelCount = 2;
+    analyzer.channelConfiguration = Stereo;
+    const double left = 0.5, right = 0.25;
+    const double* inputs[] = {&left, &right};
+    analyzer.ProcessSample(inputs, 0);
+    ASSERT_EQ(analyzer.kWeightingFilters.size(), 1u);
+    EXPECT_EQ(analyzer.kWeightingFilters[0].lastRate, 44100);
+    EXPECT_EQ(analyzer.stepPeak, 0.0); // the 10 ms step took it
+    EXPECT_NEAR(analyzer.truePeak, 20 * std::log10(0.5), 1e-9);
 }
 
 TEST(LoudnessAnalyzer, ARateBelowTheRastersNeverDividesByZero) {
