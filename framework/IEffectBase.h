@@ -1,0 +1,222 @@
+#pragma once
+
+#include "framework/ChannelRecords.h"
+#include "framework/GrowableBuffer.h"
+#include "framework/GrowableString.h"
+#include "framework/HostId.h"
+#include "framework/IParameter.h"
+#include "framework/LatencyDelayLine.h"
+#include "framework/MidiMessages.h"
+#include "framework/PointerList.h"
+#include "framework/PresetSlot.h"
+#include "framework/RecursiveLock.h"
+#include "framework/StateChunk.h"
+#include "framework/TransportInfo.h"
+
+#include <cstdint>
+
+class IGraphics;
+class IEffectGUIResize;
+
+// Which plug-in interface a deliverable serves.
+enum class ApiKind : int32_t { Vst2 = 0, Vst3 = 1 };
+
+// Identity and configuration a plug-in class hands to IEffectBase.
+struct EffectConfig {
+    int32_t parameterCount = 0;
+    const char* channelIO = "";
+    int32_t presetCount = 0;
+    const char* effectName = "";
+    const char* productName = "";
+    const char* makerName = "";
+    int32_t version = 0;
+    int32_t uniqueCode = 0;
+    int32_t makerCode = 0;
+    ApiKind apiKind = ApiKind::Vst3;
+    bool stateChunks = true;
+    bool instrument = false;
+    bool midi = false;
+};
+
+// The host-independent plug-in object: identity, parameters, presets, channel configurations and records,
+// the bypass delay line, the attached editor and the re-entrant plug-in lock. A binding derives from it and
+// provides the host services; the plug-in class derives from the binding.
+class IEffectBase {
+public:
+    static constexpr int32_t kNameSize = 128;
+
+    explicit IEffectBase(const EffectConfig& config);
+    virtual ~IEffectBase();
+    IEffectBase(const IEffectBase&) = delete;
+    IEffectBase& operator=(const IEffectBase&) = delete;
+
+    // Notices and processing the plug-in class overrides.
+    virtual void OnProcessingReset();
+    virtual void OnParameterChanged(int32_t index);
+    virtual void ProcessBlockDouble(double** inputs, double** outputs, int32_t frames);
+    virtual void ProcessBlockFloat(float** inputs, float** outputs, int32_t frames);
+    virtual void OnEditorOpened() {}
+    virtual void OnEditorClosed() {}
+    virtual void SpareNotifyA() {}
+    virtual void OnActiveChanged(bool active);
+    virtual void OnMidiMessage(const MidiMessage* message);
+    virtual void OnSysExMessage(const SysExMessage*) {}
+    virtual bool NameForMidiNote(int32_t note, char* out);
+    virtual bool SaveState(StateChunk* chunk);
+    virtual int32_t LoadState(const StateChunk* chunk, int32_t position);
+    virtual bool MatchesStoredState(const double* values, int32_t start);
+    virtual void OnEditorResized() {}
+    virtual void OnGUIResizeLayout(int32_t, double, double) {}
+    virtual bool SpareQuery() { return false; }
+    virtual void OnHostDetected() {}
+    virtual void OpenHostContextMenu(int32_t, int32_t, int32_t) {}
+    virtual void SetParameterFromEditor(int32_t index, double normalised);
+
+    // Host services the binding provides.
+    virtual void BeginParameterEdit(int32_t index) = 0;
+    virtual void PerformParameterEdit(int32_t index, double normalised) = 0;
+    virtual void EndParameterEdit(int32_t index) = 0;
+    virtual void NotifyHostProgramChanged() = 0;
+    virtual bool IsOfflineRender() { return false; }
+    virtual int32_t CurrentSamplePosition() = 0;
+    virtual double CurrentTempo() = 0;
+    virtual void CurrentTimeSignature(int32_t* numerator, int32_t* denominator) = 0;
+    virtual void FillTransportInfo(TransportInfo* info) = 0;
+    virtual HostId QueryHostId() { return hostId_; }
+    virtual ApiKind HostApiKind() { return apiKind_; }
+    virtual void RequestEditorResize(int32_t width, int32_t height) = 0;
+    virtual void InitForHost() {}
+    virtual void AttachEditor(IGraphics* editor);
+    virtual void ChangeLatency(int32_t frames);
+    virtual bool SendMidiToHost(const MidiMessage* message) = 0;
+    virtual bool SendSysExToHost(const SysExMessage*) { return false; }
+    virtual void RefreshParameterControls();
+    virtual void SpareNotifyB() {}
+    virtual void OnPresetsChanged() {}
+    // Sizes every scratch buffer to frames doubles (zeroed). A size that cannot be held by every buffer
+    // (negative or too large) is refused and the old block size kept. Answers whether frames is committed.
+    virtual bool ChangeBlockSize(int32_t frames);
+
+    // Parameters.
+    IParameter* ParameterAt(int32_t index) const { return parameters_.Get(index); }
+    int32_t ParameterCount() const { return parameters_.Count(); }
+
+    // Channel configurations and bus labels.
+    bool LegalIO(int32_t inputs, int32_t outputs) const;
+    int32_t LegalIOCount() const { return legalIO_.Count(); }
+    const LegalIOEntry* LegalIOAt(int32_t index) const { return legalIO_.Get(index); }
+    GrowableString* SetInputBusName(int32_t index, const char* text);
+    PointerList<GrowableString>& InputBusLabels() { return inputBusLabels_; }
+    PointerList<GrowableString>& OutputBusLabels() { return outputBusLabels_; }
+
+    // Channel records and the processing path (all under the plug-in lock). Frame counts beyond the block
+    // size are cut to it by these three; the two slicing drivers below process any frame count.
+    void ImportFloatInputs(int32_t first, int32_t count, float** hostBuffers, int32_t frames);
+    void ProcessToFloatOutputs(int32_t frames);
+    void BypassToFloatOutputs(int32_t frames);
+    void ClearChannelScratch();
+    // 32-bit host block: imports inputs [first, first + count) from hostBuffers (one per connected input),
+    // processes (or bypasses) and writes every connected output's float destination, in slices of the block
+    // size. Without a block size the connected outputs get silence.
+    void ProcessFloatBlock(int32_t first, int32_t count, float** hostBuffers, int32_t frames, bool bypassed);
+    // 64-bit host block, used in place: connected slots point at the host's buffers; processed in slices
+    // of the block size so that disconnected channels' scratch is never overrun.
+    void ProcessDoubleBlock(int32_t frames, bool bypassed);
+
+    int32_t InputCount() const { return inputChannels_.Count(); }
+    int32_t OutputCount() const { return outputChannels_.Count(); }
+    InputChannel* InputChannelAt(int32_t index) const { return inputChannels_.Get(index); }
+    OutputChannel* OutputChannelAt(int32_t index) const { return outputChannels_.Get(index); }
+    double** InputData() const { return static_cast<double**>(inputData_.Data()); }
+    double** OutputData() const { return static_cast<double**>(outputData_.Data()); }
+
+    // Parameter block and presets.
+    bool SerializeParams(StateChunk* chunk);
+    int32_t UnserializeParams(const StateChunk* chunk, int32_t position);
+    bool RecallPreset(int32_t index);
+    int32_t PresetCount() const { return presets_.Count(); }
+    PresetSlot* PresetAt(int32_t index) const { return presets_.Get(index); }
+    int32_t CurrentPresetIndex() const { return currentPresetIndex_; }
+
+    // Identity and host.
+    const char* EffectName() const { return effectName_; }
+    const char* ProductName() const { return productName_; }
+    const char* MakerName() const { return makerName_; }
+    int32_t UniqueCode() const { return uniqueCode_; }
+    int32_t MakerCode() const { return makerCode_; }
+    int32_t Version() const { return version_; }
+    HostId StoredHostId() const { return hostId_; }
+    void SetHostId(HostId id) { hostId_ = id; }
+    int32_t HostVersion() const { return hostVersion_; }
+    void SetHostVersion(int32_t version) { hostVersion_ = version; }
+    bool StateChunks() const { return stateChunks_; }
+    bool IsInstrument() const { return instrument_; }
+    bool TakesMidi() const { return midi_; }
+    bool Bypassed() const { return bypassed_; }
+    void SetBypassed(bool bypassed) { bypassed_ = bypassed; }
+
+    // Audio settings.
+    double SampleRate() const { return sampleRate_; }
+    void SetSampleRate(double rate) { sampleRate_ = rate; }
+    int32_t BlockSize() const { return blockSize_; }
+    int32_t Latency() const { return latency_; }
+    int32_t TailSize() const { return tailSize_; }
+    void SetTailSize(int32_t frames) { tailSize_ = frames; }
+    LatencyDelayLine* DelayLine() const { return delayLine_; }
+
+    RecursiveLock* PluginLock() { return &lock_; }
+    IGraphics* Editor() const { return editor_; }
+    IEffectGUIResize* GUIResize() const { return guiResize_; }
+    PointerList<const char>& GroupNames() { return groupNames_; }
+
+protected:
+    // The binding installs the bypass delay line; the plug-in object owns it from then on.
+    void SetLatencyDelayLine(LatencyDelayLine* line);
+    // The plug-in class sets its resize object; the editor owns it once attached.
+    void SetGUIResize(IEffectGUIResize* resize) { guiResize_ = resize; }
+    // Deletes the attached editor (and so its controls). The most-derived class calls it first in its
+    // destructor, while the members its controls point into still exist; later calls do nothing.
+    void DeleteEditor();
+
+private:
+    void ParseChannelIO(const char* text, int32_t* maxInputs, int32_t* maxOutputs);
+    void PassThroughDouble(double** inputs, double** outputs, int32_t frames);
+    void ImportFloatSlice(int32_t first, int32_t count, float** hostBuffers, int32_t offset, int32_t frames);
+    void ProcessSlice(int32_t frames, bool bypassed);
+    void ExportFloatSlice(int32_t offset, int32_t frames);
+
+    PointerList<LegalIOEntry> legalIO_;
+    RecursiveLock lock_;
+    char effectName_[kNameSize] = {};
+    char productName_[kNameSize] = {};
+    char makerName_[kNameSize] = {};
+    int32_t uniqueCode_;
+    int32_t makerCode_;
+    int32_t version_;
+    ApiKind apiKind_;
+    HostId hostId_ = kHostUnknown;
+    int32_t hostVersion_ = 0;
+    bool stateChunks_;
+    bool instrument_;
+    bool midi_;
+    bool bypassed_ = false;
+    int32_t currentPresetIndex_ = 0;
+    double sampleRate_ = 44100.0;
+    int32_t blockSize_ = 0;
+    int32_t latency_ = 0;
+    int32_t tailSize_ = 0;
+    LatencyDelayLine* delayLine_ = nullptr;
+    PointerList<const char> groupNames_{ListOwnership::Referring};
+    IGraphics* editor_ = nullptr;
+    IEffectGUIResize* guiResize_ = nullptr;
+    PointerList<IParameter> parameters_;
+    PointerList<PresetSlot> presets_;
+    GrowableBuffer inputData_{GrowableBuffer::kDataGranularity};
+    GrowableBuffer outputData_{GrowableBuffer::kDataGranularity};
+    PointerList<InputChannel> inputChannels_;
+    PointerList<OutputChannel> outputChannels_;
+    PointerList<GrowableString> inputBusLabels_;
+    PointerList<GrowableString> outputBusLabels_;
+    // The host's 64-bit buffers (inputs, then outputs) while a block is processed in slices.
+    GrowableBuffer sliceBases_{GrowableBuffer::kDataGranularity};
+};

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+
+// Key numbers handed to OnKeyDown; keys without a code never reach a control.
+enum KeyCode : int32_t {
+    KEY_SPACE = 0,
+    KEY_UPARROW = 1,
+    KEY_DOWNARROW = 2,
+    KEY_LEFTARROW = 3,
+    KEY_RIGHTARROW = 4,
+    KEY_DIGIT_0 = 5, // main keyboard
+    KEY_DIGIT_1 = 6,
+    KEY_DIGIT_2 = 7,
+    KEY_DIGIT_3 = 8,
+    KEY_DIGIT_4 = 9,
+    KEY_DIGIT_5 = 10,
+    KEY_DIGIT_6 = 11,
+    KEY_DIGIT_7 = 12,
+    KEY_DIGIT_8 = 13,
+    KEY_DIGIT_9 = 14,
+    KEY_ALPHA_A = 15,
+    KEY_ALPHA_B = 16,
+    KEY_ALPHA_C = 17,
+    KEY_ALPHA_D = 18,
+    KEY_ALPHA_E = 19,
+    KEY_ALPHA_F = 20,
+    KEY_ALPHA_G = 21,
+    KEY_ALPHA_H = 22,
+    KEY_ALPHA_I = 23,
+    KEY_ALPHA_J = 24,
+    KEY_ALPHA_K = 25,
+    KEY_ALPHA_L = 26,
+    KEY_ALPHA_M = 27,
+    KEY_ALPHA_N = 28,
+    KEY_ALPHA_O = 29,
+    KEY_ALPHA_P = 30,
+    KEY_ALPHA_Q = 31,
+    KEY_ALPHA_R = 32,
+    KEY_ALPHA_S = 33,
+    KEY_ALPHA_T = 34,
+    KEY_ALPHA_U = 35,
+    KEY_ALPHA_V = 36,
+    KEY_ALPHA_W = 37,
+    KEY_ALPHA_X = 38,
+    KEY_ALPHA_Y = 39,
+    KEY_ALPHA_Z = 40,
+};
