@@ -20,7 +20,8 @@ double ParseGuiScale(const char* text) {
     if (text == nullptr) {
         return 0.0;
     }
-    while (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\r' || *text == '\f' || *text == '\v') {
+    while (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\r' || *text == '\f' ||
+           *text == '\v') {
         ++text;
     }
     bool negative = false;

@@ -72,7 +72,8 @@ void ResamplePixels(const PixelRegion& source, const PixelRegion& destination) {
     }
 }
 
-void ResampleFrameStrip(const PixelRegion& source, const PixelRegion& destination, int frames, bool horizontal) {
+void ResampleFrameStrip(const PixelRegion& source, const PixelRegion& destination, int frames,
+                        bool horizontal) {
     if (frames < 2) {
         ResamplePixels(source, destination);
         return;
@@ -86,7 +87,8 @@ void ResampleFrameStrip(const PixelRegion& source, const PixelRegion& destinatio
     for (int frame = 0; frame < frames; ++frame) {
         const int sourceStart = static_cast<int>(static_cast<double>(sourceLength) * frame / frames + 0.5);
         const int sourceSize = sourceLength / frames;
-        const int destinationStart = static_cast<int>(static_cast<double>(destinationLength) * frame / frames + 0.5);
+        const int destinationStart =
+            static_cast<int>(static_cast<double>(destinationLength) * frame / frames + 0.5);
         const int destinationSize = (destinationLength - frames) / frames;
         PixelRegion from = source;
         PixelRegion to = destination;

@@ -20,4 +20,5 @@ void ResamplePixels(const PixelRegion& source, const PixelRegion& destination);
 
 // Resamples a strip of frames laid side by side (horizontal) or one above the other, frame by frame, so that
 // no frame bleeds into its neighbour. Fewer than two frames: the whole source into the whole destination.
-void ResampleFrameStrip(const PixelRegion& source, const PixelRegion& destination, int frames, bool horizontal);
+void ResampleFrameStrip(const PixelRegion& source, const PixelRegion& destination, int frames,
+                        bool horizontal);

@@ -19,7 +19,8 @@ bool UseDecimalCommaLocale() {
     }
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "corvane-locale-test";
     std::filesystem::create_directories(folder);
-    const std::string command = "localedef -i de_DE -f UTF-8 '" + (folder / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
+    const std::string command =
+        "localedef -i de_DE -f UTF-8 '" + (folder / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0) {
         return false;
     }
@@ -53,9 +54,18 @@ TEST(GuiScaleText, ReadsLikeTheRuntimeDecimalConversion) {
         const char* text;
         double value;
     } cases[] = {
-        {"1.250000000000000", 1.25}, {"  2.5", 2.5}, {"+3", 3.0},    {"-1.0", -1.0}, {"1.5abc", 1.5},
-        {"abc", 0.0},                {"", 0.0},      {"--1", 0.0},   {"+-1", 0.0},   {".5", 0.5},
-        {"1e2", 100.0},              {"  -0.75x", -0.75},
+        {"1.250000000000000", 1.25},
+        {"  2.5", 2.5},
+        {"+3", 3.0},
+        {"-1.0", -1.0},
+        {"1.5abc", 1.5},
+        {"abc", 0.0},
+        {"", 0.0},
+        {"--1", 0.0},
+        {"+-1", 0.0},
+        {".5", 0.5},
+        {"1e2", 100.0},
+        {"  -0.75x", -0.75},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ParseGuiScale(c.text), c.value) << '"' << c.text << '"';

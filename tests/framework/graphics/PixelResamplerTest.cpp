@@ -7,10 +7,13 @@
 
 namespace {
 
-std::uint8_t ByteOf(std::uint32_t pixel, int byte) { return static_cast<std::uint8_t>(pixel >> (8 * byte)); }
+std::uint8_t ByteOf(std::uint32_t pixel, int byte) {
+    return static_cast<std::uint8_t>(pixel >> (8 * byte));
+}
 
 struct Image {
-    Image(int w, int h, int span, std::uint32_t fill) : width(w), height(h), rowSpan(span), pixels(span * h, fill) {}
+    Image(int w, int h, int span, std::uint32_t fill)
+        : width(w), height(h), rowSpan(span), pixels(span * h, fill) {}
     PixelRegion Region() { return {pixels.data(), rowSpan, width, height}; }
     std::uint32_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y * rowSpan + x)]; }
     int width;
