@@ -2,31 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/framework/CommaLocale.h"
+
 #include <clocale>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <string>
 
 namespace {
-
-// Switches LC_NUMERIC to a locale with a decimal comma, compiling one into a temporary folder when the
-// system has none installed. Answers false when neither works.
-bool UseDecimalCommaLocale() {
-    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr) {
-        return true;
-    }
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "corvane-locale-test";
-    std::filesystem::create_directories(folder);
-    const std::string command =
-        "localedef -i de_DE -f UTF-8 '" + (folder / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
-    if (std::system(command.c_str()) != 0) {
-        return false;
-    }
-    setenv("LOCPATH", folder.c_str(), 1);
-    return std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
-}
 
 TEST(GuiScaleText, WritesFifteenDecimals) {
     char text[128];
@@ -75,8 +57,9 @@ TEST(GuiScaleText, ReadsLikeTheRuntimeDecimalConversion) {
 }
 
 TEST(GuiScaleText, IgnoresTheProcessLocale) {
-    // A locale with a decimal comma must neither change the text written nor the value read.
-    if (!UseDecimalCommaLocale()) {
+    // A host that sets a locale with a decimal comma must neither change the text written nor the value read.
+    CommaLocaleScope comma;
+    if (!comma.Active()) {
         GTEST_SKIP() << "no locale with a decimal comma available";
     }
     ASSERT_EQ(std::localeconv()->decimal_point[0], ',');
@@ -84,7 +67,6 @@ TEST(GuiScaleText, IgnoresTheProcessLocale) {
     ASSERT_TRUE(FormatGuiScale(1.25, text, sizeof text));
     EXPECT_STREQ(text, "1.250000000000000");
     EXPECT_EQ(ParseGuiScale("1.25"), 1.25);
-    std::setlocale(LC_NUMERIC, "C");
 }
 
 } // namespace
