@@ -1,9 +1,13 @@
 #pragma once
 
 #include <cstdlib>
+#include <filesystem>
 #include <locale.h>
 #include <string>
 #include <unistd.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 // A locale whose decimal separator is a comma, as a host may set; built with localedef into a temporary
 // folder when the system has none. Null when neither works.
@@ -19,8 +23,17 @@ inline locale_t CommaLocale() {
         if (std::system(command.c_str()) != 0)
             return static_cast<locale_t>(nullptr);
         setenv("LOCPATH", folder.c_str(), 1);
+#if defined(__SANITIZE_ADDRESS__)
+        // The C library keeps the locale (and its search path) for the process's lifetime.
+        __lsan_disable();
+#endif
         found = newlocale(LC_ALL_MASK, "de_DE.UTF-8", static_cast<locale_t>(nullptr));
+#if defined(__SANITIZE_ADDRESS__)
+        __lsan_enable();
+#endif
         unsetenv("LOCPATH");
+        // The loaded locale stays mapped; the files are no longer needed.
+        std::filesystem::remove_all(folder);
         return found;
     }();
     return locale;

@@ -100,6 +100,8 @@ TEST(GrowableString, UnsetStringReadsEmpty) {
     ASSERT_NE(text.Get(), nullptr);
     EXPECT_STREQ(text.Get(), "");
     EXPECT_EQ(text.Size(), 0);
+    text.Append("");
+    EXPECT_EQ(text.Size(), 1); // set, to the empty text
 }
 
 TEST(GrowableString, SetCopiesAtMostMaxLenCharacters) {

@@ -1,0 +1,107 @@
+#include "TempFolder.h"
+
+#include "platform/PrivateProfile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace platform::testing {
+namespace {
+
+void WriteFile(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::string Read(const char* section, const char* key, const std::string& path, size_t size = 128) {
+    std::vector<char> buffer(size + 1, 'X');
+    const size_t length = GetPrivateProfileString(section, key, "-1.0", buffer.data(), size, path.c_str());
+    EXPECT_EQ(length, std::string(buffer.data()).size());
+    return buffer.data();
+}
+
+TEST(PrivateProfile, ReadingMatchesNamesWithoutCaseAndFallsBackToTheDefault) {
+    TempFolder folder;
+    const std::string path = folder.File("Settings.ini");
+    WriteFile(path,
+              "; comment\n[other]\nguiscale=9\n[ GUI ]\n  GuiScale = 1.500000000000000 \nname=\"quoted\"\n");
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"gui", "guiscale", "1.500000000000000"},
+        {"GUI", "GUISCALE", "1.500000000000000"},
+        {"other", "guiscale", "9"},
+        {"gui", "name", "quoted"},
+        {"gui", "missing", "-1.0"},
+        {"missing", "guiscale", "-1.0"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Read(c.section, c.key, path), c.expected) << c.section << "/" << c.key;
+    EXPECT_EQ(Read("gui", "guiscale", folder.File("absent.ini")), "-1.0");
+}
+
+TEST(PrivateProfile, ReadingCutsToTheBuffer) {
+    TempFolder folder;
+    const std::string path = folder.File("Settings.ini");
+    WriteFile(path, "[gui]\nguiscale=1.000000000000000\n");
+    EXPECT_EQ(Read("gui", "guiscale", path, 5), "1.00");
+    char none = 'X';
+    EXPECT_EQ(GetPrivateProfileString("gui", "guiscale", "", &none, 0, path.c_str()), 0u);
+    EXPECT_EQ(none, 'X');
+}
+
+TEST(PrivateProfile, WritingKeepsEveryOtherLine) {
+    TempFolder folder;
+    const std::string path = folder.File("Settings.ini");
+    WriteFile(path, "; kept\n[first]\na=1\n\n[GUI]\nGuiScale=2\nother=x\n[last]\nz=26\n");
+    ASSERT_TRUE(WritePrivateProfileString("gui", "guiscale", "1.250000000000000", path.c_str()));
+    EXPECT_EQ(ReadFile(path),
+              "; kept\n[first]\na=1\n\n[GUI]\nGuiScale=1.250000000000000\nother=x\n[last]\nz=26\n");
+    ASSERT_TRUE(WritePrivateProfileString("first", "b", "2", path.c_str()));
+    EXPECT_EQ(ReadFile(path),
+              "; kept\n[first]\na=1\nb=2\n\n[GUI]\nGuiScale=1.250000000000000\nother=x\n[last]\nz=26\n");
+    ASSERT_TRUE(WritePrivateProfileString("gui", "other", nullptr, path.c_str()));
+    ASSERT_TRUE(WritePrivateProfileString("new", "k", "v", path.c_str()));
+    EXPECT_EQ(ReadFile(path),
+              "; kept\n[first]\na=1\nb=2\n\n[GUI]\nGuiScale=1.250000000000000\n[last]\nz=26\n\n[new]\nk=v\n");
+}
+
+TEST(PrivateProfile, WritingCreatesTheFileAndKeepsWindowsLineEnds) {
+    TempFolder folder;
+    const std::string path = folder.File("Settings.ini");
+    ASSERT_TRUE(WritePrivateProfileString("gui", "guiscale", "1.000000000000000", path.c_str()));
+    EXPECT_EQ(ReadFile(path), "[gui]\nguiscale=1.000000000000000\n");
+    WriteFile(path, "[gui]\r\nguiscale=3\r\n");
+    ASSERT_TRUE(WritePrivateProfileString("gui", "guiscale", "4", path.c_str()));
+    EXPECT_EQ(ReadFile(path), "[gui]\r\nguiscale=4\r\n");
+    // Nothing of the temporary file is left behind.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path), {}), 1);
+}
+
+TEST(PrivateProfile, FailedWriteLeavesTheOldFileAndReportsFailure) {
+    TempFolder folder;
+    EXPECT_FALSE(
+        WritePrivateProfileString("gui", "guiscale", "1", folder.File("missing/Settings.ini").c_str()));
+    const std::string path = folder.File("Settings.ini");
+    WriteFile(path, "[gui]\nguiscale=2\n");
+    // The temporary file cannot be made: a folder has its name.
+    std::filesystem::create_directory(path + ".tmp" + std::to_string(getpid()));
+    EXPECT_FALSE(WritePrivateProfileString("gui", "guiscale", "3", path.c_str()));
+    EXPECT_EQ(ReadFile(path), "[gui]\nguiscale=2\n");
+}
+
+} // namespace
+} // namespace platform::testing
