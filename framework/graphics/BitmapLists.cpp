@@ -97,8 +97,8 @@ void RescaleBitmaps(IGraphics* graphics, double scale) {
     for (int32_t i = 0; i < list.entries.Count(); ++i) {
         ScaledBitmapEntry* entry = list.entries.Get(i);
         IBitmapStrip* strip = entry->strip;
-        std::unique_ptr<Raster_MemBitmap> loaded(
-            graphics->LoadPNGResource(entry->resourceId, entry->resourceName.c_str()));
+        std::unique_ptr<Raster_MemBitmap> loaded =
+            graphics->LoadPNGResource(entry->resourceId, entry->resourceName.c_str());
         if (!loaded || strip == nullptr) {
             continue;
         }

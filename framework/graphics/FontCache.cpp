@@ -29,7 +29,7 @@ public:
 
     bool Add(Raster_CachedFont* font, const ITextStyle* style) {
         auto* entry = new FontCacheEntry{style->size, style->orientation, style->style, {}, font};
-        std::strncpy(entry->face, style->face, sizeof entry->face - 1);
+        std::memcpy(entry->face, style->face, strnlen(style->face, sizeof entry->face - 1));
         platform::CriticalSectionLock lock(section_);
         const int32_t before = entries_.Count();
         entries_.Add(entry);

@@ -12,13 +12,13 @@ constexpr uint32_t kGreen = 0xFF00FF00u;
 constexpr uint32_t kBlue = 0xFF0000FFu;
 
 // A strip of three frames of 10 x 10 pixels, red, green and blue, side by side or one above the other.
-Raster_MemBitmap* ThreeFrames(bool horizontal) {
-    auto* bitmap = new Raster_MemBitmap();
+std::unique_ptr<Raster_MemBitmap> ThreeFrames(bool horizontal) {
+    auto bitmap = std::make_unique<Raster_MemBitmap>();
     bitmap->Resize(horizontal ? 30 : 10, horizontal ? 10 : 30);
     const uint32_t colours[] = {kRed, kGreen, kBlue};
     for (int frame = 0; frame < 3; ++frame) {
-        Raster_FillRect(bitmap, horizontal ? 10 * frame : 0, horizontal ? 0 : 10 * frame, 10, 10, colours[frame],
-                        1.0f, Raster_ModeCopy);
+        Raster_FillRect(bitmap.get(), horizontal ? 10 * frame : 0, horizontal ? 0 : 10 * frame, 10, 10,
+                        colours[frame], 1.0f, Raster_ModeCopy);
     }
     return bitmap;
 }
@@ -81,7 +81,7 @@ TEST_F(BitmapLists, RescalingRebuildsEachStripFromItsResourceFrameByFrame) {
 }
 
 TEST_F(BitmapLists, AMissingResourceLeavesTheStripAlone) {
-    editor.resource = [](int32_t) { return nullptr; };
+    editor.resource = [](int32_t) { return std::unique_ptr<Raster_MemBitmap>(); };
     IBitmapStrip* strip = Strip(true);
     strip->bitmap->Resize(4, 4);
     strip->width = 4;
@@ -115,7 +115,7 @@ TEST_F(BitmapLists, ReleasingEmptiesTheLists) {
     bool loaded = false;
     editor.resource = [&](int32_t) {
         loaded = true;
-        return nullptr;
+        return std::unique_ptr<Raster_MemBitmap>();
     };
     RescaleBitmaps(&editor, 1.5);
     EXPECT_FALSE(loaded);

@@ -55,7 +55,8 @@ TEST_F(EditorText, MeasuringPlacesTheRectangleByTheAlignment) {
     for (const auto& c : centred) {
         IRECT r = c.given;
         MeasureText(&editor, &centre, "Loudness", &r);
-        EXPECT_EQ(r, (IRECT{c.centreX - w / 2, c.given.T, c.centreX - w / 2 + w, c.given.T + h})) << c.centreX;
+        EXPECT_EQ(r, (IRECT{c.centreX - w / 2, c.given.T, c.centreX - w / 2 + w, c.given.T + h}))
+            << c.centreX;
     }
 
     ITextStyle right = Style("Verdana", 15, ITextStyle::kAlignRight);

@@ -75,10 +75,12 @@ TEST_F(GUIResizeLayout, EdgeSelectorDecidesWhichStripsShow) {
         bool bottomHidden;
         bool rightHidden;
     } cases[] = {{0, true, false}, {1, false, true}, {2, false, false}, {-5, false, false}};
+    int controls = 10;
     for (const auto& c : cases) {
-        ResizableEditor e({}, [&](IEffectGUIResize& r) { r.SetEdgeResizing(true, c.selector, 8, 4); });
-        EXPECT_EQ(e.Control(1)->IsHidden(), c.bottomHidden) << c.selector;
-        EXPECT_EQ(e.Control(2)->IsHidden(), c.rightHidden) << c.selector;
+        ResizableEditor e(SmallControls(++controls),
+                          [&](IEffectGUIResize& r) { r.SetEdgeResizing(true, c.selector, 8, 4); });
+        EXPECT_EQ(e.Control(e.Count() - 3)->IsHidden(), c.bottomHidden) << c.selector;
+        EXPECT_EQ(e.Control(e.Count() - 2)->IsHidden(), c.rightHidden) << c.selector;
     }
 }
 
@@ -97,7 +99,8 @@ TEST_F(GUIResizeLayout, PlacementKeepsPixelsBaseUnitsAndUnscaledRectInStep) {
         EXPECT_EQ(control->GetDrawRECT(), (IRECT{c.left, 20, c.left + 100, 70})) << c.fraction;
         EXPECT_EQ(control->GetTargetRECT(), (IRECT{c.left, 20, c.left + 100, 70})) << c.fraction;
         EXPECT_EQ(control->GetUnscaledRECT(), (IRECT{c.left, 20, c.left + 100, 70})) << c.fraction;
-        EXPECT_EQ(r.Layout(0).drawRects[1], (IDoubleRECT{double(c.left), 20, c.left + 100.0, 70})) << c.fraction;
+        EXPECT_EQ(r.Layout(0).drawRects[1], (IDoubleRECT{double(c.left), 20, c.left + 100.0, 70}))
+            << c.fraction;
     }
 
     const IDoubleRECT area{700, 0, 915, 100};
@@ -203,11 +206,11 @@ TEST_F(GUIResizeLayout, LayoutLeavesTheBackgroundAndSquaresTheHandle) {
 }
 
 TEST_F(GUIResizeLayout, ThinEdgeStripsAreWidenedToTheMinimum) {
-    ResizableEditor e({}, [](IEffectGUIResize& r) { r.SetEdgeResizing(true, 2, 2, 6); });
+    ResizableEditor e(SmallControls(20), [](IEffectGUIResize& r) { r.SetEdgeResizing(true, 2, 2, 6); });
     e.resize->ApplyNewSize();
-    // Bottom strip (index 1) and right strip (index 2) of 2 base units at scale 1, widened to 6 pixels.
-    EXPECT_EQ(e.Control(2)->GetTargetRECT(), (IRECT{929, 0, 935, 575}));
-    EXPECT_EQ(e.Control(1)->GetTargetRECT(), (IRECT{0, 569, 935, 575}));
+    // Strips of 2 base units at scale 1, widened to 6 pixels.
+    EXPECT_EQ(e.Control(e.Count() - 2)->GetTargetRECT(), (IRECT{929, 0, 935, 575}));
+    EXPECT_EQ(e.Control(e.Count() - 3)->GetTargetRECT(), (IRECT{0, 569, 935, 575}));
 }
 
 TEST_F(GUIResizeLayout, ViewModeSelection) {

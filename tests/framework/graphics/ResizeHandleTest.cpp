@@ -17,15 +17,17 @@ protected:
     TemporaryHome home;
 };
 
-uint8_t Brightness(uint32_t pixel) { return static_cast<uint8_t>(pixel & 0xFF); }
+uint8_t Brightness(uint32_t pixel) {
+    return static_cast<uint8_t>(pixel & 0xFF);
+}
 
 TEST_F(ResizeHandle, DragSetsTheBaseSizeWithinTheLimits) {
     const struct {
         int32_t x, y;
         double width, height;
     } cases[] = {
-        {2000, 1000, 2000, 1000}, {500, 300, 935, 575}, {20000, 9000, 9350, 5750}, {1200, 5000, 1200, 5000},
-        {100, 700, 935, 700},
+        {2000, 1000, 2000, 1000}, {500, 300, 935, 575}, {20000, 9000, 9350, 5750},
+        {1200, 5000, 1200, 5000}, {100, 700, 935, 700},
     };
     for (const auto& c : cases) {
         ResizableEditor e({}, ResizableEditor::MeterLimits);
@@ -41,7 +43,9 @@ TEST_F(ResizeHandle, DragSetsTheBaseSizeWithinTheLimits) {
 TEST_F(ResizeHandle, ApplyingASizeRelaysOutAndAsksTheHostForTheWindow) {
     ResizableEditor e({{10, 20, 110, 70}}, ResizableEditor::MeterLimits);
     std::vector<IRECT> handleDuringRelayout;
-    e.plug->onRelayout = [&](int32_t, double, double) { handleDuringRelayout.push_back(e.resize->GetDrawRECT()); };
+    e.plug->onRelayout = [&](int32_t, double, double) {
+        handleDuringRelayout.push_back(e.resize->GetDrawRECT());
+    };
     e.Drag(1200, 800);
 
     ASSERT_EQ(e.plug->relayouts.size(), 1u);
@@ -63,18 +67,19 @@ TEST_F(ResizeHandle, ApplyingASizeRelaysOutAndAsksTheHostForTheWindow) {
     EXPECT_EQ(e.resize->StateParameterAt(0)->Value(), 0.0);
     EXPECT_EQ(e.resize->StateParameterAt(1)->Value(), 1200.0);
     EXPECT_EQ(e.resize->StateParameterAt(2)->Value(), 800.0);
-    for (int32_t i = 0; i < e.Count(); ++i) {
+    // Every control is redrawn; the handle answers for its notice only.
+    for (int32_t i = 0; i < e.HandleIndex(); ++i) {
         EXPECT_TRUE(e.Control(i)->IsDirty()) << i;
     }
 }
 
 TEST_F(ResizeHandle, EdgeStripsSetOneDimensionEach) {
-    ResizableEditor e({}, [](IEffectGUIResize& r) {
+    ResizableEditor e(SmallControls(21), [](IEffectGUIResize& r) {
         ResizableEditor::MeterLimits(r);
         r.SetEdgeResizing(true, 2, 8, 4);
     });
-    IControl* bottom = e.Control(1);
-    IControl* right = e.Control(2);
+    IControl* bottom = e.Control(e.Count() - 3);
+    IControl* right = e.Control(e.Count() - 2);
     right->OnMouseDrag(1300, 100, 5, 0, nullptr);
     EXPECT_EQ(e.resize->BaseWidth(), 1300.0);
     EXPECT_EQ(e.resize->BaseHeight(), 575.0);
@@ -90,17 +95,20 @@ TEST_F(ResizeHandle, EdgeStripsSetOneDimensionEach) {
 }
 
 TEST_F(ResizeHandle, CursorsShowWhatADragWouldDo) {
-    ResizableEditor e({}, [](IEffectGUIResize& r) { r.SetEdgeResizing(true, 2, 8, 4); });
+    ResizableEditor e(SmallControls(22), [](IEffectGUIResize& r) { r.SetEdgeResizing(true, 2, 8, 4); });
+    IControl* bottom = e.Control(e.Count() - 3);
+    IControl* right = e.Control(e.Count() - 2);
     using platform::CursorShape;
     using platform::headless::CurrentCursorShape;
     e.resize->OnMouseOver(930, 570, nullptr);
     EXPECT_EQ(CurrentCursorShape(), CursorShape::SizeNorthWestSouthEast);
     e.resize->OnMouseLeave();
     EXPECT_EQ(CurrentCursorShape(), CursorShape::Arrow);
-    e.Control(2)->OnMouseOver(930, 10, nullptr);
+    right->OnMouseOver(930, 10, nullptr);
     EXPECT_EQ(CurrentCursorShape(), CursorShape::SizeWestEast);
-    e.Control(2)->OnMouseLeave();
-    e.Control(1)->OnMouseDown(10, 570, nullptr);
+    right->OnMouseLeave();
+    EXPECT_EQ(CurrentCursorShape(), CursorShape::Arrow);
+    bottom->OnMouseDown(10, 570, nullptr);
     EXPECT_EQ(CurrentCursorShape(), CursorShape::SizeNorthSouth);
     IMouseState left;
     left.L = true;
@@ -172,9 +180,9 @@ TEST_F(ResizeHandle, StoredValuesAreHeldWithinTheLimitsWhenOpening) {
         int32_t viewMode;
         double baseWidth, baseHeight;
     } cases[] = {
-        {3, 1500, 900, 0, 1500, 900},      // a view mode beyond the last selects the last
-        {-1, -1, -1, 0, 935, 575},         // nothing stored
-        {0, 100, 100, 0, 935, 575},        // below the minimum
+        {3, 1500, 900, 0, 1500, 900},       // a view mode beyond the last selects the last
+        {-1, -1, -1, 0, 935, 575},          // nothing stored
+        {0, 100, 100, 0, 935, 575},         // below the minimum
         {0, 999999, 999999, 0, 9350, 5750}, // above the maximum
         {-0.4, 2000, -0.6, 0, 2000, 575},
     };
@@ -196,8 +204,8 @@ TEST_F(ResizeHandle, OpeningUsesTheStoredScaleOnlyWhenItIsAUsableScale) {
         const char* stored;
         double scale;
     } cases[] = {
-        {nullptr, 1.0}, {"1.25", 1.25}, {"-2", 1.0},     {"0", 1.0},    {"abc", 1.0},
-        {"nan", 1.0},   {"inf", 1.0},   {"1e300", 1.0},  {"2.0", 2.0},
+        {nullptr, 1.0}, {"1.25", 1.25}, {"-2", 1.0},    {"0", 1.0},   {"abc", 1.0},
+        {"nan", 1.0},   {"inf", 1.0},   {"1e300", 1.0}, {"2.0", 2.0},
     };
     for (const auto& c : cases) {
         std::filesystem::remove(home.SettingsFile());
@@ -253,7 +261,8 @@ TEST_F(ResizeHandle, HandleDrawsDiagonalLinesBrighterTowardsTheCorner) {
     // Outside the handle nothing changes.
     EXPECT_EQ(Brightness(buffer->PixelAt(h.L - 3, h.B - 1)), 0);
     // Brightness grows towards the corner along the other diagonal.
-    EXPECT_LT(Brightness(buffer->PixelAt(h.L + 10, h.B - 4)), Brightness(buffer->PixelAt(h.L + 13, h.B - 2)) + 1);
+    EXPECT_LT(Brightness(buffer->PixelAt(h.L + 10, h.B - 4)),
+              Brightness(buffer->PixelAt(h.L + 13, h.B - 2)) + 1);
 
     // A handle without width draws nothing.
     Raster_Clear(buffer, 0xFF000000u);

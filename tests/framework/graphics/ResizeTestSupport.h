@@ -87,7 +87,9 @@ public:
 
     ResizeTestEffect() : TestEffect(17) {}
 
-    void RequestEditorResize(int32_t width, int32_t height) override { resizeRequests.emplace_back(width, height); }
+    void RequestEditorResize(int32_t width, int32_t height) override {
+        resizeRequests.emplace_back(width, height);
+    }
     void OnGUIResizeLayout(int32_t viewMode, double width, double height) override {
         relayouts.push_back({viewMode, width, height});
         if (onRelayout) {
@@ -123,15 +125,15 @@ public:
     void ShowFileDialog(GrowableString&, int32_t, GrowableString&, const char*) override {}
     bool ShowColorDialog(IARGB&, const char*) override { return false; }
     bool OpenURL(const char*, const char*, const char*, const char*) override { return false; }
-    HWND OpenWindow(HWND) override { return nullptr; }
+    platform::WindowHandle OpenWindow(platform::WindowHandle) override { return nullptr; }
     void CloseWindow() override {}
-    HWND GetWindowHandle() override { return nullptr; }
+    platform::WindowHandle GetWindowHandle() override { return nullptr; }
     bool GetClipboardText(GrowableString&) override { return false; }
-    Raster_MemBitmap* LoadPNGResource(int32_t resourceId, const char*) override {
+    std::unique_ptr<Raster_MemBitmap> LoadPNGResource(int32_t resourceId, const char*) override {
         return resource ? resource(resourceId) : nullptr;
     }
 
-    std::function<Raster_MemBitmap*(int32_t)> resource;
+    std::function<std::unique_ptr<Raster_MemBitmap>(int32_t)> resource;
 };
 
 // A plain control that draws nothing and counts the scale notices it receives.
@@ -142,6 +144,17 @@ public:
     void OnScaleChanged(double scale) override { scales.push_back(scale); }
     std::vector<double> scales;
 };
+
+// n small controls in a row. The first editor of a process records the layout that later editors with as
+// many controls start from, so an editor whose resizing configuration differs from the other tests' editors
+// gets a control count of its own.
+inline std::vector<IRECT> SmallControls(int n) {
+    std::vector<IRECT> rects;
+    for (int i = 0; i < n; ++i) {
+        rects.push_back({10 * i, 100, 10 * i + 8, 108});
+    }
+    return rects;
+}
 
 // A plug-in with an attached resizable editor at 935 x 575: a background as control 0, the given controls,
 // then the two edge strips and the handle. configure runs on the resize object before the editor is attached.
@@ -160,6 +173,10 @@ struct ResizableEditor {
             configure(*resize);
         }
         plug->AttachEditor(editor);
+        if (editor->GetControl(editor->GetNControls() - 1) !=
+            resize) { // TEMPORARY until the core attaches it
+            editor->AttachControl(resize->AttachResizeControls());
+        }
     }
 
     // The meter's configuration: base size 935 x 575 to 9350 x 5750, GUI scale fixed at 1.0.
