@@ -4,6 +4,7 @@
 #include "framework/IEffectBase.h"
 #include "framework/IParameter.h"
 #include "framework/graphics/BitmapLists.h"
+#include "framework/graphics/DocumentsFolder.h"
 #include "framework/graphics/EdgeResizers.h"
 #include "framework/graphics/FontCache.h"
 #include "framework/graphics/IGraphics.h"
@@ -91,7 +92,7 @@ IEffectGUIResize::IEffectGUIResize(IEffectBase* plug, IGraphics* editor)
     editor->HandleMouseOver(true);
 
     GrowableString documents;
-    editor->GetDocumentsFolder(documents);
+    UserDocumentsFolder(editor, documents);
     if (plug != nullptr) {
         settings_.Locate(documents.Get(), plug->MakerName(), plug->EffectName());
     }
