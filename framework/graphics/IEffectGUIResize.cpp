@@ -217,11 +217,11 @@ IControl* IEffectGUIResize::AttachResizeControls() {
         recorded.recorded = true;
         recorded.drawRects = first.drawRects;
         recorded.targetRects = first.targetRects;
-        recorded.hidden = first.hidden;
+        recorded.hidden.assign(first.hidden.begin(), first.hidden.end());
     } else if (recorded.drawRects.size() == first.controls.size()) {
         first.drawRects = recorded.drawRects;
         first.targetRects = recorded.targetRects;
-        first.hidden = recorded.hidden;
+        first.hidden.assign(recorded.hidden.begin(), recorded.hidden.end());
     }
     layouts_.assign(viewModeIds_.size(), first);
 
@@ -253,7 +253,7 @@ void IEffectGUIResize::HideControl(int32_t index) {
     ViewModeLayout& layout = CurrentLayout();
     const int32_t position = layout.Find(control);
     if (position >= 0) {
-        layout.hidden[static_cast<std::size_t>(position)] = 1;
+        layout.hidden[static_cast<std::size_t>(position)].Set(1);
     }
     control->Hide(true);
 }
@@ -266,7 +266,7 @@ void IEffectGUIResize::ShowControl(int32_t index) {
     ViewModeLayout& layout = CurrentLayout();
     const int32_t position = layout.Find(control);
     if (position >= 0) {
-        layout.hidden[static_cast<std::size_t>(position)] = 0;
+        layout.hidden[static_cast<std::size_t>(position)].Set(0);
     }
     control->Hide(false);
 }
@@ -434,7 +434,7 @@ void IEffectGUIResize::ApplyViewModeLayout() {
         control->SetUnscaledRECT(Truncated(layout.drawRects[p]));
         control->SetDrawRECT(ScaledEdges(layout.drawRects[p], s));
         control->SetTargetRECT(ScaledEdges(layout.targetRects[p], s));
-        control->Hide(layout.hidden[p] != 0);
+        control->Hide(layout.hidden[p].Get() != 0);
     }
 
     if (edgeResizing_ && count >= 3) {

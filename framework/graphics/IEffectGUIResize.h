@@ -7,6 +7,7 @@
 #include "framework/graphics/IRECT.h"
 #include "framework/graphics/ViewModeLayout.h"
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -21,7 +22,8 @@ class IParameter;
 // last after the two edge strips. It keeps the view mode and the base size in three hidden state parameters
 // that travel with the plug-in's saved state, and the GUI scale per user in a settings file.
 //
-// Everything runs on the editor's thread, except HideControl and ShowControl, which only touch flags.
+// Everything runs on the editor's thread, except HideControl and ShowControl, which the plug-in's parameter
+// reactions may call on the audio thread: they only touch atomic flags.
 class IEffectGUIResize : public IControl {
 public:
     static constexpr int32_t kStateParameterCount = 3; // view mode, base width, base height
@@ -140,7 +142,8 @@ private:
     void SetDirtyOnAllControls();
     IRECT WholeWindow() const { return {0, 0, windowWidth_, windowHeight_}; }
 
-    int32_t currentViewMode_ = 0;
+    // Read by HideControl and ShowControl, which may run on the audio thread.
+    std::atomic<int32_t> currentViewMode_{0};
     std::vector<int32_t> viewModeIds_;
     std::vector<int32_t> defaultWidths_;
     std::vector<int32_t> defaultHeights_;

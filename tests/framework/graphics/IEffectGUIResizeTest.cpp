@@ -66,7 +66,8 @@ TEST_F(GUIResizeLayout, AttachingAddsBottomStripRightStripAndHandleLast) {
     EXPECT_EQ(layout.layerOrder, layout.controls);
     EXPECT_EQ(layout.drawRects[1], (IDoubleRECT{10, 20, 110, 70}));
     EXPECT_EQ(layout.drawRects[5], (IDoubleRECT{919, 559, 935, 575}));
-    EXPECT_EQ(layout.hidden, (std::vector<int32_t>{0, 0, 0, 1, 1, 0}));
+    EXPECT_EQ(std::vector<int32_t>(layout.hidden.begin(), layout.hidden.end()),
+              (std::vector<int32_t>{0, 0, 0, 1, 1, 0}));
 }
 
 TEST_F(GUIResizeLayout, EdgeSelectorDecidesWhichStripsShow) {
