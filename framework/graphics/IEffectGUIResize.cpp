@@ -640,12 +640,11 @@ void IEffectGUIResize::OnMouseDown(int32_t, int32_t, IMouseState* mouse) {
     if (mouse == nullptr) {
         return;
     }
-    if (mouse->L) {
-        if (sharedScaleMode_ && deferredRescale_ && proportionalScaling_ && !noticeShowing_) {
-            liveResizing_ = true;
-            SetHandleRects(WholeWindow());
-        }
-    } else if (mouse->R) {
+    if (mouse->L && sharedScaleMode_ && deferredRescale_ && proportionalScaling_ && !noticeShowing_) {
+        liveResizing_ = true;
+        SetHandleRects(WholeWindow());
+    }
+    if (mouse->R) {
         OnHandleRightClick();
     }
 }
