@@ -1,6 +1,7 @@
 #include "platform/System.h"
 
 #include <dlfcn.h>
+#include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,9 +27,13 @@ bool GetModuleFileName(ModuleHandle module, std::string& path) {
         return true;
     }
     Dl_info info{};
-    if (!dladdr(module, &info) || !info.dli_fname || !*info.dli_fname)
+    link_map* map = nullptr;
+    if (!dladdr1(module, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) || !map)
         return false;
-    path = info.dli_fname;
+    // The program itself has no name of its own in the loader's list.
+    if (!map->l_name || !*map->l_name)
+        return GetModuleFileName(nullptr, path);
+    path = map->l_name;
     return true;
 }
 

@@ -251,7 +251,18 @@ void DestroyWindow(WindowHandle handle) {
     core::TheBackend().WindowDestroyed(window);
     if (window->parent)
         std::erase(window->parent->children, window);
-    std::erase_if(TheState().windows, [&](const auto& w) { return w.get() == window; });
+    auto& windows = TheState().windows;
+    const auto entry =
+        std::find_if(windows.begin(), windows.end(), [&](const auto& w) { return w.get() == window; });
+    auto& destroyed = TheState().destroyed;
+    destroyed.push_back(std::move(*entry));
+    windows.erase(entry);
+    // Only the handle's memory is kept.
+    destroyed.back()->surface = {};
+    destroyed.back()->children = {};
+    destroyed.back()->update = {};
+    destroyed.back()->paintContext = {};
+    destroyed.back()->extra.reset();
 }
 
 bool IsWindow(WindowHandle window) {

@@ -75,6 +75,8 @@ struct State {
     std::vector<ClassEntry> classes;
     std::map<std::string, int> registrations;
     std::vector<std::unique_ptr<Window>> windows; // every live window, oldest first
+    // Destroyed windows keep their memory, so that a new window never gets an old window's handle.
+    std::vector<std::unique_ptr<Window>> destroyed;
     std::vector<Timer> timers;
     std::deque<QueuedMessage> posted;
     Window* capture = nullptr;

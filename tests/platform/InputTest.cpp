@@ -35,7 +35,7 @@ TEST_F(Input, CaptureTakesEveryMouseMessageEvenOutsideTheWindow) {
     headless::TurnWheel(-120);
     headless::ReleaseButton(KeyLeftButton);
     ASSERT_EQ(MessagesOf(window, MsgMouseMove).size(), 2u);
-    const Received& drag = MessagesOf(window, MsgMouseMove)[1];
+    const Received drag = MessagesOf(window, MsgMouseMove)[1];
     EXPECT_EQ(PointX(drag.second), 300);
     EXPECT_EQ(drag.first & KeyStateLeftButton, KeyStateLeftButton);
     ASSERT_EQ(MessagesOf(window, MsgMouseWheel).size(), 1u);
