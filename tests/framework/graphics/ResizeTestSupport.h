@@ -85,7 +85,8 @@ public:
         double height;
     };
 
-    ResizeTestEffect() : TestEffect(17) {}
+    explicit ResizeTestEffect(ApiKind api = ApiKind::Vst3) : TestEffect(17) { apiKind = api; }
+    ApiKind HostApiKind() override { return apiKind; }
 
     void RequestEditorResize(int32_t width, int32_t height) override {
         resizeRequests.emplace_back(width, height);
@@ -99,6 +100,7 @@ public:
 
     using IEffectBase::SetGUIResize;
 
+    ApiKind apiKind;
     std::vector<std::pair<int32_t, int32_t>> resizeRequests;
     std::vector<Relayout> relayouts;
     std::function<void(int32_t, double, double)> onRelayout;
@@ -159,10 +161,13 @@ inline std::vector<IRECT> SmallControls(int n) {
 // A plug-in with an attached resizable editor at 935 x 575: a background as control 0, the given controls,
 // then the two edge strips and the handle. configure runs on the resize object before the editor is attached.
 struct ResizableEditor {
+    using EditorMaker = std::function<IGraphics*(IEffectBase*)>;
+
     explicit ResizableEditor(const std::vector<IRECT>& rects = {{10, 20, 110, 70}, {100, 0, 300, 50}},
-                             const std::function<void(IEffectGUIResize&)>& configure = {}) {
-        plug = std::make_unique<ResizeTestEffect>();
-        editor = new TestEditor(plug.get());
+                             const std::function<void(IEffectGUIResize&)>& configure = {},
+                             const EditorMaker& makeEditor = {}, ApiKind api = ApiKind::Vst3) {
+        plug = std::make_unique<ResizeTestEffect>(api);
+        editor = makeEditor ? makeEditor(plug.get()) : new TestEditor(plug.get());
         resize = new IEffectGUIResize(plug.get(), editor);
         plug->SetGUIResize(resize);
         editor->AttachControl(new TestControl(plug.get(), {0, 0, 935, 575}));
@@ -195,7 +200,7 @@ struct ResizableEditor {
     }
 
     std::unique_ptr<ResizeTestEffect> plug; // owns the editor, which owns the controls and the resize object
-    TestEditor* editor;
+    IGraphics* editor;
     IEffectGUIResize* resize;
 };
 
