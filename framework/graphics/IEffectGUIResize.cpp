@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace {
 
@@ -151,7 +152,15 @@ void IEffectGUIResize::SetViewModeLimits(int32_t position, double minWidth, doub
 void IEffectGUIResize::SetScaleLimits(double minScale, double maxScale) {
     minScale_ = minScale;
     maxScale_ = maxScale;
-    guiScale_ = std::clamp(guiScale_, minScale_, std::max(minScale_, maxScale_));
+    HoldScaleWithinLimits(guiScale_);
+}
+
+void IEffectGUIResize::HoldScaleWithinLimits(double scale) {
+    const double held = std::clamp(scale, minScale_, std::max(minScale_, maxScale_));
+    // Pixels are base units times the scale and base units are pixels divided by it: it stays positive.
+    if (std::isfinite(held) && held > 0.0) {
+        guiScale_ = held;
+    }
 }
 
 void IEffectGUIResize::SetEdgeResizing(bool on, int32_t selector, int32_t thickness, int32_t minThickness) {
@@ -516,8 +525,9 @@ void IEffectGUIResize::SizeBackgroundControl() {
 }
 
 void IEffectGUIResize::UpdateWindowSize() {
-    windowWidth_ = static_cast<int32_t>(guiScale_ * baseWidth_);
-    windowHeight_ = static_cast<int32_t>(guiScale_ * baseHeight_);
+    constexpr double kLargest = std::numeric_limits<int32_t>::max();
+    windowWidth_ = static_cast<int32_t>(std::clamp(guiScale_ * baseWidth_, 0.0, kLargest));
+    windowHeight_ = static_cast<int32_t>(std::clamp(guiScale_ * baseHeight_, 0.0, kLargest));
 }
 
 void IEffectGUIResize::SetHandleRects(const IRECT& rect) {
@@ -668,7 +678,7 @@ void IEffectGUIResize::OnMouseDrag(int32_t x, int32_t y, int32_t, int32_t, IMous
     platform::SetCursor(platform::CursorShape::SizeNorthWestSouthEast);
     if (proportionalScaling_) {
         const double scale = ((x + y) / 2.0) / ((baseWidth_ + baseHeight_) / 2.0);
-        guiScale_ = std::clamp(scale, minScale_, std::max(minScale_, maxScale_));
+        HoldScaleWithinLimits(scale);
         Shared().sharedScale = guiScale_;
         UpdateWindowSize();
     } else {

@@ -41,7 +41,7 @@ public:
     // Sets a view mode's size limits; the base size of the current view mode is held within them.
     void SetViewModeLimits(int32_t position, double minWidth, double minHeight, double maxWidth,
                            double maxHeight);
-    // Sets the limits of the GUI scale; the current scale is held within them.
+    // Sets the limits of the GUI scale; the current scale is held within them (and stays positive).
     void SetScaleLimits(double minScale, double maxScale);
     void SetProportionalScaling(bool on) { proportionalScaling_ = on; }
     // Instances of the module share one bitmap scale; a change in one asks the others to reopen.
@@ -137,6 +137,8 @@ private:
     ViewModeLayout& CurrentLayout() { return layouts_[static_cast<std::size_t>(currentViewMode_)]; }
     // A stored scale counts when it is a positive finite number within the scale limits; otherwise 1.0.
     double UsableScale(double stored) const;
+    // Takes the scale held within the limits, unless that is no positive number.
+    void HoldScaleWithinLimits(double scale);
     void UpdateWindowSize();
     void SetHandleRects(const IRECT& rect);
     void SetDirtyOnAllControls();

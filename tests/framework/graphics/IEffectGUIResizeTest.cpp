@@ -254,6 +254,12 @@ TEST_F(GUIResizeLayout, LimitsHoldTheBaseSizeAndTheScale) {
     EXPECT_EQ(e.resize->BaseHeight(), 400.0);
     e.resize->SetViewModeLimits(3, 1.0, 1.0, 1.0, 1.0); // no such view mode
     EXPECT_EQ(e.resize->BaseWidth(), 500.0);
+    // A scale of 0 would turn every pixel size into a division by zero: the scale stays positive.
+    e.resize->SetScaleLimits(0.0, 0.0);
+    EXPECT_EQ(e.resize->GUIScale(), 1.5);
+    e.Drag(600, 450);
+    EXPECT_EQ(e.resize->BaseWidth(), 400.0);
+    EXPECT_EQ(e.editor->Width(), 600);
 }
 
 TEST_F(GUIResizeLayout, OneViewModeKeepsTheControlOrder) {
