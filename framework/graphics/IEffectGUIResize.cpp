@@ -68,6 +68,19 @@ bool ScalesDiffer(double a, double b) {
     return !(std::fabs(a - b) < kScaleTolerance);
 }
 
+template <typename Rect> auto& EdgeOf(Rect& rect, IEffectGUIResize::Edge edge) {
+    switch (edge) {
+    case IEffectGUIResize::Edge::Left:
+        return rect.L;
+    case IEffectGUIResize::Edge::Top:
+        return rect.T;
+    case IEffectGUIResize::Edge::Right:
+        return rect.R;
+    default:
+        return rect.B;
+    }
+}
+
 } // namespace
 
 IEffectGUIResize::IEffectGUIResize(IEffectBase* plug, IGraphics* editor)
@@ -313,63 +326,22 @@ void IEffectGUIResize::MoveControlTo(int32_t index, double x, double y) {
 }
 
 void IEffectGUIResize::SetControlLeft(int32_t index, double value) {
-    IControl* control;
-    int32_t position;
-    if (!FindPlaced(index, control, position)) {
-        return;
-    }
-    const auto pixel = static_cast<int32_t>(guiScale_ * value);
-    IRECT draw = control->GetDrawRECT();
-    IRECT target = control->GetTargetRECT();
-    draw.L = pixel;
-    target.L = pixel;
-    control->SetDrawRECT(draw);
-    control->SetTargetRECT(target);
-    ViewModeLayout& layout = CurrentLayout();
-    layout.drawRects[static_cast<std::size_t>(position)].L = value;
-    layout.targetRects[static_cast<std::size_t>(position)].L = value;
-    control->SetUnscaledRECT(Truncated(layout.drawRects[static_cast<std::size_t>(position)]));
+    SetControlEdge(index, Edge::Left, value);
 }
 
 void IEffectGUIResize::SetControlTop(int32_t index, double value) {
-    IControl* control;
-    int32_t position;
-    if (!FindPlaced(index, control, position)) {
-        return;
-    }
-    const auto pixel = static_cast<int32_t>(guiScale_ * value);
-    IRECT draw = control->GetDrawRECT();
-    IRECT target = control->GetTargetRECT();
-    draw.T = pixel;
-    target.T = pixel;
-    control->SetDrawRECT(draw);
-    control->SetTargetRECT(target);
-    ViewModeLayout& layout = CurrentLayout();
-    layout.drawRects[static_cast<std::size_t>(position)].T = value;
-    layout.targetRects[static_cast<std::size_t>(position)].T = value;
-    control->SetUnscaledRECT(Truncated(layout.drawRects[static_cast<std::size_t>(position)]));
+    SetControlEdge(index, Edge::Top, value);
 }
 
 void IEffectGUIResize::SetControlRight(int32_t index, double value) {
-    IControl* control;
-    int32_t position;
-    if (!FindPlaced(index, control, position)) {
-        return;
-    }
-    const auto pixel = static_cast<int32_t>(guiScale_ * value);
-    IRECT draw = control->GetDrawRECT();
-    IRECT target = control->GetTargetRECT();
-    draw.R = pixel;
-    target.R = pixel;
-    control->SetDrawRECT(draw);
-    control->SetTargetRECT(target);
-    ViewModeLayout& layout = CurrentLayout();
-    layout.drawRects[static_cast<std::size_t>(position)].R = value;
-    layout.targetRects[static_cast<std::size_t>(position)].R = value;
-    control->SetUnscaledRECT(Truncated(layout.drawRects[static_cast<std::size_t>(position)]));
+    SetControlEdge(index, Edge::Right, value);
 }
 
 void IEffectGUIResize::SetControlBottom(int32_t index, double value) {
+    SetControlEdge(index, Edge::Bottom, value);
+}
+
+void IEffectGUIResize::SetControlEdge(int32_t index, Edge edge, double value) {
     IControl* control;
     int32_t position;
     if (!FindPlaced(index, control, position)) {
@@ -378,13 +350,13 @@ void IEffectGUIResize::SetControlBottom(int32_t index, double value) {
     const auto pixel = static_cast<int32_t>(guiScale_ * value);
     IRECT draw = control->GetDrawRECT();
     IRECT target = control->GetTargetRECT();
-    draw.B = pixel;
-    target.B = pixel;
+    EdgeOf(draw, edge) = pixel;
+    EdgeOf(target, edge) = pixel;
     control->SetDrawRECT(draw);
     control->SetTargetRECT(target);
     ViewModeLayout& layout = CurrentLayout();
-    layout.drawRects[static_cast<std::size_t>(position)].B = value;
-    layout.targetRects[static_cast<std::size_t>(position)].B = value;
+    EdgeOf(layout.drawRects[static_cast<std::size_t>(position)], edge) = value;
+    EdgeOf(layout.targetRects[static_cast<std::size_t>(position)], edge) = value;
     control->SetUnscaledRECT(Truncated(layout.drawRects[static_cast<std::size_t>(position)]));
 }
 

@@ -29,6 +29,8 @@ public:
     static constexpr int32_t kStateParameterCount = 3; // view mode, base width, base height
     static constexpr double kNoLimit = 999999999999.0;
 
+    enum class Edge { Left, Top, Right, Bottom };
+
     // Made by the plug-in after its editor and before its controls. Reads the GUI scale from the settings
     // file under the editor's Documents folder (creating it with 1.0 when it holds none).
     IEffectGUIResize(IEffectBase* plug, IGraphics* editor);
@@ -134,6 +136,8 @@ public:
 private:
     // The control at a list index and its position in the current layout; false when either is missing.
     bool FindPlaced(int32_t index, IControl*& control, int32_t& position);
+    // Moves one edge of the control's rectangles (a resize).
+    void SetControlEdge(int32_t index, Edge edge, double value);
     ViewModeLayout& CurrentLayout() { return layouts_[static_cast<std::size_t>(currentViewMode_)]; }
     // A stored scale counts when it is a positive finite number within the scale limits; otherwise 1.0.
     double UsableScale(double stored) const;
