@@ -3,6 +3,7 @@
 #include "framework/GrowableString.h"
 #include "framework/IEffectBase.h"
 #include "framework/IParameter.h"
+#include "framework/StateChunk.h"
 #include "framework/graphics/BitmapLists.h"
 #include "framework/graphics/DocumentsFolder.h"
 #include "framework/graphics/EdgeResizers.h"
@@ -601,6 +602,25 @@ void IEffectGUIResize::ApplyNewSize() {
         Shared().scaleChanged = true;
     }
     SetDirtyOnAllControls();
+}
+
+// ---- Saved state ----
+
+void IEffectGUIResize::AppendStateValues(StateChunk* chunk) const {
+    for (int32_t k = 0; k < stateParameters_.Count(); ++k) {
+        chunk->Put(stateParameters_.Get(k)->Value());
+    }
+}
+
+int32_t IEffectGUIResize::ReadStateValues(const StateChunk* chunk, int32_t position) {
+    for (int32_t k = 0; k < stateParameters_.Count() && position >= 0; ++k) {
+        double value = 0.0;
+        position = chunk->Get(&value, position);
+        if (position >= 0 && std::isfinite(value)) {
+            stateParameters_.Get(k)->Set(value);
+        }
+    }
+    return position;
 }
 
 // ---- Settings file ----

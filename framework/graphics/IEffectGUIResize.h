@@ -14,6 +14,7 @@
 class IEffectBase;
 class IGraphics;
 class IParameter;
+class StateChunk;
 
 // Makes an editor resizable. Every control's rectangle is kept twice: in base units (the layout at scale 1)
 // and in pixels (base x GUI scale). The editor's size is a base size times the GUI scale; the plug-in
@@ -110,6 +111,12 @@ public:
     // The three hidden state parameters that follow the plug-in's parameters in its saved state.
     int32_t StateParameterCount() const { return stateParameters_.Count(); }
     IParameter* StateParameterAt(int32_t index) const { return stateParameters_.Get(index); }
+    // Appends the state parameters' values (doubles) to the parameter block.
+    void AppendStateValues(StateChunk* chunk) const;
+    // Reads them back from position on, each held within its range; a value that does not fit, or is not
+    // finite, leaves its parameter unchanged and ends the reading. Answers the next position or -1. The
+    // values take effect at the editor's first opening.
+    int32_t ReadStateValues(const StateChunk* chunk, int32_t position);
 
     double BaseWidth() const { return baseWidth_; }
     double BaseHeight() const { return baseHeight_; }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 class GUIResizeLayout : public ::testing::Test {
@@ -286,11 +288,25 @@ TEST_F(GUIResizeLayout, ScaleNoticeReachesEveryControlAndMarksItDirty) {
     EXPECT_TRUE(background->IsDirty());
 }
 
+// The parameter block: the plug-in's parameters, then the resizing layer's values (appended and read here
+// when the plug-in object leaves them out).
+void WriteParameterBlock(ResizableEditor& e, StateChunk& chunk) {
+    ASSERT_TRUE(e.plug->SerializeParams(&chunk));
+    if (chunk.Size() == 8 * e.plug->ParameterCount()) {
+        e.resize->AppendStateValues(&chunk);
+    }
+}
+
+int32_t ReadParameterBlock(ResizableEditor& e, const StateChunk& chunk) {
+    const int32_t position = e.plug->UnserializeParams(&chunk, 0);
+    return position == 8 * e.plug->ParameterCount() ? e.resize->ReadStateValues(&chunk, position) : position;
+}
+
 TEST_F(GUIResizeLayout, StateValuesFollowTheParametersInTheParameterBlock) {
     ResizableEditor e({}, ResizableEditor::MeterLimits);
     e.Drag(1500, 900);
     StateChunk chunk;
-    ASSERT_TRUE(e.plug->SerializeParams(&chunk));
+    WriteParameterBlock(e, chunk);
     ASSERT_EQ(chunk.Size(), 160);
     double viewMode = 0, width = 0, height = 0;
     EXPECT_EQ(chunk.Get(&viewMode, 136), 144);
@@ -302,10 +318,45 @@ TEST_F(GUIResizeLayout, StateValuesFollowTheParametersInTheParameterBlock) {
 
     // Read back into a fresh instance, the values wait in the state parameters for the editor's opening.
     ResizableEditor other({}, ResizableEditor::MeterLimits);
-    EXPECT_EQ(other.plug->UnserializeParams(&chunk, 0), 160);
+    EXPECT_EQ(ReadParameterBlock(other, chunk), 160);
+    EXPECT_EQ(other.resize->StateParameterAt(0)->Value(), 0.0);
     EXPECT_EQ(other.resize->StateParameterAt(1)->Value(), 1500.0);
     EXPECT_EQ(other.resize->StateParameterAt(2)->Value(), 900.0);
     EXPECT_EQ(other.resize->BaseWidth(), 935.0);
+    other.resize->OnEditorOpen();
+    EXPECT_EQ(other.editor->Width(), 1500);
+    EXPECT_EQ(other.editor->Height(), 900);
+}
+
+TEST_F(GUIResizeLayout, ShortOrOddStateValuesChangeOnlyWhatCanBeRead) {
+    ResizableEditor e;
+    e.resize->StateParameterAt(0)->Set(0.0);
+    e.resize->StateParameterAt(1)->Set(1200.0);
+    e.resize->StateParameterAt(2)->Set(700.0);
+    const struct {
+        std::vector<double> values;
+        int32_t answer;
+        double mode, width, height;
+    } cases[] = {
+        {{}, -1, 0, 1200, 700},                 // the block ends with the parameters
+        {{1.0}, -1, 1, 1200, 700},              // one value
+        {{2.0, 5e9, -7.0}, 24, 2, 1000000, -1}, // held within [-1, 1000000]
+        {{0.0, std::numeric_limits<double>::quiet_NaN(), 800.0}, 24, 0, 1000000, 800}, // not a number: kept
+    };
+    for (const auto& c : cases) {
+        StateChunk chunk;
+        for (double v : c.values) {
+            chunk.Put(v);
+        }
+        EXPECT_EQ(e.resize->ReadStateValues(&chunk, 0), c.answer) << c.values.size();
+        EXPECT_EQ(e.resize->StateParameterAt(0)->Value(), c.mode) << c.values.size();
+        EXPECT_EQ(e.resize->StateParameterAt(1)->Value(), c.width) << c.values.size();
+        EXPECT_EQ(e.resize->StateParameterAt(2)->Value(), c.height) << c.values.size();
+    }
+    StateChunk full;
+    full.Put(3.0);
+    EXPECT_EQ(e.resize->ReadStateValues(&full, -1), -1);
+    EXPECT_EQ(e.resize->StateParameterAt(0)->Value(), 0.0);
 }
 
 } // namespace

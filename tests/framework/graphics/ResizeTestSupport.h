@@ -178,8 +178,8 @@ struct ResizableEditor {
             configure(*resize);
         }
         plug->AttachEditor(editor);
-        if (editor->GetControl(editor->GetNControls() - 1) !=
-            resize) { // TEMPORARY until the core attaches it
+        // The resizing layer's controls come last; attached here when the plug-in object leaves them out.
+        if (editor->GetControl(editor->GetNControls() - 1) != resize) {
             editor->AttachControl(resize->AttachResizeControls());
         }
     }
