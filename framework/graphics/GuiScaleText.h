@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstddef>
+
+// The GUI scale as it stands in the settings file: fixed-point text with fifteen decimals, written and read
+// the same way whatever the process locale is.
+
+// Writes the scale as fixed-point text with fifteen decimals and a terminating NUL into out (capacity bytes).
+// Answers false, leaving out empty, when the text does not fit.
+bool FormatGuiScale(double scale, char* out, std::size_t capacity);
+
+// Reads a decimal number the way the C runtime's decimal conversion does in the "C" locale: leading blanks
+// and a sign are allowed, the text after the number is ignored, and a text that is no number gives 0.
+double ParseGuiScale(const char* text);
