@@ -2,6 +2,7 @@
 
 #include "framework/Trace.h"
 #include "framework/graphics/IControl.h"
+#include "framework/graphics/IEffectGUIResize.h"
 #include "framework/graphics/IGraphics.h"
 
 #include <algorithm>
@@ -374,6 +375,8 @@ bool IEffectBase::SerializeParams(StateChunk* chunk) {
         const int32_t before = chunk->Size();
         ok = chunk->Put(parameter->Value()) == before + static_cast<int32_t>(sizeof(double));
     }
+    if (ok && guiResize_)
+        ok = guiResize_->AppendStateValues(chunk);
     return ok;
 }
 
@@ -391,6 +394,9 @@ int32_t IEffectBase::UnserializeParams(const StateChunk* chunk, int32_t position
         if (position >= 0 && std::isfinite(v))
             parameter->Set(v);
     }
+    // The resizing layer's values follow; they take effect when the editor opens, so they get no notice.
+    if (guiResize_)
+        position = guiResize_->ReadStateValues(chunk, position);
     for (int32_t i = 0; i < ParameterCount(); ++i)
         OnParameterChanged(i);
     return position;
@@ -456,8 +462,9 @@ void IEffectBase::AttachEditor(IGraphics* editor) {
         return;
     RecursiveLockGuard guard(&lock_);
     editor->CreateBackBuffer();
-    // The GUI-resizing object's controls are attached here once that layer exists; until then a plug-in
-    // has none (guiResize_ stays null).
+    // The resizing layer's edge strips and handle come last; the strips are attached inside the call.
+    if (guiResize_)
+        editor->AttachControl(guiResize_->AttachResizeControls());
     // Every control shows its parameters before it is first drawn.
     for (int32_t i = 0; i < ParameterCount(); ++i) {
         const double normalised = parameters_.Get(i)->NormalizedValue();

@@ -5,7 +5,6 @@
 #include "framework/IParameter.h"
 #include "framework/StateChunk.h"
 #include "framework/graphics/BitmapLists.h"
-#include "framework/graphics/DocumentsFolder.h"
 #include "framework/graphics/EdgeResizers.h"
 #include "framework/graphics/FontCache.h"
 #include "framework/graphics/IGraphics.h"
@@ -107,7 +106,7 @@ IEffectGUIResize::IEffectGUIResize(IEffectBase* plug, IGraphics* editor)
     editor->HandleMouseOver(true);
 
     GrowableString documents;
-    UserDocumentsFolder(editor, documents);
+    editor->GetDocumentsFolder(documents);
     if (plug != nullptr) {
         settings_.Locate(documents.Get(), plug->MakerName(), plug->EffectName());
     }
@@ -606,10 +605,14 @@ void IEffectGUIResize::ApplyNewSize() {
 
 // ---- Saved state ----
 
-void IEffectGUIResize::AppendStateValues(StateChunk* chunk) const {
+bool IEffectGUIResize::AppendStateValues(StateChunk* chunk) const {
     for (int32_t k = 0; k < stateParameters_.Count(); ++k) {
-        chunk->Put(stateParameters_.Get(k)->Value());
+        const int32_t before = chunk->Size();
+        if (chunk->Put(stateParameters_.Get(k)->Value()) != before + static_cast<int32_t>(sizeof(double))) {
+            return false;
+        }
     }
+    return true;
 }
 
 int32_t IEffectGUIResize::ReadStateValues(const StateChunk* chunk, int32_t position) {

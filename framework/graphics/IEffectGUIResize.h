@@ -111,8 +111,8 @@ public:
     // The three hidden state parameters that follow the plug-in's parameters in its saved state.
     int32_t StateParameterCount() const { return stateParameters_.Count(); }
     IParameter* StateParameterAt(int32_t index) const { return stateParameters_.Get(index); }
-    // Appends the state parameters' values (doubles) to the parameter block.
-    void AppendStateValues(StateChunk* chunk) const;
+    // Appends the state parameters' values (doubles) to the parameter block; false when one cannot be.
+    bool AppendStateValues(StateChunk* chunk) const;
     // Reads them back from position on, each held within its range; a value that does not fit, or is not
     // finite, leaves its parameter unchanged and ends the reading. Answers the next position or -1. The
     // values take effect at the editor's first opening.

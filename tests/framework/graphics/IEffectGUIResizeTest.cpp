@@ -288,25 +288,11 @@ TEST_F(GUIResizeLayout, ScaleNoticeReachesEveryControlAndMarksItDirty) {
     EXPECT_TRUE(background->IsDirty());
 }
 
-// The parameter block: the plug-in's parameters, then the resizing layer's values (appended and read here
-// when the plug-in object leaves them out).
-void WriteParameterBlock(ResizableEditor& e, StateChunk& chunk) {
-    ASSERT_TRUE(e.plug->SerializeParams(&chunk));
-    if (chunk.Size() == 8 * e.plug->ParameterCount()) {
-        e.resize->AppendStateValues(&chunk);
-    }
-}
-
-int32_t ReadParameterBlock(ResizableEditor& e, const StateChunk& chunk) {
-    const int32_t position = e.plug->UnserializeParams(&chunk, 0);
-    return position == 8 * e.plug->ParameterCount() ? e.resize->ReadStateValues(&chunk, position) : position;
-}
-
 TEST_F(GUIResizeLayout, StateValuesFollowTheParametersInTheParameterBlock) {
     ResizableEditor e({}, ResizableEditor::MeterLimits);
     e.Drag(1500, 900);
     StateChunk chunk;
-    WriteParameterBlock(e, chunk);
+    ASSERT_TRUE(e.plug->SerializeParams(&chunk));
     ASSERT_EQ(chunk.Size(), 160);
     double viewMode = 0, width = 0, height = 0;
     EXPECT_EQ(chunk.Get(&viewMode, 136), 144);
@@ -318,7 +304,7 @@ TEST_F(GUIResizeLayout, StateValuesFollowTheParametersInTheParameterBlock) {
 
     // Read back into a fresh instance, the values wait in the state parameters for the editor's opening.
     ResizableEditor other({}, ResizableEditor::MeterLimits);
-    EXPECT_EQ(ReadParameterBlock(other, chunk), 160);
+    EXPECT_EQ(other.plug->UnserializeParams(&chunk, 0), 160);
     EXPECT_EQ(other.resize->StateParameterAt(0)->Value(), 0.0);
     EXPECT_EQ(other.resize->StateParameterAt(1)->Value(), 1500.0);
     EXPECT_EQ(other.resize->StateParameterAt(2)->Value(), 900.0);
@@ -326,6 +312,47 @@ TEST_F(GUIResizeLayout, StateValuesFollowTheParametersInTheParameterBlock) {
     other.resize->OnEditorOpen();
     EXPECT_EQ(other.editor->Width(), 1500);
     EXPECT_EQ(other.editor->Height(), 900);
+}
+
+TEST_F(GUIResizeLayout, ABlockCutShortChangesOnlyWhatItHolds) {
+    // 17 parameter values (i - 20), then view mode 0, base width 1500 and height 900; cut after n values.
+    const struct {
+        int32_t values;
+        int32_t answer;
+        double mode, width, height;
+    } cases[] = {
+        {10, -1, -1, 1200, 700}, // parameters 0 to 9 only
+        {17, -1, -1, 1200, 700}, // a block written without the resizing values
+        {18, -1, 0, 1200, 700},
+        {20, 160, 0, 1500, 900},
+    };
+    for (const auto& c : cases) {
+        ResizableEditor e;
+        for (int32_t i = 0; i < 17; ++i) {
+            e.plug->ParameterAt(i)->DefineDouble("P", 5.0, -60.0, 30.0, 0.1);
+        }
+        e.resize->StateParameterAt(1)->Set(1200.0);
+        e.resize->StateParameterAt(2)->Set(700.0);
+        StateChunk chunk;
+        for (int32_t i = 0; i < c.values; ++i) {
+            chunk.Put(i < 17 ? i - 20.0 : std::vector<double>{0.0, 1500.0, 900.0}[i - 17]);
+        }
+        EXPECT_EQ(e.plug->UnserializeParams(&chunk, 0), c.answer) << c.values;
+        for (int32_t i = 0; i < 17; ++i) {
+            EXPECT_EQ(e.plug->ParameterAt(i)->Value(), i < c.values ? i - 20.0 : 5.0) << c.values << " " << i;
+        }
+        EXPECT_EQ(e.resize->StateParameterAt(0)->Value(), c.mode) << c.values;
+        EXPECT_EQ(e.resize->StateParameterAt(1)->Value(), c.width) << c.values;
+        EXPECT_EQ(e.resize->StateParameterAt(2)->Value(), c.height) << c.values;
+        EXPECT_EQ(e.plug->changed.size(), 17u) << c.values; // the resizing values get no notice
+    }
+
+    // Without the resizing layer the block is the parameters' alone.
+    ResizeTestEffect plain;
+    StateChunk chunk;
+    ASSERT_TRUE(plain.SerializeParams(&chunk));
+    EXPECT_EQ(chunk.Size(), 136);
+    EXPECT_EQ(plain.UnserializeParams(&chunk, 0), 136);
 }
 
 TEST_F(GUIResizeLayout, ShortOrOddStateValuesChangeOnlyWhatCanBeRead) {

@@ -138,12 +138,16 @@ public:
     std::function<std::unique_ptr<Raster_MemBitmap>(int32_t)> resource;
 };
 
-// A plain control that draws nothing and counts the scale notices it receives.
+// A plain control that draws nothing and counts its draws and the scale notices it receives.
 class TestControl : public IControl {
 public:
     TestControl(IEffectBase* plug, const IRECT& rect) : IControl(plug, rect, -1, IBlend{}) {}
-    bool Draw(IGraphics*) override { return true; }
+    bool Draw(IGraphics*) override {
+        ++draws;
+        return true;
+    }
     void OnScaleChanged(double scale) override { scales.push_back(scale); }
+    int32_t draws = 0;
     std::vector<double> scales;
 };
 
@@ -177,11 +181,7 @@ struct ResizableEditor {
         if (configure) {
             configure(*resize);
         }
-        plug->AttachEditor(editor);
-        // The resizing layer's controls come last; attached here when the plug-in object leaves them out.
-        if (editor->GetControl(editor->GetNControls() - 1) != resize) {
-            editor->AttachControl(resize->AttachResizeControls());
-        }
+        plug->AttachEditor(editor); // attaches the resizing layer's controls last
     }
 
     // The meter's configuration: base size 935 x 575 to 9350 x 5750, GUI scale fixed at 1.0.
