@@ -2,6 +2,7 @@
 
 #include "framework/IEffectBase.h"
 #include "framework/IParameter.h"
+#include "framework/graphics/IEffectGUIResize.h"
 #include "platform/Raster.h"
 
 #include <cstring>
@@ -210,6 +211,13 @@ bool IGraphics::Draw(IRECT* area) {
     RecursiveLockGuard guard(&mLock);
     if (!area) {
         return false;
+    }
+    // While a live resize is under way the whole editor shows the resizing layer's background only.
+    IEffectGUIResize* resize = mPlug ? mPlug->GUIResize() : nullptr;
+    if (resize && resize->IsLiveResizing()) {
+        IRECT whole{0, 0, mWidth, mHeight};
+        resize->DrawLiveResizeBackground(this, &whole);
+        return CopyToScreen(&whole);
     }
     if (mControls.Count() == 0) {
         return true;

@@ -20,8 +20,6 @@ EffectConfig PlugConfig(ApiKind api, int32_t parameterCount) {
     config.apiKind = api;
     return config;
 }
-
-char gGUIResizeMarker;
 } // namespace
 
 RecordingPlug::RecordingPlug(ApiKind api, int32_t parameterCount)
@@ -52,8 +50,9 @@ void RecordingPlug::RequestEditorResize(int32_t width, int32_t height) {
     log.push_back("resize " + std::to_string(width) + "x" + std::to_string(height));
 }
 
-void RecordingPlug::PretendGUIResize() {
-    SetGUIResize(reinterpret_cast<IEffectGUIResize*>(&gGUIResizeMarker));
+void RecordingPlug::PretendGUIResize(IGraphics* editor) {
+    unattachedResize_ = std::make_unique<IEffectGUIResize>(this, editor);
+    SetGUIResize(unattachedResize_.get());
 }
 
 RecordingGraphics::RecordingGraphics(IEffectBase* plug, EventLog* eventLog)

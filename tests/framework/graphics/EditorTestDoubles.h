@@ -2,6 +2,7 @@
 
 #include "framework/IEffectBase.h"
 #include "framework/graphics/IControl.h"
+#include "framework/graphics/IEffectGUIResize.h"
 #include "framework/graphics/IGraphics.h"
 
 #include <functional>
@@ -32,10 +33,14 @@ public:
     void RequestEditorResize(int32_t width, int32_t height) override;
     bool SendMidiToHost(const MidiMessage*) override { return false; }
 
-    // The editor only asks whether the GUI-resizing layer exists, never calls into it.
-    void PretendGUIResize();
+    // Gives the plug-in a GUI-resizing layer that is never attached (the plug-in keeps it), so that the
+    // editor treats its last three controls as the resizing ones.
+    void PretendGUIResize(IGraphics* editor);
 
     EventLog log;
+
+private:
+    std::unique_ptr<IEffectGUIResize> unattachedResize_;
 };
 
 // An editor whose window services are recorded; popup menus answer through `choosePopupItem`.

@@ -102,7 +102,7 @@ TEST(GraphicsControlListTest, LayerMovesAndSwapsStayWithinTheirLimits) {
     for (const Case& c : cases) {
         Rig rig;
         if (c.guiResize) {
-            rig.plug.PretendGUIResize();
+            rig.plug.PretendGUIResize(&rig.editor);
         }
         for (const char* name : {"a", "b", "c", "d", "e", "f"}) {
             rig.Add({0, 0, 10, 10}, -1, name);

@@ -308,6 +308,56 @@ TEST_F(ResizeHandle, LiveResizeInSharedScaleMode) {
     EXPECT_EQ(IEffectGUIResize::SharedScale(), 2.0);
 }
 
+// An editor that records what it copies to the window and answers the copies with copyResult.
+class CopyRecordingEditor : public TestEditor {
+public:
+    using TestEditor::TestEditor;
+    bool CopyToScreen(IRECT* rect) override {
+        copies.push_back(*rect);
+        return copyResult;
+    }
+    std::vector<IRECT> copies;
+    bool copyResult = true;
+};
+
+TEST_F(ResizeHandle, WhileLiveResizingTheEditorDrawsOnlyTheBackground) {
+    CopyRecordingEditor* editor = nullptr;
+    ResizableEditor e(
+        {{10, 20, 110, 70}},
+        [](IEffectGUIResize& r) {
+            r.SetSharedScaleMode(true);
+            r.SetProportionalScaling(true);
+        },
+        [&](IEffectBase* plug) { return editor = new CopyRecordingEditor(plug); });
+    auto* control = dynamic_cast<TestControl*>(e.Control(1));
+    ASSERT_NE(control, nullptr);
+    IMouseState left;
+    left.L = true;
+    e.resize->OnMouseDown(930, 570, &left);
+    ASSERT_TRUE(e.resize->IsLiveResizing());
+
+    Raster_SysBitmap* buffer = e.editor->GetBackBuffer();
+    Raster_Clear(buffer, 0xFF000000u);
+    control->SetDirty(false);
+    IRECT area{10, 20, 110, 70};
+    editor->copyResult = false;
+    EXPECT_FALSE(e.editor->Draw(&area)); // the copy's answer
+    EXPECT_EQ(editor->copies, (std::vector<IRECT>{{0, 0, 935, 575}}));
+    EXPECT_EQ(buffer->PixelAt(0, 0), 0xFF191919u);
+    EXPECT_EQ(buffer->PixelAt(934, 574), 0xFF191919u);
+    EXPECT_EQ(control->draws, 0);
+    EXPECT_TRUE(control->IsDirty()); // nothing is cleaned either
+
+    // Released, the controls in the area are drawn and only the area is copied.
+    e.resize->OnMouseUp(930, 570, &left);
+    ASSERT_FALSE(e.resize->IsLiveResizing());
+    editor->copies.clear();
+    editor->copyResult = true;
+    EXPECT_TRUE(e.editor->Draw(&area));
+    EXPECT_EQ(control->draws, 1);
+    EXPECT_EQ(editor->copies, (std::vector<IRECT>{area}));
+}
+
 TEST_F(ResizeHandle, ReopenNoticeWhenAnotherInstanceChangedTheSharedScale) {
     auto shared = [](IEffectGUIResize& r) {
         r.SetSharedScaleMode(true);
