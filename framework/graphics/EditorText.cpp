@@ -1,12 +1,11 @@
-#include "framework/graphics/EditorText.h"
-
+// The editor's text operations.
 #include "framework/graphics/FontCache.h"
 #include "framework/graphics/IGraphics.h"
 #include "framework/graphics/IRECT.h"
 #include "framework/graphics/ITextStyle.h"
 #include "platform/Raster.h"
 
-bool DrawText(IGraphics* graphics, ITextStyle* style, const char* text, IRECT* rect, bool measure) {
+bool IGraphics::DrawText(ITextStyle* style, const char* text, IRECT* rect, bool measure) {
     if (text == nullptr || text[0] == '\0') {
         return true;
     }
@@ -27,7 +26,7 @@ bool DrawText(IGraphics* graphics, ITextStyle* style, const char* text, IRECT* r
     } else if (style->align != ITextStyle::kAlignLeft) {
         flags |= Raster_TextRight;
     }
-    Raster_Bitmap* backBuffer = graphics != nullptr ? graphics->GetBackBuffer() : nullptr;
+    Raster_Bitmap* backBuffer = GetBackBuffer();
 
     if (!measure) {
         const platform::Rect area{rect->L, rect->T, rect->R, rect->B};
@@ -53,6 +52,6 @@ bool DrawText(IGraphics* graphics, ITextStyle* style, const char* text, IRECT* r
     return true;
 }
 
-bool MeasureText(IGraphics* graphics, ITextStyle* style, const char* text, IRECT* rect) {
-    return DrawText(graphics, style, text, rect, true);
+bool IGraphics::MeasureText(ITextStyle* style, const char* text, IRECT* rect) {
+    return DrawText(style, text, rect, true);
 }

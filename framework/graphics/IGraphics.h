@@ -32,6 +32,8 @@ public:
 
     // Window-system services, supplied by the derived window class.
     virtual bool CopyToScreen(IRECT* rect) = 0;
+    // DrawText with measuring on.
+    virtual bool MeasureText(ITextStyle* style, const char* text, IRECT* rect);
     virtual void CancelTextEntry() = 0;
     // Stores the size, replaces the back buffer and tells the plug-in.
     virtual void Resize(int32_t width, int32_t height);
@@ -90,6 +92,12 @@ public:
     // Replaces the back buffer with one of the current size; bumps the back-buffer generation.
     void CreateBackBuffer();
     bool DrawRectOutline(const IARGB& color, const IRECT& rect);
+    // The framework's own text: one line drawn into the back buffer within the rectangle with the style's
+    // cached font, without clipping. With measure set nothing is drawn; the rectangle is placed around the
+    // text by the style's alignment (left: from L; centre: around the rectangle's centre; right: ending at R)
+    // with B := T + the text's height. A null or empty text answers true and does nothing; no font answers
+    // false.
+    bool DrawText(ITextStyle* style, const char* text, IRECT* rect, bool measure);
 
     // Redraw protocol: each timer tick unions the draw rects of dirty controls into `area` (true when any);
     // the paint handler then draws the controls overlapping the area and copies it to the screen.

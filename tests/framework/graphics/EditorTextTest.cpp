@@ -1,4 +1,4 @@
-#include "framework/graphics/EditorText.h"
+#include "framework/graphics/IGraphics.h"
 
 #include "framework/graphics/FontCache.h"
 #include "framework/graphics/IRECT.h"
@@ -36,7 +36,7 @@ protected:
 TEST_F(EditorText, MeasuringPlacesTheRectangleByTheAlignment) {
     ITextStyle left = Style("Verdana", 15, ITextStyle::kAlignLeft);
     IRECT size{0, 0, 0, 15};
-    ASSERT_TRUE(MeasureText(&editor, &left, "Loudness", &size));
+    ASSERT_TRUE(editor.MeasureText(&left, "Loudness", &size));
     const int32_t w = size.R;
     const int32_t h = size.B;
     ASSERT_GT(w, 20);
@@ -44,7 +44,7 @@ TEST_F(EditorText, MeasuringPlacesTheRectangleByTheAlignment) {
     EXPECT_EQ(size, (IRECT{0, 0, w, h}));
 
     IRECT moved{50, 10, 50, 25};
-    MeasureText(&editor, &left, "Loudness", &moved);
+    editor.MeasureText(&left, "Loudness", &moved);
     EXPECT_EQ(moved, (IRECT{50, 10, 50 + w, 10 + h}));
 
     ITextStyle centre = Style("Verdana", 15, ITextStyle::kAlignCenter);
@@ -54,14 +54,14 @@ TEST_F(EditorText, MeasuringPlacesTheRectangleByTheAlignment) {
     } centred[] = {{{10, 0, 41, 20}, 25}, {{0, 5, 100, 9}, 50}, {{-41, 0, -10, 20}, -25}};
     for (const auto& c : centred) {
         IRECT r = c.given;
-        MeasureText(&editor, &centre, "Loudness", &r);
+        editor.MeasureText(&centre, "Loudness", &r);
         EXPECT_EQ(r, (IRECT{c.centreX - w / 2, c.given.T, c.centreX - w / 2 + w, c.given.T + h}))
             << c.centreX;
     }
 
     ITextStyle right = Style("Verdana", 15, ITextStyle::kAlignRight);
     IRECT r{100, 5, 200, 9};
-    MeasureText(&editor, &right, "Loudness", &r);
+    editor.MeasureText(&right, "Loudness", &r);
     EXPECT_EQ(r, (IRECT{200 - w, 5, 200, 5 + h}));
 
     // Measuring draws nothing.
@@ -77,7 +77,7 @@ TEST_F(EditorText, DrawingPutsTheTextInTheRectangleInItsColour) {
     ITextStyle style = Style("Verdana", 20, ITextStyle::kAlignLeft);
     style.color = {255, 255, 255, 255};
     IRECT rect{20, 30, 300, 60};
-    ASSERT_TRUE(DrawText(&editor, &style, "Reopen", &rect, false));
+    ASSERT_TRUE(editor.DrawText(&style, "Reopen", &rect, false));
     Raster_SysBitmap* buffer = editor.GetBackBuffer();
     int inside = 0;
     int outside = 0;
@@ -97,8 +97,8 @@ TEST_F(EditorText, EmptyTextNeedsNoFont) {
     platform::headless::SetFontCreationFails(true);
     ITextStyle style = Style("Verdana", 211, ITextStyle::kAlignLeft);
     IRECT rect{1, 2, 3, 4};
-    EXPECT_TRUE(DrawText(&editor, &style, "", &rect, false));
-    EXPECT_TRUE(DrawText(&editor, &style, nullptr, &rect, true));
+    EXPECT_TRUE(editor.DrawText(&style, "", &rect, false));
+    EXPECT_TRUE(editor.DrawText(&style, nullptr, &rect, true));
     EXPECT_EQ(rect, (IRECT{1, 2, 3, 4}));
     EXPECT_EQ(style.cachedFont, nullptr);
 }
@@ -136,20 +136,20 @@ TEST_F(EditorText, FontsAreSharedByKeyAndRememberedByTheStyle) {
     remembered.cachedFont = font;
     IRECT r{0, 0, 0, 0};
     platform::headless::SetFontCreationFails(true);
-    EXPECT_TRUE(MeasureText(&editor, &remembered, "x", &r));
+    EXPECT_TRUE(editor.MeasureText(&remembered, "x", &r));
 }
 
 TEST_F(EditorText, UnknownFacesAreSubstitutedButAFailedFontIsReported) {
     ITextStyle unknown = Style("No Such Face 123", 18, ITextStyle::kAlignLeft);
     IRECT r{0, 0, 0, 0};
-    EXPECT_TRUE(MeasureText(&editor, &unknown, "Text", &r));
+    EXPECT_TRUE(editor.MeasureText(&unknown, "Text", &r));
     EXPECT_GT(r.R, 0);
 
     platform::headless::SetFontCreationFails(true);
     ITextStyle failing = Style("Verdana", 317, ITextStyle::kAlignLeft);
     IRECT rect{0, 0, 100, 100};
-    EXPECT_FALSE(DrawText(&editor, &failing, "Text", &rect, false));
-    EXPECT_FALSE(MeasureText(&editor, &failing, "Text", &rect));
+    EXPECT_FALSE(editor.DrawText(&failing, "Text", &rect, false));
+    EXPECT_FALSE(editor.MeasureText(&failing, "Text", &rect));
     EXPECT_EQ(GetFontForStyle(&failing), nullptr);
     EXPECT_EQ(failing.cachedFont, nullptr);
     EXPECT_EQ(FindCachedFont(&failing), nullptr);
