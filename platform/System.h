@@ -20,7 +20,8 @@ enum class KnownFolder {
     LocalAppData,  // the user's application data
     CommonAppData, // application data of all users
 };
-// The folder's path without a trailing separator; empty when the system cannot give it.
+// The folder's path without a trailing separator; empty when the system cannot give it. Documents is the
+// user's XDG documents directory when the user-dirs configuration names one, else ~/Documents.
 std::string GetKnownFolder(KnownFolder folder);
 
 // Creates one directory; false when it exists already or cannot be made.

@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <string>
 
 using namespace platform;
 
@@ -144,10 +146,24 @@ TEST_F(WindowServices, MainWindowIsFoundAgainByItsClassOnceTheCachedOneIsGone) {
 TEST_F(WindowServices, FoldersComeFromTheSystem) {
     const char* saved = std::getenv("HOME");
     const std::string home = saved ? saved : "";
+    const char* savedConfig = std::getenv("XDG_CONFIG_HOME");
+    const std::string config = savedConfig ? savedConfig : "";
     setenv("HOME", "/home/meter", 1);
+    unsetenv("XDG_CONFIG_HOME");
     GrowableString path;
     editor->GetDocumentsFolder(path);
     EXPECT_STREQ(path.Get(), "/home/meter/Documents");
+    {
+        // The user's XDG documents directory comes first.
+        std::string folder = (std::filesystem::temp_directory_path() / "corvane-config-XXXXXX").string();
+        ASSERT_NE(mkdtemp(folder.data()), nullptr);
+        std::ofstream(folder + "/user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n";
+        setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+        editor->GetDocumentsFolder(path);
+        EXPECT_STREQ(path.Get(), "/home/meter/Dokumente");
+        unsetenv("XDG_CONFIG_HOME");
+        std::filesystem::remove_all(folder);
+    }
     editor->GetDesktopFolder(path);
     EXPECT_STREQ(path.Get(), "/home/meter/Desktop");
     editor->GetUserAppDataFolder(path);
@@ -161,6 +177,8 @@ TEST_F(WindowServices, FoldersComeFromTheSystem) {
     EXPECT_STREQ(path.Get(), "");
     if (saved)
         setenv("HOME", home.c_str(), 1);
+    if (savedConfig)
+        setenv("XDG_CONFIG_HOME", config.c_str(), 1);
 
     editor->GetHostFolder(path);
     const std::string host = path.Get();

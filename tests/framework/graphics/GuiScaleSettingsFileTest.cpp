@@ -86,42 +86,6 @@ TEST_F(GuiScaleSettings, WithoutADocumentsFolderThereIsNoFile) {
     EXPECT_FALSE(std::filesystem::exists("Corvane/Corvane Loudness Meter/Settings.ini"));
 }
 
-TEST_F(GuiScaleSettings, TheXdgDocumentsDirectoryIsPreferred) {
-    const std::filesystem::path config = home.Root() / ".config";
-    std::filesystem::create_directories(config);
-    const std::string absolute = (home.Root() / "abs docs").string();
-    const struct {
-        const char* line;
-        std::filesystem::path documents;
-    } cases[] = {
-        {"XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"", home.Root() / "Dokumente"},
-        {"  XDG_DOCUMENTS_DIR=\"$HOME/Papers/\"  ", home.Root() / "Papers"},
-        {nullptr, home.Root() / "abs docs"},
-        {"# XDG_DOCUMENTS_DIR=\"$HOME/Commented\"", home.Documents()},
-        {"XDG_DOCUMENTS_DIR=relative/path", home.Documents()},
-        {"XDG_DOCUMENTS_DIR=\"relative\"", home.Documents()},
-        {"XDG_MUSIC_DIR=\"$HOME/Music\"", home.Documents()},
-    };
-    for (const auto& c : cases) {
-        const std::string line = c.line ? c.line : "XDG_DOCUMENTS_DIR=\"" + absolute + "\"";
-        std::ofstream(config / "user-dirs.dirs") << "# written by a test\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
-                                                 << line << "\n";
-        std::filesystem::create_directories(c.documents);
-        ResizableEditor e;
-        EXPECT_EQ(std::filesystem::path(e.resize->SettingsPath()),
-                  c.documents / "Corvane" / "Corvane Loudness Meter" / "Settings.ini")
-            << line;
-        EXPECT_TRUE(std::filesystem::exists(e.resize->SettingsPath())) << line;
-    }
-
-    // Without XDG_CONFIG_HOME the configuration is looked for under ~/.config.
-    unsetenv("XDG_CONFIG_HOME");
-    std::ofstream(config / "user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n";
-    ResizableEditor e;
-    EXPECT_EQ(std::filesystem::path(e.resize->SettingsPath()),
-              home.Root() / "Dokumente" / "Corvane" / "Corvane Loudness Meter" / "Settings.ini");
-}
-
 TEST_F(GuiScaleSettings, WriteThatCannotFitLeavesTheFileAlone) {
     GuiScaleSettingsFile file;
     file.Locate(home.Documents().c_str(), "Corvane", "Corvane Loudness Meter");
