@@ -456,8 +456,11 @@ void IEffectGUIResize::RestoreControlOrder() {
     const auto size = static_cast<int32_t>(std::min(layout.layerOrder.size(), layout.controls.size()));
     for (int32_t i = 1; i < count && i < size; ++i) {
         const int32_t p = reference.Find(layout.layerOrder[static_cast<std::size_t>(i)]);
-        if (p > 0 && p < count - 3) {
-            editor_->ReplaceControl(p, layout.controls[static_cast<std::size_t>(i)]);
+        IControl* control = layout.controls[static_cast<std::size_t>(i)];
+        // A control already in its place is left alone: replacing it takes it out of the list for a moment,
+        // while the plug-in's parameter reactions may look controls up by index on the audio thread.
+        if (p > 0 && p < count - 3 && editor_->GetControl(p) != control) {
+            editor_->ReplaceControl(p, control);
             editor_->RenumberControls();
         }
     }
