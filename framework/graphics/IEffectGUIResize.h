@@ -113,9 +113,9 @@ public:
     IParameter* StateParameterAt(int32_t index) const { return stateParameters_.Get(index); }
     // Appends the state parameters' values (doubles) to the parameter block.
     void AppendStateValues(StateChunk* chunk) const;
-    // Reads them back from position on, each held within its range; a value that does not fit, or is not
-    // finite, leaves its parameter unchanged and ends the reading. Answers the next position or -1. The
-    // values take effect at the editor's first opening.
+    // Reads them back from position on, each held within its range; a value that is not finite leaves its
+    // parameter unchanged, and a block that ends early ends the reading there. Answers the next position or
+    // -1. The values take effect at the editor's first opening.
     int32_t ReadStateValues(const StateChunk* chunk, int32_t position);
 
     double BaseWidth() const { return baseWidth_; }
