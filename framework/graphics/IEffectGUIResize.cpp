@@ -254,7 +254,7 @@ IControl* IEffectGUIResize::AttachResizeControls() {
     }
     bitmapsPending_ = true;
     NotifyScaleChanged(editor_);
-    SetDirtyOnAllControls();
+    editor_->MarkAllControlsDirty();
     return this;
 }
 
@@ -269,19 +269,14 @@ void IEffectGUIResize::SelectViewMode(int32_t id) {
 }
 
 void IEffectGUIResize::HideControl(int32_t index) {
-    IControl* control = editor_->GetControl(index);
-    if (control == nullptr) {
-        return;
-    }
-    ViewModeLayout& layout = CurrentLayout();
-    const int32_t position = layout.Find(control);
-    if (position >= 0) {
-        layout.hidden[static_cast<std::size_t>(position)].Set(1);
-    }
-    control->Hide(true);
+    SetControlHidden(index, true);
 }
 
 void IEffectGUIResize::ShowControl(int32_t index) {
+    SetControlHidden(index, false);
+}
+
+void IEffectGUIResize::SetControlHidden(int32_t index, bool hidden) {
     IControl* control = editor_->GetControl(index);
     if (control == nullptr) {
         return;
@@ -289,9 +284,9 @@ void IEffectGUIResize::ShowControl(int32_t index) {
     ViewModeLayout& layout = CurrentLayout();
     const int32_t position = layout.Find(control);
     if (position >= 0) {
-        layout.hidden[static_cast<std::size_t>(position)].Set(0);
+        layout.hidden[static_cast<std::size_t>(position)].Set(hidden ? 1 : 0);
     }
-    control->Hide(false);
+    control->Hide(hidden);
 }
 
 // ---- Placement ----
@@ -470,9 +465,7 @@ void IEffectGUIResize::NotifyScaleChanged(IGraphics* editor) {
     for (int32_t i = 0; i < editor->GetNControls(); ++i) {
         editor->GetControl(i)->OnScaleChanged(guiScale_);
     }
-    for (int32_t i = 0; i < editor->GetNControls(); ++i) {
-        editor->GetControl(i)->SetDirty(false);
-    }
+    editor->MarkAllControlsDirty();
 }
 
 void IEffectGUIResize::PlaceResizeControls() {
@@ -509,12 +502,6 @@ void IEffectGUIResize::UpdateWindowSize() {
 void IEffectGUIResize::SetHandleRects(const IRECT& rect) {
     SetDrawRECT(rect);
     SetTargetRECT(rect);
-}
-
-void IEffectGUIResize::SetDirtyOnAllControls() {
-    for (int32_t i = 0; i < editor_->GetNControls(); ++i) {
-        editor_->GetControl(i)->SetDirty(false);
-    }
 }
 
 // ---- Opening and size changes ----
@@ -604,7 +591,7 @@ void IEffectGUIResize::ApplyNewSize() {
         }
         Shared().scaleChanged = true;
     }
-    SetDirtyOnAllControls();
+    editor_->MarkAllControlsDirty();
 }
 
 // ---- Saved state ----

@@ -143,6 +143,8 @@ public:
 private:
     // The control at a list index and its position in the current layout; false when either is missing.
     bool FindPlaced(int32_t index, IControl*& control, int32_t& position);
+    // Sets the control's hidden flag in the current layout (when it is there) and hides or shows it.
+    void SetControlHidden(int32_t index, bool hidden);
     // Moves one edge of the control's rectangles (a resize).
     void SetControlEdge(int32_t index, Edge edge, double value);
     ViewModeLayout& CurrentLayout() { return layouts_[static_cast<std::size_t>(currentViewMode_)]; }
@@ -152,7 +154,6 @@ private:
     void HoldScaleWithinLimits(double scale);
     void UpdateWindowSize();
     void SetHandleRects(const IRECT& rect);
-    void SetDirtyOnAllControls();
     IRECT WholeWindow() const { return {0, 0, windowWidth_, windowHeight_}; }
 
     // Read by HideControl and ShowControl, which may run on the audio thread.
