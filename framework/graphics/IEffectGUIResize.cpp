@@ -253,7 +253,7 @@ IControl* IEffectGUIResize::AttachResizeControls() {
     }
     bitmapsPending_ = true;
     NotifyScaleChanged(editor_);
-    SetDirtyOnAllControls();
+    editor_->MarkAllControlsDirty();
     return this;
 }
 
@@ -268,19 +268,14 @@ void IEffectGUIResize::SelectViewMode(int32_t id) {
 }
 
 void IEffectGUIResize::HideControl(int32_t index) {
-    IControl* control = editor_->GetControl(index);
-    if (control == nullptr) {
-        return;
-    }
-    ViewModeLayout& layout = CurrentLayout();
-    const int32_t position = layout.Find(control);
-    if (position >= 0) {
-        layout.hidden[static_cast<std::size_t>(position)].Set(1);
-    }
-    control->Hide(true);
+    SetControlHidden(index, true);
 }
 
 void IEffectGUIResize::ShowControl(int32_t index) {
+    SetControlHidden(index, false);
+}
+
+void IEffectGUIResize::SetControlHidden(int32_t index, bool hidden) {
     IControl* control = editor_->GetControl(index);
     if (control == nullptr) {
         return;
@@ -288,9 +283,9 @@ void IEffectGUIResize::ShowControl(int32_t index) {
     ViewModeLayout& layout = CurrentLayout();
     const int32_t position = layout.Find(control);
     if (position >= 0) {
-        layout.hidden[static_cast<std::size_t>(position)].Set(0);
+        layout.hidden[static_cast<std::size_t>(position)].Set(hidden ? 1 : 0);
     }
-    control->Hide(false);
+    control->Hide(hidden);
 }
 
 // ---- Placement ----
@@ -455,8 +450,11 @@ void IEffectGUIResize::RestoreControlOrder() {
     const auto size = static_cast<int32_t>(std::min(layout.layerOrder.size(), layout.controls.size()));
     for (int32_t i = 1; i < count && i < size; ++i) {
         const int32_t p = reference.Find(layout.layerOrder[static_cast<std::size_t>(i)]);
-        if (p > 0 && p < count - 3) {
-            editor_->ReplaceControl(p, layout.controls[static_cast<std::size_t>(i)]);
+        IControl* control = layout.controls[static_cast<std::size_t>(i)];
+        // A control already in its place is left alone: replacing it takes it out of the list for a moment,
+        // while the plug-in's parameter reactions may look controls up by index on the audio thread.
+        if (p > 0 && p < count - 3 && editor_->GetControl(p) != control) {
+            editor_->ReplaceControl(p, control);
             editor_->RenumberControls();
         }
     }
@@ -466,9 +464,7 @@ void IEffectGUIResize::NotifyScaleChanged(IGraphics* editor) {
     for (int32_t i = 0; i < editor->GetNControls(); ++i) {
         editor->GetControl(i)->OnScaleChanged(guiScale_);
     }
-    for (int32_t i = 0; i < editor->GetNControls(); ++i) {
-        editor->GetControl(i)->SetDirty(false);
-    }
+    editor->MarkAllControlsDirty();
 }
 
 void IEffectGUIResize::PlaceResizeControls() {
@@ -505,12 +501,6 @@ void IEffectGUIResize::UpdateWindowSize() {
 void IEffectGUIResize::SetHandleRects(const IRECT& rect) {
     SetDrawRECT(rect);
     SetTargetRECT(rect);
-}
-
-void IEffectGUIResize::SetDirtyOnAllControls() {
-    for (int32_t i = 0; i < editor_->GetNControls(); ++i) {
-        editor_->GetControl(i)->SetDirty(false);
-    }
 }
 
 // ---- Opening and size changes ----
@@ -600,7 +590,7 @@ void IEffectGUIResize::ApplyNewSize() {
         }
         Shared().scaleChanged = true;
     }
-    SetDirtyOnAllControls();
+    editor_->MarkAllControlsDirty();
 }
 
 // ---- Saved state ----

@@ -113,9 +113,9 @@ public:
     IParameter* StateParameterAt(int32_t index) const { return stateParameters_.Get(index); }
     // Appends the state parameters' values (doubles) to the parameter block; false when one cannot be.
     bool AppendStateValues(StateChunk* chunk) const;
-    // Reads them back from position on, each held within its range; a value that does not fit, or is not
-    // finite, leaves its parameter unchanged and ends the reading. Answers the next position or -1. The
-    // values take effect at the editor's first opening.
+    // Reads them back from position on, each held within its range; a value that is not finite leaves its
+    // parameter unchanged, and a block that ends early ends the reading there. Answers the next position or
+    // -1. The values take effect at the editor's first opening.
     int32_t ReadStateValues(const StateChunk* chunk, int32_t position);
 
     double BaseWidth() const { return baseWidth_; }
@@ -143,6 +143,8 @@ public:
 private:
     // The control at a list index and its position in the current layout; false when either is missing.
     bool FindPlaced(int32_t index, IControl*& control, int32_t& position);
+    // Sets the control's hidden flag in the current layout (when it is there) and hides or shows it.
+    void SetControlHidden(int32_t index, bool hidden);
     // Moves one edge of the control's rectangles (a resize).
     void SetControlEdge(int32_t index, Edge edge, double value);
     ViewModeLayout& CurrentLayout() { return layouts_[static_cast<std::size_t>(currentViewMode_)]; }
@@ -152,7 +154,6 @@ private:
     void HoldScaleWithinLimits(double scale);
     void UpdateWindowSize();
     void SetHandleRects(const IRECT& rect);
-    void SetDirtyOnAllControls();
     IRECT WholeWindow() const { return {0, 0, windowWidth_, windowHeight_}; }
 
     // Read by HideControl and ShowControl, which may run on the audio thread.

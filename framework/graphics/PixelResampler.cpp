@@ -5,6 +5,8 @@
 
 namespace {
 
+constexpr double kRoundingAllowance = 1e-9;
+
 // Adds the bilinear mix of the four pixels around (x0 + fx, y0 + fy) to the four byte sums.
 void AddBilinearSample(const PixelRegion& source, int x0, int y0, double fx, double fy, double sums[4]) {
     const int lastColumn = source.width - 1;
@@ -64,7 +66,10 @@ void ResamplePixels(const PixelRegion& source, const PixelRegion& destination) {
             }
             std::uint32_t pixel = 0;
             for (int byte = 0; byte < 4; ++byte) {
-                const auto value = static_cast<std::uint32_t>(std::clamp(sums[byte] * weight, 0.0, 255.0));
+                // The four bilinear weights add up to 1 only within rounding; without the small allowance an
+                // opaque or white pixel would truncate to 254.
+                const double sum = sums[byte] * weight + kRoundingAllowance;
+                const auto value = static_cast<std::uint32_t>(std::clamp(sum, 0.0, 255.0));
                 pixel |= value << (8 * byte);
             }
             out[j] = pixel;

@@ -42,6 +42,37 @@ TEST(GUIResizeThreads, ParameterReactionsHideControlsWhileTheEditorRelaysOut) {
     EXPECT_FALSE(e.Control(2)->IsHidden()); // the last reaction showed it
 }
 
+TEST(GUIResizeThreads, ParameterReactionsFindTheirControlsWhileTheHandleIsDragged) {
+    TemporaryHome home;
+    ResizableEditor e({{10, 20, 110, 70}, {100, 0, 300, 50}}, ResizableEditor::MeterLimits);
+    IControl* first = e.Control(1);
+    std::atomic<bool> dragging{true};
+    std::atomic<bool> wrongControl{false};
+    // The audio thread's parameter reactions look controls up by index for as long as the user drags.
+    std::thread audio([&] {
+        for (int i = 0; dragging || i % 2 == 1; ++i) {
+            RecursiveLockGuard guard(e.plug->PluginLock());
+            wrongControl = wrongControl || e.Control(1) != first;
+            if (i % 2 == 0) {
+                e.resize->HideControl(1);
+            } else {
+                e.resize->ShowControl(1);
+            }
+        }
+    });
+    for (int drag = 0; drag < 20; ++drag) {
+        e.Drag(1000 + drag, 700);
+    }
+    dragging = false;
+    audio.join();
+    EXPECT_FALSE(wrongControl);
+    // No other control was hidden in its place.
+    for (int32_t i = 0; i < e.Count(); ++i) {
+        EXPECT_EQ(e.resize->Layout(0).hidden[static_cast<std::size_t>(i)].Get(), i == 3 || i == 4 ? 1 : 0)
+            << i;
+    }
+}
+
 TEST(GUIResizeThreads, EditorsOfSeveralThreadsShareTheFontCache) {
     constexpr int kThreads = 4;
     constexpr int kSizes = 40;

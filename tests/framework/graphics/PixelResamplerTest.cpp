@@ -36,20 +36,24 @@ TEST(PixelResampler, HalvingAveragesEachByteSeparately) {
 
 TEST(PixelResampler, UniformImageKeepsItsColourUpToTheEdgesAtAnyScale) {
     // A fault that treats samples beyond the last column or row as transparent black darkens the right and
-    // bottom edges; every byte of a uniform image must stay as it was (within the truncation's 1).
-    const std::uint32_t colour = 0xFF4080C0u;
+    // bottom edges, and truncating bilinear weights that add up to a hair below 1 turns 255 into 254: every
+    // byte of a uniform image must stay exactly as it was.
     const struct {
         int sw, sh, dw, dh;
-    } cases[] = {{4, 4, 8, 8}, {4, 4, 7, 5}, {8, 8, 4, 4}, {9, 5, 4, 3}, {3, 3, 10, 2}, {1, 1, 5, 5}};
-    for (const auto& c : cases) {
-        Image source(c.sw, c.sh, c.sw + 3, colour);
-        Image target(c.dw, c.dh, c.dw + 1, 0);
-        ResamplePixels(source.Region(), target.Region());
-        for (int y = 0; y < c.dh; ++y) {
-            for (int x = 0; x < c.dw; ++x) {
-                for (int byte = 0; byte < 4; ++byte) {
-                    ASSERT_NEAR(ByteOf(target.At(x, y), byte), ByteOf(colour, byte), 1)
-                        << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh << " at " << x << "," << y;
+    } cases[] = {{4, 4, 8, 8},  {4, 4, 7, 5}, {8, 8, 4, 4}, {9, 5, 4, 3},
+                 {3, 3, 10, 2}, {1, 1, 5, 5}, {4, 4, 11, 9}};
+    for (const std::uint32_t colour : {0xFF4080C0u, 0xFFFFFFFFu}) {
+        for (const auto& c : cases) {
+            Image source(c.sw, c.sh, c.sw + 3, colour);
+            Image target(c.dw, c.dh, c.dw + 1, 0);
+            ResamplePixels(source.Region(), target.Region());
+            for (int y = 0; y < c.dh; ++y) {
+                for (int x = 0; x < c.dw; ++x) {
+                    for (int byte = 0; byte < 4; ++byte) {
+                        ASSERT_EQ(ByteOf(target.At(x, y), byte), ByteOf(colour, byte))
+                            << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh << " at " << x << ","
+                            << y;
+                    }
                 }
             }
         }

@@ -43,8 +43,11 @@ TEST_F(ResizeHandle, DragSetsTheBaseSizeWithinTheLimits) {
 TEST_F(ResizeHandle, ApplyingASizeRelaysOutAndAsksTheHostForTheWindow) {
     ResizableEditor e({{10, 20, 110, 70}}, ResizableEditor::MeterLimits);
     std::vector<IRECT> handleDuringRelayout;
+    std::vector<std::size_t> requestsDuringRelayout;
+    const std::size_t requestsBefore = e.plug->resizeRequests.size();
     e.plug->onRelayout = [&](int32_t, double, double) {
         handleDuringRelayout.push_back(e.resize->GetDrawRECT());
+        requestsDuringRelayout.push_back(e.plug->resizeRequests.size());
     };
     e.Drag(1200, 800);
 
@@ -54,7 +57,9 @@ TEST_F(ResizeHandle, ApplyingASizeRelaysOutAndAsksTheHostForTheWindow) {
     EXPECT_EQ(e.plug->relayouts[0].height, 800.0);
     // The handle is already placed when the plug-in re-places its controls.
     EXPECT_EQ(handleDuringRelayout[0], (IRECT{1184, 784, 1200, 800}));
-    ASSERT_FALSE(e.plug->resizeRequests.empty());
+    // The host is asked for the new size only after the plug-in has re-placed its controls.
+    EXPECT_EQ(requestsDuringRelayout[0], requestsBefore);
+    ASSERT_EQ(e.plug->resizeRequests.size(), requestsBefore + 1);
     EXPECT_EQ(e.plug->resizeRequests.back(), std::make_pair(1200, 800));
 
     EXPECT_EQ(e.resize->GetDrawRECT(), (IRECT{1184, 784, 1200, 800}));
@@ -129,6 +134,10 @@ TEST_F(ResizeHandle, DragWritesTheSettingsFileOnlyWhenTheScaleChanged) {
         e.Drag(1200, 800);
         e.Drag(1300, 900);
         EXPECT_EQ(home.ReadSettings(), text);
+        // Every drag reads the file again: a scale stored meanwhile by another instance is put right.
+        home.WriteSettings("[gui]\nguiscale=1.25\n");
+        e.Drag(1400, 900);
+        EXPECT_EQ(home.ReadSettings(), "[gui]\nguiscale=1.000000000000000\n");
     }
     {
         // A file holding another scale gets the meter's 1.0 at the first drag; other keys stay.
