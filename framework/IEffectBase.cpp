@@ -493,5 +493,8 @@ void IEffectBase::RefreshParameterControls() {
 void IEffectBase::DeleteEditor() {
     IGraphics* editor = editor_;
     editor_ = nullptr;
+    // The editor owns the resizing layer as one of its controls.
+    if (editor)
+        guiResize_ = nullptr;
     delete editor;
 }

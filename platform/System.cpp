@@ -75,7 +75,9 @@ std::string XdgDocumentsFolder() {
         if (value.size() < 2 || value.front() != '"' || value.back() != '"')
             continue;
         value = value.substr(1, value.size() - 2);
-        if (value.rfind("$HOME", 0) == 0) {
+        const bool underHome =
+            value.rfind("$HOME", 0) == 0 && (value.size() == 5 || value[5] == kPathSeparator);
+        if (underHome) {
             if (home.empty())
                 continue;
             value = home + value.substr(5);

@@ -73,6 +73,7 @@ TEST(System, DocumentsIsTheXdgDocumentsDirectoryWhenTheUserDirsFileNamesOne) {
         {"# XDG_DOCUMENTS_DIR=\"$HOME/Commented\"", home.path / "Documents"},
         {"XDG_DOCUMENTS_DIR=relative/path", home.path / "Documents"},
         {"XDG_DOCUMENTS_DIR=\"relative\"", home.path / "Documents"},
+        {"XDG_DOCUMENTS_DIR=\"$HOMEfoo/x\"", home.path / "Documents"},
         {"XDG_MUSIC_DIR=\"$HOME/Music\"", home.path / "Documents"},
     };
     for (const auto& c : cases) {

@@ -288,6 +288,16 @@ TEST_F(GUIResizeLayout, ScaleNoticeReachesEveryControlAndMarksItDirty) {
     EXPECT_TRUE(background->IsDirty());
 }
 
+// The resizing layer goes with the editor that owns it; the plug-in's state no longer reaches for it.
+TEST_F(GUIResizeLayout, DeletingTheEditorForgetsTheResizingLayer) {
+    ResizableEditor e({}, ResizableEditor::MeterLimits);
+    e.plug->DeleteEditor();
+    EXPECT_EQ(e.plug->GUIResize(), nullptr);
+    StateChunk chunk;
+    ASSERT_TRUE(e.plug->SerializeParams(&chunk));
+    EXPECT_EQ(chunk.Size(), 8 * e.plug->ParameterCount());
+}
+
 TEST_F(GUIResizeLayout, StateValuesFollowTheParametersInTheParameterBlock) {
     ResizableEditor e({}, ResizableEditor::MeterLimits);
     e.Drag(1500, 900);

@@ -98,6 +98,7 @@ public:
         }
     }
 
+    using IEffectBase::DeleteEditor;
     using IEffectBase::SetGUIResize;
 
     ApiKind apiKind;
