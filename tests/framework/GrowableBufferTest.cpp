@@ -1,7 +1,7 @@
 #include "framework/GrowableBuffer.h"
 #include "framework/GrowableString.h"
 #include "framework/PointerList.h"
-#include "tests/framework/CommaLocale.h"
+#include "tests/TestLocale.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "framework/IParameter.h"
-#include "tests/framework/CommaLocale.h"
+#include "tests/TestLocale.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "TempFolder.h"
-#include "TurkishLocale.h"
+#include "tests/TestLocale.h"
 
 #include "platform/PrivateProfile.h"
 

@@ -2,7 +2,7 @@
 
 #include "framework/IParameter.h"
 #include "platform/Raster.h"
-#include "tests/framework/CommaLocale.h"
+#include "tests/TestLocale.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/framework/CommaLocale.h"
+#include "tests/TestLocale.h"
 
 #include <clocale>
 #include <cmath>
