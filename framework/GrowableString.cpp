@@ -36,10 +36,7 @@ void GrowableString::Set(const char* text, int32_t maxLen) {
 }
 
 void GrowableString::Append(const char* text, int32_t maxLen) {
-    const int32_t length = MeasureText(text, maxLen);
-    if (length == 0)
-        return;
-    InsertRaw(Length(), text, length, 0);
+    InsertRaw(Length(), text, MeasureText(text, maxLen), 0);
 }
 
 void GrowableString::InsertRaw(int32_t position, const char* text, int32_t length, int32_t tailLength) {

@@ -1,6 +1,8 @@
 #include "framework/IEffectBase.h"
 
 #include "framework/Trace.h"
+#include "framework/graphics/IControl.h"
+#include "framework/graphics/IGraphics.h"
 
 #include <algorithm>
 #include <cmath>
@@ -311,13 +313,11 @@ void IEffectBase::ProcessFloatBlock(int32_t first, int32_t count, float** hostBu
         *inputChannels_.Get(i)->source = inputChannels_.Get(i)->Scratch();
     for (int32_t i = 0; i < OutputCount(); ++i)
         *outputChannels_.Get(i)->destination = outputChannels_.Get(i)->Scratch();
-    int32_t hostOffset = 0;
-    for (int32_t offset = 0; offset < frames; offset += blockSize_) {
-        const int32_t slice = std::min(blockSize_, frames - offset);
-        hostOffset = offset;
-        ImportFloatSlice(first, count, hostBuffers, hostOffset, slice);
+    for (int32_t offset = 0, slice = 0; offset < frames; offset += slice) {
+        slice = std::min(blockSize_, frames - offset);
+        ImportFloatSlice(first, count, hostBuffers, offset, slice);
         ProcessSlice(slice, bypassed);
-        ExportFloatSlice(hostOffset, slice);
+        ExportFloatSlice(offset, slice);
     }
 }
 
@@ -345,8 +345,8 @@ void IEffectBase::ProcessDoubleBlock(int32_t frames, bool bypassed) {
         inputBases[i] = *inputChannels_.Get(i)->source;
     for (int32_t i = 0; i < outputs; ++i)
         outputBases[i] = *outputChannels_.Get(i)->destination;
-    for (int32_t offset = 0; offset < frames; offset += blockSize_) {
-        const int32_t slice = std::min(blockSize_, frames - offset);
+    for (int32_t offset = 0, slice = 0; offset < frames; offset += slice) {
+        slice = std::min(blockSize_, frames - offset);
         for (int32_t i = 0; i < inputs; ++i) {
             InputChannel* channel = inputChannels_.Get(i);
             *channel->source = channel->connected ? inputBases[i] + offset : channel->Scratch();
@@ -455,9 +455,36 @@ void IEffectBase::AttachEditor(IGraphics* editor) {
     if (!editor)
         return;
     RecursiveLockGuard guard(&lock_);
+    editor->CreateBackBuffer();
+    // The GUI-resizing object's controls are attached here once that layer exists; until then a plug-in
+    // has none (guiResize_ stays null).
+    // Every control shows its parameters before it is first drawn.
+    for (int32_t i = 0; i < ParameterCount(); ++i) {
+        const double normalised = parameters_.Get(i)->NormalizedValue();
+        for (int32_t c = 0; c < editor->GetNControls(); ++c) {
+            IControl* control = editor->GetControl(c);
+            if (control->ParamIdx() == i)
+                control->TakeValueFromPlug(normalised);
+            for (int32_t e = 0; e < control->NExtraParams(); ++e) {
+                if (control->GetExtraParam(e)->paramIdx == i) {
+                    control->TakeExtraParamValueFromPlug(e, normalised);
+                    break;
+                }
+            }
+        }
+    }
     editor_ = editor;
 }
 
-void IEffectBase::RefreshParameterControls() {}
+void IEffectBase::RefreshParameterControls() {
+    if (!editor_)
+        return;
+    for (int32_t i = 0; i < ParameterCount(); ++i)
+        editor_->SetControlsFromPlug(i, parameters_.Get(i)->Value(), false);
+}
 
-void IEffectBase::DeleteEditor() {}
+void IEffectBase::DeleteEditor() {
+    IGraphics* editor = editor_;
+    editor_ = nullptr;
+    delete editor;
+}

@@ -26,7 +26,7 @@ void IParameter::DefineDouble(const char* name, double defaultValue, double mini
     CopyText(unitLabel_, unitLabel);
     CopyText(group_, group);
     minimum_ = minimum;
-    value_ = defaultValue;
+    value_.store(defaultValue, std::memory_order_relaxed);
     default_ = defaultValue;
     step_ = step;
     maximum_ = std::max(maximum, minimum + step);
@@ -85,22 +85,23 @@ const DisplayTextEntry* IParameter::DisplayTextAt(int32_t index) const {
 void IParameter::Set(double v) {
     if (std::isnan(v))
         return;
-    value_ = std::clamp(v, minimum_, maximum_);
+    value_.store(std::clamp(v, minimum_, maximum_), std::memory_order_relaxed);
 }
 
 double IParameter::SetFromNormalized(double x) {
     if (std::isnan(x))
-        return value_;
+        return Value();
     x = std::clamp(x, 0.0, 1.0);
     double v = minimum_ + std::pow(x, shape_) * (maximum_ - minimum_);
     if (kind_ != ParameterKind::Double)
         v = std::floor(v / step_ + 0.5) * step_;
-    value_ = std::min(v, maximum_);
-    return value_;
+    v = std::min(v, maximum_);
+    value_.store(v, std::memory_order_relaxed);
+    return v;
 }
 
 double IParameter::NormalizedValue() const {
-    return NormalizeValue(value_);
+    return NormalizeValue(Value());
 }
 
 double IParameter::NormalizeValue(double v) const {
@@ -119,14 +120,14 @@ const DisplayTextEntry* IParameter::DisplayTextForValue(double plain) const {
 }
 
 const char* IParameter::HostUnitLabel() const {
-    const DisplayTextEntry* entry = DisplayTextForValue(value_);
+    const DisplayTextEntry* entry = DisplayTextForValue(Value());
     if (entry && entry->text[0] != '\0')
         return "";
     return unitLabel_;
 }
 
 void IParameter::FormatDisplayText(char* out) const {
-    FormatDisplayTextFor(value_, false, out, true);
+    FormatDisplayTextFor(Value(), false, out, true);
 }
 
 void IParameter::FormatDisplayTextFor(double value, bool isNormalized, char* out,

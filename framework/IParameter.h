@@ -2,6 +2,7 @@
 
 #include "framework/GrowableBuffer.h"
 
+#include <atomic>
 #include <cstdint>
 
 enum class ParameterKind : int32_t { None = 0, Bool = 1, Int = 2, Enum = 3, Double = 4 };
@@ -46,7 +47,7 @@ public:
     void FormatDisplayTextFor(double value, bool isNormalized, char* out, bool useDisplayTexts) const;
 
     ParameterKind Kind() const { return kind_; }
-    double Value() const { return value_; }
+    double Value() const { return value_.load(std::memory_order_relaxed); }
     double Minimum() const { return minimum_; }
     double Maximum() const { return maximum_; }
     double Step() const { return step_; }
@@ -67,7 +68,8 @@ private:
     const DisplayTextEntry* DisplayTextForValue(double plain) const;
 
     ParameterKind kind_ = ParameterKind::None;
-    double value_ = 0.0;
+    // Written under the plug-in lock (also by the audio thread), read by the editor's controls without it.
+    std::atomic<double> value_{0.0};
     double minimum_ = 0.0;
     double maximum_ = 1.0;
     double step_ = 1.0;

@@ -3,3 +3,4 @@
 set -euo pipefail
 dir=${1:-build-release}
 echo "demo: built in $dir"
+"$dir/tools/corvane-demo"

@@ -175,7 +175,10 @@ void LoudnessAnalyzer::UpdateRange(double shortTermPower) {
         rangeCount += 1;
         rangeSum += shortTermPower;
     }
-    const double threshold = rangeSum / rangeCount * kRangeGateFactor;
+    // As for the integrated loudness, the threshold counts as infinite while nothing was counted (a first
+    // admitted block that rewrites a stored one), instead of dividing by zero.
+    const double threshold =
+        rangeCount == 0 ? std::numeric_limits<double>::infinity() : rangeSum / rangeCount * kRangeGateFactor;
     if (shortTermBlockExisted) {
         const auto replaced = static_cast<float>(replacedShortTermPower);
         const auto found = std::lower_bound(rangePowers.begin(), rangePowers.end(), replaced);

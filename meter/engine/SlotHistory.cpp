@@ -13,7 +13,21 @@ SlotHistory::Storage::Storage(int64_t capacity_)
       shortTerm(new std::atomic<float>[static_cast<size_t>(capacity_)]),
       truePeak(new std::atomic<float>[static_cast<size_t>(capacity_)]),
       pauseFlags(new std::atomic<int32_t>[static_cast<size_t>(capacity_)]),
-      slotStates(new std::atomic<int32_t>[static_cast<size_t>(capacity_)]) {}
+      slotStates(new std::atomic<int32_t>[static_cast<size_t>(capacity_)]) {
+    // Every slot holds a valid value from the start: a view may pair new storage with a length that an
+    // earlier storage had (the length may have shrunk meanwhile, so not all of it is copied).
+    for (int64_t i = 0; i < capacity; ++i)
+        Store(i, kGap);
+}
+
+void SlotHistory::Storage::Store(int64_t index, const SlotValues& values) {
+    constexpr auto relaxed = std::memory_order_relaxed;
+    momentary[index].store(values.momentary, relaxed);
+    shortTerm[index].store(values.shortTerm, relaxed);
+    truePeak[index].store(values.truePeak, relaxed);
+    pauseFlags[index].store(values.pauseFlag, relaxed);
+    slotStates[index].store(values.slotState, relaxed);
+}
 
 SlotHistory::SlotHistory()
     : storage_(std::make_unique<Storage>(kMinimumCapacity)), published_(storage_.get()) {}
@@ -31,12 +45,12 @@ SlotValues SlotHistory::At(int64_t index) const {
 void SlotHistory::Write(int64_t index, const SlotValues& values) {
     const int64_t size = Size();
     if (index < size) {
-        Store(*storage_, index, values);
+        storage_->Store(index, values);
         return;
     }
     Storage& storage = Reserve(index + 1, size, 0);
     FillGaps(storage, size, index);
-    Store(storage, index, values);
+    storage.Store(index, values);
     size_.store(index + 1, std::memory_order_release);
 }
 
@@ -44,8 +58,7 @@ void SlotHistory::Prepend(int64_t count) {
     if (count <= 0)
         return;
     const int64_t size = Size();
-    Storage& storage = Reserve(size + count, size, count);
-    FillGaps(storage, 0, count);
+    Reserve(size + count, size, count);
     size_.store(size + count, std::memory_order_release);
 }
 
@@ -58,18 +71,9 @@ void SlotHistory::Resize(int64_t newSize) {
     size_.store(std::max<int64_t>(newSize, 0), std::memory_order_release);
 }
 
-void SlotHistory::Store(Storage& s, int64_t index, const SlotValues& values) {
-    constexpr auto relaxed = std::memory_order_relaxed;
-    s.momentary[index].store(values.momentary, relaxed);
-    s.shortTerm[index].store(values.shortTerm, relaxed);
-    s.truePeak[index].store(values.truePeak, relaxed);
-    s.pauseFlags[index].store(values.pauseFlag, relaxed);
-    s.slotStates[index].store(values.slotState, relaxed);
-}
-
 void SlotHistory::FillGaps(Storage& storage, int64_t from, int64_t to) {
     for (int64_t i = from; i < to; ++i)
-        Store(storage, i, kGap);
+        storage.Store(i, kGap);
 }
 
 SlotHistory::Storage& SlotHistory::Reserve(int64_t size, int64_t keep, int64_t shift) {
@@ -77,12 +81,14 @@ SlotHistory::Storage& SlotHistory::Reserve(int64_t size, int64_t keep, int64_t s
     if (size <= old.capacity) {
         // Moves within the storage, last slot first, so nothing is overwritten before it was moved.
         for (int64_t i = keep - 1; shift > 0 && i >= 0; --i)
-            Store(old, i + shift, At(i));
+            old.Store(i + shift, At(i));
+        FillGaps(old, 0, shift);
         return old;
     }
     auto grown = std::make_unique<Storage>(std::max({size, 2 * old.capacity, kMinimumCapacity}));
     for (int64_t i = 0; i < keep; ++i)
-        Store(*grown, i + shift, At(i));
+        grown->Store(i + shift, At(i));
+    // Complete before it is published: a view may pair it with the current length at once.
     published_.store(grown.get(), std::memory_order_seq_cst);
     retired_.push_back(std::move(storage_));
     storage_ = std::move(grown);

@@ -20,8 +20,7 @@ struct SlotValues {
 template <typename T> class HistoryColumn {
 public:
     HistoryColumn(const std::atomic<T>* data, int64_t size) : data_(data), size_(size) {}
-    int64_t size() const { return size_; }
-    bool empty() const { return size_ == 0; }
+    int64_t Size() const { return size_; }
     T operator[](int64_t index) const { return data_[index].load(std::memory_order_relaxed); }
 
 private:
@@ -39,9 +38,11 @@ private:
 // belong together for as long as the view lives; values inside it may be rewritten meanwhile (each element is
 // read whole). Growth is the only allocation and happens in geometric steps.
 class SlotHistory {
-    // Fixed-capacity columns; replaced by larger storage when the history outgrows them.
+    // Fixed-capacity columns, all slots gaps at first; replaced by larger storage when the history outgrows
+    // them.
     struct Storage {
         explicit Storage(int64_t capacity);
+        void Store(int64_t index, const SlotValues& values);
         int64_t capacity;
         std::unique_ptr<std::atomic<float>[]> momentary;
         std::unique_ptr<std::atomic<float>[]> shortTerm;
@@ -77,12 +78,12 @@ public:
         View(const View&) = delete;
         View& operator=(const View&) = delete;
 
-        int64_t size() const { return size_; }
-        HistoryColumn<float> momentary() const { return {storage_->momentary.get(), size_}; }
-        HistoryColumn<float> shortTerm() const { return {storage_->shortTerm.get(), size_}; }
-        HistoryColumn<float> truePeak() const { return {storage_->truePeak.get(), size_}; }
-        HistoryColumn<int32_t> pauseFlags() const { return {storage_->pauseFlags.get(), size_}; }
-        HistoryColumn<int32_t> slotStates() const { return {storage_->slotStates.get(), size_}; }
+        int64_t Size() const { return size_; }
+        HistoryColumn<float> Momentary() const { return {storage_->momentary.get(), size_}; }
+        HistoryColumn<float> ShortTerm() const { return {storage_->shortTerm.get(), size_}; }
+        HistoryColumn<float> TruePeak() const { return {storage_->truePeak.get(), size_}; }
+        HistoryColumn<int32_t> PauseFlags() const { return {storage_->pauseFlags.get(), size_}; }
+        HistoryColumn<int32_t> SlotStates() const { return {storage_->slotStates.get(), size_}; }
 
     private:
         const SlotHistory& history_;
@@ -93,7 +94,6 @@ public:
     View Read() const { return View(*this); }
 
 private:
-    void Store(Storage& storage, int64_t index, const SlotValues& values);
     void FillGaps(Storage& storage, int64_t from, int64_t to);
     // Makes room for `size` slots, copying the first `keep` slots to offset `shift` of new storage if it
     // grows.

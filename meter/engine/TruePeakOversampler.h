@@ -23,13 +23,19 @@ public:
         ring[writeIndex] = input;
         ring[writeIndex + ringLength] = input;
         const double* recent = ring + writeIndex;
-        Lanes sums = {0, 0, 0, 0};
+        // Phases 0 and 1 in one pair of lanes, 2 and 3 in the other: one multiply-add per pair and tap.
+        Pair low = {0, 0};
+        Pair high = {0, 0};
         for (int32_t tap = 0; tap < tapsPerPhase; ++tap) {
-            Lanes c;
-            std::memcpy(&c, coefficients + 4 * tap, sizeof c);
-            sums += c * recent[tap];
+            Pair c01, c23;
+            std::memcpy(&c01, coefficients + 4 * tap, sizeof c01);
+            std::memcpy(&c23, coefficients + 4 * tap + 2, sizeof c23);
+            const Pair x = {recent[tap], recent[tap]};
+            low += c01 * x;
+            high += c23 * x;
         }
-        std::memcpy(phaseOutputs, &sums, sizeof sums);
+        std::memcpy(phaseOutputs, &low, sizeof low);
+        std::memcpy(phaseOutputs + 2, &high, sizeof high);
         const double a = std::max(std::fabs(phaseOutputs[0]), std::fabs(phaseOutputs[1]));
         const double b = std::max(std::fabs(phaseOutputs[2]), std::fabs(phaseOutputs[3]));
         return std::max(std::fabs(input), std::max(a, b));
@@ -45,8 +51,8 @@ public:
     double phaseOutputs[4] = {};
 
 private:
-    // Four phases in one vector value; the compiler maps it onto whatever SIMD width the target has.
-    typedef double Lanes __attribute__((vector_size(32)));
+    // Two phases in one SSE2-sized vector value.
+    typedef double Pair __attribute__((vector_size(16)));
 };
 
 // Multiplies every element in place by the gain.

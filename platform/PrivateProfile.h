@@ -1,0 +1,18 @@
+#pragma once
+// Initialisation files of "[section]" lines and "key=value" lines. Section and key names match without regard
+// to letter case; writing keeps every other line of the file and replaces the file through a temporary one.
+
+#include <cstddef>
+
+namespace platform {
+
+// Copies the value (or the default when the file, section or key is missing) into the buffer, cut to size - 1
+// characters and NUL-terminated; answers the number of characters copied.
+size_t GetPrivateProfileString(const char* section, const char* key, const char* defaultValue, char* buffer,
+                               size_t size, const char* path);
+
+// Sets the key (adding the section and key when missing); a null value removes the key. False when the file
+// could not be written (the old file then stays as it was).
+bool WritePrivateProfileString(const char* section, const char* key, const char* value, const char* path);
+
+} // namespace platform

@@ -1,0 +1,77 @@
+#include "framework/RecursiveLock.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+TEST(RecursiveLock, OwnerMayEnterAgainAndOthersWaitUntilEveryEntryIsLeft) {
+    RecursiveLock lock;
+    std::atomic<bool> otherEntered{false};
+    int shared = 0;
+    std::thread other;
+    {
+        RecursiveLockGuard outer(&lock);
+        {
+            RecursiveLockGuard inner(&lock); // re-entry from the same thread
+            shared = 1;
+            other = std::thread([&] {
+                RecursiveLockGuard guard(&lock);
+                otherEntered = true;
+                shared += 10;
+            });
+        }
+        // One entry still held: the other thread must not get in.
+        for (int i = 0; i < 50; ++i)
+            std::this_thread::yield();
+        EXPECT_FALSE(otherEntered.load());
+        shared = 2;
+    }
+    other.join();
+    EXPECT_TRUE(otherEntered.load());
+    EXPECT_EQ(shared, 12);
+}
+
+TEST(RecursiveLock, GuardsConcurrentUpdates) {
+    RecursiveLock lock;
+    long counter = 0;
+    auto work = [&] {
+        for (int i = 0; i < 20000; ++i) {
+            RecursiveLockGuard guard(&lock);
+            RecursiveLockGuard again(&lock);
+            ++counter;
+        }
+    };
+    std::thread a(work);
+    std::thread b(work);
+    a.join();
+    b.join();
+    EXPECT_EQ(counter, 40000);
+}
+
+TEST(RecursiveLock, NullGuardDoesNothing) {
+    RecursiveLockGuard guard(nullptr);
+    SUCCEED();
+}
+
+TEST(RecursiveLock, LeftWhenAScopeIsLeftEarly) {
+    RecursiveLock lock;
+    auto enterAndLeaveEarly = [&](bool early) {
+        RecursiveLockGuard guard(&lock);
+        if (early)
+            return 1;
+        return 2;
+    };
+    enterAndLeaveEarly(true);
+    bool free = false;
+    std::thread probe([&] {
+        RecursiveLockGuard guard(&lock);
+        free = true;
+    });
+    probe.join();
+    EXPECT_TRUE(free);
+}
+
+} // namespace

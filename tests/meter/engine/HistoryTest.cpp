@@ -1,0 +1,260 @@
+#include "meter/engine/LoudnessAnalyzer.h"
+#include "meter/engine/SlotHistory.h"
+#include "tests/meter/engine/EngineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+void UseTimeCode(LoudnessAnalyzer& analyzer) {
+    analyzer.modeElapsed = false;
+    analyzer.modeTimeCode = true;
+}
+
+void PlayMono(LoudnessAnalyzer& analyzer, double seconds, double lufs) {
+    const double amplitude = DbToAmplitude(lufs + 3.0103);
+    Feed(analyzer, 1, static_cast<int64_t>(seconds * 48000),
+         [&](int64_t n, double* v) { v[0] = amplitude * Sine(997, 48000, n); });
+}
+
+LoudnessAnalyzer& Fresh(LoudnessAnalyzer& analyzer) {
+    Configure(analyzer, 48000, 1, Mono);
+    return analyzer;
+}
+
+TEST(History, ElapsedModeFillsOneSlotPer10msAndValidatesAfter31Blocks) {
+    LoudnessAnalyzer analyzer(nullptr);
+    PlayMono(Fresh(analyzer), 1.0, -20);
+    EXPECT_EQ(analyzer.histories.Size(), 100);
+    EXPECT_EQ(analyzer.momentaryBlockPowers.size(), 10u);
+    EXPECT_EQ(analyzer.shortTermBlockPowers.size(), 10u);
+    for (int64_t i = 0; i < 100; ++i)
+        ASSERT_EQ(analyzer.histories.At(i).slotState, SlotWarmingUp) << i;
+    PlayMono(analyzer, 2.5, -20);
+    for (int64_t i = 0; i < analyzer.histories.Size(); ++i) {
+        const SlotValues v = analyzer.histories.At(i);
+        ASSERT_EQ(v.slotState, i <= 300 ? SlotWarmingUp : SlotValid) << i;
+        ASSERT_EQ(v.pauseFlag, 0) << i;
+    }
+    EXPECT_NEAR(analyzer.histories.At(340).shortTerm, -20, 0.01);
+    EXPECT_NEAR(analyzer.histories.At(340).momentary, -20, 0.01);
+    EXPECT_EQ(analyzer.slotIndex, 349);
+    EXPECT_FALSE(analyzer.slotExisted);
+}
+
+TEST(History, AJumpAheadFillsTheGapWithEmptySlotsAndZeroBlocks) {
+    LoudnessAnalyzer analyzer(nullptr);
+    UseTimeCode(analyzer);
+    PlayMono(Fresh(analyzer), 1.0, -20); // last slot 99 at 0.99 s, last block 9
+    analyzer.position = 99 * 480 + 2 * 48000;
+    PlayMono(analyzer, 1 / 48000.0, -20);
+    ASSERT_EQ(analyzer.histories.Size(), 300);
+    for (int64_t i = 100; i < 299; ++i) {
+        const SlotValues v = analyzer.histories.At(i);
+        ASSERT_EQ(v.momentary, -100.0f) << i;
+        ASSERT_EQ(v.shortTerm, -100.0f) << i;
+        ASSERT_EQ(v.truePeak, -100.0f) << i;
+        ASSERT_EQ(v.pauseFlag, 1) << i;
+        ASSERT_EQ(v.slotState, SlotEmpty) << i;
+    }
+    EXPECT_EQ(analyzer.histories.At(299).pauseFlag, 0);
+    ASSERT_EQ(analyzer.momentaryBlockPowers.size(), 30u);
+    for (size_t b = 10; b < 29; ++b) {
+        EXPECT_EQ(analyzer.momentaryBlockPowers[b], 0.0f) << b;
+        EXPECT_EQ(analyzer.shortTermBlockPowers[b], 0.0f) << b;
+    }
+    EXPECT_NE(analyzer.momentaryBlockPowers[29], 0.0f);
+}
+
+TEST(History, GoingBackKeepsValidSlotsUntilTheWindowsAreFullAgain) {
+    LoudnessAnalyzer analyzer(nullptr);
+    UseTimeCode(analyzer);
+    PlayMono(Fresh(analyzer), 7.0, -20);
+    // The position jumps back to 2 s; the driver restarts the windows.
+    analyzer.position = 2 * 48000;
+    analyzer.ResetWindows();
+    bool sawExisted = false;
+    Feed(
+        analyzer, 1, 4 * 48000,
+        [](int64_t n, double* v) { v[0] = DbToAmplitude(-30 + 3.0103) * Sine(997, 48000, n); },
+        [&] { sawExisted |= analyzer.slotSampleCounter == 1 && analyzer.slotExisted; });
+    EXPECT_TRUE(sawExisted);
+    // Slots 200 to 300 were still warming up: rewritten, and warming up again.
+    EXPECT_EQ(analyzer.histories.At(250).slotState, SlotWarmingUp);
+    EXPECT_NEAR(analyzer.histories.At(250).momentary, -30, 0.01);
+    // Slots 301 to 500 were valid and met windows that were still filling (31 blocks: to 5.0 s): kept.
+    EXPECT_EQ(analyzer.histories.At(400).slotState, SlotValid);
+    EXPECT_NEAR(analyzer.histories.At(400).momentary, -20, 0.01);
+    EXPECT_NEAR(analyzer.histories.At(500).shortTerm, -20, 0.01);
+    // After that everything is overwritten and valid.
+    EXPECT_EQ(analyzer.histories.At(501).slotState, SlotValid);
+    EXPECT_NEAR(analyzer.histories.At(501).shortTerm, -30, 0.01);
+    EXPECT_NEAR(analyzer.histories.At(599).shortTerm, -30, 0.01);
+    EXPECT_NEAR(analyzer.histories.At(650).shortTerm, -20, 0.01); // not reached again
+    EXPECT_EQ(analyzer.histories.Size(), 700);
+}
+
+TEST(History, TheReplacedShortTermValueIsReportedWithTheRewrite) {
+    LoudnessAnalyzer analyzer(nullptr);
+    UseTimeCode(analyzer);
+    PlayMono(Fresh(analyzer), 4.0, -20);
+    const float old = analyzer.histories.At(350).shortTerm;
+    analyzer.position = 350 * 480;
+    PlayMono(analyzer, 1 / 48000.0, -10);
+    EXPECT_EQ(analyzer.slotIndex, 350);
+    EXPECT_TRUE(analyzer.slotExisted);
+    EXPECT_EQ(analyzer.replacedShortTerm, old);
+}
+
+TEST(History, AFullResetLeavesOneEmptySlotAndOneZeroBlock) {
+    LoudnessAnalyzer analyzer(nullptr);
+    PlayMono(Fresh(analyzer), 4.0, -20);
+    const KWeightingFilter::StageState filterState = analyzer.kWeightingFilters[0].shelfState;
+    const double ring = analyzer.truePeakOversamplers[0].ring[5];
+    const int32_t slotCounter = analyzer.slotSampleCounter + 0;
+    analyzer.position = 12345;
+    analyzer.Reset();
+    ASSERT_EQ(analyzer.histories.Size(), 1);
+    const SlotValues v = analyzer.histories.At(0);
+    EXPECT_EQ(v.momentary, -100.0f);
+    EXPECT_EQ(v.shortTerm, -100.0f);
+    EXPECT_EQ(v.truePeak, -100.0f);
+    EXPECT_EQ(v.pauseFlag, 1);
+    EXPECT_EQ(v.slotState, SlotEmpty);
+    EXPECT_EQ(analyzer.momentaryBlockPowers, std::vector<float>{0});
+    EXPECT_EQ(analyzer.shortTermBlockPowers, std::vector<float>{0});
+    EXPECT_EQ(analyzer.rangePowers, std::vector<float>{0});
+    EXPECT_EQ(analyzer.integratedLoudness, -100);
+    EXPECT_EQ(analyzer.loudnessRange, 0);
+    EXPECT_EQ(analyzer.rangeLowPower, 0);
+    EXPECT_EQ(analyzer.truePeak, -100);
+    EXPECT_EQ(analyzer.momentaryLoudness, -100);
+    EXPECT_EQ(analyzer.momentaryWindow.sum, 0);
+    EXPECT_EQ(analyzer.shortTermWindow.sum, 0);
+    EXPECT_EQ(analyzer.blockCount, 0);
+    EXPECT_EQ(analyzer.blockSampleCounter, 0);
+    // Left alone: the 10 ms counter, the position, the filter states and the true-peak rings.
+    EXPECT_EQ(analyzer.slotSampleCounter, slotCounter);
+    EXPECT_EQ(analyzer.position, 12345);
+    EXPECT_EQ(analyzer.kWeightingFilters[0].shelfState.y1, filterState.y1);
+    EXPECT_EQ(analyzer.truePeakOversamplers[0].ring[5], ring);
+}
+
+TEST(History, ThePartialResetActsInElapsedAndTimeCodeModeOnly) {
+    for (const HistoryTimeMode mode : {Elapsed, TimeCode, SystemTime}) {
+        SCOPED_TRACE(mode);
+        LoudnessAnalyzer analyzer(nullptr);
+        Fresh(analyzer);
+        analyzer.modeElapsed = mode == Elapsed;
+        analyzer.modeTimeCode = mode == TimeCode;
+        analyzer.modeSystemTime = mode == SystemTime;
+        PlayMono(analyzer, 1.0, -20);
+        const int64_t slots = analyzer.histories.Size();
+        analyzer.ResetWindows();
+        const bool acts = mode != SystemTime;
+        EXPECT_EQ(analyzer.blockCount == 0, acts);
+        EXPECT_EQ(analyzer.momentaryWindow.sum == 0, acts);
+        EXPECT_EQ(analyzer.kWeightingFilters[0].highPassState.y1 == 0, acts);
+        EXPECT_EQ(analyzer.histories.Size(), slots);
+        EXPECT_NE(analyzer.momentaryLoudness, -100); // results stay
+    }
+}
+
+TEST(History, PrependHistoryInsertsWholeSlotsAtTheFront) {
+    struct Case {
+        int64_t samples;
+        int64_t inserted;
+    };
+    for (const Case c : {Case{0, 0}, Case{479, 0}, Case{1200, 2}, Case{96000, 200}}) {
+        SCOPED_TRACE(c.samples);
+        LoudnessAnalyzer analyzer(nullptr);
+        PlayMono(Fresh(analyzer), 0.5, -20);
+        const SlotValues first = analyzer.histories.At(0);
+        const std::vector<float> blocks = analyzer.momentaryBlockPowers;
+        analyzer.PrependHistory(c.samples);
+        ASSERT_EQ(analyzer.histories.Size(), 50 + c.inserted);
+        for (int64_t i = 0; i < c.inserted; ++i)
+            EXPECT_EQ(analyzer.histories.At(i).slotState, SlotEmpty);
+        EXPECT_EQ(analyzer.histories.At(c.inserted).momentary, first.momentary);
+        EXPECT_EQ(analyzer.histories.At(c.inserted).slotState, first.slotState);
+        EXPECT_EQ(analyzer.momentaryBlockPowers, blocks);
+    }
+}
+
+TEST(History, SystemTimeModeAppendsAndReportsTheLastSlot) {
+    LoudnessAnalyzer analyzer(nullptr);
+    Fresh(analyzer);
+    analyzer.modeElapsed = false;
+    analyzer.modeSystemTime = true;
+    analyzer.position = 480 * 10; // slot 10: nine gap slots after the reset's slot 0
+    bool alwaysLast = true;
+    Feed(
+        analyzer, 1, 48000, [](int64_t n, double* v) { v[0] = 0.3 * Sine(997, 48000, n); },
+        [&] { alwaysLast &= analyzer.slotIndex == analyzer.histories.Size() - 1; });
+    EXPECT_TRUE(alwaysLast);
+    EXPECT_EQ(analyzer.histories.Size(), 110);
+    EXPECT_EQ(analyzer.histories.At(5).pauseFlag, 1);
+    EXPECT_EQ(analyzer.histories.At(50).pauseFlag, 0);
+    EXPECT_EQ(analyzer.histories.At(50).slotState, SlotEmpty);
+    EXPECT_FALSE(analyzer.slotExisted);
+    EXPECT_EQ(analyzer.replacedShortTerm, -100);
+    // The block stores are appended to, one per 100 ms step, after the reset's block.
+    EXPECT_EQ(analyzer.momentaryBlockPowers.size(), 11u);
+    EXPECT_EQ(analyzer.blockIndex, 10);
+}
+
+TEST(SlotHistory, WritesOverwriteAppendOrFillGaps) {
+    SlotHistory history;
+    history.Write(0, {1, 2, 3, 0, SlotValid});
+    history.Write(3, {4, 5, 6, 0, SlotWarmingUp});
+    ASSERT_EQ(history.Size(), 4);
+    EXPECT_EQ(history.At(1).shortTerm, -100.0f);
+    EXPECT_EQ(history.At(2).pauseFlag, 1);
+    EXPECT_EQ(history.At(2).slotState, SlotEmpty);
+    history.Write(1, {7, 8, 9, 0, SlotValid});
+    EXPECT_EQ(history.Size(), 4);
+    EXPECT_EQ(history.At(1).truePeak, 9.0f);
+    history.Resize(2);
+    EXPECT_EQ(history.Size(), 2);
+    history.Resize(3);
+    EXPECT_EQ(history.At(2).momentary, -100.0f); // regrown slots are gaps, not old values
+}
+
+TEST(SlotHistory, AViewKeepsItsLengthAndStorageWhileTheHistoryGrowsAndShrinks) {
+    SlotHistory history;
+    for (int64_t i = 0; i < 1000; ++i)
+        history.Write(i, {static_cast<float>(i), 0, 0, 0, SlotValid});
+    {
+        const SlotHistory::View view = history.Read();
+        ASSERT_EQ(view.Size(), 1000);
+        for (int64_t i = 1000; i < 5000; ++i) // grows the storage several times
+            history.Write(i, {static_cast<float>(i), 0, 0, 0, SlotValid});
+        history.Prepend(3000);
+        history.Resize(1);
+        EXPECT_EQ(view.Size(), 1000);
+        for (int64_t i = 0; i < 1000; ++i)
+            ASSERT_EQ(view.Momentary()[i], static_cast<float>(i));
+    }
+    const SlotHistory::View after = history.Read();
+    EXPECT_EQ(after.Size(), 1);
+    EXPECT_EQ(after.SlotStates()[0], SlotEmpty);
+}
+
+TEST(SlotHistory, PrependShiftsInPlaceOrIntoGrownStorage) {
+    for (const int64_t count : {int64_t{10}, int64_t{5000}}) {
+        SlotHistory history;
+        for (int64_t i = 0; i < 100; ++i)
+            history.Write(i, {static_cast<float>(i), 0, 0, 0, SlotValid});
+        history.Prepend(count);
+        ASSERT_EQ(history.Size(), 100 + count);
+        const SlotHistory::View view = history.Read();
+        for (int64_t i = 0; i < count; ++i)
+            ASSERT_EQ(view.PauseFlags()[i], 1);
+        for (int64_t i = 0; i < 100; ++i)
+            ASSERT_EQ(view.Momentary()[count + i], static_cast<float>(i));
+    }
+}
+
+} // namespace
