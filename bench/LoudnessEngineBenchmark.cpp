@@ -48,8 +48,8 @@ void Record(benchmark::State& state, const char* signal, const char* measurer, d
 double LargestTruePeak(const LoudnessAnalyzer& analyzer) {
     const SlotHistory::View view = analyzer.histories.Read();
     float peak = -100;
-    for (std::int64_t slot = 0; slot < view.size(); ++slot)
-        peak = std::max(peak, view.truePeak()[slot]);
+    for (std::int64_t slot = 0; slot < view.Size(); ++slot)
+        peak = std::max(peak, view.TruePeak()[slot]);
     return peak;
 }
 

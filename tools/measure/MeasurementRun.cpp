@@ -52,9 +52,9 @@ void MeasurementRun::Report(MeasurementReport& report, bool withSeries) const {
     // Every sample from position 0 on made one 10 ms step per slot length, starting with the first sample.
     const std::int64_t slotLength = analyzer.SlotLength();
     const SlotHistory::View view = analyzer.histories.Read();
-    const std::int64_t steps = std::min(view.size(), (framesMeasured + slotLength - 1) / slotLength);
-    const HistoryColumn<float> momentary = view.momentary();
-    const HistoryColumn<float> shortTerm = view.shortTerm();
+    const std::int64_t steps = std::min(view.Size(), (framesMeasured + slotLength - 1) / slotLength);
+    const HistoryColumn<float> momentary = view.Momentary();
+    const HistoryColumn<float> shortTerm = view.ShortTerm();
     float momentaryMax = kUnmeasured;
     float shortTermMax = kUnmeasured;
     for (std::int64_t step = 0; step < steps; ++step) {
