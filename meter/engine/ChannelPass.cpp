@@ -14,12 +14,10 @@ MeasureChannelsWith(KWeightingFilter* filters, TruePeakOversampler* oversamplers
                     const double* const* inputs, int32_t i, int32_t count, int32_t rate) {
     ChannelPassResult result;
     for (int32_t c = 0; c < count; ++c) {
-        const double y = filters[c].Process(inputs[c][i], rate);
-        result.power += weights[c] * (y * y);
-    }
-    for (int32_t c = 0; c < count; ++c) {
-        TruePeakOversampler& oversampler = oversamplers[c];
         const double x = inputs[c][i];
+        const double y = filters[c].Process(x, rate);
+        result.power += weights[c] * (y * y);
+        TruePeakOversampler& oversampler = oversamplers[c];
         const double* recent = oversampler.Push(x);
         result.peak = std::max(result.peak, Interpolation::Interpolate(oversampler.coefficients, x, recent,
                                                                        oversampler.phaseOutputs));
