@@ -9,7 +9,6 @@
 #include <fstream>
 #include <optional>
 #include <random>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -62,7 +61,8 @@ struct ToolResult {
     std::string err;
 };
 
-// The JSON the tool prints, read just far enough for these tests.
+// The JSON the tool prints, read just far enough for these tests: the tool writes `"key": value` with one
+// space, numbers in shortest form, and arrays of numbers or nulls.
 class Json {
 public:
     explicit Json(std::string text) : text(std::move(text)) {}
@@ -71,42 +71,51 @@ public:
 
     // The number of a key, or nothing for null; fails the test for a missing key.
     std::optional<double> Number(const std::string& key) const {
-        std::smatch match;
-        const std::regex pattern('"' + key + R"(": (null|[-+0-9.eE]+))");
-        if (!std::regex_search(text, match, pattern)) {
-            ADD_FAILURE() << "no number \"" << key << "\" in " << text.substr(0, 300);
+        const std::size_t at = ValueOf(key);
+        if (at == std::string::npos)
             return std::nullopt;
-        }
-        if (match[1] == "null")
-            return std::nullopt;
-        return std::stod(match[1]);
+        return Parse(text.substr(at, text.find_first_of(",}", at) - at));
     }
 
     std::string String(const std::string& key) const {
-        std::smatch match;
-        const std::regex pattern('"' + key + R"x(": "([^"]*)")x");
-        return std::regex_search(text, match, pattern) ? match[1].str() : std::string("<missing>");
+        const std::size_t at = ValueOf(key);
+        if (at == std::string::npos || text[at] != '"')
+            return "<missing>";
+        return text.substr(at + 1, text.find('"', at + 1) - at - 1);
     }
 
     // The elements of an array of numbers; null elements become nothing.
     std::vector<std::optional<double>> Array(const std::string& key) const {
-        std::smatch match;
-        const std::regex pattern('"' + key + R"(": \[([^\]]*)\])");
         std::vector<std::optional<double>> values;
-        if (!std::regex_search(text, match, pattern)) {
-            ADD_FAILURE() << "no array \"" << key << "\"";
+        const std::size_t at = ValueOf(key);
+        if (at == std::string::npos || text[at] != '[')
             return values;
-        }
-        std::stringstream items(match[1].str());
+        std::stringstream items(text.substr(at + 1, text.find(']', at) - at - 1));
         std::string item;
-        while (std::getline(items, item, ',')) {
-            item.erase(0, item.find_first_not_of(' '));
-            values.push_back(item == "null" ? std::nullopt : std::optional<double>(std::stod(item)));
-        }
+        while (std::getline(items, item, ','))
+            values.push_back(Parse(item));
         return values;
     }
 
 private:
+    // Where the value of the key starts, or npos after failing the test.
+    std::size_t ValueOf(const std::string& key) const {
+        const std::string label = '"' + key + "\": ";
+        const std::size_t at = text.find(label);
+        if (at == std::string::npos) {
+            ADD_FAILURE() << "no \"" << key << "\" in " << text.substr(0, 300);
+            return at;
+        }
+        return at + label.size();
+    }
+
+    static std::optional<double> Parse(std::string item) {
+        item.erase(0, item.find_first_not_of(' '));
+        if (item == "null")
+            return std::nullopt;
+        return std::stod(item);
+    }
+
     std::string text;
 };
 
