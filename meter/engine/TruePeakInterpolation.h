@@ -84,46 +84,45 @@ struct Avx2Interpolation {
     }
 };
 
-// AVX-512: two taps per vector, [tap a × 4 phases, tap b × 4 phases]; a permute spreads the eight samples of
-// one wide load into four such pairs. The newest sample joins the samples 1–7 from the register.
+// AVX-512: taps 0–6 as in the AVX2 version (their samples were stored in this or the last few calls, and a
+// wide load over a store that has not completed stalls); taps 7–30 two per vector, [tap a × 4 phases, tap b ×
+// 4 phases], a permute spreading the eight samples of one wide load into four such pairs.
 struct Avx512Interpolation {
     [[gnu::target("avx512f,avx2,fma")]] static inline double
     Interpolate(const double* coefficients, double newest, const double* recent, double* phaseOutputs) {
         using true_peak_detail::SpreadPair;
         const double* c = coefficients;
+        __m256d near0 = _mm256_mul_pd(_mm256_loadu_pd(c), _mm256_set1_pd(newest));
+        __m256d near1 = _mm256_mul_pd(_mm256_loadu_pd(c + 4), _mm256_broadcast_sd(recent + 1));
+        near0 = _mm256_fmadd_pd(_mm256_loadu_pd(c + 8), _mm256_broadcast_sd(recent + 2), near0);
+        near1 = _mm256_fmadd_pd(_mm256_loadu_pd(c + 12), _mm256_broadcast_sd(recent + 3), near1);
+        near0 = _mm256_fmadd_pd(_mm256_loadu_pd(c + 16), _mm256_broadcast_sd(recent + 4), near0);
+        near1 = _mm256_fmadd_pd(_mm256_loadu_pd(c + 20), _mm256_broadcast_sd(recent + 5), near1);
+        near0 = _mm256_fmadd_pd(_mm256_loadu_pd(c + 24), _mm256_broadcast_sd(recent + 6), near0);
+
         const __m512i pair0 = _mm512_set_epi64(1, 1, 1, 1, 0, 0, 0, 0);
         const __m512i pair1 = _mm512_set_epi64(3, 3, 3, 3, 2, 2, 2, 2);
         const __m512i pair2 = _mm512_set_epi64(5, 5, 5, 5, 4, 4, 4, 4);
         const __m512i pair3 = _mm512_set_epi64(7, 7, 7, 7, 6, 6, 6, 6);
-        // Taps 0–7: the newest sample, then samples 1–7.
-        __m512d samples = _mm512_castsi512_pd(
-            _mm512_maskz_alignr_epi64(0xFF, _mm512_castpd_si512(_mm512_loadu_pd(recent + 1)),
-                                      _mm512_castpd_si512(_mm512_set1_pd(newest)), 7));
-        __m512d sum0 = _mm512_mul_pd(SpreadPair(pair0, samples), _mm512_loadu_pd(c));
-        __m512d sum1 = _mm512_mul_pd(SpreadPair(pair1, samples), _mm512_loadu_pd(c + 8));
-        __m512d sum2 = _mm512_mul_pd(SpreadPair(pair2, samples), _mm512_loadu_pd(c + 16));
-        __m512d sum3 = _mm512_mul_pd(SpreadPair(pair3, samples), _mm512_loadu_pd(c + 24));
-        // Taps 8–15 and 16–23.
-        for (int first = 8; first < 24; first += 8) {
+        // Taps 7–14, 15–22 and 23–30; tap t's coefficients start at element 4·t.
+        __m512d samples = _mm512_loadu_pd(recent + 7);
+        __m512d sum0 = _mm512_mul_pd(SpreadPair(pair0, samples), _mm512_loadu_pd(c + 28));
+        __m512d sum1 = _mm512_mul_pd(SpreadPair(pair1, samples), _mm512_loadu_pd(c + 36));
+        __m512d sum2 = _mm512_mul_pd(SpreadPair(pair2, samples), _mm512_loadu_pd(c + 44));
+        __m512d sum3 = _mm512_mul_pd(SpreadPair(pair3, samples), _mm512_loadu_pd(c + 52));
+        for (int first = 15; first < 31; first += 8) {
             samples = _mm512_loadu_pd(recent + first);
             sum0 = _mm512_fmadd_pd(SpreadPair(pair0, samples), _mm512_loadu_pd(c + 4 * first), sum0);
             sum1 = _mm512_fmadd_pd(SpreadPair(pair1, samples), _mm512_loadu_pd(c + 4 * first + 8), sum1);
             sum2 = _mm512_fmadd_pd(SpreadPair(pair2, samples), _mm512_loadu_pd(c + 4 * first + 16), sum2);
             sum3 = _mm512_fmadd_pd(SpreadPair(pair3, samples), _mm512_loadu_pd(c + 4 * first + 24), sum3);
         }
-        // Taps 24–30: samples 23–30 moved down one lane (sample 31 would be this call's second store).
-        samples = _mm512_castsi512_pd(_mm512_maskz_alignr_epi64(
-            0xFF, _mm512_setzero_si512(), _mm512_castpd_si512(_mm512_loadu_pd(recent + 23)), 1));
-        sum0 = _mm512_fmadd_pd(SpreadPair(pair0, samples), _mm512_loadu_pd(c + 96), sum0);
-        sum1 = _mm512_fmadd_pd(SpreadPair(pair1, samples), _mm512_loadu_pd(c + 104), sum1);
-        sum2 = _mm512_fmadd_pd(SpreadPair(pair2, samples), _mm512_loadu_pd(c + 112), sum2);
-        sum3 = _mm512_fmadd_pd(SpreadPair(pair3, samples), _mm512_maskz_loadu_pd(0x0F, c + 120), sum3);
 
         // Each half holds phases 0–3 of every other tap.
         const __m512d sum = _mm512_add_pd(_mm512_add_pd(sum0, sum1), _mm512_add_pd(sum2, sum3));
-        const __m256d zero = _mm256_setzero_pd();
-        const __m256d phases = _mm256_add_pd(_mm512_mask_extractf64x4_pd(zero, 0xF, sum, 0),
-                                             _mm512_mask_extractf64x4_pd(zero, 0xF, sum, 1));
+        const __m256d phases = _mm256_add_pd(_mm256_add_pd(_mm512_mask_extractf64x4_pd(near0, 0xF, sum, 0),
+                                                           _mm512_mask_extractf64x4_pd(near1, 0xF, sum, 1)),
+                                             _mm256_add_pd(near0, near1));
         return true_peak_detail::FinishPhases(phases, newest, phaseOutputs);
     }
 };
