@@ -2,6 +2,7 @@
 
 #include "meter/engine/Biquad.h"
 
+#include <cmath>
 #include <cstdint>
 
 // The K-weighting of one measured channel: a high-frequency shelf followed by a high-pass, both biquads.
@@ -48,8 +49,7 @@ private:
     static double RunStage(const BiquadCoefficients& c, StageState& s, double x) {
         double y = c.b1 * s.x1 + c.b0 * x + c.b2 * s.x2 - c.a1 * s.y1 - c.a2 * s.y2;
         // Zero or subnormal results become exactly 0, so silence never leaves the state subnormal.
-        if (y < kSmallestNormal && y > -kSmallestNormal)
-            y = 0;
+        y = std::fabs(y) < kSmallestNormal ? 0.0 : y;
         s.x2 = s.x1;
         s.x1 = x;
         s.y2 = s.y1;
