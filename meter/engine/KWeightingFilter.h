@@ -50,13 +50,16 @@ private:
         double y = c.b1 * s.x1 + c.b0 * x + c.b2 * s.x2 - c.a1 * s.y1 - c.a2 * s.y2;
         // Zero or subnormal results become exactly 0, so silence never leaves the state subnormal. So do
         // NaN and infinite ones: a stray non-finite input leaves the state within two samples instead of
-        // circulating in the feedback for good.
-        if (!std::isnormal(y))
-            y = 0;
+        // circulating in the feedback for good. Magnitude compares rather than a branch on the sign.
+        const double magnitude = std::fabs(y);
+        y = magnitude >= kSmallestNormal && magnitude <= kLargestFinite ? y : 0.0;
         s.x2 = s.x1;
         s.x1 = x;
         s.y2 = s.y1;
         s.y1 = y;
         return y;
     }
+
+    static constexpr double kSmallestNormal = 2.2250738585072014e-308;
+    static constexpr double kLargestFinite = 1.7976931348623157e308;
 };

@@ -2,6 +2,7 @@
 
 #include "framework/IEffectBase.h"
 #include "meter/engine/BlockStores.h"
+#include "meter/engine/ChannelPass.h"
 
 #include <algorithm>
 #include <cmath>
@@ -57,16 +58,11 @@ void LoudnessAnalyzer::ProcessSample(const double* const* inputs, int32_t i) {
     const int32_t filterRate = static_cast<int32_t>(sampleRate);
     const double* weights = channelWeights[channelConfiguration];
 
-    double power = 0;
-    for (int32_t c = 0; c < measured; ++c) {
-        const double y = kWeightingFilters[c].Process(inputs[c][i], filterRate);
-        power += weights[c] * (y * y);
-    }
-    const double momentaryPower = momentaryWindow.Process(power, 400, sampleRate) * kLoudnessOffset;
-    const double shortTermPower = shortTermWindow.Process(power, 3000, sampleRate) * kLoudnessOffset;
-
-    for (int32_t c = 0; c < measured; ++c)
-        stepPeak = std::max(stepPeak, truePeakOversamplers[c].Process(inputs[c][i]));
+    const ChannelPassResult channels = MeasureChannels(kWeightingFilters.data(), truePeakOversamplers.data(),
+                                                       weights, inputs, i, measured, filterRate);
+    const double momentaryPower = momentaryWindow.Process(channels.power, 400, sampleRate) * kLoudnessOffset;
+    const double shortTermPower = shortTermWindow.Process(channels.power, 3000, sampleRate) * kLoudnessOffset;
+    stepPeak = std::max(stepPeak, channels.peak);
 
     if (slotSampleCounter == 0)
         SlotStep(momentaryPower, shortTermPower);

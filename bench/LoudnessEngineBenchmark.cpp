@@ -1,0 +1,157 @@
+// The loudness engine, run as the meter plug-in runs it, against libebur128 (integrated, loudness range and
+// true peak) on the same generated 10-minute programme signals, stereo and 5.1 at 48 kHz. Only the
+// measuring calls are timed; generating the signal is not.
+
+#include "bench/ProgrammeSignal.h"
+#include "tools/measure/MeasureLayout.h"
+#include "tools/measure/MeasurementRun.h"
+
+#include <benchmark/benchmark.h>
+#include <ebur128.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kRate = 48000;
+constexpr std::int64_t kFrames = 10LL * 60 * kRate;
+constexpr int kBlockFrames = 4096;
+constexpr std::uint64_t kSeed = 0x5eed;
+
+using Clock = std::chrono::steady_clock;
+
+// Frames per second of every repetition, by signal and measurer, for the side-by-side summary.
+std::map<std::string, std::map<std::string, std::vector<double>>> framesPerSecond;
+
+struct Block {
+    explicit Block(int channels) : data(channels, std::vector<double>(kBlockFrames)) {
+        for (auto& channel : data)
+            pointers.push_back(channel.data());
+    }
+    std::vector<std::vector<double>> data;
+    std::vector<double*> pointers;
+};
+
+void Record(benchmark::State& state, const char* signal, const char* measurer, double seconds) {
+    state.SetIterationTime(seconds);
+    const double rate = static_cast<double>(kFrames) / seconds;
+    framesPerSecond[signal][measurer].push_back(rate);
+    state.counters["frames/s"] = rate;
+}
+
+// The largest true-peak value of the engine's 10 ms history, in dBTP.
+double LargestTruePeak(const LoudnessAnalyzer& analyzer) {
+    const SlotHistory::View view = analyzer.histories.Read();
+    float peak = -100;
+    for (std::int64_t slot = 0; slot < view.Size(); ++slot)
+        peak = std::max(peak, view.TruePeak()[slot]);
+    return peak;
+}
+
+void Engine(benchmark::State& state, const char* layoutName, const char* signalName) {
+    const MeasureLayout layout = *FindMeasureLayout(layoutName);
+    for (auto _ : state) {
+        MeasurementRun run(kRate, layout, false);
+        ProgrammeSignal signal(layout.channelCount, kRate, kSeed);
+        Block block(layout.channelCount);
+        Clock::duration measured{};
+        for (std::int64_t done = 0; done < kFrames; done += kBlockFrames) {
+            const int frames = static_cast<int>(std::min<std::int64_t>(kBlockFrames, kFrames - done));
+            signal.Fill(block.pointers.data(), frames);
+            const auto start = Clock::now();
+            run.Process(block.pointers.data(), frames);
+            measured += Clock::now() - start;
+        }
+        Record(state, signalName, "engine", std::chrono::duration<double>(measured).count());
+        state.counters["I"] = run.Analyzer().integratedLoudness;
+        state.counters["LRA"] = run.Analyzer().loudnessRange;
+        state.counters["TP"] = LargestTruePeak(run.Analyzer());
+    }
+}
+
+void Libebur128(benchmark::State& state, const std::vector<int>& channelMap, const char* signalName) {
+    const int channels = static_cast<int>(channelMap.size());
+    for (auto _ : state) {
+        ebur128_state* meter =
+            ebur128_init(channels, kRate, EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK);
+        for (int c = 0; c < channels; ++c)
+            ebur128_set_channel(meter, c, channelMap[c]);
+        ProgrammeSignal signal(channels, kRate, kSeed);
+        Block block(channels);
+        std::vector<double> interleaved(static_cast<std::size_t>(kBlockFrames) * channels);
+        Clock::duration measured{};
+        for (std::int64_t done = 0; done < kFrames; done += kBlockFrames) {
+            const int frames = static_cast<int>(std::min<std::int64_t>(kBlockFrames, kFrames - done));
+            signal.Fill(block.pointers.data(), frames);
+            for (int i = 0; i < frames; ++i)
+                for (int c = 0; c < channels; ++c)
+                    interleaved[static_cast<std::size_t>(i) * channels + c] = block.data[c][i];
+            const auto start = Clock::now();
+            ebur128_add_frames_double(meter, interleaved.data(), static_cast<std::size_t>(frames));
+            measured += Clock::now() - start;
+        }
+        const auto start = Clock::now();
+        double integrated = 0, range = 0, peak = 0;
+        ebur128_loudness_global(meter, &integrated);
+        ebur128_loudness_range(meter, &range);
+        for (int c = 0; c < channels; ++c) {
+            double channelPeak = 0;
+            ebur128_true_peak(meter, c, &channelPeak);
+            peak = std::max(peak, channelPeak);
+        }
+        measured += Clock::now() - start;
+        ebur128_destroy(&meter);
+        Record(state, signalName, "libebur128", std::chrono::duration<double>(measured).count());
+        state.counters["I"] = integrated;
+        state.counters["LRA"] = range;
+        state.counters["TP"] = 20 * std::log10(peak);
+    }
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void PrintSummary() {
+    std::printf("\n%-8s %20s %20s %8s\n", "signal", "engine frames/s", "libebur128 frames/s", "ratio");
+    for (const auto& [signal, measurers] : framesPerSecond) {
+        const auto engine = measurers.find("engine");
+        const auto reference = measurers.find("libebur128");
+        if (engine == measurers.end() || reference == measurers.end())
+            continue;
+        const double engineRate = Median(engine->second);
+        const double referenceRate = Median(reference->second);
+        std::printf("%-8s %20.0f %20.0f %7.2fx\n", signal.c_str(), engineRate, referenceRate,
+                    engineRate / referenceRate);
+    }
+}
+
+const std::vector<int> kStereoMap = {EBUR128_LEFT, EBUR128_RIGHT};
+const std::vector<int> kSurroundMap = {EBUR128_LEFT,   EBUR128_RIGHT,         EBUR128_CENTER,
+                                       EBUR128_UNUSED, EBUR128_LEFT_SURROUND, EBUR128_RIGHT_SURROUND};
+
+void Configure(benchmark::internal::Benchmark* benchmark) {
+    benchmark->UseManualTime()->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Configure(benchmark::RegisterBenchmark("Engine/stereo", Engine, "stereo", "stereo"));
+    Configure(benchmark::RegisterBenchmark("Libebur128/stereo", Libebur128, kStereoMap, "stereo"));
+    Configure(benchmark::RegisterBenchmark("Engine/5.1", Engine, "5.1-itu", "5.1"));
+    Configure(benchmark::RegisterBenchmark("Libebur128/5.1", Libebur128, kSurroundMap, "5.1"));
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    PrintSummary();
+    return 0;
+}

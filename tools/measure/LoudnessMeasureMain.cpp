@@ -1,0 +1,59 @@
+// loudness-measure: measures a WAV file with the meter's loudness engine and prints the results as JSON.
+
+#include "tools/measure/MeasureError.h"
+#include "tools/measure/MeasureOptions.h"
+#include "tools/measure/MeasurementReport.h"
+#include "tools/measure/MeasurementRun.h"
+#include "tools/measure/WavSource.h"
+
+#include <chrono>
+#include <iostream>
+#include <string>
+
+namespace {
+
+MeasurementReport Measure(const MeasureOptions& options) {
+    WavSource source(options.path);
+    if (source.ChannelCount() != options.layout.channelCount)
+        throw MeasureError(MeasureError::kLayoutMismatch,
+                           "\"" + options.path + "\" has " + std::to_string(source.ChannelCount()) +
+                               " channels; layout " + std::string(options.layout.name) + " needs " +
+                               std::to_string(options.layout.channelCount));
+
+    MeasurementRun run(source.SampleRate(), options.layout, true);
+    std::chrono::steady_clock::duration processTime{};
+    std::int64_t frames = 0;
+    while (const int block = source.ReadBlock()) {
+        const auto start = std::chrono::steady_clock::now();
+        run.Process(source.Channels(), block);
+        processTime += std::chrono::steady_clock::now() - start;
+        frames += block;
+    }
+
+    MeasurementReport report;
+    report.sampleRate = source.SampleRate();
+    report.channelCount = source.ChannelCount();
+    report.frameCount = frames;
+    report.layout = options.layout.name;
+    run.Report(report, options.series && !options.bench);
+    if (options.bench)
+        report.processSeconds = std::chrono::duration<double>(processTime).count();
+    return report;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    try {
+        const MeasureOptions options = ParseMeasureOptions(argc, argv);
+        WriteReportJson(std::cout, Measure(options));
+        std::cout.flush();
+        return std::cout ? 0 : 1;
+    } catch (const MeasureError& error) {
+        std::cerr << "loudness-measure: " << error.what() << '\n';
+        return error.ExitStatus();
+    } catch (const std::exception& error) {
+        std::cerr << "loudness-measure: " << error.what() << '\n';
+        return 1;
+    }
+}
