@@ -60,24 +60,33 @@ void LoudnessAnalyzer::ProcessSample(const double* const* inputs, int32_t i) {
 
     const ChannelPassResult channels = MeasureChannels(kWeightingFilters.data(), truePeakOversamplers.data(),
                                                        weights, inputs, i, measured, filterRate);
-    const double momentaryPower = momentaryWindow.Process(channels.power, 400, sampleRate) * kLoudnessOffset;
-    const double shortTermPower = shortTermWindow.Process(channels.power, 3000, sampleRate) * kLoudnessOffset;
+    momentaryWindow.Add(channels.power, 400, sampleRate);
+    shortTermWindow.Add(channels.power, 3000, sampleRate);
     stepPeak = std::max(stepPeak, channels.peak);
 
-    if (slotSampleCounter == 0)
-        SlotStep(momentaryPower, shortTermPower);
+    const bool slotStep = slotSampleCounter == 0;
     const bool blockStep = blockSampleCounter == 0;
+    if (slotStep || blockStep)
+        Step(slotStep, blockStep);
+    // A limit of 0 (no configuration yet) makes every sample a step.
+    if (++slotSampleCounter >= samplesPerBlock / 10)
+        slotSampleCounter = 0;
+    if (++blockSampleCounter >= samplesPerBlock)
+        blockSampleCounter = 0;
+}
+
+void LoudnessAnalyzer::Step(bool slotStep, bool blockStep) {
+    // The means are only read on the 10 ms and 100 ms rasters.
+    const double momentaryPower = momentaryWindow.Mean() * kLoudnessOffset;
+    const double shortTermPower = shortTermWindow.Mean() * kLoudnessOffset;
+    if (slotStep)
+        SlotStep(momentaryPower, shortTermPower);
     if (blockStep) {
         BlockStep(momentaryPower, shortTermPower);
         UpdateIntegrated(momentaryPower);
         UpdateRange(shortTermPower);
         ++blockCount;
     }
-    // A limit of 0 (no configuration yet) makes every sample a step.
-    if (++slotSampleCounter >= samplesPerBlock / 10)
-        slotSampleCounter = 0;
-    if (++blockSampleCounter >= samplesPerBlock)
-        blockSampleCounter = 0;
 }
 
 void LoudnessAnalyzer::SlotStep(double momentaryPower, double shortTermPower) {

@@ -110,6 +110,8 @@ public:
     double channelWeights[5][6];
 
 private:
+    // The 10 ms and/or 100 ms step due at this sample.
+    void Step(bool slotStep, bool blockStep);
     void SlotStep(double momentaryPower, double shortTermPower);
     void BlockStep(double momentaryPower, double shortTermPower);
     void UpdateIntegrated(double momentaryPower);

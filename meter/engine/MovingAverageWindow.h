@@ -9,20 +9,32 @@ class MovingAverageWindow {
 public:
     // Takes the next value; returns the mean over a window of `ms` milliseconds at `rate` Hz.
     double Process(double value, double ms, double rate) {
+        Add(value, ms, rate);
+        return Mean();
+    }
+
+    // Takes the next value of a window of `ms` milliseconds at `rate` Hz without forming the mean, for
+    // callers that read the mean on a coarser raster.
+    void Add(double value, double ms, double rate) {
         exactLength = ms * rate * 0.001;
         const int32_t n = static_cast<int32_t>(exactLength);
         if (n != length)
             Restart(n);
         if (length < 1)
-            return 0; // a window shorter than one value holds nothing to average
-        sum = sum + value - ring[writeIndex];
-        ring[writeIndex] = value;
-        if (++writeIndex == length)
-            writeIndex = 0;
-        if (sum < kSmallestNormal && sum > -kSmallestNormal)
-            sum = 0;
-        return sum / exactLength;
+            return;
+        // Locals, so the running sum does not go through memory between the steps.
+        double* const slot = ring.data() + writeIndex;
+        double updated = sum + value - *slot;
+        *slot = value;
+        writeIndex = writeIndex + 1 == length ? 0 : writeIndex + 1;
+        if (updated < kSmallestNormal && updated > -kSmallestNormal)
+            updated = 0;
+        sum = updated;
     }
+
+    // The mean over the window as of the last value; 0 for a window shorter than one value, which holds
+    // nothing to average.
+    double Mean() const { return length < 1 ? 0 : sum / exactLength; }
 
     // Sets every value in the ring and the sum to 0; the write position and the length stay.
     void Clear();
