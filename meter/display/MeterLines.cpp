@@ -1,6 +1,5 @@
 #include "meter/display/MeterLines.h"
 
-#include "meter/display/MeterParameters.h"
 #include "meter/display/MeterScaleMarks.h"
 
 MeterLines::MeterLines(IEffectBase* plug, CairoSurfaceHolder* holder, const IRECT& rect, const IARGB& colour,
@@ -16,16 +15,11 @@ bool MeterLines::Draw(IGraphics* graphics) {
         return true;
     }
     const double T = mDrawRect.T;
-    top = static_cast<int32_t>(MeterParameterValue(mPlug, kParamOffset));
-    zoom = static_cast<int32_t>(MeterParameterValue(mPlug, kParamZoom));
+    const MeterScaleSpan span = ReadMeterScaleSpan(mPlug, targetLevel);
+    top = span.top;
+    zoom = span.zoom;
+    const int32_t marker = span.markerLevel;
     pixelsPerUnit = ((mDrawRect.B - T) - lineWidth) / zoom;
-
-    const int32_t target = targetLevel->load(std::memory_order_relaxed);
-    int32_t marker = target;
-    if (MeterParameterOn(mPlug, kParamRelativeScale)) {
-        top -= target;
-        marker = kNoScaleMarker;
-    }
 
     const double p = pixelsPerUnit;
     SetSourceColour(context, colour);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "meter/display/MeterParameters.h"
+
+#include <atomic>
 #include <cstdint>
 
 // The levels of the meter's scale that carry a number (MeterTextScale) or a tick line (MeterLines), for a
@@ -10,6 +13,25 @@
 //
 // A marker level that no scale meets (relative scales mark no target level).
 inline constexpr int32_t kNoScaleMarker = 999999;
+
+// The scale as the parameters set it: the level at the top edge, the units it spans, and the marked target
+// level. A relative scale counts from the target level and marks none.
+struct MeterScaleSpan {
+    int32_t top;
+    int32_t zoom;
+    int32_t markerLevel;
+};
+
+inline MeterScaleSpan ReadMeterScaleSpan(const IEffectBase* plug, const std::atomic<int32_t>* targetLevel) {
+    MeterScaleSpan span{static_cast<int32_t>(MeterParameterValue(plug, kParamOffset)),
+                        static_cast<int32_t>(MeterParameterValue(plug, kParamZoom)),
+                        targetLevel->load(std::memory_order_relaxed)};
+    if (MeterParameterOn(plug, kParamRelativeScale)) {
+        span.top -= span.markerLevel;
+        span.markerLevel = kNoScaleMarker;
+    }
+    return span;
+}
 
 // visit(level, index, step) is called for each marked level in pass order: the level lies
 // index * step + (top % step) units below the top edge (the first candidates of a pass may lie above it).

@@ -1,6 +1,5 @@
 #include "meter/display/MeterTextScale.h"
 
-#include "meter/display/MeterParameters.h"
 #include "meter/display/MeterScaleMarks.h"
 
 MeterTextScale::MeterTextScale(IEffectBase* plug, CairoSurfaceHolder* holder, const IRECT& rect,
@@ -16,16 +15,11 @@ bool MeterTextScale::Draw(IGraphics* graphics) {
         return true;
     }
     const int32_t T = mDrawRect.T;
-    top = static_cast<int32_t>(MeterParameterValue(mPlug, kParamOffset));
-    zoom = static_cast<int32_t>(MeterParameterValue(mPlug, kParamZoom));
+    const MeterScaleSpan span = ReadMeterScaleSpan(mPlug, targetLevel);
+    top = span.top;
+    zoom = span.zoom;
+    const int32_t marker = span.markerLevel;
     pixelsPerUnit = ((mDrawRect.B - T) - fontSize - 4) / zoom;
-
-    const int32_t target = targetLevel->load(std::memory_order_relaxed);
-    int32_t marker = target;
-    if (MeterParameterOn(mPlug, kParamRelativeScale)) {
-        top -= target;
-        marker = kNoScaleMarker;
-    }
 
     const double p = pixelsPerUnit;
     ForEachScaleMark(top, zoom, marker, [&](int32_t level, int32_t index, int32_t step) {
