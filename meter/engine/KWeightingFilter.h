@@ -22,15 +22,24 @@ public:
 
     // K-weights one sample at the given rate (the analyzer passes its rate truncated to an integer).
     double Process(double input, int32_t sampleRate) {
-        if (sampleRate != lastRate)
-            Redesign(sampleRate);
+        PrepareFor(sampleRate);
         shelfOutput = RunStage(shelf, shelfState, input);
         highPassOutput = RunStage(highPass, highPassState, shelfOutput);
         return highPassOutput;
     }
 
+    // Re-derives the running coefficients when the rate differs from the one they belong to.
+    void PrepareFor(int32_t sampleRate) {
+        if (sampleRate != lastRate)
+            Redesign(sampleRate);
+    }
+
     // Zeroes the ten state values; the running coefficients stay valid.
     void ClearState();
+
+    // A stage's output is kept when its magnitude lies within these (or is 0), else it becomes 0.
+    static constexpr double kSmallestNormal = 2.2250738585072014e-308;
+    static constexpr double kLargestFinite = 1.7976931348623157e308;
 
     StageState shelfState;
     double shelfOutput = 0;
@@ -59,7 +68,4 @@ private:
         s.y1 = y;
         return y;
     }
-
-    static constexpr double kSmallestNormal = 2.2250738585072014e-308;
-    static constexpr double kLargestFinite = 1.7976931348623157e308;
 };

@@ -2,7 +2,7 @@
 
 #include "framework/IEffectBase.h"
 #include "meter/engine/BlockStores.h"
-#include "meter/engine/ChannelPass.h"
+#include "meter/engine/ChannelWeighting.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,6 +44,7 @@ LoudnessAnalyzer::LoudnessAnalyzer(IEffectBase* owner_) : owner(owner_) {
 }
 
 void LoudnessAnalyzer::SetProcessingConfiguration(double rate, int32_t outputChannels) {
+    MeasurePending();
     sampleRate = rate;
     samplesPerBlock = static_cast<int32_t>(rate / 10);
     channelCount = outputChannels;
@@ -55,24 +56,49 @@ void LoudnessAnalyzer::SetProcessingConfiguration(double rate, int32_t outputCha
 
 void LoudnessAnalyzer::ProcessSample(const double* const* inputs, int32_t i) {
     const int32_t measured = std::min(channelCount, configurationChannelCount);
-    const int32_t filterRate = static_cast<int32_t>(sampleRate);
-    const double* weights = channelWeights[channelConfiguration];
-
-    const ChannelPassResult channels = MeasureChannels(kWeightingFilters.data(), truePeakOversamplers.data(),
-                                                       weights, inputs, i, measured, filterRate);
-    momentaryWindow.Add(channels.power, 400, sampleRate);
-    shortTermWindow.Add(channels.power, 3000, sampleRate);
-    stepPeak = std::max(stepPeak, channels.peak);
+    // A waiting run is measured with the configuration its samples came with.
+    if (pendingSamples > 0 && (measured != pendingChannels || channelConfiguration != pendingConfiguration ||
+                               sampleRate != pendingRate))
+        MeasurePending();
+    if (pendingSamples == 0) {
+        pendingChannels = measured;
+        pendingConfiguration = channelConfiguration;
+        pendingRate = sampleRate;
+    }
+    for (int32_t c = 0; c < measured; ++c)
+        truePeakOversamplers[static_cast<size_t>(c)].Append(inputs[c][i]);
+    ++pendingSamples;
 
     const bool slotStep = slotSampleCounter == 0;
     const bool blockStep = blockSampleCounter == 0;
-    if (slotStep || blockStep)
+    if (slotStep || blockStep) {
+        MeasurePending();
         Step(slotStep, blockStep);
+    } else if (pendingSamples == TruePeakOversampler::runCapacity) {
+        MeasurePending();
+    }
     // A limit of 0 (no configuration yet) makes every sample a step.
     if (++slotSampleCounter >= samplesPerBlock / 10)
         slotSampleCounter = 0;
     if (++blockSampleCounter >= samplesPerBlock)
         blockSampleCounter = 0;
+}
+
+void LoudnessAnalyzer::MeasurePending() {
+    const int32_t count = pendingSamples;
+    if (count == 0)
+        return;
+    pendingSamples = 0;
+    const int32_t channels = pendingChannels;
+    const int32_t filterRate = static_cast<int32_t>(pendingRate);
+    const double* weights = channelWeights[pendingConfiguration];
+    TruePeakOversampler* oversamplers = truePeakOversamplers.data();
+    WeighChannels(kWeightingFilters.data(), oversamplers, weights, channels, count, filterRate, momentaryWindow,
+                  shortTermWindow, pendingRate);
+    double peak = 0;
+    for (int32_t c = 0; c < channels; ++c)
+        peak = std::max(peak, oversamplers[c].InterpolatePending());
+    stepPeak = std::max(stepPeak, peak);
 }
 
 void LoudnessAnalyzer::Step(bool slotStep, bool blockStep) {
@@ -213,6 +239,7 @@ void LoudnessAnalyzer::UpdateRange(double shortTermPower) {
 
 void LoudnessAnalyzer::Reset() {
     RecursiveLockGuard guard(owner ? owner->PluginLock() : nullptr);
+    MeasurePending();
     histories.Resize(0);
     histories.Write(0, SlotHistory::kGap);
     truePeak = kUnmeasured;
@@ -240,6 +267,7 @@ void LoudnessAnalyzer::Reset() {
 void LoudnessAnalyzer::ResetWindows() {
     if (!modeElapsed && !modeTimeCode)
         return;
+    MeasurePending();
     const auto filters = std::min(static_cast<size_t>(std::max(channelCount, 0)), kWeightingFilters.size());
     for (size_t c = 0; c < filters; ++c)
         kWeightingFilters[c].ClearState();

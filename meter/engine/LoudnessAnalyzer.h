@@ -37,8 +37,14 @@ public:
     // Nothing is reset: the filters re-derive at their next sample, the windows restart at their next value.
     void SetProcessingConfiguration(double rate, int32_t outputChannels);
 
-    // Measures sample i of the channel arrays (one array of doubles per channel).
+    // Measures sample i of the channel arrays (one array of doubles per channel). The per-sample work
+    // (K-weighting, channel sum, windows, true peak) waits and is done for a run of samples at once: at every
+    // 10 ms and 100 ms step, when runCapacity samples wait, and before a sample with another rate or channel
+    // configuration. The results are therefore those of doing it sample by sample.
     void ProcessSample(const double* const* inputs, int32_t i);
+    // Does the waiting per-sample work, after which the filters, oversamplers, windows and stepPeak are up to
+    // date. Reset, ResetWindows and SetProcessingConfiguration do it first.
+    void MeasurePending();
 
     // Full reset: starts a new measurement. Takes the owner's plug-in lock for its duration.
     void Reset();
@@ -108,6 +114,13 @@ public:
     std::vector<float> rangePowers;
 
     double channelWeights[5][6];
+
+    // Samples whose per-sample work waits (each measured channel's oversampler holds them), and the measured
+    // channel count, channel configuration and rate they came with.
+    int32_t pendingSamples = 0;
+    int32_t pendingChannels = 0;
+    int32_t pendingConfiguration = Mono;
+    double pendingRate = 0;
 
 private:
     // The 10 ms and/or 100 ms step due at this sample.

@@ -15,22 +15,49 @@ public:
 
     // Takes the next value of a window of `ms` milliseconds at `rate` Hz without forming the mean, for
     // callers that read the mean on a coarser raster.
-    void Add(double value, double ms, double rate) {
-        exactLength = ms * rate * 0.001;
-        const int32_t n = static_cast<int32_t>(exactLength);
-        if (n != length)
-            Restart(n);
-        if (length < 1)
-            return;
-        // Locals, so the running sum does not go through memory between the steps.
-        double* const slot = ring.data() + writeIndex;
-        double updated = sum + value - *slot;
-        *slot = value;
-        writeIndex = writeIndex + 1 == length ? 0 : writeIndex + 1;
-        if (updated < kSmallestNormal && updated > -kSmallestNormal)
-            updated = 0;
-        sum = updated;
-    }
+    void Add(double value, double ms, double rate) { Run(*this, ms, rate).Take(value); }
+
+    // Adds a run of values at one window length, with the running values in locals so that they need not
+    // go through memory between the values: the constructor does the length check that Add does, Take adds
+    // one value, the destructor stores the running values back.
+    class Run {
+    public:
+        Run(MovingAverageWindow& window, double ms, double rate) : window(window) {
+            window.exactLength = ms * rate * 0.001;
+            const int32_t n = static_cast<int32_t>(window.exactLength);
+            if (n != window.length)
+                window.Restart(n);
+            ring = window.ring.data();
+            writeIndex = window.writeIndex;
+            length = window.length;
+            sum = window.sum;
+        }
+        Run(const Run&) = delete;
+        Run& operator=(const Run&) = delete;
+        ~Run() {
+            window.writeIndex = writeIndex;
+            window.sum = sum;
+        }
+
+        void Take(double value) {
+            if (length < 1)
+                return;
+            double* const slot = ring + writeIndex;
+            double updated = sum + value - *slot;
+            *slot = value;
+            writeIndex = writeIndex + 1 == length ? 0 : writeIndex + 1;
+            if (updated < kSmallestNormal && updated > -kSmallestNormal)
+                updated = 0;
+            sum = updated;
+        }
+
+    private:
+        MovingAverageWindow& window;
+        double* ring;
+        int32_t writeIndex;
+        int32_t length;
+        double sum;
+    };
 
     // The mean over the window as of the last value; 0 for a window shorter than one value, which holds
     // nothing to average.

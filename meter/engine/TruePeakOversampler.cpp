@@ -1,5 +1,9 @@
 #include "meter/engine/TruePeakOversampler.h"
 
+#include "meter/engine/TruePeakInterpolation.h"
+
+#include <algorithm>
+
 namespace {
 
 // First half of the symmetric 124-tap low-pass prototype (element 123 − i equals element i).
@@ -30,6 +34,17 @@ TruePeakOversampler::TruePeakOversampler() {
         coefficients[coefficientCount - 1 - i] = kPrototypeHalf[i];
     }
     ScaleCoefficients(coefficients, 4.0);
+}
+
+double TruePeakOversampler::InterpolatePending() {
+    const int32_t count = PendingCount();
+    if (count == 0)
+        return 0;
+    const double largest = InterpolateRun(coefficients, ring, count, phaseOutputs);
+    // The last 30 samples become the earlier samples of the next run.
+    std::copy(ring + count, ring + count + earlierSamples, ring);
+    writeIndex = earlierSamples - 1;
+    return largest;
 }
 
 void ScaleCoefficients(std::span<double> values, double gain) {

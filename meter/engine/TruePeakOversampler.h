@@ -1,42 +1,48 @@
 #pragma once
 
-#include "meter/engine/TruePeakInterpolation.h"
-
 #include <cstdint>
 #include <span>
 
 // Four-times oversampling peak detector of one measured channel: a 124-tap interpolating FIR split into four
-// phases of 31 taps. Plain value object without heap memory.
+// phases of 31 taps. Samples are taken one at a time and interpolated as a run, so that the interpolation
+// works on many samples at once. Plain value object without heap memory.
 class TruePeakOversampler {
 public:
     static constexpr int32_t coefficientCount = 124;
     static constexpr int32_t tapsPerPhase = 31;
-    static constexpr int32_t ringLength = tapsPerPhase;
+    // Samples before the newest one that the taps reach.
+    static constexpr int32_t earlierSamples = tapsPerPhase - 1;
+    // Samples that can wait for interpolation.
+    static constexpr int32_t runCapacity = 256;
+    static constexpr int32_t ringLength = earlierSamples + runCapacity;
 
     TruePeakOversampler();
 
     // Takes the next input sample; returns the largest magnitude among it and its four interpolated values.
     double Process(double input) {
-        return PortableInterpolation::Interpolate(coefficients, input, Push(input), phaseOutputs);
+        Append(input);
+        return InterpolatePending();
     }
 
-    // Stores the next input sample; returns the ring from it on: the 31 latest samples, newest first. The
-    // interpolation of TruePeakInterpolation.h for the processor's instruction set then makes the phases.
-    const double* Push(double input) {
-        // The ring is stored twice over, newest first, so the last 31 samples are always contiguous.
-        writeIndex = writeIndex == 0 ? ringLength - 1 : writeIndex - 1;
-        ring[writeIndex] = input;
-        ring[writeIndex + ringLength] = input;
-        return ring + writeIndex;
-    }
+    // Takes the next input sample without interpolating it yet; at most runCapacity samples can wait.
+    void Append(double input) { ring[++writeIndex] = input; }
 
-    // The most recent inputs, twice over (see Push); samples before the first call count as 0.
-    alignas(32) double ring[2 * ringLength] = {};
-    // Slot of the newest sample in the first half of the ring.
-    int32_t writeIndex = 0;
+    // Samples waiting for interpolation, oldest first.
+    int32_t PendingCount() const { return writeIndex - (earlierSamples - 1); }
+    const double* PendingSamples() const { return ring + earlierSamples; }
+
+    // Interpolates the waiting samples; returns the largest magnitude among them and their interpolated
+    // values (0 when none waits) and leaves the phases of the newest one in phaseOutputs.
+    double InterpolatePending();
+
+    // The 30 samples before the waiting ones (samples before the first call count as 0), then the waiting
+    // ones, oldest first.
+    alignas(64) double ring[ringLength] = {};
+    // Slot of the newest sample.
+    int32_t writeIndex = earlierSamples - 1;
     // Interpolation filter, phase-interleaved: tap i of phase k is element 4·i + k; scaled by 4.
-    alignas(32) double coefficients[coefficientCount];
-    // The four interpolated values of the last call.
+    alignas(64) double coefficients[coefficientCount];
+    // The four interpolated values of the newest interpolated sample.
     double phaseOutputs[4] = {};
 };
 

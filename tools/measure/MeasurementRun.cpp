@@ -15,7 +15,8 @@ double PeakToDecibels(double peak) {
 } // namespace
 
 MeasurementRun::MeasurementRun(int sampleRate, const MeasureLayout& layout, bool trackChannelPeaks)
-    : sampleRate(sampleRate), trackChannelPeaks(trackChannelPeaks), channelPeaks(layout.channelCount, 0.0) {
+    : sampleRate(sampleRate), trackChannelPeaks(trackChannelPeaks), channelPeaks(layout.channelCount, 0.0),
+      channelOversamplers(trackChannelPeaks ? layout.channelCount : 0) {
     analyzer.SetProcessingConfiguration(sampleRate, layout.channelCount);
     analyzer.configurationChannelCount = layout.channelCount;
     analyzer.channelConfiguration = layout.channelConfiguration;
@@ -31,17 +32,20 @@ void MeasurementRun::Process(const double* const* channels, int frames) {
     for (int i = 0; i < frames; ++i) {
         analyzer.position = framesMeasured++;
         analyzer.ProcessSample(channels, i);
-        if (trackChannelPeaks)
-            TrackChannelPeaks(channels, i);
     }
+    if (trackChannelPeaks)
+        TrackChannelPeaks(channels, frames);
 }
 
-void MeasurementRun::TrackChannelPeaks(const double* const* channels, int frame) {
-    for (std::size_t c = 0; c < channelPeaks.size(); ++c) {
-        const double* phases = analyzer.truePeakOversamplers[c].phaseOutputs;
-        const double peak = std::max({std::fabs(channels[c][frame]), std::fabs(phases[0]),
-                                      std::fabs(phases[1]), std::fabs(phases[2]), std::fabs(phases[3])});
-        channelPeaks[c] = std::max(channelPeaks[c], peak);
+void MeasurementRun::TrackChannelPeaks(const double* const* channels, int frames) {
+    for (std::size_t c = 0; c < channelOversamplers.size(); ++c) {
+        TruePeakOversampler& oversampler = channelOversamplers[c];
+        for (int i = 0; i < frames; ++i) {
+            oversampler.Append(channels[c][i]);
+            if (oversampler.PendingCount() == TruePeakOversampler::runCapacity)
+                channelPeaks[c] = std::max(channelPeaks[c], oversampler.InterpolatePending());
+        }
+        channelPeaks[c] = std::max(channelPeaks[c], oversampler.InterpolatePending());
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "meter/engine/LoudnessAnalyzer.h"
+#include "meter/engine/TruePeakOversampler.h"
 #include "tools/measure/MeasureLayout.h"
 #include "tools/measure/MeasurementReport.h"
 
@@ -12,7 +13,7 @@
 // a full reset, then for every sample the history position and one ProcessSample.
 class MeasurementRun {
 public:
-    // With trackChannelPeaks, also keeps the true peak of every channel (from the engine's oversamplers).
+    // With trackChannelPeaks, also keeps the true peak of every channel (by the engine's oversampler).
     MeasurementRun(int sampleRate, const MeasureLayout& layout, bool trackChannelPeaks);
 
     // Measures the next frames, one array per channel of the layout.
@@ -24,11 +25,13 @@ public:
     const LoudnessAnalyzer& Analyzer() const { return analyzer; }
 
 private:
-    void TrackChannelPeaks(const double* const* channels, int frame);
+    void TrackChannelPeaks(const double* const* channels, int frames);
 
     LoudnessAnalyzer analyzer{nullptr};
     int sampleRate;
     bool trackChannelPeaks;
     std::int64_t framesMeasured = 0;
     std::vector<double> channelPeaks; // linear
+    // Per channel, the engine's oversampler, fed beside the analyzer for the per-channel peaks.
+    std::vector<TruePeakOversampler> channelOversamplers;
 };

@@ -111,6 +111,8 @@ TEST(History, TheReplacedShortTermValueIsReportedWithTheRewrite) {
 TEST(History, AFullResetLeavesOneEmptySlotAndOneZeroBlock) {
     LoudnessAnalyzer analyzer(nullptr);
     PlayMono(Fresh(analyzer), 4.0, -20);
+    ASSERT_GT(analyzer.pendingSamples, 0); // the reset measures them first, then leaves the states alone
+    analyzer.MeasurePending();
     const KWeightingFilter::StageState filterState = analyzer.kWeightingFilters[0].shelfState;
     const double ring = analyzer.truePeakOversamplers[0].ring[5];
     const int32_t slotCounter = analyzer.slotSampleCounter + 0;

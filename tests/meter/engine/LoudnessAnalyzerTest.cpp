@@ -5,6 +5,9 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -198,6 +201,79 @@ TEST(LoudnessAnalyzer, ARateBelowTheRastersNeverDividesByZero) {
             EXPECT_EQ(analyzer.momentaryLoudness, -100);
             EXPECT_FALSE(std::isnan(analyzer.kWeightingFilters[0].highPassOutput));
         }
+    }
+}
+
+// The per-sample work waits for runs of samples; measuring each sample at once must give the same results,
+// also across changes of the rate, the channel configuration and the measured channel count in mid-run, and
+// across resets.
+TEST(LoudnessAnalyzer, WaitingSamplesAreMeasuredAsIfEachWereMeasuredAtOnce) {
+    struct Change {
+        int64_t atFrame;
+        const char* what;
+    };
+    const Change changes[] = {{1000, "5.1 Film"},     {1700, "5.1 DTS"}, {2500, "44.1 kHz"},
+                              {2900, "rate field 96 kHz"}, {3100, "Stereo"}, {5000, "reset"},
+                              {7777, "windows reset"}, {9000, "Mono"},    {12000, "no channels"},
+                              {12345, "5.1 ITU"}};
+    LoudnessAnalyzer inRuns(nullptr), atOnce(nullptr);
+    for (LoudnessAnalyzer* analyzer : {&inRuns, &atOnce})
+        Configure(*analyzer, 48000, 6, Stereo);
+    const auto apply = [](LoudnessAnalyzer& analyzer, const std::string& what) {
+        if (what == "44.1 kHz")
+            analyzer.SetProcessingConfiguration(44100, 6);
+        else if (what == "rate field 96 kHz")
+            analyzer.sampleRate = 96000; // as a host of the engine may set it, without a configuration
+        else if (what == "reset")
+            analyzer.Reset();
+        else if (what == "windows reset")
+            analyzer.ResetWindows();
+        else if (what == "no channels")
+            analyzer.configurationChannelCount = 0;
+        else {
+            const int32_t configuration = what == "Mono"       ? Mono
+                                          : what == "Stereo"   ? Stereo
+                                          : what == "5.1 Film" ? Surround51Film
+                                          : what == "5.1 DTS"  ? Surround51DTS
+                                                               : Surround51ITU;
+            analyzer.channelConfiguration = configuration;
+            analyzer.configurationChannelCount = configuration == Mono ? 1 : configuration == Stereo ? 2 : 6;
+        }
+    };
+    std::mt19937 random(5);
+    std::normal_distribution<double> noise(0, 0.2);
+    std::vector<std::vector<double>> channels(6, std::vector<double>(1));
+    std::vector<const double*> inputs;
+    for (const auto& channel : channels)
+        inputs.push_back(channel.data());
+    size_t nextChange = 0;
+    for (int64_t frame = 0; frame < 20000; ++frame) {
+        if (nextChange < std::size(changes) && changes[nextChange].atFrame == frame) {
+            apply(inRuns, changes[nextChange].what);
+            apply(atOnce, changes[nextChange].what);
+            ++nextChange;
+        }
+        for (int c = 0; c < 6; ++c)
+            channels[c][0] = noise(random) * (c + 1) + (frame == 15000 ? 1e-310 : 0.0);
+        inRuns.ProcessSample(inputs.data(), 0);
+        atOnce.ProcessSample(inputs.data(), 0);
+        atOnce.MeasurePending();
+        ASSERT_EQ(atOnce.pendingSamples, 0);
+        ++inRuns.position;
+        ++atOnce.position;
+        ASSERT_EQ(inRuns.momentaryLoudness, atOnce.momentaryLoudness) << "frame " << frame;
+        ASSERT_EQ(inRuns.shortTermLoudness, atOnce.shortTermLoudness) << "frame " << frame;
+        ASSERT_NEAR(inRuns.truePeak, atOnce.truePeak, 1e-9) << "frame " << frame;
+    }
+    inRuns.MeasurePending();
+    EXPECT_EQ(inRuns.integratedLoudness, atOnce.integratedLoudness);
+    EXPECT_EQ(inRuns.loudnessRange, atOnce.loudnessRange);
+    EXPECT_EQ(inRuns.momentaryWindow.sum, atOnce.momentaryWindow.sum);
+    EXPECT_EQ(inRuns.shortTermWindow.sum, atOnce.shortTermWindow.sum);
+    for (int c = 0; c < 6; ++c) {
+        EXPECT_EQ(inRuns.kWeightingFilters[c].highPassState.y1, atOnce.kWeightingFilters[c].highPassState.y1);
+        EXPECT_EQ(inRuns.truePeakOversamplers[c].ring[TruePeakOversampler::earlierSamples - 1],
+                  atOnce.truePeakOversamplers[c].ring[TruePeakOversampler::earlierSamples - 1]);
     }
 }
 

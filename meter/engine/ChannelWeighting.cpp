@@ -1,0 +1,93 @@
+#include "meter/engine/ChannelWeighting.h"
+
+#include <algorithm>
+#include <cstdint>
+
+// The vector helpers are always inlined into versions built for an instruction set; no call passes a vector.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace {
+
+void PrepareFilters(KWeightingFilter* filters, int32_t channels, int32_t rate) {
+    for (int32_t c = 0; c < channels; ++c)
+        filters[c].PrepareFor(rate);
+}
+
+namespace baseline {
+#include "meter/engine/ChannelWeightingLanes.inc"
+
+void WeighChannels(KWeightingFilter* filters, const TruePeakOversampler* sources, const double* weights,
+                   int32_t channels, int32_t count, int32_t rate, MovingAverageWindow& momentary,
+                   MovingAverageWindow& shortTerm, double windowRate) {
+    PrepareFilters(filters, channels, rate);
+    WeighInGroups<2>(filters, sources, weights, channels, count, momentary, shortTerm, windowRate);
+}
+} // namespace baseline
+
+#pragma GCC push_options
+#pragma GCC target("avx2,fma")
+namespace avx2 {
+#include "meter/engine/ChannelWeightingLanes.inc"
+
+void WeighChannels(KWeightingFilter* filters, const TruePeakOversampler* sources, const double* weights,
+                   int32_t channels, int32_t count, int32_t rate, MovingAverageWindow& momentary,
+                   MovingAverageWindow& shortTerm, double windowRate) {
+    PrepareFilters(filters, channels, rate);
+    if (channels <= 2)
+        WeighInGroups<2>(filters, sources, weights, channels, count, momentary, shortTerm, windowRate);
+    else
+        WeighInGroups<4>(filters, sources, weights, channels, count, momentary, shortTerm, windowRate);
+}
+} // namespace avx2
+#pragma GCC pop_options
+
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512dq,avx512vl,avx512bw,avx2,fma")
+namespace avx512 {
+#include "meter/engine/ChannelWeightingLanes.inc"
+
+void WeighChannels(KWeightingFilter* filters, const TruePeakOversampler* sources, const double* weights,
+                   int32_t channels, int32_t count, int32_t rate, MovingAverageWindow& momentary,
+                   MovingAverageWindow& shortTerm, double windowRate) {
+    PrepareFilters(filters, channels, rate);
+    if (channels <= 2)
+        WeighInGroups<2>(filters, sources, weights, channels, count, momentary, shortTerm, windowRate);
+    else if (channels <= 4)
+        WeighInGroups<4>(filters, sources, weights, channels, count, momentary, shortTerm, windowRate);
+    else
+        WeighInGroups<8>(filters, sources, weights, channels, count, momentary, shortTerm, windowRate);
+}
+} // namespace avx512
+#pragma GCC pop_options
+
+ChannelWeighting activeWeighting = baseline::WeighChannels;
+const struct WeightingChoice {
+    WeightingChoice() {
+        for (const InstructionSet set : {InstructionSet::Avx512, InstructionSet::Avx2}) {
+            if (ProcessorRuns(set)) {
+                activeWeighting = ChannelWeightingFor(set);
+                return;
+            }
+        }
+    }
+} weightingChoice;
+
+} // namespace
+
+ChannelWeighting ChannelWeightingFor(InstructionSet set) {
+    switch (set) {
+    case InstructionSet::Avx512:
+        return avx512::WeighChannels;
+    case InstructionSet::Avx2:
+        return avx2::WeighChannels;
+    case InstructionSet::Baseline:
+        break;
+    }
+    return baseline::WeighChannels;
+}
+
+void WeighChannels(KWeightingFilter* filters, const TruePeakOversampler* sources, const double* weights,
+                   int32_t channels, int32_t count, int32_t rate, MovingAverageWindow& momentary,
+                   MovingAverageWindow& shortTerm, double windowRate) {
+    activeWeighting(filters, sources, weights, channels, count, rate, momentary, shortTerm, windowRate);
+}

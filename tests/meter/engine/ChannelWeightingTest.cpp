@@ -1,0 +1,89 @@
+#include "meter/engine/ChannelWeighting.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+namespace {
+
+bool SameBits(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0 || (a == 0 && b == 0);
+}
+
+void ExpectSameFilter(const KWeightingFilter& actual, const KWeightingFilter& expected) {
+    const double actualValues[] = {actual.shelfState.x1,     actual.shelfState.x2,     actual.shelfState.y1,
+                                   actual.shelfState.y2,     actual.highPassState.x1,  actual.highPassState.x2,
+                                   actual.highPassState.y1,  actual.highPassState.y2,  actual.shelfOutput,
+                                   actual.highPassOutput};
+    const double expectedValues[] = {expected.shelfState.x1,    expected.shelfState.x2,
+                                     expected.shelfState.y1,    expected.shelfState.y2,
+                                     expected.highPassState.x1, expected.highPassState.x2,
+                                     expected.highPassState.y1, expected.highPassState.y2,
+                                     expected.shelfOutput,      expected.highPassOutput};
+    for (size_t i = 0; i < std::size(actualValues); ++i)
+        EXPECT_TRUE(SameBits(actualValues[i], expectedValues[i]))
+            << "value " << i << ": " << actualValues[i] << " vs " << expectedValues[i];
+    EXPECT_EQ(actual.lastRate, expected.lastRate);
+}
+
+// Every version this processor runs, for channel counts that fill groups of lanes partly, exactly and
+// beyond, over several runs: the filters end exactly as KWeightingFilter::Process leaves them, and the
+// windows hold the weighted channel sums. The signal carries a NaN, an infinity and subnormal values, which
+// the filters turn into 0 at once.
+TEST(ChannelWeighting, EveryInstructionSetFiltersLikeTheFilterItself) {
+    constexpr int32_t kMaxChannels = 9;
+    const double weights[kMaxChannels] = {1, 1, 1, 0, 1.4125375446227544, 1.4125375446227544, 1, 0.5, 2};
+    for (const InstructionSet set : {InstructionSet::Baseline, InstructionSet::Avx2, InstructionSet::Avx512}) {
+        if (!ProcessorRuns(set))
+            continue;
+        const ChannelWeighting weigh = ChannelWeightingFor(set);
+        for (const int32_t channels : {0, 1, 2, 3, 4, 5, 6, 8, 9}) {
+            SCOPED_TRACE(testing::Message() << "instruction set " << static_cast<int>(set) << ", " << channels
+                                            << " channels");
+            std::vector<KWeightingFilter> filters(kMaxChannels), reference(kMaxChannels);
+            std::vector<TruePeakOversampler> sources(kMaxChannels);
+            MovingAverageWindow momentary, shortTerm;
+            double expectedSum = 0;
+            std::mt19937 random(static_cast<unsigned>(channels));
+            std::uniform_real_distribution<double> uniform(-1, 1);
+            int64_t frame = 0;
+            for (const int32_t run : {1, 7, 256, 100}) {
+                for (int32_t n = 0; n < run; ++n, ++frame) {
+                    double power = 0;
+                    for (int32_t c = 0; c < channels; ++c) {
+                        double x = uniform(random) * (c + 1) / channels;
+                        if (frame == 20 && c == channels - 1)
+                            x = std::numeric_limits<double>::quiet_NaN();
+                        if (frame == 40 && c == 0)
+                            x = -std::numeric_limits<double>::infinity();
+                        if (frame >= 300 && c == 1)
+                            x = 1e-310; // subnormal input, filtered into subnormal outputs
+                        sources[c].Append(x);
+                        const double y = reference[c].Process(x, 44100);
+                        power += weights[c] * (y * y);
+                    }
+                    expectedSum += power;
+                }
+                // 3 s at 48 kHz: nothing leaves the windows here, so each holds the running sum.
+                weigh(filters.data(), sources.data(), weights, channels, run, 44100, momentary, shortTerm, 48000);
+                EXPECT_NEAR(momentary.sum, expectedSum, 1e-12 * std::max(1.0, expectedSum)) << "frame " << frame;
+                EXPECT_EQ(shortTerm.sum, momentary.sum);
+                for (int32_t c = 0; c < channels; ++c)
+                    sources[c].InterpolatePending();
+            }
+            for (int32_t c = 0; c < kMaxChannels; ++c) {
+                SCOPED_TRACE(testing::Message() << "channel " << c);
+                ExpectSameFilter(filters[c], reference[c]); // channels beyond the count stay untouched
+            }
+            EXPECT_EQ(momentary.length, 19200);
+            EXPECT_EQ(shortTerm.length, 144000);
+        }
+    }
+}
+
+} // namespace

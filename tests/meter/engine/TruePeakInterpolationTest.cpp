@@ -1,0 +1,113 @@
+#include "meter/engine/TruePeakInterpolation.h"
+#include "meter/engine/TruePeakOversampler.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kEarlier = TruePeakOversampler::earlierSamples;
+
+// Phase k of samples[at], summed straight from the definition.
+double DirectPhase(const double* coefficients, const std::vector<double>& samples, int32_t at, int k) {
+    double sum = 0;
+    for (int32_t tap = 0; tap < TruePeakOversampler::tapsPerPhase; ++tap)
+        sum += coefficients[4 * tap + k] * samples[static_cast<size_t>(at - tap)];
+    return sum;
+}
+
+struct Signal {
+    const char* name;
+    int32_t oddSample; // index of the sample replaced by `oddValue`, or -1
+    double oddValue;
+};
+
+// Every version this processor runs, for runs that end inside, at and after whole vectors, against the
+// direct sums: the largest magnitude of the run (NaN never wins) and the phases of its last sample.
+TEST(TruePeakInterpolation, EveryInstructionSetMatchesTheDirectSums) {
+    const TruePeakOversampler filter; // for its coefficients
+    const double* coefficients = filter.coefficients;
+    const Signal signals[] = {
+        {"noise", -1, 0},
+        {"full-scale sample first in the run", kEarlier, -1.0},
+        {"full-scale sample among the earlier ones", 5, 1.0},
+        {"NaN in the run", kEarlier + 3, std::numeric_limits<double>::quiet_NaN()},
+        {"infinity in the run", kEarlier + 20, std::numeric_limits<double>::infinity()},
+    };
+    for (const InstructionSet set : {InstructionSet::Baseline, InstructionSet::Avx2, InstructionSet::Avx512}) {
+        if (!ProcessorRuns(set))
+            continue;
+        const TruePeakInterpolation interpolate = InterpolationFor(set);
+        for (const Signal& signal : signals) {
+            for (const int32_t count : {1, 2, 3, 7, 8, 9, 15, 16, 17, 31, 33, 100, 255, 256}) {
+                SCOPED_TRACE(testing::Message() << "instruction set " << static_cast<int>(set) << ", "
+                                                << signal.name << ", run of " << count);
+                std::mt19937 random(static_cast<unsigned>(count));
+                std::uniform_real_distribution<double> uniform(-0.7, 0.7);
+                std::vector<double> samples(static_cast<size_t>(kEarlier + count));
+                for (double& value : samples)
+                    value = uniform(random);
+                if (signal.oddSample >= 0 && signal.oddSample < static_cast<int32_t>(samples.size()))
+                    samples[static_cast<size_t>(signal.oddSample)] = signal.oddValue;
+
+                double expectedLargest = 0;
+                double expectedLast[4] = {};
+                for (int32_t at = kEarlier; at < kEarlier + count; ++at) {
+                    expectedLargest = std::max(expectedLargest, std::fabs(samples[static_cast<size_t>(at)]));
+                    for (int k = 0; k < 4; ++k) {
+                        expectedLast[k] = DirectPhase(coefficients, samples, at, k);
+                        expectedLargest = std::max(expectedLargest, std::fabs(expectedLast[k]));
+                    }
+                }
+                double last[4] = {};
+                const double largest = interpolate(coefficients, samples.data(), count, last);
+                if (std::isinf(expectedLargest))
+                    EXPECT_EQ(largest, expectedLargest);
+                else
+                    EXPECT_NEAR(largest, expectedLargest, 1e-12);
+                for (int k = 0; k < 4; ++k) {
+                    if (std::isfinite(expectedLast[k]))
+                        EXPECT_NEAR(last[k], expectedLast[k], 1e-12) << "phase " << k;
+                    else
+                        EXPECT_FALSE(std::isfinite(last[k])) << "phase " << k;
+                }
+            }
+        }
+    }
+}
+
+TEST(TruePeakInterpolation, TheBaselineAlwaysRuns) {
+    EXPECT_TRUE(ProcessorRuns(InstructionSet::Baseline));
+}
+
+// Samples interpolated in runs of any length give what interpolating each at once gives; the earlier samples
+// carry over from run to run, and the oldest ones count as 0.
+TEST(TruePeakOversampler, RunsOfAnyLengthMatchSampleBySample) {
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> uniform(-1, 1);
+    TruePeakOversampler inRuns, oneByOne;
+    int32_t fed = 0;
+    for (const int32_t run : {1, 5, 29, 30, 31, 256, 200, 17, 256, 3}) {
+        SCOPED_TRACE(testing::Message() << "run of " << run << " after " << fed << " samples");
+        double expected = 0;
+        for (int32_t n = 0; n < run; ++n) {
+            const double x = uniform(random);
+            inRuns.Append(x);
+            expected = std::max(expected, oneByOne.Process(x));
+        }
+        ASSERT_EQ(inRuns.PendingCount(), run);
+        EXPECT_NEAR(inRuns.InterpolatePending(), expected, 1e-12);
+        EXPECT_EQ(inRuns.PendingCount(), 0);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(inRuns.phaseOutputs[k], oneByOne.phaseOutputs[k], 1e-12) << "phase " << k;
+        fed += run;
+    }
+    EXPECT_EQ(inRuns.InterpolatePending(), 0.0); // nothing waits
+}
+
+} // namespace
