@@ -137,7 +137,7 @@ const std::vector<int> kSurroundMap = {EBUR128_LEFT,   EBUR128_RIGHT,         EB
                                        EBUR128_UNUSED, EBUR128_LEFT_SURROUND, EBUR128_RIGHT_SURROUND};
 
 void Configure(benchmark::internal::Benchmark* benchmark) {
-    benchmark->UseManualTime()->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+    benchmark->UseManualTime()->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
 }
 
 } // namespace
@@ -147,6 +147,14 @@ int main(int argc, char** argv) {
     Configure(benchmark::RegisterBenchmark("Libebur128/stereo", Libebur128, kStereoMap, "stereo"));
     Configure(benchmark::RegisterBenchmark("Engine/5.1", Engine, "5.1-itu", "5.1"));
     Configure(benchmark::RegisterBenchmark("Libebur128/5.1", Libebur128, kSurroundMap, "5.1"));
+    // The repetitions of both measurers run in shuffled order, so that a load that other programs put on the
+    // machine for a while slows both alike (a flag on the command line still overrides this default).
+    std::vector<char*> arguments(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    arguments.insert(arguments.begin() + 1, interleave);
+    argc = static_cast<int>(arguments.size());
+    arguments.push_back(nullptr);
+    argv = arguments.data();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

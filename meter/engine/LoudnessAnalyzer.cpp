@@ -54,34 +54,17 @@ void LoudnessAnalyzer::SetProcessingConfiguration(double rate, int32_t outputCha
     shortTermWindow.Reserve(3000, rate);
 }
 
-void LoudnessAnalyzer::ProcessSample(const double* const* inputs, int32_t i) {
-    const int32_t measured = std::min(channelCount, configurationChannelCount);
-    // A waiting run is measured with the configuration its samples came with.
-    if (pendingSamples > 0 && (measured != pendingChannels || channelConfiguration != pendingConfiguration ||
-                               sampleRate != pendingRate))
-        MeasurePending();
-    if (pendingSamples == 0) {
-        pendingChannels = measured;
-        pendingConfiguration = channelConfiguration;
-        pendingRate = sampleRate;
-    }
-    for (int32_t c = 0; c < measured; ++c)
-        truePeakOversamplers[static_cast<size_t>(c)].Append(inputs[c][i]);
-    ++pendingSamples;
+void LoudnessAnalyzer::StartRun(int32_t measured) {
+    MeasurePending();
+    pendingChannels = measured;
+    pendingConfiguration = channelConfiguration;
+    pendingRate = sampleRate;
+}
 
-    const bool slotStep = slotSampleCounter == 0;
-    const bool blockStep = blockSampleCounter == 0;
-    if (slotStep || blockStep) {
-        MeasurePending();
+void LoudnessAnalyzer::MeasureAndStep(bool slotStep, bool blockStep) {
+    MeasurePending();
+    if (slotStep || blockStep)
         Step(slotStep, blockStep);
-    } else if (pendingSamples == TruePeakOversampler::runCapacity) {
-        MeasurePending();
-    }
-    // A limit of 0 (no configuration yet) makes every sample a step.
-    if (++slotSampleCounter >= samplesPerBlock / 10)
-        slotSampleCounter = 0;
-    if (++blockSampleCounter >= samplesPerBlock)
-        blockSampleCounter = 0;
 }
 
 void LoudnessAnalyzer::MeasurePending() {

@@ -7,6 +7,7 @@
 #include "meter/engine/SlotHistory.h"
 #include "meter/engine/TruePeakOversampler.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -41,7 +42,26 @@ public:
     // (K-weighting, channel sum, windows, true peak) waits and is done for a run of samples at once: at every
     // 10 ms and 100 ms step, when runCapacity samples wait, and before a sample with another rate or channel
     // configuration. The results are therefore those of doing it sample by sample.
-    void ProcessSample(const double* const* inputs, int32_t i);
+    void ProcessSample(const double* const* inputs, int32_t i) {
+        const int32_t measured = std::min(channelCount, configurationChannelCount);
+        if (measured != pendingChannels || channelConfiguration != pendingConfiguration ||
+            sampleRate != pendingRate) [[unlikely]]
+            StartRun(measured);
+        TruePeakOversampler* oversamplers = truePeakOversamplers.data();
+        for (int32_t c = 0; c < measured; ++c)
+            oversamplers[c].Append(inputs[c][i]);
+        ++pendingSamples;
+
+        const bool slotStep = slotSampleCounter == 0;
+        const bool blockStep = blockSampleCounter == 0;
+        if (slotStep || blockStep || pendingSamples == TruePeakOversampler::runCapacity) [[unlikely]]
+            MeasureAndStep(slotStep, blockStep);
+        // A limit of 0 (no configuration yet) makes every sample a step.
+        if (++slotSampleCounter >= samplesPerBlock / 10)
+            slotSampleCounter = 0;
+        if (++blockSampleCounter >= samplesPerBlock)
+            blockSampleCounter = 0;
+    }
     // Does the waiting per-sample work, after which the filters, oversamplers, windows and stepPeak are up to
     // date. Reset, ResetWindows and SetProcessingConfiguration do it first.
     void MeasurePending();
@@ -123,6 +143,10 @@ public:
     double pendingRate = 0;
 
 private:
+    // Measures the waiting samples, then lets the next ones wait with the current configuration.
+    void StartRun(int32_t measured);
+    // Measures the waiting samples, then makes the 10 ms and/or 100 ms step if one is due.
+    void MeasureAndStep(bool slotStep, bool blockStep);
     // The 10 ms and/or 100 ms step due at this sample.
     void Step(bool slotStep, bool blockStep);
     void SlotStep(double momentaryPower, double shortTermPower);
