@@ -7,8 +7,7 @@
 
 #include <cstdint>
 
-// For each of the samples waiting in the oversamplers of the first `channels` channels (the same number in
-// each, `count`): K-weights the sample of each channel with its filter at `rate`, sums the squares weighted
+// For each of the `count` samples staged in the oversamplers of the first `channels` channels: K-weights the sample of each channel with its filter at `rate`, sums the squares weighted
 // by `weights`, and adds the sum to the 400 ms and the 3 s window at `windowRate`. The channels' filters run side by side in vector lanes with the arithmetic
 // of KWeightingFilter::Process, so their outputs are those of running each alone, whatever the instruction
 // set; only the order in which the channel sum is added up differs.

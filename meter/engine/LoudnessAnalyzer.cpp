@@ -80,7 +80,7 @@ void LoudnessAnalyzer::MeasurePending() {
                   shortTermWindow, pendingRate);
     double peak = 0;
     for (int32_t c = 0; c < channels; ++c)
-        peak = std::max(peak, oversamplers[c].InterpolatePending());
+        peak = std::max(peak, oversamplers[c].InterpolateStaged(count));
     stepPeak = std::max(stepPeak, peak);
 }
 

@@ -49,7 +49,7 @@ public:
             StartRun(measured);
         TruePeakOversampler* oversamplers = truePeakOversamplers.data();
         for (int32_t c = 0; c < measured; ++c)
-            oversamplers[c].Append(inputs[c][i]);
+            oversamplers[c].Stage(pendingSamples, inputs[c][i]);
         ++pendingSamples;
 
         const bool slotStep = slotSampleCounter == 0;
@@ -135,7 +135,7 @@ public:
 
     double channelWeights[5][6];
 
-    // Samples whose per-sample work waits (each measured channel's oversampler holds them), and the measured
+    // Samples whose per-sample work waits (staged in each measured channel's oversampler), and the measured
     // channel count, channel configuration and rate they came with.
     int32_t pendingSamples = 0;
     int32_t pendingChannels = 0;

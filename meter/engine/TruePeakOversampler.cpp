@@ -36,14 +36,12 @@ TruePeakOversampler::TruePeakOversampler() {
     ScaleCoefficients(coefficients, 4.0);
 }
 
-double TruePeakOversampler::InterpolatePending() {
-    const int32_t count = PendingCount();
-    if (count == 0)
+double TruePeakOversampler::InterpolateStaged(int32_t count) {
+    if (count <= 0)
         return 0;
     const double largest = InterpolateRun(coefficients, ring, count, phaseOutputs);
     // The last 30 samples become the earlier samples of the next run.
     std::copy(ring + count, ring + count + earlierSamples, ring);
-    writeIndex = earlierSamples - 1;
     return largest;
 }
 

@@ -4,15 +4,15 @@
 #include <span>
 
 // Four-times oversampling peak detector of one measured channel: a 124-tap interpolating FIR split into four
-// phases of 31 taps. Samples are taken one at a time and interpolated as a run, so that the interpolation
-// works on many samples at once. Plain value object without heap memory.
+// phases of 31 taps. Samples are staged one at a time and interpolated as a run, so that the interpolation
+// works on many samples at once; the caller counts the staged samples. Plain value object without heap memory.
 class TruePeakOversampler {
 public:
     static constexpr int32_t coefficientCount = 124;
     static constexpr int32_t tapsPerPhase = 31;
     // Samples before the newest one that the taps reach.
     static constexpr int32_t earlierSamples = tapsPerPhase - 1;
-    // Samples that can wait for interpolation.
+    // Samples that can be staged for one run.
     static constexpr int32_t runCapacity = 256;
     static constexpr int32_t ringLength = earlierSamples + runCapacity;
 
@@ -20,26 +20,23 @@ public:
 
     // Takes the next input sample; returns the largest magnitude among it and its four interpolated values.
     double Process(double input) {
-        Append(input);
-        return InterpolatePending();
+        Stage(0, input);
+        return InterpolateStaged(1);
     }
 
-    // Takes the next input sample without interpolating it yet; at most runCapacity samples can wait.
-    void Append(double input) { ring[++writeIndex] = input; }
+    // Stages sample `index` of the next run (0 is its oldest sample; index < runCapacity).
+    void Stage(int32_t index, double input) { ring[earlierSamples + index] = input; }
+    // The staged samples, oldest first.
+    const double* StagedSamples() const { return ring + earlierSamples; }
 
-    // Samples waiting for interpolation, oldest first.
-    int32_t PendingCount() const { return writeIndex - (earlierSamples - 1); }
-    const double* PendingSamples() const { return ring + earlierSamples; }
+    // Interpolates the first `count` staged samples as the samples that follow the earlier ones; returns the
+    // largest magnitude among them and their interpolated values (0 for a count of 0) and leaves the phases
+    // of the newest one in phaseOutputs. Its last 30 samples become the earlier samples of the next run.
+    double InterpolateStaged(int32_t count);
 
-    // Interpolates the waiting samples; returns the largest magnitude among them and their interpolated
-    // values (0 when none waits) and leaves the phases of the newest one in phaseOutputs.
-    double InterpolatePending();
-
-    // The 30 samples before the waiting ones (samples before the first call count as 0), then the waiting
-    // ones, oldest first.
+    // The 30 samples before the staged ones (samples before the first run count as 0), then the staged ones,
+    // oldest first.
     alignas(64) double ring[ringLength] = {};
-    // Slot of the newest sample.
-    int32_t writeIndex = earlierSamples - 1;
     // Interpolation filter, phase-interleaved: tap i of phase k is element 4·i + k; scaled by 4.
     alignas(64) double coefficients[coefficientCount];
     // The four interpolated values of the newest interpolated sample.

@@ -40,12 +40,12 @@ void MeasurementRun::Process(const double* const* channels, int frames) {
 void MeasurementRun::TrackChannelPeaks(const double* const* channels, int frames) {
     for (std::size_t c = 0; c < channelOversamplers.size(); ++c) {
         TruePeakOversampler& oversampler = channelOversamplers[c];
-        for (int i = 0; i < frames; ++i) {
-            oversampler.Append(channels[c][i]);
-            if (oversampler.PendingCount() == TruePeakOversampler::runCapacity)
-                channelPeaks[c] = std::max(channelPeaks[c], oversampler.InterpolatePending());
+        for (int first = 0; first < frames; first += TruePeakOversampler::runCapacity) {
+            const int count = std::min(TruePeakOversampler::runCapacity, frames - first);
+            for (int n = 0; n < count; ++n)
+                oversampler.Stage(n, channels[c][first + n]);
+            channelPeaks[c] = std::max(channelPeaks[c], oversampler.InterpolateStaged(count));
         }
-        channelPeaks[c] = std::max(channelPeaks[c], oversampler.InterpolatePending());
     }
 }
 

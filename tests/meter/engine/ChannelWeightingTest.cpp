@@ -63,7 +63,7 @@ TEST(ChannelWeighting, EveryInstructionSetFiltersLikeTheFilterItself) {
                             x = -std::numeric_limits<double>::infinity();
                         if (frame >= 300 && c == 1)
                             x = 1e-310; // subnormal input, filtered into subnormal outputs
-                        sources[c].Append(x);
+                        sources[c].Stage(n, x);
                         const double y = reference[c].Process(x, 44100);
                         power += weights[c] * (y * y);
                     }
@@ -74,7 +74,7 @@ TEST(ChannelWeighting, EveryInstructionSetFiltersLikeTheFilterItself) {
                 EXPECT_NEAR(momentary.sum, expectedSum, 1e-12 * std::max(1.0, expectedSum)) << "frame " << frame;
                 EXPECT_EQ(shortTerm.sum, momentary.sum);
                 for (int32_t c = 0; c < channels; ++c)
-                    sources[c].InterpolatePending();
+                    sources[c].InterpolateStaged(run);
             }
             for (int32_t c = 0; c < kMaxChannels; ++c) {
                 SCOPED_TRACE(testing::Message() << "channel " << c);

@@ -97,17 +97,15 @@ TEST(TruePeakOversampler, RunsOfAnyLengthMatchSampleBySample) {
         double expected = 0;
         for (int32_t n = 0; n < run; ++n) {
             const double x = uniform(random);
-            inRuns.Append(x);
+            inRuns.Stage(n, x);
             expected = std::max(expected, oneByOne.Process(x));
         }
-        ASSERT_EQ(inRuns.PendingCount(), run);
-        EXPECT_NEAR(inRuns.InterpolatePending(), expected, 1e-12);
-        EXPECT_EQ(inRuns.PendingCount(), 0);
+        EXPECT_NEAR(inRuns.InterpolateStaged(run), expected, 1e-12);
         for (int k = 0; k < 4; ++k)
             EXPECT_NEAR(inRuns.phaseOutputs[k], oneByOne.phaseOutputs[k], 1e-12) << "phase " << k;
         fed += run;
     }
-    EXPECT_EQ(inRuns.InterpolatePending(), 0.0); // nothing waits
+    EXPECT_EQ(inRuns.InterpolateStaged(0), 0.0);
 }
 
 } // namespace
