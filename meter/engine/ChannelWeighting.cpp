@@ -14,6 +14,7 @@ void PrepareFilters(KWeightingFilter* filters, int32_t channels, int32_t rate) {
 }
 
 namespace baseline {
+constexpr bool kCompareExponentBits = false;
 #include "meter/engine/ChannelWeightingLanes.inc"
 
 void WeighChannels(KWeightingFilter* filters, const TruePeakOversampler* sources, const double* weights,
@@ -27,6 +28,7 @@ void WeighChannels(KWeightingFilter* filters, const TruePeakOversampler* sources
 #pragma GCC push_options
 #pragma GCC target("avx2,fma")
 namespace avx2 {
+constexpr bool kCompareExponentBits = true;
 #include "meter/engine/ChannelWeightingLanes.inc"
 
 void WeighChannels(KWeightingFilter* filters, const TruePeakOversampler* sources, const double* weights,
@@ -44,6 +46,7 @@ void WeighChannels(KWeightingFilter* filters, const TruePeakOversampler* sources
 #pragma GCC push_options
 #pragma GCC target("avx512f,avx512dq,avx512vl,avx512bw,avx2,fma")
 namespace avx512 {
+constexpr bool kCompareExponentBits = true;
 #include "meter/engine/ChannelWeightingLanes.inc"
 
 void WeighChannels(KWeightingFilter* filters, const TruePeakOversampler* sources, const double* weights,

@@ -76,8 +76,8 @@ void LoudnessAnalyzer::MeasurePending() {
     const int32_t filterRate = static_cast<int32_t>(pendingRate);
     const double* weights = channelWeights[pendingConfiguration];
     TruePeakOversampler* oversamplers = truePeakOversamplers.data();
-    WeighChannels(kWeightingFilters.data(), oversamplers, weights, channels, count, filterRate, momentaryWindow,
-                  shortTermWindow, pendingRate);
+    WeighChannels(kWeightingFilters.data(), oversamplers, weights, channels, count, filterRate,
+                  momentaryWindow, shortTermWindow, pendingRate);
     double peak = 0;
     for (int32_t c = 0; c < channels; ++c)
         peak = std::max(peak, oversamplers[c].InterpolateStaged(count));

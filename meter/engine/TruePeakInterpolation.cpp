@@ -29,8 +29,7 @@ constexpr int32_t kTaps = 31;
 
 // `width` doubles as one generic vector; the functions below inline into versions built for an instruction
 // set, which then carry each vector in one register of that set (or several, for the baseline).
-template <int32_t width>
-struct Lanes {
+template <int32_t width> struct Lanes {
     typedef double Vector __attribute__((vector_size(8 * width)));
     typedef int64_t Bits __attribute__((vector_size(8 * width)));
 
@@ -100,15 +99,13 @@ template <int32_t width>
     return InterpolateWith<2>(coefficients, samples, count, lastPhases);
 }
 
-[[gnu::target("avx2,fma"), gnu::flatten]] double InterpolateAvx2(const double* coefficients,
-                                                                  const double* samples, int32_t count,
-                                                                  double* lastPhases) {
+[[gnu::target("avx2,fma"), gnu::flatten]] double
+InterpolateAvx2(const double* coefficients, const double* samples, int32_t count, double* lastPhases) {
     return InterpolateWith<4>(coefficients, samples, count, lastPhases);
 }
 
-[[gnu::target("avx512f,avx512dq,avx512vl,avx512bw,avx2,fma"), gnu::flatten]] double InterpolateAvx512(const double* coefficients,
-                                                                           const double* samples,
-                                                                           int32_t count, double* lastPhases) {
+[[gnu::target("avx512f,avx512dq,avx512vl,avx512bw,avx2,fma"), gnu::flatten]] double
+InterpolateAvx512(const double* coefficients, const double* samples, int32_t count, double* lastPhases) {
     return InterpolateWith<8>(coefficients, samples, count, lastPhases);
 }
 

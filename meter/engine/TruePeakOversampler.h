@@ -5,7 +5,8 @@
 
 // Four-times oversampling peak detector of one measured channel: a 124-tap interpolating FIR split into four
 // phases of 31 taps. Samples are staged one at a time and interpolated as a run, so that the interpolation
-// works on many samples at once; the caller counts the staged samples. Plain value object without heap memory.
+// works on many samples at once; the caller counts the staged samples. Plain value object without heap
+// memory.
 class TruePeakOversampler {
 public:
     static constexpr int32_t coefficientCount = 124;

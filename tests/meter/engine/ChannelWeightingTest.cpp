@@ -16,9 +16,9 @@ bool SameBits(double a, double b) {
 }
 
 void ExpectSameFilter(const KWeightingFilter& actual, const KWeightingFilter& expected) {
-    const double actualValues[] = {actual.shelfState.x1,     actual.shelfState.x2,     actual.shelfState.y1,
-                                   actual.shelfState.y2,     actual.highPassState.x1,  actual.highPassState.x2,
-                                   actual.highPassState.y1,  actual.highPassState.y2,  actual.shelfOutput,
+    const double actualValues[] = {actual.shelfState.x1,    actual.shelfState.x2,    actual.shelfState.y1,
+                                   actual.shelfState.y2,    actual.highPassState.x1, actual.highPassState.x2,
+                                   actual.highPassState.y1, actual.highPassState.y2, actual.shelfOutput,
                                    actual.highPassOutput};
     const double expectedValues[] = {expected.shelfState.x1,    expected.shelfState.x2,
                                      expected.shelfState.y1,    expected.shelfState.y2,
@@ -38,13 +38,14 @@ void ExpectSameFilter(const KWeightingFilter& actual, const KWeightingFilter& ex
 TEST(ChannelWeighting, EveryInstructionSetFiltersLikeTheFilterItself) {
     constexpr int32_t kMaxChannels = 9;
     const double weights[kMaxChannels] = {1, 1, 1, 0, 1.4125375446227544, 1.4125375446227544, 1, 0.5, 2};
-    for (const InstructionSet set : {InstructionSet::Baseline, InstructionSet::Avx2, InstructionSet::Avx512}) {
+    for (const InstructionSet set :
+         {InstructionSet::Baseline, InstructionSet::Avx2, InstructionSet::Avx512}) {
         if (!ProcessorRuns(set))
             continue;
         const ChannelWeighting weigh = ChannelWeightingFor(set);
         for (const int32_t channels : {0, 1, 2, 3, 4, 5, 6, 8, 9}) {
-            SCOPED_TRACE(testing::Message() << "instruction set " << static_cast<int>(set) << ", " << channels
-                                            << " channels");
+            SCOPED_TRACE(testing::Message()
+                         << "instruction set " << static_cast<int>(set) << ", " << channels << " channels");
             std::vector<KWeightingFilter> filters(kMaxChannels), reference(kMaxChannels);
             std::vector<TruePeakOversampler> sources(kMaxChannels);
             MovingAverageWindow momentary, shortTerm;
@@ -70,8 +71,10 @@ TEST(ChannelWeighting, EveryInstructionSetFiltersLikeTheFilterItself) {
                     expectedSum += power;
                 }
                 // 3 s at 48 kHz: nothing leaves the windows here, so each holds the running sum.
-                weigh(filters.data(), sources.data(), weights, channels, run, 44100, momentary, shortTerm, 48000);
-                EXPECT_NEAR(momentary.sum, expectedSum, 1e-12 * std::max(1.0, expectedSum)) << "frame " << frame;
+                weigh(filters.data(), sources.data(), weights, channels, run, 44100, momentary, shortTerm,
+                      48000);
+                EXPECT_NEAR(momentary.sum, expectedSum, 1e-12 * std::max(1.0, expectedSum))
+                    << "frame " << frame;
                 EXPECT_EQ(shortTerm.sum, momentary.sum);
                 for (int32_t c = 0; c < channels; ++c)
                     sources[c].InterpolateStaged(run);

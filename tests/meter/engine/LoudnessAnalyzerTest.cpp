@@ -212,9 +212,9 @@ TEST(LoudnessAnalyzer, WaitingSamplesAreMeasuredAsIfEachWereMeasuredAtOnce) {
         int64_t atFrame;
         const char* what;
     };
-    const Change changes[] = {{1000, "5.1 Film"},     {1700, "5.1 DTS"}, {2500, "44.1 kHz"},
-                              {2900, "rate field 96 kHz"}, {3100, "Stereo"}, {5000, "reset"},
-                              {7777, "windows reset"}, {9000, "Mono"},    {12000, "no channels"},
+    const Change changes[] = {{1000, "5.1 Film"},          {1700, "5.1 DTS"}, {2500, "44.1 kHz"},
+                              {2900, "rate field 96 kHz"}, {3100, "Stereo"},  {5000, "reset"},
+                              {7777, "windows reset"},     {9000, "Mono"},    {12000, "no channels"},
                               {12345, "5.1 ITU"}};
     LoudnessAnalyzer inRuns(nullptr), atOnce(nullptr);
     for (LoudnessAnalyzer* analyzer : {&inRuns, &atOnce})

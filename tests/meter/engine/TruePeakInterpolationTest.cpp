@@ -39,7 +39,8 @@ TEST(TruePeakInterpolation, EveryInstructionSetMatchesTheDirectSums) {
         {"NaN in the run", kEarlier + 3, std::numeric_limits<double>::quiet_NaN()},
         {"infinity in the run", kEarlier + 20, std::numeric_limits<double>::infinity()},
     };
-    for (const InstructionSet set : {InstructionSet::Baseline, InstructionSet::Avx2, InstructionSet::Avx512}) {
+    for (const InstructionSet set :
+         {InstructionSet::Baseline, InstructionSet::Avx2, InstructionSet::Avx512}) {
         if (!ProcessorRuns(set))
             continue;
         const TruePeakInterpolation interpolate = InterpolationFor(set);
