@@ -64,6 +64,7 @@ template <int32_t width>
         largest = L::Max(L::Magnitude(low), largest);
         largest = L::Max(L::Magnitude(high), largest);
         Vector lowSums[4], highSums[4];
+#pragma GCC unroll 4
         for (int k = 0; k < 4; ++k) {
             lowSums[k] = coefficients[k] * low;
             highSums[k] = coefficients[k] * high;
@@ -72,16 +73,19 @@ template <int32_t width>
         for (int32_t tap = 1; tap < kTaps; ++tap) {
             low = L::Load(run - tap);
             high = L::Load(run - tap + width);
+#pragma GCC unroll 4
             for (int k = 0; k < 4; ++k) {
                 lowSums[k] += coefficients[4 * tap + k] * low;
                 highSums[k] += coefficients[4 * tap + k] * high;
             }
         }
+#pragma GCC unroll 4
         for (int k = 0; k < 4; ++k) {
             largest = L::Max(L::Magnitude(lowSums[k]), largest);
             largest = L::Max(L::Magnitude(highSums[k]), largest);
         }
         if (first + step == count) {
+#pragma GCC unroll 4
             for (int k = 0; k < 4; ++k)
                 lastPhases[k] = highSums[k][width - 1];
         }
