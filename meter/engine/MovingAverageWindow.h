@@ -9,17 +9,14 @@ class MovingAverageWindow {
 public:
     // Takes the next value; returns the mean over a window of `ms` milliseconds at `rate` Hz.
     double Process(double value, double ms, double rate) {
-        Add(value, ms, rate);
+        Run(*this, ms, rate).Take(value);
         return Mean();
     }
 
-    // Takes the next value of a window of `ms` milliseconds at `rate` Hz without forming the mean, for
-    // callers that read the mean on a coarser raster.
-    void Add(double value, double ms, double rate) { Run(*this, ms, rate).Take(value); }
-
-    // Adds a run of values at one window length, with the running values in locals so that they need not
-    // go through memory between the values: the constructor does the length check that Add does, Take adds
-    // one value, the destructor stores the running values back.
+    // Adds a run of values of a window of `ms` milliseconds at `rate` Hz without forming the mean, for
+    // callers that read the mean on a coarser raster. The running values stay in locals so that they need
+    // not go through memory between the values: the constructor restarts the window when its length
+    // changes, Take adds one value, the destructor stores the running values back.
     class Run {
     public:
         Run(MovingAverageWindow& window, double ms, double rate) : window(window) {

@@ -38,11 +38,11 @@ template <int32_t width> struct Lanes {
         __builtin_memcpy(&v, p, sizeof v);
         return v;
     }
-    [[gnu::always_inline]] static inline Vector Magnitude(Vector v) {
+    [[gnu::always_inline]] static inline Vector Magnitude(const Vector& v) {
         return reinterpret_cast<Vector>(reinterpret_cast<Bits>(v) & INT64_MAX);
     }
     // Keeps `running` where the candidate is NaN.
-    [[gnu::always_inline]] static inline Vector Max(Vector candidate, Vector running) {
+    [[gnu::always_inline]] static inline Vector Max(const Vector& candidate, const Vector& running) {
         return candidate > running ? candidate : running;
     }
 };
