@@ -15,31 +15,16 @@ void PrepareFilters(KWeightingFilter* filters, int32_t channels, int32_t rate) {
 
 namespace baseline {
 constexpr bool kCompareExponentBits = false;
+constexpr int32_t kWidestLanes = 2;
 #include "meter/engine/ChannelWeightingLanes.inc"
-
-void WeighChannels(KWeightingFilter* filters, const TruePeakOversampler* sources, const double* weights,
-                   int32_t channels, int32_t count, int32_t rate, MovingAverageWindow& momentary,
-                   MovingAverageWindow& shortTerm, double windowRate) {
-    PrepareFilters(filters, channels, rate);
-    WeighInGroups<2>(filters, sources, weights, channels, count, momentary, shortTerm, windowRate);
-}
 } // namespace baseline
 
 #pragma GCC push_options
 #pragma GCC target("avx2,fma")
 namespace avx2 {
 constexpr bool kCompareExponentBits = true;
+constexpr int32_t kWidestLanes = 4;
 #include "meter/engine/ChannelWeightingLanes.inc"
-
-void WeighChannels(KWeightingFilter* filters, const TruePeakOversampler* sources, const double* weights,
-                   int32_t channels, int32_t count, int32_t rate, MovingAverageWindow& momentary,
-                   MovingAverageWindow& shortTerm, double windowRate) {
-    PrepareFilters(filters, channels, rate);
-    if (channels <= 2)
-        WeighInGroups<2>(filters, sources, weights, channels, count, momentary, shortTerm, windowRate);
-    else
-        WeighInGroups<4>(filters, sources, weights, channels, count, momentary, shortTerm, windowRate);
-}
 } // namespace avx2
 #pragma GCC pop_options
 
@@ -47,19 +32,8 @@ void WeighChannels(KWeightingFilter* filters, const TruePeakOversampler* sources
 #pragma GCC target("avx512f,avx512dq,avx512vl,avx512bw,avx2,fma")
 namespace avx512 {
 constexpr bool kCompareExponentBits = true;
+constexpr int32_t kWidestLanes = 8;
 #include "meter/engine/ChannelWeightingLanes.inc"
-
-void WeighChannels(KWeightingFilter* filters, const TruePeakOversampler* sources, const double* weights,
-                   int32_t channels, int32_t count, int32_t rate, MovingAverageWindow& momentary,
-                   MovingAverageWindow& shortTerm, double windowRate) {
-    PrepareFilters(filters, channels, rate);
-    if (channels <= 2)
-        WeighInGroups<2>(filters, sources, weights, channels, count, momentary, shortTerm, windowRate);
-    else if (channels <= 4)
-        WeighInGroups<4>(filters, sources, weights, channels, count, momentary, shortTerm, windowRate);
-    else
-        WeighInGroups<8>(filters, sources, weights, channels, count, momentary, shortTerm, windowRate);
-}
 } // namespace avx512
 #pragma GCC pop_options
 
