@@ -4,13 +4,26 @@
 
 #include <cstdint>
 
-// The plug-in parameters that the meter's display controls read when they draw.
+// The meter's 17 host parameters, by index.
 enum MeterParameter : int32_t {
     kParamOffset = 0,
     kParamSplit = 1,
     kParamZoom = 2,
+    kParamWindowSize = 3,
+    kParamShortTermLogger = 4,
+    kParamMomentaryLogger = 5,
+    kParamTruePeakLogger = 6,
     kParamTruePeakThreshold = 7,
+    kParamTrackingLogger = 8,
+    kParamIntegratedLogger = 9,
+    kParamHistoryMode = 10,
+    kParamAutoReset = 11,
+    kParamPause = 12,
+    kParamChannelConfiguration = 13,
+    kParamSettings = 14,
+    kParamLoudnessStandard = 15,
     kParamRelativeScale = 16,
+    kMeterParameterCount = 17,
 };
 
 inline double MeterParameterValue(const IEffectBase* plug, MeterParameter parameter) {
@@ -21,3 +34,7 @@ inline double MeterParameterValue(const IEffectBase* plug, MeterParameter parame
 inline bool MeterParameterOn(const IEffectBase* plug, MeterParameter parameter) {
     return MeterParameterValue(plug, parameter) >= 0.5;
 }
+
+// Defines the 17 parameters on a plug-in created with at least that many: names, kinds, ranges and
+// defaults, none of them automatable.
+void DefineMeterParameters(IEffectBase& plug);

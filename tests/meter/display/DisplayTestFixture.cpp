@@ -1,5 +1,6 @@
 #include "DisplayTestFixture.h"
 
+#include "meter/display/MeterParameters.h"
 #include "platform/Raster.h"
 #include "platform/Resources.h"
 
@@ -38,14 +39,7 @@ FontResource& DisplayTest::Font() {
 }
 
 void DisplayTest::SetUp() {
-    plug.ParameterAt(0)->DefineInt("Offset", 0, -60, 30);
-    plug.ParameterAt(1)->DefineInt("Split", -23, -70, 30);
-    plug.ParameterAt(2)->DefineInt("Zoom", 60, 10, 70);
-    plug.ParameterAt(7)->DefineInt("True Peak Threshold", -1, -20, 0);
-    plug.ParameterAt(16)->DefineBool("Relative Scale", false);
-    for (int32_t index : {0, 1, 2, 7, 16}) {
-        plug.ParameterAt(index)->Set(plug.ParameterAt(index)->Default());
-    }
+    DefineMeterParameters(plug);
     ASSERT_FALSE(Font().Bytes().empty()) << "the Lato font (Debian package fonts-lato) is missing";
     Font().Register();
 
