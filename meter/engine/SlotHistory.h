@@ -22,6 +22,11 @@ public:
     HistoryColumn(const std::atomic<T>* data, int64_t size) : data_(data), size_(size) {}
     int64_t Size() const { return size_; }
     T operator[](int64_t index) const { return data_[index].load(std::memory_order_relaxed); }
+    // Copies `count` values from `first` on into `out`; the range lies within the length.
+    void Copy(int64_t first, int64_t count, T* out) const {
+        for (int64_t i = 0; i < count; ++i)
+            out[i] = data_[first + i].load(std::memory_order_relaxed);
+    }
 
 private:
     const std::atomic<T>* data_;

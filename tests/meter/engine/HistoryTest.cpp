@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <cmath>
 
 namespace {
@@ -238,6 +240,10 @@ TEST(SlotHistory, AViewKeepsItsLengthAndStorageWhileTheHistoryGrowsAndShrinks) {
         EXPECT_EQ(view.Size(), 1000);
         for (int64_t i = 0; i < 1000; ++i)
             ASSERT_EQ(view.Momentary()[i], static_cast<float>(i));
+        std::vector<float> copied(10);
+        view.Momentary().Copy(990, 10, copied.data());
+        for (int64_t i = 0; i < 10; ++i)
+            ASSERT_EQ(copied[i], static_cast<float>(990 + i));
     }
     const SlotHistory::View after = history.Read();
     EXPECT_EQ(after.Size(), 1);
