@@ -38,16 +38,18 @@ protected:
     void SetUp() override {
         DisplayTest::SetUp();
         Attach(new RoundedRect(&plug, &holder, IRECT{15, 15, 920, 65}, kBrickRed, 5));
-        Attach(new TextDraw(&plug, &holder, "Corvane Loudness Meter", 32, kWhite, IRECT{15, 15, 920, 65}, kTextMiddle));
+        Attach(new TextDraw(&plug, &holder, "Corvane Loudness Meter", 32, kWhite, IRECT{15, 15, 920, 65},
+                            kTextMiddle));
         meter = Attach(new MainMeter(&plug, &holder, IRECT{70, 85, 95, 455}, kLightGrey, kBrickRed));
         Attach(new MeterTextScale(&plug, &holder, IRECT{15, 76, 40, 464}, kWhite, 13.5, &targetLevel));
         Attach(new MeterLines(&plug, &holder, IRECT{50, 85, 60, 455}, kWhite, 1, &targetLevel));
         Attach(new MeterLines(&plug, &holder, IRECT{105, 85, 115, 455}, kWhite, 1, &targetLevel));
-        distribution = Attach(
-            new DistributionDisplay(&plug, &holder, IRECT{320, 85, 430, 455}, kLightGrey, kBrickRed, kLightBlue, kBlack));
+        distribution = Attach(new DistributionDisplay(&plug, &holder, IRECT{320, 85, 430, 455}, kLightGrey,
+                                                      kBrickRed, kLightBlue, kBlack));
 
         // The bottom row.
-        Attach(new ChannelConfigurationSelector(&plug, &holder, IRECT{25, 530, 140, 560}, kWhite, kGreen, 25));
+        Attach(
+            new ChannelConfigurationSelector(&plug, &holder, IRECT{25, 530, 140, 560}, kWhite, kGreen, 25));
         Attach(new StandardSelector(&plug, &holder, IRECT{150, 530, 310, 560}, kWhite, kGreen, 25));
         Attach(new AutoResetSwitch(&plug, &holder, IRECT{165, 490, 195, 520}, kAmber, kDarkBrown, 5));
         Attach(new PlayPauseSwitch(&plug, &holder, IRECT{215, 490, 245, 520}, kAmber, kDarkBrown, 5));
@@ -58,14 +60,17 @@ protected:
         const char* letters[] = {"S", "M", "T"};
         for (int32_t i = 0; i < 3; ++i) {
             Attach(new DisplaySwitch(&plug, &holder, IRECT{705 + 30 * i, 535, 725 + 30 * i, 555},
-                                     kParamShortTermLogger + i, letters[i], kWhite, kGreen, kBrickRed, 5, 18));
+                                     kParamShortTermLogger + i, letters[i], kWhite, kGreen, kBrickRed, 5,
+                                     18));
         }
         Attach(new TrackingSwitch(&plug, &holder, IRECT{900, 535, 920, 555}, kAmber, kDarkBrown));
         Attach(new SettingsSwitch(&plug, &holder, IRECT{880, 25, 910, 55}, kWhite));
 
         // The settings panel, centred in its backdrop as the relayout places it.
-        panel.push_back(Attach(new SettingsBackground(&plug, &holder, IRECT{690, 75, 920, 505}, kBrickRed, 5)));
-        panel.push_back(Attach(new TextDraw(&plug, &holder, "Settings:", 32, kWhite, IRECT{737, 80, 872, 120}, kTextMiddle)));
+        panel.push_back(
+            Attach(new SettingsBackground(&plug, &holder, IRECT{690, 75, 920, 505}, kBrickRed, 5)));
+        panel.push_back(Attach(
+            new TextDraw(&plug, &holder, "Settings:", 32, kWhite, IRECT{737, 80, 872, 120}, kTextMiddle)));
         struct Row {
             const char* caption;
             int32_t top;
@@ -75,16 +80,21 @@ protected:
             panel.push_back(Attach(new TextDraw(&plug, &holder, row.caption, 24, kWhite,
                                                 IRECT{752, row.top + 30, 857, row.top + 60}, kTextMiddle)));
         }
-        panel.push_back(Attach(new SplitKnob(&plug, &holder, IRECT{752, 130, 857, 160}, kWhite, kGreen, 25, 18, &targetLevel)));
-        panel.push_back(Attach(new OffsetKnob(&plug, &holder, IRECT{752, 200, 857, 230}, kWhite, kGreen, 25, 6.75)));
-        panel.push_back(Attach(new RangeKnob(&plug, &holder, IRECT{752, 270, 857, 300}, kWhite, kGreen, 25, kParamZoom, 13.5)));
+        panel.push_back(Attach(
+            new SplitKnob(&plug, &holder, IRECT{752, 130, 857, 160}, kWhite, kGreen, 25, 18, &targetLevel)));
+        panel.push_back(
+            Attach(new OffsetKnob(&plug, &holder, IRECT{752, 200, 857, 230}, kWhite, kGreen, 25, 6.75)));
+        panel.push_back(Attach(
+            new RangeKnob(&plug, &holder, IRECT{752, 270, 857, 300}, kWhite, kGreen, 25, kParamZoom, 13.5)));
         panel.push_back(Attach(new RangeKnob(&plug, &holder, IRECT{752, 340, 857, 370}, kWhite, kGreen, 25,
                                              kParamTruePeakThreshold, 13.5)));
-        panel.push_back(Attach(new RelativeLoudnessScaleSwitch(&plug, &holder, IRECT{782, 410, 827, 430}, kLightGrey,
-                                                               kGrey, kGreen, kWhite)));
-        panel.push_back(Attach(new TextDraw(&plug, &holder, "Relative Scale", 24, kWhite, IRECT{725, 430, 885, 460}, kTextMiddle)));
+        panel.push_back(Attach(new RelativeLoudnessScaleSwitch(&plug, &holder, IRECT{782, 410, 827, 430},
+                                                               kLightGrey, kGrey, kGreen, kWhite)));
+        panel.push_back(Attach(new TextDraw(&plug, &holder, "Relative Scale", 24, kWhite,
+                                            IRECT{725, 430, 885, 460}, kTextMiddle)));
         panel.push_back(Attach(new RoundedRect(&plug, &holder, IRECT{705, 465, 905, 467}, kWhite, 1)));
-        panel.push_back(Attach(new TextDraw(&plug, &holder, "v1.0.3", 22, kWhite, IRECT{705, 472, 905, 497}, kTextBottom)));
+        panel.push_back(Attach(
+            new TextDraw(&plug, &holder, "v1.0.3", 22, kWhite, IRECT{705, 472, 905, 497}, kTextBottom)));
 
         // Every control shows its parameter's value, as after the plug-in first applies its parameters.
         for (int32_t i = 0; i < editor->GetNControls(); ++i) {
@@ -110,7 +120,8 @@ protected:
     // Five minutes of a 1 kHz sine whose level wanders between about -31 and -15 LUFS.
     void FeedProgramme() {
         ::FeedProgramme(analyzer, distribution, 300.0, [](double t) {
-            return -20.0 + 5.0 * std::sin(2 * std::numbers::pi * t / 47.0) + 3.0 * std::sin(2 * std::numbers::pi * t / 11.0);
+            return -20.0 + 5.0 * std::sin(2 * std::numbers::pi * t / 47.0) +
+                   3.0 * std::sin(2 * std::numbers::pi * t / 11.0);
         });
         meter->SetMeterValue(analyzer.momentaryLoudness);
     }

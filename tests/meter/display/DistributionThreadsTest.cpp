@@ -31,13 +31,13 @@ TEST_F(DistributionThreadsTest, EditorDrawsAndResetsWhileTheAudioThreadFeeds) {
     analyzer.SetProcessingConfiguration(rate, 1);
     analyzer.channelConfiguration = Mono;
     analyzer.configurationChannelCount = 1;
-    auto* distribution = Attach(
-        new DistributionDisplay(&plug, &holder, IRECT{320, 85, 430, 455}, kLightGrey, kBrickRed, kLightBlue, kBlack));
+    auto* distribution = Attach(new DistributionDisplay(&plug, &holder, IRECT{320, 85, 430, 455}, kLightGrey,
+                                                        kBrickRed, kLightBlue, kBlack));
     distribution->SetSampleRate(rate);
-    auto* maximum = Attach(new TextReadout(&plug, &holder, IRECT{150, 315, 310, 345}, kWhite, 26.0, true, &unitIsLK,
-                                           &targetLevel, true, false));
+    auto* maximum = Attach(new TextReadout(&plug, &holder, IRECT{150, 315, 310, 345}, kWhite, 26.0, true,
+                                           &unitIsLK, &targetLevel, true, false));
     Attach(new ResetSwitch(distribution, maximum, nullptr, nullptr, &tracker, &analyzer, &plug, &holder,
-                                         IRECT{265, 490, 295, 520}, kLightGrey, kBrickRed, 5));
+                           IRECT{265, 490, 295, 520}, kLightGrey, kBrickRed, 5));
 
     std::atomic<bool> stop{false};
     std::atomic<int32_t> blocks{0};
@@ -55,7 +55,8 @@ TEST_F(DistributionThreadsTest, EditorDrawsAndResetsWhileTheAudioThreadFeeds) {
                 ++halfResets;
             }
             for (int32_t i = 0; i < 480; ++i, ++frame) {
-                const double sample = 0.1 * std::sin(2 * std::numbers::pi * 1000.0 * static_cast<double>(frame) / rate);
+                const double sample =
+                    0.1 * std::sin(2 * std::numbers::pi * 1000.0 * static_cast<double>(frame) / rate);
                 const double* inputs[] = {&sample};
                 analyzer.position = tracker.position.load();
                 analyzer.ProcessSample(inputs, 0);
