@@ -74,24 +74,44 @@ struct BlockTimer {
     Clock::duration thread = ThreadTime();
 };
 
-// The worst block of a leg by either clock, and where the worst by processor time fell.
+// The worst block of a leg by either clock, where the worst by processor time fell, and the 99th and 99.9th
+// percentiles of the processor times (in steps of 10 µs), which tell a rare outlier from a cost that many
+// blocks pay.
 struct Worst {
+    static constexpr double kBucketMilliseconds = 0.01;
+
     void Add(const BlockTimer& timer, int64_t position) {
-        const Clock::duration thread = ThreadTime() - timer.thread;
+        const double thread = Milliseconds(ThreadTime() - timer.thread);
         wallMilliseconds = std::max(wallMilliseconds, Milliseconds(Clock::now() - timer.wall));
-        if (Milliseconds(thread) > threadMilliseconds) {
-            threadMilliseconds = Milliseconds(thread);
+        if (thread > threadMilliseconds) {
+            threadMilliseconds = thread;
             atHours = static_cast<double>(position) / kHour;
         }
+        const auto bucket = static_cast<size_t>(thread / kBucketMilliseconds);
+        ++buckets[std::min(bucket, buckets.size() - 1)];
+        ++blocks;
+    }
+    double Percentile(double fraction) const {
+        int64_t below = 0;
+        for (size_t b = 0; b < buckets.size(); ++b) {
+            below += buckets[b];
+            if (static_cast<double>(below) >= fraction * static_cast<double>(blocks))
+                return static_cast<double>(b + 1) * kBucketMilliseconds;
+        }
+        return threadMilliseconds;
     }
     void Report(benchmark::State& state, const std::string& leg) const {
         state.counters["worst_" + leg + "_wall_ms"] = wallMilliseconds;
         state.counters["worst_" + leg + "_cpu_ms"] = threadMilliseconds;
         state.counters["worst_" + leg + "_cpu_at_h"] = atHours;
+        state.counters["p99_" + leg + "_cpu_ms"] = Percentile(0.99);
+        state.counters["p999_" + leg + "_cpu_ms"] = Percentile(0.999);
     }
     double wallMilliseconds = 0;
     double threadMilliseconds = 0;
     double atHours = 0;
+    std::vector<int64_t> buckets = std::vector<int64_t>(10000); // up to 100 ms
+    int64_t blocks = 0;
 };
 
 // The editor: every 8 ms a view with the latest 2000 slots of the three curves (the history graph), and about
@@ -274,6 +294,24 @@ private:
     std::unique_ptr<std::atomic<int32_t>[]> pauseFlags, slotStates;
 };
 
+// With 24 hours of history: a loop wrap that prepends an hour and then a day, a jump a day ahead, and a full
+// reset with the first slot written again; each call timed by processor time.
+void TimeJumps(benchmark::State& state, SlotHistory& history) {
+    const int64_t hourSlots = kHour / kSlotFrames;
+    auto time = [&](const char* name, auto call) {
+        const Clock::duration start = ThreadTime();
+        call();
+        state.counters[name] = Milliseconds(ThreadTime() - start);
+    };
+    time("prepend_1h_cpu_ms", [&] { history.Prepend(hourSlots); });
+    time("prepend_24h_cpu_ms", [&] { history.Prepend(24 * hourSlots); });
+    time("jump_24h_ahead_cpu_ms", [&] { history.Write(history.Size() + 24 * hourSlots, SlotHistory::kGap); });
+    time("reset_cpu_ms", [&] {
+        history.Resize(0);
+        history.Write(0, SlotHistory::kGap);
+    });
+}
+
 template <typename History> void SlotWrites(benchmark::State& state) {
     for (auto _ : state) {
         const auto begin = Clock::now();
@@ -289,10 +327,12 @@ template <typename History> void SlotWrites(benchmark::State& state) {
             worst.Add(timer, position);
         }
         worst.Report(state, "0_24h");
-        if constexpr (std::is_same_v<History, SlotHistory>)
+        if constexpr (std::is_same_v<History, SlotHistory>) {
             state.counters["bytes_24h_MB"] = Megabytes(static_cast<double>(history->AllocatedBytes()));
-        else
+            TimeJumps(state, *history);
+        } else {
             state.counters["bytes_24h_MB"] = Megabytes(history->Bytes());
+        }
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - begin).count());
     }
 }
