@@ -317,16 +317,24 @@ template <typename History> void SlotWrites(benchmark::State& state) {
         const auto begin = Clock::now();
         auto history = std::make_unique<History>();
         Worst worst;
+        Worst segmentStarts;
         const SlotValues values{-23, -23, -3, 0, SlotValid};
         for (int64_t position = 0; position < kDay; position += kBlockFrames) {
             const BlockTimer timer;
+            bool firstOfSegment = false;
             for (int64_t at = position; at < position + kBlockFrames; ++at) {
-                if (at % kSlotFrames == 0)
+                if (at % kSlotFrames == 0) {
                     history->Write(at / kSlotFrames, values);
+                    firstOfSegment |= (at / kSlotFrames) % HistorySegment::kSlots == 0;
+                }
             }
+            // The blocks that begin a segment (and so allocate one in the segmented history) on their own.
+            if (firstOfSegment)
+                segmentStarts.Add(timer, position);
             worst.Add(timer, position);
         }
         worst.Report(state, "0_24h");
+        segmentStarts.Report(state, "segment_start");
         if constexpr (std::is_same_v<History, SlotHistory>) {
             state.counters["bytes_24h_MB"] = Megabytes(static_cast<double>(history->AllocatedBytes()));
             TimeJumps(state, *history);
