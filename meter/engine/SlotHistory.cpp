@@ -46,6 +46,7 @@ void SlotHistory::Write(int64_t index, const SlotValues& values) {
     const int64_t size = Size();
     if (index < size) {
         storage_->Store(index, values);
+        MarkRewritten(index);
         return;
     }
     Storage& storage = Reserve(index + 1, size, 0);
@@ -60,6 +61,7 @@ void SlotHistory::Prepend(int64_t count) {
     const int64_t size = Size();
     Reserve(size + count, size, count);
     size_.store(size + count, std::memory_order_release);
+    layoutGeneration_.fetch_add(1, std::memory_order_release);
 }
 
 void SlotHistory::Resize(int64_t newSize) {
@@ -69,6 +71,28 @@ void SlotHistory::Resize(int64_t newSize) {
         FillGaps(storage, size, newSize);
     }
     size_.store(std::max<int64_t>(newSize, 0), std::memory_order_release);
+    if (newSize < size)
+        layoutGeneration_.fetch_add(1, std::memory_order_release);
+}
+
+void SlotHistory::MarkRewritten(int64_t index) {
+    // Slots beyond what 32 bits hold (more than a year of history) count as a change of layout.
+    if (index >= 0xFFFFFFFF) {
+        layoutGeneration_.fetch_add(1, std::memory_order_release);
+        return;
+    }
+    const auto slot = static_cast<uint64_t>(index);
+    uint64_t old = rewritten_.load(std::memory_order_relaxed);
+    uint64_t widened;
+    do {
+        // Released after the values, so a reader that takes the range sees them.
+        widened = (std::min(old >> 32, slot) << 32) | std::max(old & 0xFFFFFFFFu, slot);
+    } while (!rewritten_.compare_exchange_weak(old, widened, std::memory_order_release, std::memory_order_relaxed));
+}
+
+SlotHistory::RewrittenRange SlotHistory::TakeRewritten() {
+    const uint64_t range = rewritten_.exchange(kNoneRewritten, std::memory_order_acq_rel);
+    return {static_cast<int64_t>(range >> 32), static_cast<int64_t>(range & 0xFFFFFFFFu)};
 }
 
 void SlotHistory::FillGaps(Storage& storage, int64_t from, int64_t to) {
