@@ -107,7 +107,7 @@ float HistoryValue(float value) {
 
 // A power from a state: never negative, never anything but a number.
 float PowerValue(float value) {
-    return std::isfinite(value) && value > 0.0f ? value : 0.0f;
+    return std::isfinite(value) && value >= 0.0f ? value : 0.0f;
 }
 
 } // namespace
@@ -252,12 +252,12 @@ int32_t Corvane_Loudness_Meter::LoadMeterState(const StateChunk* chunk, int32_t 
     };
     loadPowers(momentaryBlocks, analyzer.momentaryBlockPowers);
     loadPowers(shortTermBlocks, analyzer.shortTermBlockPowers);
-    // The range store stays sorted and holds admitted (positive, finite) powers only.
+    // The range store stays sorted and holds powers only (finite, not negative).
     analyzer.rangePowers.clear();
     analyzer.rangePowers.reserve(static_cast<size_t>(range.count));
     for (int32_t i = 0; i < range.count; ++i) {
         const float power = range.At<float>(i);
-        if (std::isfinite(power) && power > 0.0f)
+        if (std::isfinite(power) && power >= 0.0f)
             analyzer.rangePowers.push_back(power);
     }
     std::sort(analyzer.rangePowers.begin(), analyzer.rangePowers.end());

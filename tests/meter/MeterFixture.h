@@ -53,8 +53,10 @@ protected:
                 inputs[c][static_cast<size_t>(f)] = value * (1.0 - 0.1 * static_cast<double>(c));
         }
     }
+    // A change from the host: the parameter, its controls, then the reaction.
     void SetParameter(int32_t index, double value) {
         meter->ParameterAt(index)->Set(value);
+        meter->Editor()->SetControlsFromPlug(index, value, false);
         meter->OnParameterChanged(index);
     }
     double Parameter(int32_t index) const { return meter->ParameterAt(index)->Value(); }
