@@ -2,6 +2,7 @@
 // parameter block. Little-endian, in a fixed order that hosts' saved projects rely on.
 #include "meter/Corvane_Loudness_Meter.h"
 
+#include "framework/graphics/IEffectGUIResize.h"
 #include "meter/display/DistributionDisplay.h"
 #include "meter/display/LoggerDisplay.h"
 #include "meter/display/MeterParameters.h"
@@ -195,7 +196,10 @@ int32_t Corvane_Loudness_Meter::LoadMeterState(const StateChunk* chunk, int32_t 
     StoredVector momentaryBlocks = in.GetVector(4);
     StoredVector shortTermBlocks = in.GetVector(4);
     StoredVector range = in.GetVector(4);
-    if (!in.Ok())
+    // The parameter block must follow whole, or the state is cut short.
+    const int64_t parameterBytes =
+        8 * (int64_t{ParameterCount()} + (GUIResize() ? GUIResize()->StateParameterCount() : 0));
+    if (!in.Ok() || chunk->Size() - in.Position() < parameterBytes)
         return -1;
 
     // Results: a value that is not a number (or a negative sum or count) leaves its field as it was.
