@@ -47,10 +47,12 @@ public:
             at_ += count * static_cast<int64_t>(sizeof(T));
         }
     }
-    void PutVector(const std::vector<float>& values) {
-        PutCount(static_cast<int64_t>(values.size()));
-        std::memcpy(at_, values.data(), values.size() * sizeof(float));
-        at_ += values.size() * sizeof(float);
+    // Powers: the sliding sums leave rounding noise just below 0 after silence, which is saved as the 0 it
+    // stands for (a loaded state holds no negative power either).
+    void PutPowers(const std::vector<float>& powers) {
+        PutCount(static_cast<int64_t>(powers.size()));
+        for (const float power : powers)
+            Put(std::max(power, 0.0f));
     }
 
 private:
@@ -159,9 +161,9 @@ bool Corvane_Loudness_Meter::AppendMeterState(StateChunk* chunk) {
     out.PutColumn(view.TruePeak());
     out.PutColumn(view.PauseFlags());
     out.PutColumn(view.SlotStates());
-    out.PutVector(analyzer.momentaryBlockPowers);
-    out.PutVector(analyzer.shortTermBlockPowers);
-    out.PutVector(analyzer.rangePowers);
+    out.PutPowers(analyzer.momentaryBlockPowers);
+    out.PutPowers(analyzer.shortTermBlockPowers);
+    out.PutPowers(analyzer.rangePowers);
     return true;
 }
 

@@ -115,7 +115,8 @@ TEST_F(MeterState, AFreshPluginSavesEmptyVectorsAndTheDocumentedSize) {
 TEST_F(MeterState, SaveLoadSaveGivesTheSameBytesAndTheSameHistories) {
     Prepare();
     meter->transport.playing = true;
-    Play(1.0, -20.0);
+    // Silence at the end: the block powers' sliding sums come out a rounding error below 0 there.
+    Play(1.0, [](double t) { return t < 0.6 ? -20.0 : -400.0; });
     const std::vector<uint8_t> saved = Saved(*meter);
     // One second at 48 kHz from a reset: 100 slots, 10 blocks.
     EXPECT_EQ(Peek<int32_t>(saved, kMomentary), 100);
