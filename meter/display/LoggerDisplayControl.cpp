@@ -48,7 +48,7 @@ void LoggerDisplayControl::UpdateHistory(int64_t position, SlotHistory* newHisto
     liveEnd.store(live, relaxed);
     historyLength.store(size, relaxed);
     // The strip follows the graph's redraws; its frame is placed when it draws.
-    if (graph->IsDirty())
+    if (graph->IsDirty() && !IsDirty())
         SetDirty(true);
 }
 
