@@ -1,7 +1,7 @@
 // The meter plug-in's process call (transport playing, every display fed, 512-frame host blocks, 48 kHz)
 // against libebur128 (integrated, loudness range and true peak) on the same generated programme, stereo and
 // 5.1, with the editor closed and with an editor thread drawing the whole editor every 8 ms. Only the
-// measuring calls are timed.
+// measuring calls are timed, in the measuring thread's processor time.
 //
 // Then a long run (--long-run-hours=H, 24 by default, 0 skips it): H hours of simulated audio through one
 // meter, reporting the worst single process call, the memory the histories hold, the saved state's size at
@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -36,6 +37,18 @@ constexpr std::int64_t kFrames = 2LL * 60 * kRate;
 constexpr std::uint64_t kSeed = 0x5eed;
 
 using Clock = std::chrono::steady_clock;
+
+// The measuring thread's own processor time: other programs on a shared machine slow the wall clock of both
+// measurers unevenly, not the work they do.
+struct ThreadClock {
+    using duration = std::chrono::nanoseconds;
+    using time_point = std::chrono::time_point<ThreadClock>;
+    static time_point now() {
+        timespec spec{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &spec);
+        return time_point(duration(int64_t{spec.tv_sec} * 1000000000 + spec.tv_nsec));
+    }
+};
 
 std::map<std::string, std::map<std::string, std::vector<double>>> framesPerSecond;
 
@@ -105,12 +118,12 @@ void Meter(benchmark::State& state, int channels, bool editorOpen, const std::st
             editor = std::make_unique<EditorThread>(meter->Editor());
         ProgrammeSignal signal(channels, kRate, kSeed);
         HostBlock block(channels);
-        Clock::duration measured{};
+        ThreadClock::duration measured{};
         for (std::int64_t done = 0; done < kFrames; done += kBlock) {
             signal.Fill(block.pointers.data(), kBlock);
-            const auto start = Clock::now();
+            const auto start = ThreadClock::now();
             meter->Process(block.in, block.out, kBlock);
-            measured += Clock::now() - start;
+            measured += ThreadClock::now() - start;
         }
         editor.reset();
         Record(state, signalName, editorOpen ? "meter, editor open" : "meter",
@@ -130,21 +143,21 @@ void Libebur128(benchmark::State& state, const std::vector<int>& channelMap, con
         ProgrammeSignal signal(channels, kRate, kSeed);
         HostBlock block(channels);
         std::vector<double> interleaved(static_cast<std::size_t>(kBlock) * channels);
-        Clock::duration measured{};
+        ThreadClock::duration measured{};
         for (std::int64_t done = 0; done < kFrames; done += kBlock) {
             signal.Fill(block.pointers.data(), kBlock);
             for (int i = 0; i < kBlock; ++i)
                 for (int c = 0; c < channels; ++c)
                     interleaved[static_cast<std::size_t>(i) * channels + c] = block.in[c][i];
-            const auto start = Clock::now();
+            const auto start = ThreadClock::now();
             ebur128_add_frames_double(meter, interleaved.data(), kBlock);
-            measured += Clock::now() - start;
+            measured += ThreadClock::now() - start;
         }
         double integrated = 0, range = 0;
-        const auto start = Clock::now();
+        const auto start = ThreadClock::now();
         ebur128_loudness_global(meter, &integrated);
         ebur128_loudness_range(meter, &range);
-        measured += Clock::now() - start;
+        measured += ThreadClock::now() - start;
         ebur128_destroy(&meter);
         Record(state, signalName, "libebur128", std::chrono::duration<double>(measured).count());
         state.counters["I"] = integrated;

@@ -151,8 +151,10 @@ private:
     void ApplyLoudnessStandard(int32_t standard);
     void UpdateUnitCaption();
     void ShowSettingsPanel(bool show);
-    // One sample's display feeding (steps 6 to 11 of the driver).
-    void FeedDisplays();
+    // The driver's display feeding: the results (meter, marker, read-outs, not-ready flags), and the
+    // histogram and history displays, which take every sample.
+    void FeedResults();
+    void FeedHistories();
     // The plug-in lock is held by the callers of these two.
     int32_t LoadMeterState(const StateChunk* chunk, int32_t position);
     bool AppendMeterState(StateChunk* chunk);
@@ -171,5 +173,11 @@ private:
     char versionBuffer[32] = {};
     double sampleRate = 44100.0;
     int32_t lastHistoryMode = 0;
+    // What the driver last fed the displays (audio thread): momentary, short-term, integrated, range, true
+    // peak, and whether the next sample feeds them all whatever changed.
+    static constexpr int32_t kFedResults = 5;
+    double fedResults[kFedResults] = {};
+    bool fedNotReady = false;
+    bool feedAll = true;
     IARGB colours[10];
 };

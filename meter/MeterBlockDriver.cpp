@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -42,24 +43,49 @@ void Corvane_Loudness_Meter::OnProcessingReset() {
     distributionDisplay->SetSampleRate(sampleRate);
 }
 
-void Corvane_Loudness_Meter::FeedDisplays() {
-    mainMeter->SetMeterValue(analyzer.momentaryLoudness);
-    shortTermMarker->SetMeterValue(analyzer.shortTermLoudness);
-    shortTermReadout->SetReadoutValue(analyzer.shortTermLoudness);
-    integratedReadout->SetReadoutValue(analyzer.integratedLoudness);
-    loudnessRangeReadout->SetReadoutValue(analyzer.loudnessRange);
-    momentaryMaxReadout->SetReadoutValue(analyzer.momentaryLoudness);
-    shortTermMaxReadout->SetReadoutValue(analyzer.shortTermLoudness);
-    truePeakMaxReadout->SetReadoutValue(analyzer.truePeak);
+void Corvane_Loudness_Meter::FeedResults() {
+    const double results[kFedResults] = {analyzer.momentaryLoudness, analyzer.shortTermLoudness,
+                                         analyzer.integratedLoudness, analyzer.loudnessRange,
+                                         analyzer.truePeak};
+    bool changed[kFedResults];
+    for (int32_t k = 0; k < kFedResults; ++k) {
+        changed[k] = feedAll || std::memcmp(&results[k], &fedResults[k], sizeof(double)) != 0;
+        fedResults[k] = results[k];
+    }
+    if (changed[0])
+        mainMeter->SetMeterValue(results[0]);
+    if (changed[1]) {
+        shortTermMarker->SetMeterValue(results[1]);
+        shortTermReadout->SetReadoutValue(results[1]);
+    }
+    if (changed[2])
+        integratedReadout->SetReadoutValue(results[2]);
+    if (changed[3])
+        loudnessRangeReadout->SetReadoutValue(results[3]);
+    // A held maximum that the editor cleared takes the current value again, as it would if fed.
+    TextReadout* const maxima[3] = {momentaryMaxReadout, shortTermMaxReadout, truePeakMaxReadout};
+    const double maximaSources[3] = {results[0], results[1], results[4]};
+    const bool maximaChanged[3] = {changed[0], changed[1], changed[4]};
+    for (int32_t k = 0; k < 3; ++k) {
+        if (maximaChanged[k] || maxima[k]->HeldMaximum() < maximaSources[k])
+            maxima[k]->SetReadoutValue(maximaSources[k]);
+    }
+    const bool notReady = analyzer.blockCount <= 30;
+    if (feedAll || notReady != fedNotReady) {
+        loggerDisplay->notReady.store(notReady, relaxed);
+        loggerDisplayControl->notReady.store(notReady, relaxed);
+        fedNotReady = notReady;
+    }
+    feedAll = false;
+}
+
+void Corvane_Loudness_Meter::FeedHistories() {
     distributionDisplay->UpdateHistogram(analyzer.slotIndex, analyzer.histories, analyzer.slotExisted,
                                          analyzer.replacedShortTerm);
     const int64_t position = std::max<int64_t>(tracker.position.load(relaxed), 0);
     loggerDisplay->UpdateHistory(position, &analyzer.histories);
     loggerDisplayControl->UpdateHistory(position, &analyzer.histories);
-    const bool notReady = analyzer.blockCount <= 30;
-    loggerDisplay->notReady.store(notReady, relaxed);
-    loggerDisplayControl->notReady.store(notReady, relaxed);
-    if (loggerDisplay->IsDirty())
+    if (loggerDisplay->IsDirty() && !loggerText->IsDirty())
         loggerText->SetDirty(true);
 }
 
@@ -71,13 +97,26 @@ void Corvane_Loudness_Meter::ProcessBlockDouble(double** inputs, double** output
         initialised.store(true, relaxed);
     }
     tracker.Update(frames);
+    // Anything may have changed since the last block (a reset, a loaded state, a cleared maximum).
+    feedAll = true;
 
     // Bounded by the channel records, so that the outputs are written even before the first processing reset.
     const int32_t outputCount = OutputCount();
     const int32_t copied = std::min({passThroughChannelCount, InputCount(), outputCount});
 
+    // Whether the transport runs is the host's playing flag for the whole block, except while the tracker's
+    // one-shot first run is pending: then each question goes to the tracker, which consumes it.
+    const bool playing = tracker.playing.load(relaxed);
+    bool firstRunPending = tracker.firstRun.load(relaxed);
+    auto isRunning = [&] {
+        if (!firstRunPending)
+            return playing;
+        firstRunPending = tracker.firstRun.load(relaxed);
+        return tracker.IsRunning();
+    };
+
     for (int32_t i = 0; i < frames; ++i) {
-        if (tracker.resetRequested && tracker.IsRunning()) {
+        if (tracker.resetRequested && isRunning()) {
             analyzer.Reset();
             distributionDisplay->ClearHistogram();
             for (TextReadout* readout : {momentaryMaxReadout, shortTermMaxReadout, truePeakMaxReadout}) {
@@ -85,6 +124,7 @@ void Corvane_Loudness_Meter::ProcessBlockDouble(double** inputs, double** output
                 readout->SetDirty(true);
             }
             loggerDisplay->jumpToLive.store(true, relaxed);
+            feedAll = true;
             IParameter* tracking = ParameterAt(kParamTrackingLogger);
             tracking->Set(std::clamp(1.0, tracking->Minimum(), tracking->Maximum()));
             if (IGraphics* editor = Editor()) {
@@ -97,7 +137,7 @@ void Corvane_Loudness_Meter::ProcessBlockDouble(double** inputs, double** output
         }
         const bool timeCode = tracker.modeTimeCode.load(relaxed);
         const bool jumpCounts = tracker.jumped && (timeCode || !tracker.loopWrapped);
-        if (jumpCounts && tracker.IsRunning())
+        if (jumpCounts && isRunning())
             analyzer.ResetWindows();
         analyzer.position = std::max<int64_t>(tracker.position.load(relaxed), 0);
         if (jumpCounts && timeCode) {
@@ -105,15 +145,27 @@ void Corvane_Loudness_Meter::ProcessBlockDouble(double** inputs, double** output
             tracker.loopShortfall = 0;
             analyzer.PrependHistory(shortfall);
         }
-        if (tracker.IsRunning())
+        // The results change only at the engine's 10 ms and 100 ms steps (a sample that finds a step counter
+        // at 0), at resets and between blocks: the displays get them then, which leaves every control as
+        // feeding each sample would, without the stores and dirty marks of the samples in between.
+        bool stepped = false;
+        if (isRunning()) {
+            stepped = analyzer.slotSampleCounter == 0 || analyzer.blockSampleCounter == 0;
             analyzer.ProcessSample(inputs, i);
-        FeedDisplays();
-        if (tracker.IsRunning())
+        }
+        if (stepped || feedAll)
+            FeedResults();
+        FeedHistories();
+        if (isRunning())
             tracker.AdvancePosition();
-
-        for (int32_t c = 0; c < copied; ++c)
-            outputs[c][i] = inputs[c][i];
-        for (int32_t c = copied; c < outputCount; ++c)
-            outputs[c][i] = 0.0;
     }
+
+    // Pass-through, channel by channel once the block is measured (outputs may be the inputs' buffers; no
+    // measured channel is ever silenced, so the order changes nothing the engine reads).
+    for (int32_t c = 0; c < copied; ++c) {
+        if (outputs[c] != inputs[c])
+            std::memmove(outputs[c], inputs[c], static_cast<size_t>(std::max(frames, 0)) * sizeof(double));
+    }
+    for (int32_t c = copied; c < outputCount; ++c)
+        std::fill_n(outputs[c], std::max(frames, 0), 0.0);
 }

@@ -277,5 +277,6 @@ int32_t Corvane_Loudness_Meter::LoadMeterState(const StateChunk* chunk, int32_t 
     tracker.startSecondsOfDay.store(std::clamp(startSeconds, 0, kSecondsPerDay - 1), relaxed);
     loggerDisplay->scrollOffset.store(std::clamp<int64_t>(scrollOffset, -slots, slots), relaxed);
     loggerDisplay->recomputeCurves.store(true, relaxed);
+    feedAll = true;
     return in.Position();
 }
