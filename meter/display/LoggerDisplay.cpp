@@ -75,7 +75,8 @@ void LoggerDisplay::UpdateHistory(int64_t position, SlotHistory* newHistories) {
     if (redrawCounter == 1) {
         redrawCounter = 2;
         recomputeCurves.store(true, relaxed);
-        SetDirty(true);
+        if (!IsDirty())
+            SetDirty(true);
     } else if (redrawCounter >= redrawPeriod.load(relaxed)) {
         redrawCounter = 1;
     } else {
