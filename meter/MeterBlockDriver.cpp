@@ -85,7 +85,8 @@ void Corvane_Loudness_Meter::FeedHistories() {
     const int64_t position = std::max<int64_t>(tracker.position.load(relaxed), 0);
     loggerDisplay->UpdateHistory(position, &analyzer.histories);
     loggerDisplayControl->UpdateHistory(position, &analyzer.histories);
-    if (loggerDisplay->IsDirty() && !loggerText->IsDirty())
+    // Neither control class redefines IsDirty: the direct calls spare two indirect ones per sample.
+    if (loggerDisplay->IControl::IsDirty() && !loggerText->IControl::IsDirty())
         loggerText->SetDirty(true);
 }
 
