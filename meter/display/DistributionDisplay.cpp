@@ -21,7 +21,8 @@ DistributionDisplay::DistributionDisplay(IEffectBase* plug, CairoSurfaceHolder* 
                                          const IARGB& colour1, const IARGB& aboveSplitColour,
                                          const IARGB& belowSplitColour, const IARGB& colour4)
     : IControl(plug, rect, -1, IBlend{0, 1.0f}), corvane_cairo_gui(holder, rect), corvane_cairo_text(holder),
-      colour1(colour1), aboveSplitColour(aboveSplitColour), belowSplitColour(belowSplitColour), colour4(colour4) {}
+      colour1(colour1), aboveSplitColour(aboveSplitColour), belowSplitColour(belowSplitColour),
+      colour4(colour4) {}
 
 DistributionDisplay::~DistributionDisplay() = default;
 
@@ -53,8 +54,8 @@ void DistributionDisplay::UpdateHistogram(int64_t slot, const SlotHistory& histo
             AddToBin(BinOf(history.At(slot).shortTerm), 1.0);
         }
     }
-    // Counting up to the period and not just to it: a period that shrinks below the count or starts at 0 keeps
-    // redrawing.
+    // Counting up to the period and not just to it: a period that shrinks below the count or starts at 0
+    // keeps redrawing.
     if (redrawCounter == 1) {
         redrawCounter = 2;
         SetDirty(false);
@@ -115,7 +116,8 @@ bool DistributionDisplay::Draw(IGraphics* graphics) {
     // Bins first … first + count - 1 span the height from the bottom to the top; those outside the 100 read
     // as empty, so a view reaching below -70 never reads before the array.
     const auto first = static_cast<int32_t>((offset - zoom + 70.0) * kBinsPerLU);
-    const auto count = std::clamp(static_cast<int32_t>((offset + 70.0) * kBinsPerLU - (first + 1)), 0, 2 * binCount);
+    const auto count =
+        std::clamp(static_cast<int32_t>((offset + 70.0) * kBinsPerLU - (first + 1)), 0, 2 * binCount);
     std::array<double, 2 * binCount> visible{};
     for (int32_t i = 0; i < count; ++i) {
         const int32_t bin = first + i;

@@ -28,13 +28,14 @@ public:
 
     // The first and fourth colours are kept but not drawn; the second paints what lies above the split level,
     // the third the rest.
-    DistributionDisplay(IEffectBase* plug, CairoSurfaceHolder* holder, const IRECT& rect, const IARGB& colour1,
-                        const IARGB& aboveSplitColour, const IARGB& belowSplitColour, const IARGB& colour4);
+    DistributionDisplay(IEffectBase* plug, CairoSurfaceHolder* holder, const IRECT& rect,
+                        const IARGB& colour1, const IARGB& aboveSplitColour, const IARGB& belowSplitColour,
+                        const IARGB& colour4);
     ~DistributionDisplay() override;
 
     // Audio thread, once per sample, with the analyzer's slotIndex, histories, slotExisted and
-    // replacedShortTerm: when a new slot begins, counts its short-term value and takes back the value the slot
-    // held before (if it existed). Marks the control dirty once per 10 ms of audio.
+    // replacedShortTerm: when a new slot begins, counts its short-term value and takes back the value the
+    // slot held before (if it existed). Marks the control dirty once per 10 ms of audio.
     void UpdateHistogram(int64_t slot, const SlotHistory& history, bool slotExisted, double replacedValue);
     // Any thread: empties every bin.
     void ClearHistogram();
@@ -46,7 +47,9 @@ public:
 
     bool Draw(IGraphics* graphics) override;
 
-    double Bin(int32_t index) const { return bins[static_cast<size_t>(index)].load(std::memory_order_relaxed); }
+    double Bin(int32_t index) const {
+        return bins[static_cast<size_t>(index)].load(std::memory_order_relaxed);
+    }
     // The bin that a short-term value counts in; -1 for values outside every bin (NaN included).
     static int32_t BinOf(double loudness);
     int32_t RedrawPeriod() const { return redrawPeriod.load(std::memory_order_relaxed); }

@@ -68,8 +68,8 @@ bool LabelledKnob::Draw(IGraphics* graphics) {
         return true;
     }
     SetSourceColour(context, boxColour);
-    RoundedRectanglePath(context, mDrawRect.L, mDrawRect.T, mDrawRect.R - mDrawRect.L, mDrawRect.B - mDrawRect.T,
-                         5.0);
+    RoundedRectanglePath(context, mDrawRect.L, mDrawRect.T, mDrawRect.R - mDrawRect.L,
+                         mDrawRect.B - mDrawRect.T, 5.0);
     cairo_fill(context);
     currentValue = static_cast<int32_t>(mPlug->ParameterAt(mParamIdx)->Value());
     FormatLabel();
@@ -77,8 +77,8 @@ bool LabelledKnob::Draw(IGraphics* graphics) {
     return true;
 }
 
-SplitKnob::SplitKnob(IEffectBase* plug, CairoSurfaceHolder* holder, const IRECT& rect, const IARGB& textColour,
-                     const IARGB& boxColour, double fontSize, double gearing,
+SplitKnob::SplitKnob(IEffectBase* plug, CairoSurfaceHolder* holder, const IRECT& rect,
+                     const IARGB& textColour, const IARGB& boxColour, double fontSize, double gearing,
                      const std::atomic<int32_t>* targetLevel)
     : LabelledKnob(plug, holder, rect, kParamSplit, textColour, boxColour, fontSize, gearing),
       targetLevel(targetLevel) {}
@@ -93,8 +93,8 @@ void SplitKnob::FormatLabel() {
     label.Append("dB");
 }
 
-OffsetKnob::OffsetKnob(IEffectBase* plug, CairoSurfaceHolder* holder, const IRECT& rect, const IARGB& textColour,
-                       const IARGB& boxColour, double fontSize, double gearing)
+OffsetKnob::OffsetKnob(IEffectBase* plug, CairoSurfaceHolder* holder, const IRECT& rect,
+                       const IARGB& textColour, const IARGB& boxColour, double fontSize, double gearing)
     : LabelledKnob(plug, holder, rect, kParamOffset, textColour, boxColour, fontSize, gearing) {}
 
 void OffsetKnob::FormatLabel() {
@@ -106,8 +106,9 @@ void OffsetKnob::FormatLabel() {
     label.Append("dB");
 }
 
-RangeKnob::RangeKnob(IEffectBase* plug, CairoSurfaceHolder* holder, const IRECT& rect, const IARGB& textColour,
-                     const IARGB& boxColour, double fontSize, int32_t paramIdx, double gearing)
+RangeKnob::RangeKnob(IEffectBase* plug, CairoSurfaceHolder* holder, const IRECT& rect,
+                     const IARGB& textColour, const IARGB& boxColour, double fontSize, int32_t paramIdx,
+                     double gearing)
     : LabelledKnob(plug, holder, rect, paramIdx, textColour, boxColour, fontSize, gearing) {}
 
 void RangeKnob::FormatLabel() {
@@ -138,8 +139,8 @@ bool WindowSizeKnob::Draw(IGraphics* graphics) {
         return true;
     }
     SetSourceColour(context, boxColour);
-    RoundedRectanglePath(context, mDrawRect.L, mDrawRect.T, mDrawRect.R - mDrawRect.L, mDrawRect.B - mDrawRect.T,
-                         radius);
+    RoundedRectanglePath(context, mDrawRect.L, mDrawRect.T, mDrawRect.R - mDrawRect.L,
+                         mDrawRect.B - mDrawRect.T, radius);
     cairo_fill(context);
 
     int32_t number = labelNumber;

@@ -20,7 +20,8 @@ public:
     void OnMouseDoubleClick(int32_t x, int32_t y, IMouseState* mouse) override;
 
 protected:
-    MeterKnob(IEffectBase* plug, CairoSurfaceHolder* holder, const IRECT& rect, int32_t paramIdx, double gearing);
+    MeterKnob(IEffectBase* plug, CairoSurfaceHolder* holder, const IRECT& rect, int32_t paramIdx,
+              double gearing);
 };
 
 // A knob of the settings panel: its value in a rounded box, as the subclass words it.
@@ -49,7 +50,8 @@ protected:
 class SplitKnob : public LabelledKnob {
 public:
     SplitKnob(IEffectBase* plug, CairoSurfaceHolder* holder, const IRECT& rect, const IARGB& textColour,
-              const IARGB& boxColour, double fontSize, double gearing, const std::atomic<int32_t>* targetLevel);
+              const IARGB& boxColour, double fontSize, double gearing,
+              const std::atomic<int32_t>* targetLevel);
 
     const std::atomic<int32_t>* targetLevel;
 
@@ -90,7 +92,8 @@ public:
     bool Draw(IGraphics* graphics) override;
     const char* Label() const { return label.Get(); }
 
-    // Stored by the plug-in's reaction to parameter 3 (any thread under the plug-in lock), read while drawing.
+    // Stored by the plug-in's reaction to parameter 3 (any thread under the plug-in lock), read while
+    // drawing.
     void SetWindowSizeIndex(int32_t index) { windowSizeIndex.store(index, std::memory_order_relaxed); }
     int32_t WindowSizeIndex() const { return windowSizeIndex.load(std::memory_order_relaxed); }
 

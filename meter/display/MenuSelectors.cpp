@@ -76,8 +76,8 @@ bool MenuSelector::Draw(IGraphics* graphics) {
         return true;
     }
     SetSourceColour(context, boxColour);
-    RoundedRectanglePath(context, mDrawRect.L, mDrawRect.T, mDrawRect.R - mDrawRect.L, mDrawRect.B - mDrawRect.T,
-                         5.0);
+    RoundedRectanglePath(context, mDrawRect.L, mDrawRect.T, mDrawRect.R - mDrawRect.L,
+                         mDrawRect.B - mDrawRect.T, 5.0);
     cairo_fill(context);
 
     const double value = mPlug->ParameterAt(mParamIdx)->Value();
@@ -105,4 +105,5 @@ StandardSelector::StandardSelector(IEffectBase* plug, CairoSurfaceHolder* holder
 
 HistoryMode::HistoryMode(IEffectBase* plug, CairoSurfaceHolder* holder, const IRECT& rect,
                          const IARGB& textColour, const IARGB& boxColour, double fontSize)
-    : MenuSelector(plug, holder, rect, kParamHistoryMode, kHistoryModes, false, textColour, boxColour, fontSize) {}
+    : MenuSelector(plug, holder, rect, kParamHistoryMode, kHistoryModes, false, textColour, boxColour,
+                   fontSize) {}

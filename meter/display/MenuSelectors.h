@@ -57,8 +57,8 @@ public:
 // Parameter 15 "Loudness Standard".
 class StandardSelector : public MenuSelector {
 public:
-    StandardSelector(IEffectBase* plug, CairoSurfaceHolder* holder, const IRECT& rect, const IARGB& textColour,
-                     const IARGB& boxColour, double fontSize);
+    StandardSelector(IEffectBase* plug, CairoSurfaceHolder* holder, const IRECT& rect,
+                     const IARGB& textColour, const IARGB& boxColour, double fontSize);
 };
 
 // Parameter 10 "History Mode": Elapsed, Time Code or System Time (values 1 to 3).

@@ -18,9 +18,10 @@ constexpr int32_t kFlashTicks = 6;
 } // namespace
 
 ResetSwitch::ResetSwitch(DistributionDisplay* distribution, TextReadout* momentaryMaximum,
-                         TextReadout* shortTermMaximum, TextReadout* truePeakMaximum, TransportTracker* tracker,
-                         LoudnessAnalyzer* analyzer, IEffectBase* plug, CairoSurfaceHolder* holder,
-                         const IRECT& rect, const IARGB& flashColour, const IARGB& normalColour, double radius)
+                         TextReadout* shortTermMaximum, TextReadout* truePeakMaximum,
+                         TransportTracker* tracker, LoudnessAnalyzer* analyzer, IEffectBase* plug,
+                         CairoSurfaceHolder* holder, const IRECT& rect, const IARGB& flashColour,
+                         const IARGB& normalColour, double radius)
     : IControl(plug, rect, -1, IBlend{0, 1.0f}), corvane_cairo_gui(holder, rect), corvane_cairo_text(holder),
       distribution(distribution), momentaryMaximum(momentaryMaximum), shortTermMaximum(shortTermMaximum),
       truePeakMaximum(truePeakMaximum), tracker(tracker), analyzer(analyzer), flashColour(flashColour),

@@ -18,10 +18,10 @@ class TransportTracker;
 // is drawn on seven editor ticks, five of them in the flash colour.
 class ResetSwitch : public IControl, public corvane_cairo_gui, public corvane_cairo_text {
 public:
-    ResetSwitch(DistributionDisplay* distribution, TextReadout* momentaryMaximum, TextReadout* shortTermMaximum,
-                TextReadout* truePeakMaximum, TransportTracker* tracker, LoudnessAnalyzer* analyzer,
-                IEffectBase* plug, CairoSurfaceHolder* holder, const IRECT& rect, const IARGB& flashColour,
-                const IARGB& normalColour, double radius);
+    ResetSwitch(DistributionDisplay* distribution, TextReadout* momentaryMaximum,
+                TextReadout* shortTermMaximum, TextReadout* truePeakMaximum, TransportTracker* tracker,
+                LoudnessAnalyzer* analyzer, IEffectBase* plug, CairoSurfaceHolder* holder, const IRECT& rect,
+                const IARGB& flashColour, const IARGB& normalColour, double radius);
     ~ResetSwitch() override;
 
     void OnMouseDown(int32_t x, int32_t y, IMouseState* mouse) override;

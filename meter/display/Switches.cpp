@@ -35,11 +35,11 @@ void ToggleSwitch::OnMouseDown(int32_t, int32_t, IMouseState*) {
     SetDirty(true);
 }
 
-DisplaySwitch::DisplaySwitch(IEffectBase* plug, CairoSurfaceHolder* holder, const IRECT& rect, int32_t paramIdx,
-                             const char* label, const IARGB& textColour, const IARGB& onColour,
-                             const IARGB& offColour, double radius, int32_t fontSize)
-    : ToggleSwitch(plug, holder, rect, paramIdx), corvane_cairo_text(holder), fontSize(fontSize), label(label),
-      textColour(textColour), onColour(onColour), offColour(offColour), radius(radius) {}
+DisplaySwitch::DisplaySwitch(IEffectBase* plug, CairoSurfaceHolder* holder, const IRECT& rect,
+                             int32_t paramIdx, const char* label, const IARGB& textColour,
+                             const IARGB& onColour, const IARGB& offColour, double radius, int32_t fontSize)
+    : ToggleSwitch(plug, holder, rect, paramIdx), corvane_cairo_text(holder), fontSize(fontSize),
+      label(label), textColour(textColour), onColour(onColour), offColour(offColour), radius(radius) {}
 
 bool DisplaySwitch::Draw(IGraphics* graphics) {
     DrawScope scope(*this, graphics, mDrawRect);
@@ -77,8 +77,8 @@ bool TrackingSwitch::Draw(IGraphics* graphics) {
 
 AutoResetSwitch::AutoResetSwitch(IEffectBase* plug, CairoSurfaceHolder* holder, const IRECT& rect,
                                  const IARGB& activeColour, const IARGB& inactiveColour, double radius)
-    : ToggleSwitch(plug, holder, rect, kParamAutoReset), corvane_cairo_text(holder), activeColour(activeColour),
-      inactiveColour(inactiveColour), radius(radius) {}
+    : ToggleSwitch(plug, holder, rect, kParamAutoReset), corvane_cairo_text(holder),
+      activeColour(activeColour), inactiveColour(inactiveColour), radius(radius) {}
 
 bool AutoResetSwitch::Draw(IGraphics* graphics) {
     DrawScope scope(*this, graphics, mDrawRect);
@@ -167,7 +167,8 @@ bool SettingsSwitch::Draw(IGraphics* graphics) {
 
 RelativeLoudnessScaleSwitch::RelativeLoudnessScaleSwitch(IEffectBase* plug, CairoSurfaceHolder* holder,
                                                          const IRECT& rect, const IARGB& onTrackColour,
-                                                         const IARGB& offTrackColour, const IARGB& onKnobColour,
+                                                         const IARGB& offTrackColour,
+                                                         const IARGB& onKnobColour,
                                                          const IARGB& offKnobColour)
     : ToggleSwitch(plug, holder, rect, kParamRelativeScale), onTrackColour(onTrackColour),
       offTrackColour(offTrackColour), onKnobColour(onKnobColour), offKnobColour(offKnobColour) {}

@@ -51,8 +51,8 @@ public:
 // "Auto Reset - Transport": the letter "A" on a box.
 class AutoResetSwitch : public ToggleSwitch, public corvane_cairo_text {
 public:
-    AutoResetSwitch(IEffectBase* plug, CairoSurfaceHolder* holder, const IRECT& rect, const IARGB& activeColour,
-                    const IARGB& inactiveColour, double radius);
+    AutoResetSwitch(IEffectBase* plug, CairoSurfaceHolder* holder, const IRECT& rect,
+                    const IARGB& activeColour, const IARGB& inactiveColour, double radius);
     bool Draw(IGraphics* graphics) override;
 
     int32_t fontSize = 24;
@@ -65,8 +65,8 @@ public:
 // colour while paused.
 class PlayPauseSwitch : public ToggleSwitch, public corvane_cairo_text {
 public:
-    PlayPauseSwitch(IEffectBase* plug, CairoSurfaceHolder* holder, const IRECT& rect, const IARGB& activeColour,
-                    const IARGB& inactiveColour, double radius);
+    PlayPauseSwitch(IEffectBase* plug, CairoSurfaceHolder* holder, const IRECT& rect,
+                    const IARGB& activeColour, const IARGB& inactiveColour, double radius);
     bool Draw(IGraphics* graphics) override;
 
     IARGB activeColour;
@@ -87,8 +87,8 @@ public:
 class RelativeLoudnessScaleSwitch : public ToggleSwitch {
 public:
     RelativeLoudnessScaleSwitch(IEffectBase* plug, CairoSurfaceHolder* holder, const IRECT& rect,
-                                const IARGB& onTrackColour, const IARGB& offTrackColour, const IARGB& onKnobColour,
-                                const IARGB& offKnobColour);
+                                const IARGB& onTrackColour, const IARGB& offTrackColour,
+                                const IARGB& onKnobColour, const IARGB& offKnobColour);
     bool Draw(IGraphics* graphics) override;
 
     IARGB onTrackColour;

@@ -56,7 +56,8 @@ inline void FeedProgramme(LoudnessAnalyzer& analyzer, DistributionDisplay* distr
         if (frame % 480 == 0) {
             amplitude = std::pow(10.0, level(static_cast<double>(frame) / rate) / 20.0);
         }
-        const double sample = amplitude * std::sin(2 * std::numbers::pi * 1000.0 * static_cast<double>(frame) / rate);
+        const double sample =
+            amplitude * std::sin(2 * std::numbers::pi * 1000.0 * static_cast<double>(frame) / rate);
         const double* inputs[] = {&sample};
         analyzer.ProcessSample(inputs, 0);
         ++analyzer.position;

@@ -20,8 +20,8 @@ protected:
         platform::headless::Install();
         platform::RegisterWindowClass(
             {"MeterHost", 0, platform::DefaultWindowProcedure, nullptr, platform::CursorShape::Arrow});
-        host = platform::CreateChildWindow("MeterHost", "host", platform::StyleVisible, 0, 0, 1200, 800, nullptr,
-                                           nullptr, nullptr);
+        host = platform::CreateChildWindow("MeterHost", "host", platform::StyleVisible, 0, 0, 1200, 800,
+                                           nullptr, nullptr, nullptr);
         ASSERT_FALSE(Font().Bytes().empty()) << "the Lato font (Debian package fonts-lato) is missing";
         Font().Register();
         editor = new IGraphicsWin(&plug);

@@ -23,10 +23,23 @@ TEST(DistributionBins, ValuesLandInTheirBinOrNowhere) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     const Case cases[] = {
-        {-23.4, 46}, {-30.2, 39}, {-70.9, 0},  {-69.1, 0},   {-70.0, 0}, {29.99, 99}, {-71.0, -1},
-        {-100, -1},  {30.0, -1},  {nan, -1},   {inf, -1},    {-inf, -1}, {1e300, -1}, {-1e300, -1},
+        {-23.4, 46},
+        {-30.2, 39},
+        {-70.9, 0},
+        {-69.1, 0},
+        {-70.0, 0},
+        {29.99, 99},
+        {-71.0, -1},
+        {-100, -1},
+        {30.0, -1},
+        {nan, -1},
+        {inf, -1},
+        {-inf, -1},
+        {1e300, -1},
+        {-1e300, -1},
         // Beyond the int range: no undefined conversion.
-        {3e9, -1},   {-3e9, -1},
+        {3e9, -1},
+        {-3e9, -1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(DistributionDisplay::BinOf(c.value), c.bin) << c.value;
@@ -37,7 +50,8 @@ class DistributionTest : public DisplayTest {
 protected:
     void SetUp() override {
         DisplayTest::SetUp();
-        distribution = Attach(new DistributionDisplay(&plug, &holder, kRect, kLightGrey, kBrickRed, kLightBlue, kBlack));
+        distribution =
+            Attach(new DistributionDisplay(&plug, &holder, kRect, kLightGrey, kBrickRed, kLightBlue, kBlack));
     }
     // Writes the short-term value of a slot and hands the slot to the distribution as the analyzer would.
     void Record(int64_t slot, float shortTerm) {
@@ -133,7 +147,8 @@ TEST_F(DistributionTest, MarkedDirtyOncePerSlotOfAudio) {
     EXPECT_EQ(dirtyCalls(1000, [](int32_t) {}), (std::vector<int32_t>{1, 481, 961}));
 
     // A period that shrinks below the count keeps redrawing.
-    distribution = Attach(new DistributionDisplay(&plug, &holder, kRect, kLightGrey, kBrickRed, kLightBlue, kBlack));
+    distribution =
+        Attach(new DistributionDisplay(&plug, &holder, kRect, kLightGrey, kBrickRed, kLightBlue, kBlack));
     distribution->SetSampleRate(48000);
     const std::vector<int32_t> marks = dirtyCalls(300, [&](int32_t call) {
         if (call == 200) {

@@ -16,10 +16,12 @@ using KnobDrawing = DisplayTest;
 
 TEST_F(KnobDrawing, SettingsKnobsWordTheirValues) {
     auto* split = Attach(new SplitKnob(&plug, &holder, kSplitRect, kWhite, kGreen, 25, 18, &targetLevel));
-    auto* offset = Attach(new OffsetKnob(&plug, &holder, IRECT{425, 200, 530, 230}, kWhite, kGreen, 25, 6.75));
-    auto* zoom = Attach(new RangeKnob(&plug, &holder, IRECT{425, 270, 530, 300}, kWhite, kGreen, 25, kParamZoom, 13.5));
-    auto* truePeak = Attach(
-        new RangeKnob(&plug, &holder, IRECT{425, 340, 530, 370}, kWhite, kGreen, 25, kParamTruePeakThreshold, 13.5));
+    auto* offset =
+        Attach(new OffsetKnob(&plug, &holder, IRECT{425, 200, 530, 230}, kWhite, kGreen, 25, 6.75));
+    auto* zoom = Attach(
+        new RangeKnob(&plug, &holder, IRECT{425, 270, 530, 300}, kWhite, kGreen, 25, kParamZoom, 13.5));
+    auto* truePeak = Attach(new RangeKnob(&plug, &holder, IRECT{425, 340, 530, 370}, kWhite, kGreen, 25,
+                                          kParamTruePeakThreshold, 13.5));
     struct Case {
         LabelledKnob* knob;
         double value;
@@ -28,9 +30,9 @@ TEST_F(KnobDrawing, SettingsKnobsWordTheirValues) {
         const char* label;
     };
     const Case cases[] = {
-        {split, -23, false, -23, "-23dB"}, {split, -23, true, -23, "0dB"}, {split, -23, true, -24, "1dB"},
-        {split, -70, true, -10, "-60dB"},  {offset, 0, false, -23, "None"}, {offset, -5, false, -23, "-5dB"},
-        {offset, 10, false, -23, "10dB"},  {offset, 10, true, -24, "10dB"}, {zoom, 60, false, -23, "60dB"},
+        {split, -23, false, -23, "-23dB"},  {split, -23, true, -23, "0dB"},  {split, -23, true, -24, "1dB"},
+        {split, -70, true, -10, "-60dB"},   {offset, 0, false, -23, "None"}, {offset, -5, false, -23, "-5dB"},
+        {offset, 10, false, -23, "10dB"},   {offset, 10, true, -24, "10dB"}, {zoom, 60, false, -23, "60dB"},
         {truePeak, -1, false, -23, "-1dB"}, {truePeak, 0, true, -23, "0dB"},
     };
     for (const Case& c : cases) {
@@ -57,11 +59,22 @@ TEST_F(KnobDrawing, WindowSizeLabels) {
         const char* label;
     };
     const Case cases[] = {
-        {0, "5 sec"},   {1, "10 sec"},  {3, "30 sec"},  {4, "1 min"},   {12, "9 min"},  {13, "10 min"},
-        {14, "15 min"}, {22, "55 min"}, {23, "1 hrs"},  {41, "19 hrs"}, {42, "20 hrs"}, {43, "22 hrs"},
+        {0, "5 sec"},
+        {1, "10 sec"},
+        {3, "30 sec"},
+        {4, "1 min"},
+        {12, "9 min"},
+        {13, "10 min"},
+        {14, "15 min"},
+        {22, "55 min"},
+        {23, "1 hrs"},
+        {41, "19 hrs"},
+        {42, "20 hrs"},
+        {43, "22 hrs"},
         {44, "24 hrs"},
         // Outside the table the last label stays.
-        {45, "24 hrs"}, {-1, "24 hrs"},
+        {45, "24 hrs"},
+        {-1, "24 hrs"},
     };
     for (const Case& c : cases) {
         knob->SetWindowSizeIndex(c.index);
@@ -101,8 +114,8 @@ protected:
 };
 
 TEST_F(KnobWindow, DragsChangeTheValueByTheGearing) {
-    // Split starts at -23 of -70 to 30: normalized 0.47. A drag up by the target's height adds 1/18, which the
-    // parameter snaps to whole dB.
+    // Split starts at -23 of -70 to 30: normalized 0.47. A drag up by the target's height adds 1/18, which
+    // the parameter snaps to whole dB.
     const double start = split->GetValue();
     Drag(470, 155, -30);
     EXPECT_NEAR(split->GetValue(), start + 1.0 / 18, 1e-12);
@@ -128,7 +141,8 @@ TEST_F(KnobWindow, WheelNotchesAndDoubleClicksAreWholeEdits) {
     platform::headless::MoveMouse(window, 470, 145);
     platform::headless::TurnWheel(120);
     EXPECT_NEAR(split->GetValue(), start + 0.01, 1e-12);
-    EXPECT_EQ(HostEvents(), (std::vector<std::string>{"begin 1", "perform 1 " + FormatValue(start + 0.01), "end 1"}));
+    EXPECT_EQ(HostEvents(),
+              (std::vector<std::string>{"begin 1", "perform 1 " + FormatValue(start + 0.01), "end 1"}));
     platform::headless::PressKey(platform::KeyShift);
     platform::headless::TurnWheel(-120);
     platform::headless::ReleaseKey(platform::KeyShift);

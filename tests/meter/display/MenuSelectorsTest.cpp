@@ -40,10 +40,10 @@ TEST_F(MenuSelectorDrawing, ButtonShowsTheShortNameOfTheValue) {
         const char* label;
     };
     const Case cases[] = {
-        {Kind::Channel, 0, "Mono"},         {Kind::Channel, 2, "5.1 DTS"},   {Kind::Channel, 4, "5.1 Film"},
-        {Kind::Standard, 0, "BS.1770"},     {Kind::Standard, 1, "EBU R128"}, {Kind::Standard, 2, "EBU S1"},
-        {Kind::Standard, 3, "ATSC"},        {Kind::Standard, 5, "ARIB"},     {Kind::Standard, 6, "AGCOM"},
-        {Kind::History, 1, "Elapsed"},      {Kind::History, 2, "Time Code"}, {Kind::History, 3, "System"},
+        {Kind::Channel, 0, "Mono"},     {Kind::Channel, 2, "5.1 DTS"},   {Kind::Channel, 4, "5.1 Film"},
+        {Kind::Standard, 0, "BS.1770"}, {Kind::Standard, 1, "EBU R128"}, {Kind::Standard, 2, "EBU S1"},
+        {Kind::Standard, 3, "ATSC"},    {Kind::Standard, 5, "ARIB"},     {Kind::Standard, 6, "AGCOM"},
+        {Kind::History, 1, "Elapsed"},  {Kind::History, 2, "Time Code"}, {Kind::History, 3, "System"},
     };
     for (const Case& c : cases) {
         MenuSelector* selector = Attach(MakeSelector(c.kind, &plug, &holder));
@@ -103,9 +103,11 @@ TEST_F(MenuSelectorWindow, MenuOffersTheFullNamesAtTheClickPointWithoutChecks) {
     auto* selector = Attach(MakeSelector(Kind::Standard, &plug, &holder));
     Open();
     ChooseFrom(selector, -1);
-    EXPECT_EQ(shown, (std::vector<std::string>{"ITU-R BS.1770-4/0", "EBU R128/0", "EBU R128 S1/0", "ATSC A/85/0",
-                                                "OP-59/0", "ARIB TR-B32/0", "AGCOM 219/09/CSP/0"}));
-    const Point expected = platform::ClientToScreen(window, Point{kStandardRect.L + 10, kStandardRect.T + 12});
+    EXPECT_EQ(shown,
+              (std::vector<std::string>{"ITU-R BS.1770-4/0", "EBU R128/0", "EBU R128 S1/0", "ATSC A/85/0",
+                                        "OP-59/0", "ARIB TR-B32/0", "AGCOM 219/09/CSP/0"}));
+    const Point expected =
+        platform::ClientToScreen(window, Point{kStandardRect.L + 10, kStandardRect.T + 12});
     EXPECT_EQ(shownAt.x, expected.x);
     EXPECT_EQ(shownAt.y, expected.y);
 }
@@ -156,7 +158,8 @@ TEST_F(MenuSelectorWindow, QuickSecondClickAfterAChoiceOpensTheMenuAgain) {
     auto* selector = Attach(MakeSelector(Kind::Channel, &plug, &holder));
     Open();
     int menus = 0;
-    platform::headless::SetMenuResponder([&](const std::vector<MenuEntry>&, Point) { return ++menus == 1 ? 3 : -1; });
+    platform::headless::SetMenuResponder(
+        [&](const std::vector<MenuEntry>&, Point) { return ++menus == 1 ? 3 : -1; });
     Click(60, 545);
     platform::headless::AdvanceClock(100);
     Click(60, 545);

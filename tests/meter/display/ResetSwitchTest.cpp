@@ -22,15 +22,15 @@ class ResetSwitchWindow : public ControlWindowTest {
 protected:
     void SetUp() override {
         ControlWindowTest::SetUp();
-        distribution = Attach(new DistributionDisplay(&plug, &holder, IRECT{320, 85, 430, 455}, kLightGrey, kBrickRed,
-                                                      kLightBlue, kBlack));
+        distribution = Attach(new DistributionDisplay(&plug, &holder, IRECT{320, 85, 430, 455}, kLightGrey,
+                                                      kBrickRed, kLightBlue, kBlack));
         for (int32_t i = 0; i < 3; ++i) {
-            maxima[i] = Attach(new TextReadout(&plug, &holder, IRECT{150, 315 + 55 * i, 310, 345 + 55 * i}, kWhite,
-                                               26, i < 2, &unitIsLK, &targetLevel, true, false));
+            maxima[i] = Attach(new TextReadout(&plug, &holder, IRECT{150, 315 + 55 * i, 310, 345 + 55 * i},
+                                               kWhite, 26, i < 2, &unitIsLK, &targetLevel, true, false));
         }
         tracking = Attach(new TrackingSwitch(&plug, &holder, IRECT{900, 535, 920, 555}, kAmber, kDarkBrown));
-        reset = Attach(new ResetSwitch(distribution, maxima[0], maxima[1], maxima[2], &plug.tracker, &plug.analyzer,
-                                       &plug, &holder, kResetRect, kLightGrey, kBrickRed, 5));
+        reset = Attach(new ResetSwitch(distribution, maxima[0], maxima[1], maxima[2], &plug.tracker,
+                                       &plug.analyzer, &plug, &holder, kResetRect, kLightGrey, kBrickRed, 5));
     }
     double Total() const {
         double total = 0;
@@ -100,7 +100,8 @@ TEST_F(ResetSwitchWindow, AnyButtonAndEachClickOfADoubleClickReset) {
         distribution->UpdateHistogram(slot, history, false, -100);
     };
     countOne(1);
-    Click(280, 505, platform::KeyRightButton); // a VST3 host: the button has no parameter, so it takes the click
+    Click(280, 505,
+          platform::KeyRightButton); // a VST3 host: the button has no parameter, so it takes the click
     EXPECT_EQ(Total(), 0);
 
     platform::headless::AdvanceClock(1000);

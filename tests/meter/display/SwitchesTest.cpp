@@ -25,8 +25,8 @@ protected:
 };
 
 TEST_F(SwitchDrawing, BoxesShowTheirState) {
-    auto* shortTerm = Attach(new DisplaySwitch(&plug, &holder, IRECT{705, 535, 725, 555}, kParamShortTermLogger, "S",
-                                               kWhite, kGreen, kBrickRed, 5, 18));
+    auto* shortTerm = Attach(new DisplaySwitch(&plug, &holder, IRECT{705, 535, 725, 555},
+                                               kParamShortTermLogger, "S", kWhite, kGreen, kBrickRed, 5, 18));
     auto* autoReset =
         Attach(new AutoResetSwitch(&plug, &holder, IRECT{165, 490, 195, 520}, kAmber, kDarkBrown, 5));
     struct Case {
@@ -60,8 +60,10 @@ TEST_F(SwitchDrawing, BoxesShowTheirState) {
 }
 
 TEST_F(SwitchDrawing, PlayPauseAndTrackingIcons) {
-    auto* pause = Attach(new PlayPauseSwitch(&plug, &holder, IRECT{215, 490, 245, 520}, kAmber, kDarkBrown, 5));
-    auto* tracking = Attach(new TrackingSwitch(&plug, &holder, IRECT{900, 535, 920, 555}, kAmber, kDarkBrown));
+    auto* pause =
+        Attach(new PlayPauseSwitch(&plug, &holder, IRECT{215, 490, 245, 520}, kAmber, kDarkBrown, 5));
+    auto* tracking =
+        Attach(new TrackingSwitch(&plug, &holder, IRECT{900, 535, 920, 555}, kAmber, kDarkBrown));
     // Running: a white triangle (from x 222 to 240 around row 505) on amber.
     SetParameter(kParamPause, 0);
     Sync(pause);
@@ -118,8 +120,8 @@ TEST_F(SwitchDrawing, CogHasSevenTeethAndAHole) {
 
 TEST_F(SwitchDrawing, RelativeScaleSliderMovesItsKnob) {
     // 45 x 20: track from x 787.3 to 817.7, knob circles of radius 10 around x 790 (off) or 815 (on).
-    auto* slider = Attach(new RelativeLoudnessScaleSwitch(&plug, &holder, IRECT{780, 410, 825, 430}, kLightGrey,
-                                                          kGrey, kGreen, kWhite));
+    auto* slider = Attach(new RelativeLoudnessScaleSwitch(&plug, &holder, IRECT{780, 410, 825, 430},
+                                                          kLightGrey, kGrey, kGreen, kWhite));
     struct Case {
         double value;
         IARGB knobLeft;
@@ -149,8 +151,8 @@ TEST_F(SwitchDrawing, PanelWithItsCloseMark) {
 class SwitchWindow : public ControlWindowTest {};
 
 TEST_F(SwitchWindow, ClickFlipsADoubleClickFlipsTwiceEachAWholeEdit) {
-    auto* shortTerm = Attach(new DisplaySwitch(&plug, &holder, IRECT{705, 535, 725, 555}, kParamShortTermLogger, "S",
-                                               kWhite, kGreen, kBrickRed, 5, 18));
+    auto* shortTerm = Attach(new DisplaySwitch(&plug, &holder, IRECT{705, 535, 725, 555},
+                                               kParamShortTermLogger, "S", kWhite, kGreen, kBrickRed, 5, 18));
     Open();
     HostEvents();
     Click(715, 545);
@@ -205,8 +207,8 @@ TEST_F(SwitchWindow, CloseMarkHidesThePanelThroughItsParameter) {
         bool closes;
     };
     // The close mark is {895, 85, 910, 100}: left and top inclusive, right and bottom exclusive.
-    const Case cases[] = {{910, 85, false}, {894, 85, false}, {900, 100, false}, {600, 300, false},
-                          {800, 300, false}, {909, 99, true}, {895, 85, true}};
+    const Case cases[] = {{910, 85, false},  {894, 85, false}, {900, 100, false}, {600, 300, false},
+                          {800, 300, false}, {909, 99, true},  {895, 85, true}};
     for (const Case& c : cases) {
         platform::headless::AdvanceClock(1000);
         Click(c.x, c.y);
