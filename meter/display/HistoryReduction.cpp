@@ -32,9 +32,11 @@ template <typename Out, typename Run, typename At>
 void ForEachPoint(int64_t count, int32_t points, Out* out, Run reduceRun, At valueAt) {
     if (count <= 0 || points <= 0)
         return;
-    const double spacing = points > 1 ? static_cast<double>(count - 1) / (points - 1) : static_cast<double>(count - 1);
+    const double spacing =
+        points > 1 ? static_cast<double>(count - 1) / (points - 1) : static_cast<double>(count - 1);
     for (int32_t d = 0; d < points; ++d) {
-        const double position = (points > 1 && d == points - 1) ? static_cast<double>(count - 1) : d * spacing;
+        const double position =
+            (points > 1 && d == points - 1) ? static_cast<double>(count - 1) : d * spacing;
         const auto first = static_cast<int64_t>(position);
         const int64_t end = std::min(static_cast<int64_t>(position + spacing), count - 1);
         out[d] = end > first ? reduceRun(first, end) : valueAt(first);
@@ -64,14 +66,16 @@ void HistoryReduction::Pyramid<T>::Rebuild(int64_t firstBlock, int64_t lastBlock
         const auto belowSize = static_cast<int64_t>(below.size());
         for (int64_t i = firstBlock; i <= lastBlock; ++i) {
             const auto left = static_cast<size_t>(2 * i);
-            above[static_cast<size_t>(i)] = 2 * i + 1 < belowSize ? combine(below[left], below[left + 1]) : below[left];
+            above[static_cast<size_t>(i)] =
+                2 * i + 1 < belowSize ? combine(below[left], below[left + 1]) : below[left];
         }
     }
 }
 
 template <typename T>
 template <typename Combine>
-T HistoryReduction::Pyramid<T>::Query(int64_t firstBlock, int64_t endBlock, T identity, Combine combine) const {
+T HistoryReduction::Pyramid<T>::Query(int64_t firstBlock, int64_t endBlock, T identity,
+                                      Combine combine) const {
     T result = identity;
     for (size_t level = 0; level < levels.size() && firstBlock < endBlock; ++level) {
         const std::vector<T>& values = levels[level];
@@ -208,7 +212,8 @@ void HistoryReduction::ResampleAverage(const SlotHistory::View& view, Column col
     ForEachPoint(
         count, points, out,
         [&](int64_t first, int64_t end) {
-            return static_cast<float>(Sum(view, column, start + first, start + end) / static_cast<double>(end - first));
+            return static_cast<float>(Sum(view, column, start + first, start + end) /
+                                      static_cast<double>(end - first));
         },
         [&](int64_t at) { return values[start + at]; });
 }

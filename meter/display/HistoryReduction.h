@@ -59,7 +59,8 @@ private:
         std::vector<std::vector<T>> levels;
         void Resize(int64_t blocks);
         template <typename Combine> void Rebuild(int64_t firstBlock, int64_t lastBlock, Combine combine);
-        template <typename Combine> T Query(int64_t firstBlock, int64_t endBlock, T identity, Combine combine) const;
+        template <typename Combine>
+        T Query(int64_t firstBlock, int64_t endBlock, T identity, Combine combine) const;
     };
 
     void RecomputeSlots(const SlotHistory::View& view, int64_t first, int64_t last);

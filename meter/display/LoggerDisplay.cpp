@@ -55,9 +55,9 @@ cairo_path_t* TakePath(cairo_t* context) {
 
 LoggerDisplay::LoggerDisplay(TransportTracker* tracker, IEffectBase* plug, CairoSurfaceHolder* holder,
                              const IRECT& rect, const IARGB& aboveSplitColour, const IARGB& belowSplitColour,
-                             const IARGB& momentaryColour, const IARGB& truePeakColour, const IARGB& pauseColour,
-                             const IARGB& spareColour, const std::atomic<bool>* unitIsLK,
-                             const std::atomic<int32_t>* targetLevel)
+                             const IARGB& momentaryColour, const IARGB& truePeakColour,
+                             const IARGB& pauseColour, const IARGB& spareColour,
+                             const std::atomic<bool>* unitIsLK, const std::atomic<int32_t>* targetLevel)
     : IControl(plug, rect, -1, IBlend{0, 1.0f}), corvane_cairo_gui(holder, rect), corvane_cairo_text(holder),
       tracker(tracker), aboveSplitColour(aboveSplitColour), belowSplitColour(belowSplitColour),
       momentaryColour(momentaryColour), truePeakColour(truePeakColour), pauseColour(pauseColour),
@@ -156,26 +156,27 @@ bool LoggerDisplay::Draw(IGraphics* graphics) {
     viewStart = std::min(viewStart, size);
     viewCount = std::min(viewCount, size - viewStart);
 
-    if (size > 0) {
-        reduction.Update(*view, changes);
-        // Extent of the drawn data: the view's end e, the empty slots g right of the data.
-        const int64_t e = std::max<int64_t>(0, live - offsetSlots);
-        const int64_t g = std::min<int64_t>(0, size - e + 1);
-        const double step = width / static_cast<double>(std::max<int64_t>(span - 1, 1));
-        const int64_t lead = span - viewCount + g;
-        curveStartX = lead < 0 ? L : L + lead * step;
-        curveEndX = R + g * step;
+    // Nothing of its own before the first update or while the histories are empty.
+    if (size <= 0)
+        return true;
+    reduction.Update(*view, changes);
+    // Extent of the drawn data: the view's end e, the empty slots g right of the data.
+    const int64_t e = std::max<int64_t>(0, live - offsetSlots);
+    const int64_t g = std::min<int64_t>(0, size - e + 1);
+    const double step = width / static_cast<double>(std::max<int64_t>(span - 1, 1));
+    const int64_t lead = span - viewCount + g;
+    curveStartX = lead < 0 ? L : L + lead * step;
+    curveEndX = R + g * step;
 
-        if (viewCount > 0) {
-            const bool timeCode = tracker->modeTimeCode.load(relaxed);
-            const auto points = static_cast<int32_t>(std::max(width, 0.0));
-            if (recomputeCurves.exchange(false) || shortTermCurve.empty() || momentaryCurve.empty() ||
-                truePeakMarks.empty() || pauseCurve.empty() || (timeCode && slotStateCurve.empty()) ||
-                (!timeCode && !slotStateCurve.empty())) {
-                ResampleCurves(*view, points, timeCode);
-            }
-            DrawCurves(splitHeight, timeCode, span, offsetSlots, size);
+    if (viewCount > 0) {
+        const bool timeCode = tracker->modeTimeCode.load(relaxed);
+        const auto points = static_cast<int32_t>(std::max(width, 0.0));
+        if (recomputeCurves.exchange(false) || shortTermCurve.empty() || momentaryCurve.empty() ||
+            truePeakMarks.empty() || pauseCurve.empty() || (timeCode && slotStateCurve.empty()) ||
+            (!timeCode && !slotStateCurve.empty())) {
+            ResampleCurves(*view, points, timeCode);
         }
+        DrawCurves(splitHeight, timeCode, span, offsetSlots, size);
     }
 
     SetClip(context);
@@ -208,8 +209,8 @@ void LoggerDisplay::ResampleLoudness(const SlotHistory::View& view, HistoryReduc
     const HistoryColumn<float> values =
         column == HistoryReduction::Column::ShortTerm ? view.ShortTerm() : view.Momentary();
     values.Copy(viewStart, viewCount, scratch.data());
-    ResampleArray(scratch.data(), out.data(), static_cast<int32_t>(viewCount), points, InterpolationKind::Linear,
-                  ResampleMode::Average);
+    ResampleArray(scratch.data(), out.data(), static_cast<int32_t>(viewCount), points,
+                  InterpolationKind::Linear, ResampleMode::Average);
 }
 
 void LoggerDisplay::ResampleCurves(const SlotHistory::View& view, int32_t points, bool timeCode) {
@@ -242,8 +243,8 @@ void LoggerDisplay::ResampleCurves(const SlotHistory::View& view, int32_t points
                                       points);
 }
 
-void LoggerDisplay::MarkOverThreshold(std::vector<float>& values, int32_t threshold, float level, int64_t size,
-                                      int64_t span) const {
+void LoggerDisplay::MarkOverThreshold(std::vector<float>& values, int32_t threshold, float level,
+                                      int64_t size, int64_t span) const {
     // The history's share of the window, at most 1; an empty history or window counts as a full one.
     const double share = size > 0 && span > 0 ? std::min(static_cast<double>(size) / span, 1.0) : 1.0;
     const auto widening = static_cast<int64_t>(2.0 / share);
@@ -291,7 +292,9 @@ void LoggerDisplay::DrawCurves(double s, bool timeCode, int64_t span, int64_t of
     cairo_new_path(context);
     cairo_path_t* mainOpen = nullptr;
     cairo_path_t* mainClosed = nullptr;
-    const std::vector<float>* main = showShortTerm ? &shortTermCurve : showMomentary ? &momentaryCurve : nullptr;
+    const std::vector<float>* main = showShortTerm   ? &shortTermCurve
+                                     : showMomentary ? &momentaryCurve
+                                                     : nullptr;
     if (main) {
         const auto n = static_cast<int32_t>(main->size());
         DrawArrayPath(context, main->data(), n, n);
@@ -445,28 +448,36 @@ void LoggerDisplay::DrawLabelText(const char* label, const IRECT& cell) {
     cairo_set_font_face(context, nullptr);
 }
 
-void LoggerDisplay::DrawValueText(double value, const IRECT& cell, bool loudness) {
+void LoggerDisplay::FormatValueText(double value, bool loudness, GrowableString& out) const {
     const bool relative = MeterParameterOn(mPlug, kParamRelativeScale);
     if (value <= kLowestShown) {
-        text.Set("-");
+        out.Set("-");
     } else {
         if (relative)
             value -= targetLevel->load(relaxed);
-        text.SetFormatted(20, "%0.1f", value);
+        out.SetFormatted(20, "%0.1f", value);
     }
     if (loudness) {
         const bool lk = unitIsLK->load(relaxed);
-        text.Append(relative ? (lk ? " LK" : " LU") : (lk ? " LKFS" : " LUFS"));
+        out.Append(relative ? (lk ? " LK" : " LU") : (lk ? " LKFS" : " LUFS"));
     } else {
-        text.Append(" dB");
+        out.Append(" dB");
     }
-    if (!SelectFont(context, text.Get(), kHoverFontSize))
+}
+
+void LoggerDisplay::DrawValueText(double value, const IRECT& cell, bool loudness) {
+    FormatValueText(value, loudness, text);
+    DrawRightAligned(text.Get(), cell);
+}
+
+void LoggerDisplay::DrawRightAligned(const char* line, const IRECT& cell) {
+    if (!SelectFont(context, line, kHoverFontSize))
         return;
     const double x = cell.R - textExtents->width - textExtents->x_bearing;
     const double y = cell.B - ((kRowHeight - fontExtents->height) / 2) - fontExtents->descent;
     SetSourceColour(context, kOpaqueWhite);
     cairo_move_to(context, x, y);
-    cairo_show_text(context, text.Get());
+    cairo_show_text(context, line);
     cairo_set_font_face(context, nullptr);
 }
 
@@ -477,14 +488,7 @@ void LoggerDisplay::DrawPositionText(const IRECT& cell, int64_t span, int64_t of
         FormatClockTime(seconds, text);
     else
         FormatElapsedTime(seconds, text);
-    if (!SelectFont(context, text.Get(), kHoverFontSize))
-        return;
-    const double x = cell.R - textExtents->width - textExtents->x_bearing;
-    const double y = cell.B - ((kRowHeight - fontExtents->height) / 2) - fontExtents->descent;
-    SetSourceColour(context, kOpaqueWhite);
-    cairo_move_to(context, x, y);
-    cairo_show_text(context, text.Get());
-    cairo_set_font_face(context, nullptr);
+    DrawRightAligned(text.Get(), cell);
 }
 
 void LoggerDisplay::DrawHoverBox(const IRECT& textArea, IRECT box, int64_t span, int64_t offsetSlots,

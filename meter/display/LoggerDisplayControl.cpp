@@ -338,9 +338,9 @@ void LoggerDisplayControl::OnMouseDown(int32_t x, int32_t, IMouseState* mouse) {
     const int64_t H = historyLength.load(relaxed);
     if (W > 0 && H > 0) {
         const double slot = static_cast<double>(H) / W * ((x - mDrawRect.L) + dataPadLeft);
-        graph->scrollOffset.store(
-            liveEnd.load(relaxed) - static_cast<int64_t>(std::trunc(slot)) - graph->visibleSpan.load(relaxed) / 2,
-            relaxed);
+        graph->scrollOffset.store(liveEnd.load(relaxed) - static_cast<int64_t>(std::trunc(slot)) -
+                                      graph->visibleSpan.load(relaxed) / 2,
+                                  relaxed);
         graph->recomputeCurves.store(true, relaxed);
     }
     StopTracking();

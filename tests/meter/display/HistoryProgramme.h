@@ -12,9 +12,10 @@
 inline SlotValues ProgrammeSlot(int64_t i, int64_t length) {
     constexpr double kTwoPi = 6.283185307179586;
     const double t = static_cast<double>(i);
-    const double shortTerm = -23.0 + 5.0 * std::sin(kTwoPi * t / 9000.0) + 3.0 * std::sin(kTwoPi * t / 1370.0) +
-                             1.5 * std::sin(kTwoPi * t / 230000.0);
-    const double momentary = shortTerm + 4.0 * std::sin(kTwoPi * t / 170.0) + 2.0 * std::sin(kTwoPi * t / 47.0);
+    const double shortTerm = -23.0 + 5.0 * std::sin(kTwoPi * t / 9000.0) +
+                             3.0 * std::sin(kTwoPi * t / 1370.0) + 1.5 * std::sin(kTwoPi * t / 230000.0);
+    const double momentary =
+        shortTerm + 4.0 * std::sin(kTwoPi * t / 170.0) + 2.0 * std::sin(kTwoPi * t / 47.0);
     double truePeak = momentary + 12.0;
     if (i % 5003 < 3)
         truePeak = -0.3; // over the default threshold of -1 dBTP

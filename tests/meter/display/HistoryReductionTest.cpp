@@ -50,12 +50,14 @@ void ExpectMatchesLiteral(const HistoryReduction& reduction, const SlotHistory::
     std::vector<float> fast(static_cast<size_t>(points));
     for (const Column column : {Column::ShortTerm, Column::Momentary}) {
         const auto& source = column == Column::ShortTerm ? copy.shortTerm : copy.momentary;
-        ResampleArray(source.data(), literal.data(), n, points, InterpolationKind::DropSample, ResampleMode::Average);
+        ResampleArray(source.data(), literal.data(), n, points, InterpolationKind::DropSample,
+                      ResampleMode::Average);
         reduction.ResampleAverage(view, column, start, count, fast.data(), points);
         for (int32_t d = 0; d < points; ++d)
             ASSERT_NEAR(fast[static_cast<size_t>(d)], literal[static_cast<size_t>(d)], 1e-3) << d;
     }
-    ResampleArray(copy.truePeak.data(), literal.data(), n, points, InterpolationKind::DropSample, ResampleMode::Maximum);
+    ResampleArray(copy.truePeak.data(), literal.data(), n, points, InterpolationKind::DropSample,
+                  ResampleMode::Maximum);
     reduction.ResampleMaximum(view, Column::TruePeak, start, count, fast.data(), points);
     EXPECT_EQ(fast, literal);
     std::vector<int32_t> literalFlags(static_cast<size_t>(points));
@@ -117,7 +119,8 @@ TEST(HistoryReduction, AveragesStayWithinRoundingOfTheInterpolatedResampling) {
                       InterpolationKind::Linear, ResampleMode::Average);
         reduction.ResampleAverage(view, Column::ShortTerm, 0, kLength, fast.data(), points);
         for (int32_t d = 0; d < points; ++d)
-            ASSERT_NEAR(fast[static_cast<size_t>(d)], literal[static_cast<size_t>(d)], 0.05) << points << " " << d;
+            ASSERT_NEAR(fast[static_cast<size_t>(d)], literal[static_cast<size_t>(d)], 0.05)
+                << points << " " << d;
     }
 }
 
@@ -134,7 +137,8 @@ TEST(HistoryReduction, IncrementalUpdatesEqualARebuild) {
     };
     const Step steps[] = {
         {"append", [](SlotHistory& h) { WriteProgramme(h, 5000, 7777, 9000); }},
-        {"rewrite", [](SlotHistory& h) {
+        {"rewrite",
+         [](SlotHistory& h) {
              SlotValues loud = ProgrammeSlot(10, 0);
              loud.shortTerm = 5.0f;
              loud.truePeak = 3.0f;
@@ -145,11 +149,13 @@ TEST(HistoryReduction, IncrementalUpdatesEqualARebuild) {
          }},
         {"append with gap", [](SlotHistory& h) { h.Write(9100, ProgrammeSlot(3, 0)); }},
         {"prepend", [](SlotHistory& h) { h.Prepend(333); }},
-        {"shrink and regrow", [](SlotHistory& h) {
+        {"shrink and regrow",
+         [](SlotHistory& h) {
              h.Resize(0);
              WriteProgramme(h, 0, 2500, 2500);
          }},
-        {"rewrite after shrink", [](SlotHistory& h) {
+        {"rewrite after shrink",
+         [](SlotHistory& h) {
              SlotValues quiet = ProgrammeSlot(0, 0);
              quiet.truePeak = -90.0f;
              for (int64_t i = 0; i < 2500; i += 3)
