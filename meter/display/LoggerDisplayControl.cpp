@@ -342,6 +342,8 @@ void LoggerDisplayControl::OnMouseDown(int32_t x, int32_t, IMouseState* mouse) {
                                       graph->visibleSpan.load(relaxed) / 2,
                                   relaxed);
         graph->recomputeCurves.store(true, relaxed);
+        // The graph shows the new stretch at once, also while no audio arrives to redraw it.
+        graph->SetDirty(false);
     }
     StopTracking();
     SetDirty(true);
@@ -359,6 +361,7 @@ void LoggerDisplayControl::OnMouseDrag(int32_t, int32_t, int32_t dx, int32_t, IM
         if (W > 0)
             graph->scrollOffset.fetch_sub(static_cast<int64_t>(std::trunc(dx * static_cast<double>(H) / W)),
                                           relaxed);
+        graph->SetDirty(false);
         StopTracking();
     }
     SetDirty(true);
