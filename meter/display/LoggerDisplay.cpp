@@ -196,18 +196,15 @@ bool LoggerDisplay::Draw(IGraphics* graphics) {
     return true;
 }
 
-void LoggerDisplay::ResampleLoudness(const SlotHistory::View& view, HistoryReduction::Column column,
-                                     int32_t points, std::vector<float>& out) {
+bool LoggerDisplay::InterpolatesLoudness(int32_t points) const {
     const double slotsPerPixel =
         points > 1 ? static_cast<double>(viewCount - 1) / (points - 1) : static_cast<double>(viewCount);
-    if (slotsPerPixel >= kReducedSlotsPerPixel) {
-        reduction.ResampleAverage(view, column, viewStart, viewCount, out.data(), points);
-        return;
-    }
-    // Few slots per pixel: the interpolated resampling from a copy of the visible slots.
+    return slotsPerPixel < kReducedSlotsPerPixel;
+}
+
+void LoggerDisplay::InterpolateLoudness(const HistoryColumn<float>& values, int32_t points,
+                                        std::vector<float>& out) {
     scratch.resize(static_cast<size_t>(viewCount));
-    const HistoryColumn<float> values =
-        column == HistoryReduction::Column::ShortTerm ? view.ShortTerm() : view.Momentary();
     values.Copy(viewStart, viewCount, scratch.data());
     ResampleArray(scratch.data(), out.data(), static_cast<int32_t>(viewCount), points,
                   InterpolationKind::Linear, ResampleMode::Average);
@@ -226,21 +223,27 @@ void LoggerDisplay::ResampleCurves(const SlotHistory::View& view, int32_t points
         slotStateCurve.clear();
     if (points <= 0)
         return;
-    using Column = HistoryReduction::Column;
-    if (showShortTerm)
-        ResampleLoudness(view, Column::ShortTerm, points, shortTermCurve);
-    if (showMomentary || !showShortTerm)
-        ResampleLoudness(view, Column::Momentary, points, momentaryCurve);
+    const bool shortTerm = showShortTerm;
+    const bool momentary = showMomentary || !showShortTerm;
+    // Few slots per pixel: the loudness curves interpolate linearly between the slots themselves; else they
+    // are the exact averages of each pixel's slots.
+    const bool interpolate = InterpolatesLoudness(points);
+    HistoryReduction::Curves curves;
+    curves.shortTermAverage = shortTerm && !interpolate ? shortTermCurve.data() : nullptr;
+    curves.momentaryAverage = momentary && !interpolate ? momentaryCurve.data() : nullptr;
+    curves.truePeakMaximum = showTruePeak ? truePeakMarks.data() : nullptr;
+    curves.pauseMaximum = pauseCurve.data();
+    curves.slotStateMaximum = timeCode ? slotStateCurve.data() : nullptr;
+    reduction.Resample(view, viewStart, viewCount, points, curves);
+    if (interpolate && shortTerm)
+        InterpolateLoudness(view.ShortTerm(), points, shortTermCurve);
+    if (interpolate && momentary)
+        InterpolateLoudness(view.Momentary(), points, momentaryCurve);
     if (showTruePeak) {
-        reduction.ResampleMaximum(view, Column::TruePeak, viewStart, viewCount, truePeakMarks.data(), points);
         truePeakCurve = truePeakMarks;
         MarkOverThreshold(truePeakMarks, truePeakThreshold, static_cast<float>(mDrawRect.B - mDrawRect.T),
                           view.Size(), visibleSpan.load(relaxed));
     }
-    reduction.ResampleFlagMaximum(view, Column::PauseFlags, viewStart, viewCount, pauseCurve.data(), points);
-    if (timeCode)
-        reduction.ResampleFlagMaximum(view, Column::SlotStates, viewStart, viewCount, slotStateCurve.data(),
-                                      points);
 }
 
 void LoggerDisplay::MarkOverThreshold(std::vector<float>& values, int32_t threshold, float level,

@@ -117,8 +117,8 @@ public:
 
 private:
     void ResampleCurves(const SlotHistory::View& view, int32_t points, bool timeCode);
-    void ResampleLoudness(const SlotHistory::View& view, HistoryReduction::Column column, int32_t points,
-                          std::vector<float>& out);
+    bool InterpolatesLoudness(int32_t points) const;
+    void InterpolateLoudness(const HistoryColumn<float>& values, int32_t points, std::vector<float>& out);
     void DrawCurves(double splitHeight, bool timeCode, int64_t span, int64_t offsetSlots, int64_t size);
     void DrawGrid(const IARGB& colour, double lineWidth, const IRECT& rect);
     void DrawHoverBox(const IRECT& textArea, IRECT box, int64_t span, int64_t offsetSlots, int64_t live,

@@ -92,9 +92,13 @@ TEST_F(HistoryThreads, DisplaysDrawWhileTheAudioThreadWritesTheHistories) {
     graph->reduction.Update(view, graph->reduction.TakeChanges(history));
     std::vector<float> a(475);
     std::vector<float> b(475);
-    graph->reduction.ResampleMaximum(view, HistoryReduction::Column::TruePeak, 0, view.Size(), a.data(), 475);
-    fresh.ResampleMaximum(view, HistoryReduction::Column::TruePeak, 0, view.Size(), b.data(), 475);
+    std::vector<int32_t> flagsA(475);
+    std::vector<int32_t> flagsB(475);
+    graph->reduction.Resample(view, 0, view.Size(), 475,
+                              {a.data(), nullptr, nullptr, flagsA.data(), nullptr});
+    fresh.Resample(view, 0, view.Size(), 475, {b.data(), nullptr, nullptr, flagsB.data(), nullptr});
     EXPECT_EQ(a, b);
+    EXPECT_EQ(flagsA, flagsB);
 }
 
 // The audio thread moves a fixed view's offset with every new slot while the mouse drags it: neither loses
