@@ -1,7 +1,8 @@
 // Frames of the history graph, its time labels and its overview at Window Size 44 (a 24-hour window) on
 // histories of 36 k, 360 k, 2.16 M and 8.64 M slots (6 minutes to 24 hours), side by side with the literal
 // resampling that the frame would do without the reduction (the peer: ResampleArray over plain vectors of
-// the same history, the graph's visible span and the overview's whole history). Three frames:
+// the same history, the graph's visible span and the overview's whole history), and that resampling alone
+// through the reduction ("reduced"). Three frames:
 // - live: the newest column's slots arrive (rewritten at the history's end, so its length stays put), the
 //   graph recomputes its curves, and graph, labels and overview are drawn;
 // - hover: the mouse moves over the graph, which alone is drawn;
@@ -12,6 +13,7 @@
 #include "tests/meter/display/HistoryProgramme.h"
 
 #include "meter/display/CairoSurfaceHolder.h"
+#include "meter/display/HistoryReduction.h"
 #include "meter/display/LoggerDisplay.h"
 #include "meter/display/LoggerDisplayControl.h"
 #include "meter/display/LoggerText.h"
@@ -156,6 +158,23 @@ struct Scene {
         benchmark::DoNotOptimize(flags.data());
     }
 
+    // The same resampling through the graph's reduction: all five curves of the graph's visible span and,
+    // unless only the graph is drawn, of the whole history.
+    void ReducedResampling(bool withOverview) {
+        const auto points = kGraph.R - kGraph.L;
+        HistoryReduction& reduction = graph->reduction;
+        const HistoryReduction::Changes changes = reduction.TakeChanges(history);
+        const SlotHistory::View view = history.Read();
+        reduction.Update(view, changes);
+        const HistoryReduction::Curves curves{curve.data(), curve.data(), curve.data(), flags.data(),
+                                              flags.data()};
+        reduction.Resample(view, graph->viewStart, graph->viewCount, points, curves);
+        if (withOverview)
+            reduction.Resample(view, 0, view.Size(), points, curves);
+        benchmark::DoNotOptimize(curve.data());
+        benchmark::DoNotOptimize(flags.data());
+    }
+
     EventLog log;
     RecordingPlug plug{ApiKind::Vst3, kMeterParameterCount};
     RecordingGraphics* editor = nullptr;
@@ -231,17 +250,22 @@ void Ours(benchmark::State& state, Frame frame) {
     frameTimes[NameOf(frame)]["ours"][state.range(0)].push_back(1e3 * total / state.iterations());
 }
 
-void Peer(benchmark::State& state, Frame frame) {
+// The resampling alone: literal (the peer) or through the reduction.
+void Resampling(benchmark::State& state, Frame frame, bool literal) {
     Scene& scene = SceneOf(state.range(0));
     double total = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
-        scene.LiteralResampling(frame != Frame::Hover);
+        if (literal)
+            scene.LiteralResampling(frame != Frame::Hover);
+        else
+            scene.ReducedResampling(frame != Frame::Hover);
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         state.SetIterationTime(seconds);
         total += seconds;
     }
-    frameTimes[NameOf(frame)]["literal"][state.range(0)].push_back(1e3 * total / state.iterations());
+    frameTimes[NameOf(frame)][literal ? "literal" : "reduced"][state.range(0)].push_back(1e3 * total /
+                                                                                         state.iterations());
 }
 
 // The audio thread's per-sample feeding of graph and overview.
@@ -294,7 +318,8 @@ int main(int argc, char** argv) {
     for (const Frame frame : {Frame::Live, Frame::Hover, Frame::Drag}) {
         const std::string name = NameOf(frame);
         Configure(benchmark::RegisterBenchmark(("Ours/" + name).c_str(), Ours, frame));
-        Configure(benchmark::RegisterBenchmark(("Literal/" + name).c_str(), Peer, frame));
+        Configure(benchmark::RegisterBenchmark(("Literal/" + name).c_str(), Resampling, frame, true));
+        Configure(benchmark::RegisterBenchmark(("Reduced/" + name).c_str(), Resampling, frame, false));
     }
     benchmark::RegisterBenchmark("UpdateHistoryPerSample", UpdatePerSample)->Unit(benchmark::kNanosecond);
     // The repetitions run in shuffled order, so that load that other programs put on the machine for a while
