@@ -5,84 +5,19 @@
 
 namespace {
 
-using Column = HistoryReduction::Column;
-
 constexpr int64_t kBlock = HistoryReduction::kBlockSlots;
-
-HistoryColumn<float> FloatColumn(const SlotHistory::View& view, Column column) {
-    switch (column) {
-    case Column::ShortTerm:
-        return view.ShortTerm();
-    case Column::Momentary:
-        return view.Momentary();
-    default:
-        return view.TruePeak();
-    }
-}
-
-HistoryColumn<int32_t> FlagColumn(const SlotHistory::View& view, Column column) {
-    return column == Column::PauseFlags ? view.PauseFlags() : view.SlotStates();
-}
-
-constexpr auto kAdd = [](auto a, auto b) { return a + b; };
-constexpr auto kLarger = [](auto a, auto b) { return a < b ? b : a; };
-
-// Calls reduceRun(first, end) or valueAt(first) for every point, placing the points as ResampleArray does.
-template <typename Out, typename Run, typename At>
-void ForEachPoint(int64_t count, int32_t points, Out* out, Run reduceRun, At valueAt) {
-    if (count <= 0 || points <= 0)
-        return;
-    const double spacing = points > 1 ? static_cast<double>(count - 1) / (points - 1) : static_cast<double>(count - 1);
-    for (int32_t d = 0; d < points; ++d) {
-        const double position = (points > 1 && d == points - 1) ? static_cast<double>(count - 1) : d * spacing;
-        const auto first = static_cast<int64_t>(position);
-        const int64_t end = std::min(static_cast<int64_t>(position + spacing), count - 1);
-        out[d] = end > first ? reduceRun(first, end) : valueAt(first);
-    }
-}
 
 } // namespace
 
-template <typename T> void HistoryReduction::Pyramid<T>::Resize(int64_t blocks) {
-    size_t level = 0;
-    for (int64_t n = blocks; n > 0; n = n > 1 ? (n + 1) / 2 : 0, ++level) {
-        if (levels.size() <= level)
-            levels.emplace_back();
-        levels[level].resize(static_cast<size_t>(n));
-    }
-    levels.resize(level);
-}
+const HistoryReduction::Node HistoryReduction::kEmpty{0.0, 0.0, std::numeric_limits<float>::lowest(),
+                                                      std::numeric_limits<int32_t>::lowest(),
+                                                      std::numeric_limits<int32_t>::lowest()};
 
-template <typename T>
-template <typename Combine>
-void HistoryReduction::Pyramid<T>::Rebuild(int64_t firstBlock, int64_t lastBlock, Combine combine) {
-    for (size_t level = 1; level < levels.size(); ++level) {
-        firstBlock /= 2;
-        lastBlock /= 2;
-        const std::vector<T>& below = levels[level - 1];
-        std::vector<T>& above = levels[level];
-        const auto belowSize = static_cast<int64_t>(below.size());
-        for (int64_t i = firstBlock; i <= lastBlock; ++i) {
-            const auto left = static_cast<size_t>(2 * i);
-            above[static_cast<size_t>(i)] = 2 * i + 1 < belowSize ? combine(below[left], below[left + 1]) : below[left];
-        }
-    }
-}
-
-template <typename T>
-template <typename Combine>
-T HistoryReduction::Pyramid<T>::Query(int64_t firstBlock, int64_t endBlock, T identity, Combine combine) const {
-    T result = identity;
-    for (size_t level = 0; level < levels.size() && firstBlock < endBlock; ++level) {
-        const std::vector<T>& values = levels[level];
-        if (firstBlock & 1)
-            result = combine(result, values[static_cast<size_t>(firstBlock++)]);
-        if (endBlock & 1)
-            result = combine(result, values[static_cast<size_t>(--endBlock)]);
-        firstBlock /= 2;
-        endBlock /= 2;
-    }
-    return result;
+HistoryReduction::Node HistoryReduction::Combine(const Node& a, const Node& b) {
+    // A larger value replaces the running maximum, as the resampling's maximum does.
+    return {a.shortTermSum + b.shortTermSum, a.momentarySum + b.momentarySum,
+            a.truePeakMaximum < b.truePeakMaximum ? b.truePeakMaximum : a.truePeakMaximum,
+            std::max(a.pauseMaximum, b.pauseMaximum), std::max(a.slotStateMaximum, b.slotStateMaximum)};
 }
 
 HistoryReduction::Changes HistoryReduction::TakeChanges(SlotHistory& history) {
@@ -96,12 +31,13 @@ void HistoryReduction::Update(const SlotHistory::View& view, const Changes& chan
         generation_ = changes.generation;
         covered_ = 0;
     }
-    const int64_t blocks = (size + kBlock - 1) / kBlock;
-    shortTermSums_.Resize(blocks);
-    momentarySums_.Resize(blocks);
-    truePeakMaxima_.Resize(blocks);
-    pauseMaxima_.Resize(blocks);
-    stateMaxima_.Resize(blocks);
+    size_t level = 0;
+    for (int64_t n = (size + kBlock - 1) / kBlock; n > 0; n = n > 1 ? (n + 1) / 2 : 0, ++level) {
+        if (levels_.size() <= level)
+            levels_.emplace_back();
+        levels_[level].resize(static_cast<size_t>(n));
+    }
+    levels_.resize(level);
 
     const int64_t rewrittenFirst = std::max<int64_t>(changes.rewritten.first, 0);
     const int64_t rewrittenLast = std::min(changes.rewritten.last, covered_ - 1);
@@ -113,120 +49,91 @@ void HistoryReduction::Update(const SlotHistory::View& view, const Changes& chan
 }
 
 void HistoryReduction::RecomputeSlots(const SlotHistory::View& view, int64_t first, int64_t last) {
-    const int64_t size = view.Size();
+    int64_t firstBlock = first / kBlock;
+    int64_t lastBlock = last / kBlock;
+    std::vector<Node>& blocks = levels_[0];
+    for (int64_t b = firstBlock; b <= lastBlock; ++b) {
+        Node& block = blocks[static_cast<size_t>(b)];
+        block = kEmpty;
+        ReduceSlots(view, b * kBlock, std::min(view.Size(), (b + 1) * kBlock), block);
+    }
+    for (size_t level = 1; level < levels_.size(); ++level) {
+        firstBlock /= 2;
+        lastBlock /= 2;
+        const std::vector<Node>& below = levels_[level - 1];
+        std::vector<Node>& above = levels_[level];
+        for (int64_t i = firstBlock; i <= lastBlock; ++i) {
+            const auto left = static_cast<size_t>(2 * i);
+            above[static_cast<size_t>(i)] =
+                left + 1 < below.size() ? Combine(below[left], below[left + 1]) : below[left];
+        }
+    }
+}
+
+void HistoryReduction::ReduceSlots(const SlotHistory::View& view, int64_t first, int64_t end, Node& result) {
     const HistoryColumn<float> shortTerm = view.ShortTerm();
     const HistoryColumn<float> momentary = view.Momentary();
     const HistoryColumn<float> truePeak = view.TruePeak();
     const HistoryColumn<int32_t> pauseFlags = view.PauseFlags();
     const HistoryColumn<int32_t> slotStates = view.SlotStates();
-    const int64_t firstBlock = first / kBlock;
-    const int64_t lastBlock = last / kBlock;
-    for (int64_t b = firstBlock; b <= lastBlock; ++b) {
-        double shortTermSum = 0;
-        double momentarySum = 0;
-        float truePeakMaximum = std::numeric_limits<float>::lowest();
-        int32_t pauseMaximum = std::numeric_limits<int32_t>::lowest();
-        int32_t stateMaximum = std::numeric_limits<int32_t>::lowest();
-        for (int64_t i = b * kBlock, end = std::min(size, (b + 1) * kBlock); i < end; ++i) {
-            shortTermSum += shortTerm[i];
-            momentarySum += momentary[i];
-            truePeakMaximum = kLarger(truePeakMaximum, truePeak[i]);
-            pauseMaximum = std::max(pauseMaximum, pauseFlags[i]);
-            stateMaximum = std::max(stateMaximum, slotStates[i]);
-        }
-        const auto index = static_cast<size_t>(b);
-        shortTermSums_.levels[0][index] = shortTermSum;
-        momentarySums_.levels[0][index] = momentarySum;
-        truePeakMaxima_.levels[0][index] = truePeakMaximum;
-        pauseMaxima_.levels[0][index] = pauseMaximum;
-        stateMaxima_.levels[0][index] = stateMaximum;
+    for (int64_t i = first; i < end; ++i) {
+        result.shortTermSum += shortTerm[i];
+        result.momentarySum += momentary[i];
+        const float peak = truePeak[i];
+        result.truePeakMaximum = result.truePeakMaximum < peak ? peak : result.truePeakMaximum;
+        result.pauseMaximum = std::max(result.pauseMaximum, pauseFlags[i]);
+        result.slotStateMaximum = std::max(result.slotStateMaximum, slotStates[i]);
     }
-    shortTermSums_.Rebuild(firstBlock, lastBlock, kAdd);
-    momentarySums_.Rebuild(firstBlock, lastBlock, kAdd);
-    truePeakMaxima_.Rebuild(firstBlock, lastBlock, kLarger);
-    pauseMaxima_.Rebuild(firstBlock, lastBlock, kLarger);
-    stateMaxima_.Rebuild(firstBlock, lastBlock, kLarger);
 }
 
-double HistoryReduction::Sum(const SlotHistory::View& view, Column column, int64_t first, int64_t end) const {
-    const HistoryColumn<float> values = FloatColumn(view, column);
-    const int64_t firstBlock = (first + kBlock - 1) / kBlock;
-    const int64_t endBlock = end / kBlock;
-    double sum = 0;
+HistoryReduction::Node HistoryReduction::Reduce(const SlotHistory::View& view, int64_t first,
+                                                int64_t end) const {
+    Node result = kEmpty;
+    int64_t firstBlock = (first + kBlock - 1) / kBlock;
+    int64_t endBlock = end / kBlock;
     if (firstBlock >= endBlock) {
-        for (int64_t i = first; i < end; ++i)
-            sum += values[i];
-        return sum;
+        ReduceSlots(view, first, end, result);
+        return result;
     }
-    for (int64_t i = first; i < firstBlock * kBlock; ++i)
-        sum += values[i];
-    const Pyramid<double>& sums = column == Column::ShortTerm ? shortTermSums_ : momentarySums_;
-    sum += sums.Query(firstBlock, endBlock, 0.0, kAdd);
-    for (int64_t i = endBlock * kBlock; i < end; ++i)
-        sum += values[i];
-    return sum;
-}
-
-float HistoryReduction::MaximumOf(const SlotHistory::View& view, Column column, int64_t first,
-                                  int64_t end) const {
-    const HistoryColumn<float> values = FloatColumn(view, column);
-    const int64_t firstBlock = (first + kBlock - 1) / kBlock;
-    const int64_t endBlock = end / kBlock;
-    float maximum = std::numeric_limits<float>::lowest();
-    const int64_t directEnd = firstBlock >= endBlock ? end : firstBlock * kBlock;
-    for (int64_t i = first; i < directEnd; ++i)
-        maximum = kLarger(maximum, values[i]);
-    if (firstBlock < endBlock) {
-        maximum = kLarger(maximum, truePeakMaxima_.Query(firstBlock, endBlock, maximum, kLarger));
-        for (int64_t i = endBlock * kBlock; i < end; ++i)
-            maximum = kLarger(maximum, values[i]);
+    ReduceSlots(view, first, firstBlock * kBlock, result);
+    ReduceSlots(view, endBlock * kBlock, end, result);
+    for (size_t level = 0; level < levels_.size() && firstBlock < endBlock; ++level) {
+        const std::vector<Node>& nodes = levels_[level];
+        if (firstBlock & 1)
+            result = Combine(result, nodes[static_cast<size_t>(firstBlock++)]);
+        if (endBlock & 1)
+            result = Combine(result, nodes[static_cast<size_t>(--endBlock)]);
+        firstBlock /= 2;
+        endBlock /= 2;
     }
-    return maximum;
+    return result;
 }
 
-int32_t HistoryReduction::FlagMaximum(const SlotHistory::View& view, Column column, int64_t first,
-                                      int64_t end) const {
-    const HistoryColumn<int32_t> values = FlagColumn(view, column);
-    const int64_t firstBlock = (first + kBlock - 1) / kBlock;
-    const int64_t endBlock = end / kBlock;
-    int32_t maximum = std::numeric_limits<int32_t>::lowest();
-    const int64_t directEnd = firstBlock >= endBlock ? end : firstBlock * kBlock;
-    for (int64_t i = first; i < directEnd; ++i)
-        maximum = std::max(maximum, values[i]);
-    if (firstBlock < endBlock) {
-        const Pyramid<int32_t>& maxima = column == Column::PauseFlags ? pauseMaxima_ : stateMaxima_;
-        maximum = std::max(maximum, maxima.Query(firstBlock, endBlock, maximum, kLarger));
-        for (int64_t i = endBlock * kBlock; i < end; ++i)
-            maximum = std::max(maximum, values[i]);
+void HistoryReduction::Resample(const SlotHistory::View& view, int64_t start, int64_t count, int32_t points,
+                                const Curves& out) const {
+    if (count <= 0 || points <= 0)
+        return;
+    const double spacing =
+        points > 1 ? static_cast<double>(count - 1) / (points - 1) : static_cast<double>(count - 1);
+    for (int32_t d = 0; d < points; ++d) {
+        const double position =
+            (points > 1 && d == points - 1) ? static_cast<double>(count - 1) : d * spacing;
+        const auto first = static_cast<int64_t>(position);
+        // A run of no slots (the last point, or fewer slots than points) takes the slot at the position.
+        const int64_t end =
+            std::max(std::min(static_cast<int64_t>(position + spacing), count - 1), first + 1);
+        const Node run = Reduce(view, start + first, start + end);
+        const auto n = static_cast<double>(end - first);
+        const auto i = static_cast<size_t>(d);
+        if (out.shortTermAverage)
+            out.shortTermAverage[i] = static_cast<float>(run.shortTermSum / n);
+        if (out.momentaryAverage)
+            out.momentaryAverage[i] = static_cast<float>(run.momentarySum / n);
+        if (out.truePeakMaximum)
+            out.truePeakMaximum[i] = run.truePeakMaximum;
+        if (out.pauseMaximum)
+            out.pauseMaximum[i] = run.pauseMaximum;
+        if (out.slotStateMaximum)
+            out.slotStateMaximum[i] = run.slotStateMaximum;
     }
-    return maximum;
-}
-
-void HistoryReduction::ResampleAverage(const SlotHistory::View& view, Column column, int64_t start,
-                                       int64_t count, float* out, int32_t points) const {
-    const HistoryColumn<float> values = FloatColumn(view, column);
-    ForEachPoint(
-        count, points, out,
-        [&](int64_t first, int64_t end) {
-            return static_cast<float>(Sum(view, column, start + first, start + end) / static_cast<double>(end - first));
-        },
-        [&](int64_t at) { return values[start + at]; });
-}
-
-void HistoryReduction::ResampleMaximum(const SlotHistory::View& view, Column column, int64_t start,
-                                       int64_t count, float* out, int32_t points) const {
-    const HistoryColumn<float> values = FloatColumn(view, column);
-    ForEachPoint(
-        count, points, out,
-        [&](int64_t first, int64_t end) { return MaximumOf(view, column, start + first, start + end); },
-        [&](int64_t at) { return values[start + at]; });
-}
-
-void HistoryReduction::ResampleFlagMaximum(const SlotHistory::View& view, Column column, int64_t start,
-                                           int64_t count, int32_t* out, int32_t points) const {
-    const HistoryColumn<int32_t> values = FlagColumn(view, column);
-    ForEachPoint(
-        count, points, out,
-        [&](int64_t first, int64_t end) { return FlagMaximum(view, column, start + first, start + end); },
-        [&](int64_t at) { return values[start + at]; });
 }

@@ -55,9 +55,9 @@ cairo_path_t* TakePath(cairo_t* context) {
 
 LoggerDisplay::LoggerDisplay(TransportTracker* tracker, IEffectBase* plug, CairoSurfaceHolder* holder,
                              const IRECT& rect, const IARGB& aboveSplitColour, const IARGB& belowSplitColour,
-                             const IARGB& momentaryColour, const IARGB& truePeakColour, const IARGB& pauseColour,
-                             const IARGB& spareColour, const std::atomic<bool>* unitIsLK,
-                             const std::atomic<int32_t>* targetLevel)
+                             const IARGB& momentaryColour, const IARGB& truePeakColour,
+                             const IARGB& pauseColour, const IARGB& spareColour,
+                             const std::atomic<bool>* unitIsLK, const std::atomic<int32_t>* targetLevel)
     : IControl(plug, rect, -1, IBlend{0, 1.0f}), corvane_cairo_gui(holder, rect), corvane_cairo_text(holder),
       tracker(tracker), aboveSplitColour(aboveSplitColour), belowSplitColour(belowSplitColour),
       momentaryColour(momentaryColour), truePeakColour(truePeakColour), pauseColour(pauseColour),
@@ -157,26 +157,27 @@ bool LoggerDisplay::Draw(IGraphics* graphics) {
     viewStart = std::min(viewStart, size);
     viewCount = std::min(viewCount, size - viewStart);
 
-    if (size > 0) {
-        reduction.Update(*view, changes);
-        // Extent of the drawn data: the view's end e, the empty slots g right of the data.
-        const int64_t e = std::max<int64_t>(0, live - offsetSlots);
-        const int64_t g = std::min<int64_t>(0, size - e + 1);
-        const double step = width / static_cast<double>(std::max<int64_t>(span - 1, 1));
-        const int64_t lead = span - viewCount + g;
-        curveStartX = lead < 0 ? L : L + lead * step;
-        curveEndX = R + g * step;
+    // Nothing of its own before the first update or while the histories are empty.
+    if (size <= 0)
+        return true;
+    reduction.Update(*view, changes);
+    // Extent of the drawn data: the view's end e, the empty slots g right of the data.
+    const int64_t e = std::max<int64_t>(0, live - offsetSlots);
+    const int64_t g = std::min<int64_t>(0, size - e + 1);
+    const double step = width / static_cast<double>(std::max<int64_t>(span - 1, 1));
+    const int64_t lead = span - viewCount + g;
+    curveStartX = lead < 0 ? L : L + lead * step;
+    curveEndX = R + g * step;
 
-        if (viewCount > 0) {
-            const bool timeCode = tracker->modeTimeCode.load(relaxed);
-            const auto points = static_cast<int32_t>(std::max(width, 0.0));
-            if (recomputeCurves.exchange(false) || shortTermCurve.empty() || momentaryCurve.empty() ||
-                truePeakMarks.empty() || pauseCurve.empty() || (timeCode && slotStateCurve.empty()) ||
-                (!timeCode && !slotStateCurve.empty())) {
-                ResampleCurves(*view, points, timeCode);
-            }
-            DrawCurves(splitHeight, timeCode, span, offsetSlots, size);
+    if (viewCount > 0) {
+        const bool timeCode = tracker->modeTimeCode.load(relaxed);
+        const auto points = static_cast<int32_t>(std::max(width, 0.0));
+        if (recomputeCurves.exchange(false) || shortTermCurve.empty() || momentaryCurve.empty() ||
+            truePeakMarks.empty() || pauseCurve.empty() || (timeCode && slotStateCurve.empty()) ||
+            (!timeCode && !slotStateCurve.empty())) {
+            ResampleCurves(*view, points, timeCode);
         }
+        DrawCurves(splitHeight, timeCode, span, offsetSlots, size);
     }
 
     SetClip(context);
@@ -196,21 +197,18 @@ bool LoggerDisplay::Draw(IGraphics* graphics) {
     return true;
 }
 
-void LoggerDisplay::ResampleLoudness(const SlotHistory::View& view, HistoryReduction::Column column,
-                                     int32_t points, std::vector<float>& out) {
+bool LoggerDisplay::InterpolatesLoudness(int32_t points) const {
     const double slotsPerPixel =
         points > 1 ? static_cast<double>(viewCount - 1) / (points - 1) : static_cast<double>(viewCount);
-    if (slotsPerPixel >= kReducedSlotsPerPixel) {
-        reduction.ResampleAverage(view, column, viewStart, viewCount, out.data(), points);
-        return;
-    }
-    // Few slots per pixel: the interpolated resampling from a copy of the visible slots.
+    return slotsPerPixel < kReducedSlotsPerPixel;
+}
+
+void LoggerDisplay::InterpolateLoudness(const HistoryColumn<float>& values, int32_t points,
+                                        std::vector<float>& out) {
     scratch.resize(static_cast<size_t>(viewCount));
-    const HistoryColumn<float> values =
-        column == HistoryReduction::Column::ShortTerm ? view.ShortTerm() : view.Momentary();
     values.Copy(viewStart, viewCount, scratch.data());
-    ResampleArray(scratch.data(), out.data(), static_cast<int32_t>(viewCount), points, InterpolationKind::Linear,
-                  ResampleMode::Average);
+    ResampleArray(scratch.data(), out.data(), static_cast<int32_t>(viewCount), points,
+                  InterpolationKind::Linear, ResampleMode::Average);
 }
 
 void LoggerDisplay::ResampleCurves(const SlotHistory::View& view, int32_t points, bool timeCode) {
@@ -226,25 +224,31 @@ void LoggerDisplay::ResampleCurves(const SlotHistory::View& view, int32_t points
         slotStateCurve.clear();
     if (points <= 0)
         return;
-    using Column = HistoryReduction::Column;
-    if (showShortTerm)
-        ResampleLoudness(view, Column::ShortTerm, points, shortTermCurve);
-    if (showMomentary || !showShortTerm)
-        ResampleLoudness(view, Column::Momentary, points, momentaryCurve);
+    const bool shortTerm = showShortTerm;
+    const bool momentary = showMomentary || !showShortTerm;
+    // Few slots per pixel: the loudness curves interpolate linearly between the slots themselves; else they
+    // are the exact averages of each pixel's slots.
+    const bool interpolate = InterpolatesLoudness(points);
+    HistoryReduction::Curves curves;
+    curves.shortTermAverage = shortTerm && !interpolate ? shortTermCurve.data() : nullptr;
+    curves.momentaryAverage = momentary && !interpolate ? momentaryCurve.data() : nullptr;
+    curves.truePeakMaximum = showTruePeak ? truePeakMarks.data() : nullptr;
+    curves.pauseMaximum = pauseCurve.data();
+    curves.slotStateMaximum = timeCode ? slotStateCurve.data() : nullptr;
+    reduction.Resample(view, viewStart, viewCount, points, curves);
+    if (interpolate && shortTerm)
+        InterpolateLoudness(view.ShortTerm(), points, shortTermCurve);
+    if (interpolate && momentary)
+        InterpolateLoudness(view.Momentary(), points, momentaryCurve);
     if (showTruePeak) {
-        reduction.ResampleMaximum(view, Column::TruePeak, viewStart, viewCount, truePeakMarks.data(), points);
         truePeakCurve = truePeakMarks;
         MarkOverThreshold(truePeakMarks, truePeakThreshold, static_cast<float>(mDrawRect.B - mDrawRect.T),
                           view.Size(), visibleSpan.load(relaxed));
     }
-    reduction.ResampleFlagMaximum(view, Column::PauseFlags, viewStart, viewCount, pauseCurve.data(), points);
-    if (timeCode)
-        reduction.ResampleFlagMaximum(view, Column::SlotStates, viewStart, viewCount, slotStateCurve.data(),
-                                      points);
 }
 
-void LoggerDisplay::MarkOverThreshold(std::vector<float>& values, int32_t threshold, float level, int64_t size,
-                                      int64_t span) const {
+void LoggerDisplay::MarkOverThreshold(std::vector<float>& values, int32_t threshold, float level,
+                                      int64_t size, int64_t span) const {
     // The history's share of the window, at most 1; an empty history or window counts as a full one.
     const double share = size > 0 && span > 0 ? std::min(static_cast<double>(size) / span, 1.0) : 1.0;
     const auto widening = static_cast<int64_t>(2.0 / share);
@@ -292,7 +296,9 @@ void LoggerDisplay::DrawCurves(double s, bool timeCode, int64_t span, int64_t of
     cairo_new_path(context);
     cairo_path_t* mainOpen = nullptr;
     cairo_path_t* mainClosed = nullptr;
-    const std::vector<float>* main = showShortTerm ? &shortTermCurve : showMomentary ? &momentaryCurve : nullptr;
+    const std::vector<float>* main = showShortTerm   ? &shortTermCurve
+                                     : showMomentary ? &momentaryCurve
+                                                     : nullptr;
     if (main) {
         const auto n = static_cast<int32_t>(main->size());
         DrawArrayPath(context, main->data(), n, n);
@@ -446,28 +452,36 @@ void LoggerDisplay::DrawLabelText(const char* label, const IRECT& cell) {
     cairo_set_font_face(context, nullptr);
 }
 
-void LoggerDisplay::DrawValueText(double value, const IRECT& cell, bool loudness) {
+void LoggerDisplay::FormatValueText(double value, bool loudness, GrowableString& out) const {
     const bool relative = MeterParameterOn(mPlug, kParamRelativeScale);
     if (value <= kLowestShown) {
-        text.Set("-");
+        out.Set("-");
     } else {
         if (relative)
             value -= targetLevel->load(relaxed);
-        text.SetFormatted(20, "%0.1f", value);
+        out.SetFormatted(20, "%0.1f", value);
     }
     if (loudness) {
         const bool lk = unitIsLK->load(relaxed);
-        text.Append(relative ? (lk ? " LK" : " LU") : (lk ? " LKFS" : " LUFS"));
+        out.Append(relative ? (lk ? " LK" : " LU") : (lk ? " LKFS" : " LUFS"));
     } else {
-        text.Append(" dB");
+        out.Append(" dB");
     }
-    if (!SelectFont(context, text.Get(), kHoverFontSize))
+}
+
+void LoggerDisplay::DrawValueText(double value, const IRECT& cell, bool loudness) {
+    FormatValueText(value, loudness, text);
+    DrawRightAligned(text.Get(), cell);
+}
+
+void LoggerDisplay::DrawRightAligned(const char* line, const IRECT& cell) {
+    if (!SelectFont(context, line, kHoverFontSize))
         return;
     const double x = cell.R - textExtents->width - textExtents->x_bearing;
     const double y = cell.B - ((kRowHeight - fontExtents->height) / 2) - fontExtents->descent;
     SetSourceColour(context, kOpaqueWhite);
     cairo_move_to(context, x, y);
-    cairo_show_text(context, text.Get());
+    cairo_show_text(context, line);
     cairo_set_font_face(context, nullptr);
 }
 
@@ -478,14 +492,7 @@ void LoggerDisplay::DrawPositionText(const IRECT& cell, int64_t span, int64_t of
         FormatClockTime(seconds, text);
     else
         FormatElapsedTime(seconds, text);
-    if (!SelectFont(context, text.Get(), kHoverFontSize))
-        return;
-    const double x = cell.R - textExtents->width - textExtents->x_bearing;
-    const double y = cell.B - ((kRowHeight - fontExtents->height) / 2) - fontExtents->descent;
-    SetSourceColour(context, kOpaqueWhite);
-    cairo_move_to(context, x, y);
-    cairo_show_text(context, text.Get());
-    cairo_set_font_face(context, nullptr);
+    DrawRightAligned(text.Get(), cell);
 }
 
 void LoggerDisplay::DrawHoverBox(const IRECT& textArea, IRECT box, int64_t span, int64_t offsetSlots,

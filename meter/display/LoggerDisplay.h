@@ -111,17 +111,21 @@ public:
     int64_t SecondsAtMouse(int64_t span, int64_t offsetSlots, int64_t live, int64_t size) const;
     // The hover box's values at the mouse: momentary, short-term, true peak; -100 off the data.
     void ValuesAtMouse(double& momentary, double& shortTerm, double& truePeak) const;
+    // A value of the hover box with its unit: "-" at or below -70, relative to the target level with
+    // "Relative Scale" on.
+    void FormatValueText(double value, bool loudness, GrowableString& out) const;
 
 private:
     void ResampleCurves(const SlotHistory::View& view, int32_t points, bool timeCode);
-    void ResampleLoudness(const SlotHistory::View& view, HistoryReduction::Column column, int32_t points,
-                          std::vector<float>& out);
+    bool InterpolatesLoudness(int32_t points) const;
+    void InterpolateLoudness(const HistoryColumn<float>& values, int32_t points, std::vector<float>& out);
     void DrawCurves(double splitHeight, bool timeCode, int64_t span, int64_t offsetSlots, int64_t size);
     void DrawGrid(const IARGB& colour, double lineWidth, const IRECT& rect);
     void DrawHoverBox(const IRECT& textArea, IRECT box, int64_t span, int64_t offsetSlots, int64_t live,
                       int64_t size);
     void DrawLabelText(const char* text, const IRECT& cell);
     void DrawValueText(double value, const IRECT& cell, bool loudness);
+    void DrawRightAligned(const char* line, const IRECT& cell);
     void DrawPositionText(const IRECT& cell, int64_t span, int64_t offsetSlots, int64_t live, int64_t size);
     // Answers whether the transport runs without using up the tracker's one-shot first run.
     bool TransportRuns() const;

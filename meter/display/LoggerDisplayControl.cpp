@@ -145,7 +145,6 @@ bool LoggerDisplayControl::Draw(IGraphics* graphics) {
     reduction.Update(*view, changes);
 
     // The whole history, reduced to one point per pixel.
-    using Column = HistoryReduction::Column;
     const auto points = static_cast<int32_t>(W);
     const auto n = static_cast<size_t>(points);
     shortTermCurve.assign(n, -100.0f);
@@ -153,18 +152,17 @@ bool LoggerDisplayControl::Draw(IGraphics* graphics) {
     truePeakBand.assign(n, 0.0f);
     pauseCurve.assign(n, 0);
     slotStateCurve.assign(timeCode ? n : 0, 0);
-    if (showShortTerm)
-        reduction.ResampleAverage(*view, Column::ShortTerm, 0, H, shortTermCurve.data(), points);
-    if (showMomentary || !showShortTerm)
-        reduction.ResampleAverage(*view, Column::Momentary, 0, H, momentaryCurve.data(), points);
+    HistoryReduction::Curves curves;
+    curves.shortTermAverage = showShortTerm ? shortTermCurve.data() : nullptr;
+    curves.momentaryAverage = showMomentary || !showShortTerm ? momentaryCurve.data() : nullptr;
+    curves.truePeakMaximum = showTruePeak ? truePeakBand.data() : nullptr;
+    curves.pauseMaximum = pauseCurve.data();
+    curves.slotStateMaximum = timeCode ? slotStateCurve.data() : nullptr;
+    reduction.Resample(*view, 0, H, points, curves);
     if (showTruePeak) {
-        reduction.ResampleMaximum(*view, Column::TruePeak, 0, H, truePeakBand.data(), points);
         for (float& v : truePeakBand)
             v = v >= threshold ? static_cast<float>(B - T) : 0.0f;
     }
-    reduction.ResampleFlagMaximum(*view, Column::PauseFlags, 0, H, pauseCurve.data(), points);
-    if (timeCode)
-        reduction.ResampleFlagMaximum(*view, Column::SlotStates, 0, H, slotStateCurve.data(), points);
 
     const double dataLeft = L - dataPadLeft;
     const double dataRight = R + dataPadRight;
@@ -338,10 +336,12 @@ void LoggerDisplayControl::OnMouseDown(int32_t x, int32_t, IMouseState* mouse) {
     const int64_t H = historyLength.load(relaxed);
     if (W > 0 && H > 0) {
         const double slot = static_cast<double>(H) / W * ((x - mDrawRect.L) + dataPadLeft);
-        graph->scrollOffset.store(
-            liveEnd.load(relaxed) - static_cast<int64_t>(std::trunc(slot)) - graph->visibleSpan.load(relaxed) / 2,
-            relaxed);
+        graph->scrollOffset.store(liveEnd.load(relaxed) - static_cast<int64_t>(std::trunc(slot)) -
+                                      graph->visibleSpan.load(relaxed) / 2,
+                                  relaxed);
         graph->recomputeCurves.store(true, relaxed);
+        // The graph shows the new stretch at once, also while no audio arrives to redraw it.
+        graph->SetDirty(false);
     }
     StopTracking();
     SetDirty(true);
@@ -359,6 +359,7 @@ void LoggerDisplayControl::OnMouseDrag(int32_t, int32_t, int32_t dx, int32_t, IM
         if (W > 0)
             graph->scrollOffset.fetch_sub(static_cast<int64_t>(std::trunc(dx * static_cast<double>(H) / W)),
                                           relaxed);
+        graph->SetDirty(false);
         StopTracking();
     }
     SetDirty(true);

@@ -29,8 +29,9 @@ class LoggerDisplayControl : public IControl,
 public:
     LoggerDisplayControl(LoggerDisplay* graph, TransportTracker* tracker, IEffectBase* plug,
                          CairoSurfaceHolder* holder, const IRECT& rect, const IARGB& aboveSplitColour,
-                         const IARGB& belowSplitColour, const IARGB& momentaryColour, const IARGB& truePeakColour,
-                         const IARGB& pauseColour, const IARGB& backgroundColour);
+                         const IARGB& belowSplitColour, const IARGB& momentaryColour,
+                         const IARGB& truePeakColour, const IARGB& pauseColour,
+                         const IARGB& backgroundColour);
     ~LoggerDisplayControl() override;
 
     // Audio thread, every sample, right after the graph's: the position in samples and the histories.

@@ -19,7 +19,7 @@ constexpr int32_t kMostLabels = 64;
 LoggerText::LoggerText(LoggerDisplay* graph, TransportTracker* tracker, IEffectBase* plug,
                        CairoSurfaceHolder* holder, const IRECT& rect, const IARGB& colour, int32_t number)
     : IControl(plug, rect, -1, IBlend{0, 1.0f}), corvane_cairo_gui(holder, rect), corvane_cairo_text(holder),
-      graph(graph), tracker(tracker), colour(colour), number(number) {}
+      colour(colour), number(number), graph(graph), tracker(tracker) {}
 
 LoggerText::~LoggerText() = default;
 

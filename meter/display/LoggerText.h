@@ -39,12 +39,12 @@ public:
     bool modeElapsed = true;
     bool modeTimeCode = false;
     bool modeSystemTime = false;
+    // Stored as the layout gives them; the labels are drawn in opaque white.
+    IARGB colour;
+    int32_t number;
 
 private:
     LoggerDisplay* graph;
     TransportTracker* tracker;
-    // Stored as given; the labels are drawn in opaque white.
-    IARGB colour;
-    int32_t number;
     GrowableString text;
 };

@@ -104,7 +104,8 @@ void SlotHistory::MarkRewritten(int64_t index) {
     do {
         // Released after the values, so a reader that takes the range sees them.
         widened = (std::min(old >> 32, slot) << 32) | std::max(old & 0xFFFFFFFFu, slot);
-    } while (!rewritten_.compare_exchange_weak(old, widened, std::memory_order_release, std::memory_order_relaxed));
+    } while (!rewritten_.compare_exchange_weak(old, widened, std::memory_order_release,
+                                               std::memory_order_relaxed));
 }
 
 SlotHistory::RewrittenRange SlotHistory::TakeRewritten() {

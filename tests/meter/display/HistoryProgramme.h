@@ -2,6 +2,7 @@
 
 #include "meter/engine/SlotHistory.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -12,18 +13,16 @@
 inline SlotValues ProgrammeSlot(int64_t i, int64_t length) {
     constexpr double kTwoPi = 6.283185307179586;
     const double t = static_cast<double>(i);
-    const double shortTerm = -23.0 + 5.0 * std::sin(kTwoPi * t / 9000.0) + 3.0 * std::sin(kTwoPi * t / 1370.0) +
-                             1.5 * std::sin(kTwoPi * t / 230000.0);
-    const double momentary = shortTerm + 4.0 * std::sin(kTwoPi * t / 170.0) + 2.0 * std::sin(kTwoPi * t / 47.0);
-    double truePeak = momentary + 12.0;
-    if (i % 5003 < 3)
-        truePeak = -0.3; // over the default threshold of -1 dBTP
+    const double shortTerm = -23.0 + 5.0 * std::sin(kTwoPi * t / 9000.0) +
+                             3.0 * std::sin(kTwoPi * t / 1370.0) + 1.5 * std::sin(kTwoPi * t / 230000.0);
+    const double momentary =
+        shortTerm + 4.0 * std::sin(kTwoPi * t / 170.0) + 2.0 * std::sin(kTwoPi * t / 47.0);
+    // A spike over the default threshold of -1 dBTP about every 17 minutes, and one late in each half hour.
+    const bool spike = i % 100003 < 3 || i % 180000 == 177000;
     SlotValues values;
     values.shortTerm = static_cast<float>(shortTerm);
     values.momentary = static_cast<float>(momentary);
-    values.truePeak = static_cast<float>(std::min(truePeak, -1.5));
-    if (i % 5003 < 3)
-        values.truePeak = static_cast<float>(truePeak);
+    values.truePeak = static_cast<float>(spike ? -0.3 : std::min(momentary + 12.0, -1.5));
     values.pauseFlag = i % 240000 >= 228000 ? 1 : 0;
     values.slotState = i < 310 ? SlotWarmingUp : SlotValid;
     const int64_t gap = length * 7 / 10;

@@ -9,8 +9,6 @@
 
 namespace {
 
-using Column = HistoryReduction::Column;
-
 struct Literal {
     std::vector<float> shortTerm;
     std::vector<float> momentary;
@@ -39,33 +37,49 @@ void Update(HistoryReduction& reduction, SlotHistory& history) {
     reduction.Update(view, changes);
 }
 
+struct Reduced {
+    std::vector<float> shortTerm;
+    std::vector<float> momentary;
+    std::vector<float> truePeak;
+    std::vector<int32_t> pauseFlags;
+    std::vector<int32_t> slotStates;
+};
+
+Reduced ResampleAll(const HistoryReduction& reduction, const SlotHistory::View& view, int64_t start,
+                    int64_t count, int32_t points) {
+    const auto n = static_cast<size_t>(points);
+    Reduced r{std::vector<float>(n), std::vector<float>(n), std::vector<float>(n), std::vector<int32_t>(n),
+              std::vector<int32_t>(n)};
+    reduction.Resample(view, start, count, points,
+                       {r.shortTerm.data(), r.momentary.data(), r.truePeak.data(), r.pauseFlags.data(),
+                        r.slotStates.data()});
+    return r;
+}
+
 // Compares the reduction's resampling of [start, start + count) with the literal resampling of a copy:
 // maxima exactly, averages of the dropped-sample kind within rounding.
 void ExpectMatchesLiteral(const HistoryReduction& reduction, const SlotHistory::View& view, int64_t start,
                           int64_t count, int32_t points) {
     SCOPED_TRACE(testing::Message() << "start " << start << " count " << count << " points " << points);
     const Literal copy = CopyOf(view, start, count);
+    const Reduced fast = ResampleAll(reduction, view, start, count, points);
     const auto n = static_cast<int32_t>(count);
     std::vector<float> literal(static_cast<size_t>(points));
-    std::vector<float> fast(static_cast<size_t>(points));
-    for (const Column column : {Column::ShortTerm, Column::Momentary}) {
-        const auto& source = column == Column::ShortTerm ? copy.shortTerm : copy.momentary;
-        ResampleArray(source.data(), literal.data(), n, points, InterpolationKind::DropSample, ResampleMode::Average);
-        reduction.ResampleAverage(view, column, start, count, fast.data(), points);
+    for (const bool shortTerm : {true, false}) {
+        ResampleArray((shortTerm ? copy.shortTerm : copy.momentary).data(), literal.data(), n, points,
+                      InterpolationKind::DropSample, ResampleMode::Average);
+        const std::vector<float>& reduced = shortTerm ? fast.shortTerm : fast.momentary;
         for (int32_t d = 0; d < points; ++d)
-            ASSERT_NEAR(fast[static_cast<size_t>(d)], literal[static_cast<size_t>(d)], 1e-3) << d;
+            ASSERT_NEAR(reduced[static_cast<size_t>(d)], literal[static_cast<size_t>(d)], 1e-3) << d;
     }
-    ResampleArray(copy.truePeak.data(), literal.data(), n, points, InterpolationKind::DropSample, ResampleMode::Maximum);
-    reduction.ResampleMaximum(view, Column::TruePeak, start, count, fast.data(), points);
-    EXPECT_EQ(fast, literal);
+    ResampleArray(copy.truePeak.data(), literal.data(), n, points, InterpolationKind::DropSample,
+                  ResampleMode::Maximum);
+    EXPECT_EQ(fast.truePeak, literal);
     std::vector<int32_t> literalFlags(static_cast<size_t>(points));
-    std::vector<int32_t> fastFlags(static_cast<size_t>(points));
-    for (const Column column : {Column::PauseFlags, Column::SlotStates}) {
-        const auto& source = column == Column::PauseFlags ? copy.pauseFlags : copy.slotStates;
-        ResampleArrayMax(source.data(), literalFlags.data(), n, points);
-        reduction.ResampleFlagMaximum(view, column, start, count, fastFlags.data(), points);
-        EXPECT_EQ(fastFlags, literalFlags);
-    }
+    ResampleArrayMax(copy.pauseFlags.data(), literalFlags.data(), n, points);
+    EXPECT_EQ(fast.pauseFlags, literalFlags);
+    ResampleArrayMax(copy.slotStates.data(), literalFlags.data(), n, points);
+    EXPECT_EQ(fast.slotStates, literalFlags);
 }
 
 TEST(HistoryReduction, MatchesTheLiteralResamplingAtEveryRatioOfSlotsToPoints) {
@@ -112,12 +126,12 @@ TEST(HistoryReduction, AveragesStayWithinRoundingOfTheInterpolatedResampling) {
     for (const int32_t points : {475, 1000, 4000}) {
         const Literal copy = CopyOf(view, 0, kLength);
         std::vector<float> literal(static_cast<size_t>(points));
-        std::vector<float> fast(static_cast<size_t>(points));
         ResampleArray(copy.shortTerm.data(), literal.data(), static_cast<int32_t>(kLength), points,
                       InterpolationKind::Linear, ResampleMode::Average);
-        reduction.ResampleAverage(view, Column::ShortTerm, 0, kLength, fast.data(), points);
+        const std::vector<float> fast = ResampleAll(reduction, view, 0, kLength, points).shortTerm;
         for (int32_t d = 0; d < points; ++d)
-            ASSERT_NEAR(fast[static_cast<size_t>(d)], literal[static_cast<size_t>(d)], 0.05) << points << " " << d;
+            ASSERT_NEAR(fast[static_cast<size_t>(d)], literal[static_cast<size_t>(d)], 0.05)
+                << points << " " << d;
     }
 }
 
@@ -134,7 +148,8 @@ TEST(HistoryReduction, IncrementalUpdatesEqualARebuild) {
     };
     const Step steps[] = {
         {"append", [](SlotHistory& h) { WriteProgramme(h, 5000, 7777, 9000); }},
-        {"rewrite", [](SlotHistory& h) {
+        {"rewrite",
+         [](SlotHistory& h) {
              SlotValues loud = ProgrammeSlot(10, 0);
              loud.shortTerm = 5.0f;
              loud.truePeak = 3.0f;
@@ -145,11 +160,13 @@ TEST(HistoryReduction, IncrementalUpdatesEqualARebuild) {
          }},
         {"append with gap", [](SlotHistory& h) { h.Write(9100, ProgrammeSlot(3, 0)); }},
         {"prepend", [](SlotHistory& h) { h.Prepend(333); }},
-        {"shrink and regrow", [](SlotHistory& h) {
+        {"shrink and regrow",
+         [](SlotHistory& h) {
              h.Resize(0);
              WriteProgramme(h, 0, 2500, 2500);
          }},
-        {"rewrite after shrink", [](SlotHistory& h) {
+        {"rewrite after shrink",
+         [](SlotHistory& h) {
              SlotValues quiet = ProgrammeSlot(0, 0);
              quiet.truePeak = -90.0f;
              for (int64_t i = 0; i < 2500; i += 3)
@@ -165,19 +182,13 @@ TEST(HistoryReduction, IncrementalUpdatesEqualARebuild) {
         const SlotHistory::View view = history.Read();
         ASSERT_EQ(reduction.Size(), view.Size());
         for (const int32_t points : {1, 50, 475}) {
-            std::vector<float> a(static_cast<size_t>(points));
-            std::vector<float> b(static_cast<size_t>(points));
-            reduction.ResampleMaximum(view, Column::TruePeak, 0, view.Size(), a.data(), points);
-            fresh.ResampleMaximum(view, Column::TruePeak, 0, view.Size(), b.data(), points);
-            EXPECT_EQ(a, b);
-            reduction.ResampleAverage(view, Column::ShortTerm, 0, view.Size(), a.data(), points);
-            fresh.ResampleAverage(view, Column::ShortTerm, 0, view.Size(), b.data(), points);
-            EXPECT_EQ(a, b);
-            std::vector<int32_t> fa(static_cast<size_t>(points));
-            std::vector<int32_t> fb(static_cast<size_t>(points));
-            reduction.ResampleFlagMaximum(view, Column::SlotStates, 0, view.Size(), fa.data(), points);
-            fresh.ResampleFlagMaximum(view, Column::SlotStates, 0, view.Size(), fb.data(), points);
-            EXPECT_EQ(fa, fb);
+            const Reduced a = ResampleAll(reduction, view, 0, view.Size(), points);
+            const Reduced b = ResampleAll(fresh, view, 0, view.Size(), points);
+            EXPECT_EQ(a.shortTerm, b.shortTerm);
+            EXPECT_EQ(a.momentary, b.momentary);
+            EXPECT_EQ(a.truePeak, b.truePeak);
+            EXPECT_EQ(a.pauseFlags, b.pauseFlags);
+            EXPECT_EQ(a.slotStates, b.slotStates);
         }
     }
 }
