@@ -93,8 +93,8 @@ private:
 // costs a pointer per segment, not a store per slot. A view pins the directory of segments it read: a
 // directory that growth or a prepend replaced is kept until no view is open, and a shrink only lowers the
 // length. A view's length and storage therefore always belong together for as long as the view lives; values
-// inside it may be rewritten meanwhile (each element is read whole). Segments and directories are the only
-// allocations.
+// inside it may be rewritten meanwhile (each element is read whole). Only growth and prepends allocate: a
+// segment, a directory, and the writer's lists that keep them.
 class SlotHistory {
 public:
     // The gap fill: −100 in the three histories, pause flag 1, SlotEmpty.
