@@ -317,9 +317,11 @@ void IEffectBase::ProcessFloatBlock(int32_t first, int32_t count, float** hostBu
     for (int32_t offset = 0, slice = 0; offset < frames; offset += slice) {
         slice = std::min(blockSize_, frames - offset);
         ImportFloatSlice(first, count, hostBuffers, offset, slice);
+        sliceOffset_ = offset;
         ProcessSlice(slice, bypassed);
         ExportFloatSlice(offset, slice);
     }
+    sliceOffset_ = 0;
 }
 
 void IEffectBase::ProcessDoubleBlock(int32_t frames, bool bypassed) {
@@ -356,8 +358,10 @@ void IEffectBase::ProcessDoubleBlock(int32_t frames, bool bypassed) {
             OutputChannel* channel = outputChannels_.Get(i);
             *channel->destination = channel->connected ? outputBases[i] + offset : channel->Scratch();
         }
+        sliceOffset_ = offset;
         ProcessSlice(slice, bypassed);
     }
+    sliceOffset_ = 0;
     for (int32_t i = 0; i < inputs; ++i)
         *inputChannels_.Get(i)->source = inputBases[i];
     for (int32_t i = 0; i < outputs; ++i)

@@ -159,6 +159,8 @@ public:
     double SampleRate() const { return sampleRate_; }
     void SetSampleRate(double rate) { sampleRate_ = rate; }
     int32_t BlockSize() const { return blockSize_; }
+    // Frames of the host's block before the slice being processed (0 outside the slicing drivers).
+    int32_t SliceOffset() const { return sliceOffset_; }
     int32_t Latency() const { return latency_; }
     int32_t TailSize() const { return tailSize_; }
     void SetTailSize(int32_t frames) { tailSize_ = frames; }
@@ -203,6 +205,7 @@ private:
     int32_t currentPresetIndex_ = 0;
     double sampleRate_ = 44100.0;
     int32_t blockSize_ = 0;
+    int32_t sliceOffset_ = 0;
     int32_t latency_ = 0;
     int32_t tailSize_ = 0;
     LatencyDelayLine* delayLine_ = nullptr;

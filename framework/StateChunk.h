@@ -58,6 +58,18 @@ public:
     const uint8_t* Data() const { return static_cast<const uint8_t*>(buffer_.Data()); }
     uint8_t* Data() { return static_cast<uint8_t*>(buffer_.Data()); }
 
+    // Grows the chunk by `count` bytes in one step, for a writer that knows its whole size beforehand, and
+    // answers where they start; null (chunk unchanged) when it cannot grow by all of them.
+    uint8_t* Extend(int32_t count) {
+        const int32_t oldSize = buffer_.Size();
+        if (count <= 0 || oldSize > INT32_MAX - count)
+            return nullptr;
+        buffer_.Resize(oldSize + count, false);
+        if (buffer_.Size() != oldSize + count)
+            return nullptr;
+        return static_cast<uint8_t*>(buffer_.Data()) + oldSize;
+    }
+
 private:
     GrowableBuffer buffer_{GrowableBuffer::kDataGranularity};
 };

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Demonstrates what the build in the given folder holds: the plug-in object without a host, then
-# loudness-measure on a generated file.
+# Demonstrates what the build in the given folder holds: the meter plug-in without a host (readings of a
+# generated programme, pictures of the whole editor in $dir/pictures/), then loudness-measure on a generated file.
 set -euo pipefail
 dir=${1:-build-release}
-"$dir/tools/corvane-demo"
+mkdir -p "$dir/pictures"
+"$dir/tools/corvane-demo" "$dir/pictures"
 
 # 10 s of a 1 kHz sine at -23 dBFS in stereo, 16-bit PCM: about -23 LUFS.
 wav="$dir/demo-sine.wav"

@@ -72,6 +72,12 @@ void DistributionDisplay::ClearHistogram() {
     }
 }
 
+void DistributionDisplay::SetBin(int32_t index, double count) {
+    if (index >= 0 && index < binCount) {
+        bins[static_cast<size_t>(index)].store(count, std::memory_order_relaxed);
+    }
+}
+
 void DistributionDisplay::SetSampleRate(double sampleRate) {
     const double period = std::trunc(sampleRate / 100.0);
     // Below 100 Hz (or a rate that is no number) there is no 10 ms of samples.

@@ -39,6 +39,8 @@ public:
     void UpdateHistogram(int64_t slot, const SlotHistory& history, bool slotExisted, double replacedValue);
     // Any thread: empties every bin.
     void ClearHistogram();
+    // Under the plug-in lock (a loaded state): sets one bin's count; an index outside the bins does nothing.
+    void SetBin(int32_t index, double count);
     // At every processing reset: the redraw period becomes one 10 ms slot of samples (0 below 100 Hz, which
     // redraws every second call).
     void SetSampleRate(double sampleRate);

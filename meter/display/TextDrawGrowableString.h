@@ -5,10 +5,11 @@
 #include "meter/display/corvane_cairo_gui.h"
 #include "meter/display/corvane_cairo_text.h"
 
+#include <atomic>
 #include <cstdint>
 
-// The current text of a string that the plug-in owns and changes, centred in the rectangle; the plug-in
-// marks the control dirty after a change.
+// The current text of a string that the plug-in owns, centred in the rectangle; the plug-in changes it by
+// pointing the control at another text and marks the control dirty.
 class TextDrawGrowableString : public IControl, public corvane_cairo_gui, public corvane_cairo_text {
 public:
     // The string is not owned: it must outlive the control.
@@ -18,7 +19,8 @@ public:
 
     bool Draw(IGraphics* graphics) override;
 
-    const GrowableString* text;
+    // Another thread may point it at another constant text while the editor draws.
+    std::atomic<const GrowableString*> text;
     double fontSize;
     IARGB colour;
     int32_t horizontalMode = kTextCentre;

@@ -1,0 +1,172 @@
+// The audio-block driver: the host's audio into the engine, the engine's results into the displays, and the
+// audio through unchanged.
+#include "meter/Corvane_Loudness_Meter.h"
+
+#include "framework/graphics/IGraphics.h"
+#include "meter/display/DistributionDisplay.h"
+#include "meter/display/LoggerDisplay.h"
+#include "meter/display/LoggerDisplayControl.h"
+#include "meter/display/LoggerText.h"
+#include "meter/display/MainMeter.h"
+#include "meter/display/MeterParameters.h"
+#include "meter/display/MeterTriangle.h"
+#include "meter/display/TextReadout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr auto relaxed = std::memory_order_relaxed;
+
+// Rates the meter accepts from a host; anything else keeps the last good one. Below 100 Hz there is no 10 ms
+// slot; far above the highest studio rates a bogus value would size the windows for gigabytes.
+constexpr double kMinSampleRate = 100.0;
+constexpr double kMaxSampleRate = 3072000.0;
+
+} // namespace
+
+void Corvane_Loudness_Meter::OnProcessingReset() {
+    RecursiveLockGuard guard(PluginLock());
+    const double rate = SampleRate();
+    if (std::isfinite(rate) && rate >= kMinSampleRate && rate <= kMaxSampleRate)
+        sampleRate = rate;
+    else
+        SetSampleRate(sampleRate);
+    outputChannelCount = OutputCount();
+    // The analyzer reads one input per measured channel: never more than the host's records hold.
+    analyzer.SetProcessingConfiguration(sampleRate, std::min(OutputCount(), InputCount()));
+    loggerDisplay->sampleRate.store(static_cast<int64_t>(sampleRate), relaxed);
+    loggerDisplayControl->sampleRate.store(static_cast<int64_t>(sampleRate), relaxed);
+    loggerText->sampleRate.store(sampleRate, relaxed);
+    distributionDisplay->SetSampleRate(sampleRate);
+}
+
+void Corvane_Loudness_Meter::FeedResults() {
+    const double results[kFedResults] = {analyzer.momentaryLoudness, analyzer.shortTermLoudness,
+                                         analyzer.integratedLoudness, analyzer.loudnessRange,
+                                         analyzer.truePeak};
+    bool changed[kFedResults];
+    for (int32_t k = 0; k < kFedResults; ++k) {
+        changed[k] = feedAll || std::memcmp(&results[k], &fedResults[k], sizeof(double)) != 0;
+        fedResults[k] = results[k];
+    }
+    if (changed[0])
+        mainMeter->SetMeterValue(results[0]);
+    if (changed[1]) {
+        shortTermMarker->SetMeterValue(results[1]);
+        shortTermReadout->SetReadoutValue(results[1]);
+    }
+    if (changed[2])
+        integratedReadout->SetReadoutValue(results[2]);
+    if (changed[3])
+        loudnessRangeReadout->SetReadoutValue(results[3]);
+    // A held maximum that the editor cleared takes the current value again, as it would if fed.
+    TextReadout* const maxima[3] = {momentaryMaxReadout, shortTermMaxReadout, truePeakMaxReadout};
+    const double maximaSources[3] = {results[0], results[1], results[4]};
+    const bool maximaChanged[3] = {changed[0], changed[1], changed[4]};
+    for (int32_t k = 0; k < 3; ++k) {
+        if (maximaChanged[k] || maxima[k]->HeldMaximum() < maximaSources[k])
+            maxima[k]->SetReadoutValue(maximaSources[k]);
+    }
+    const bool notReady = analyzer.blockCount <= 30;
+    if (feedAll || notReady != fedNotReady) {
+        loggerDisplay->notReady.store(notReady, relaxed);
+        loggerDisplayControl->notReady.store(notReady, relaxed);
+        fedNotReady = notReady;
+    }
+    feedAll = false;
+}
+
+void Corvane_Loudness_Meter::FeedHistories() {
+    distributionDisplay->UpdateHistogram(analyzer.slotIndex, analyzer.histories, analyzer.slotExisted,
+                                         analyzer.replacedShortTerm);
+    const int64_t position = std::max<int64_t>(tracker.position.load(relaxed), 0);
+    loggerDisplay->UpdateHistory(position, &analyzer.histories);
+    loggerDisplayControl->UpdateHistory(position, &analyzer.histories);
+    // Neither control class redefines IsDirty: the direct calls spare two indirect ones per sample.
+    if (loggerDisplay->IControl::IsDirty() && !loggerText->IControl::IsDirty())
+        loggerText->SetDirty(true);
+}
+
+void Corvane_Loudness_Meter::ProcessBlockDouble(double** inputs, double** outputs, int32_t frames) {
+    RecursiveLockGuard guard(PluginLock());
+    if (!initialised.load(relaxed)) {
+        for (int32_t i = 0; i < ParameterCount(); ++i)
+            OnParameterChanged(i);
+        initialised.store(true, relaxed);
+    }
+    tracker.Update(frames);
+    // Anything may have changed since the last block (a reset, a loaded state, a cleared maximum).
+    feedAll = true;
+
+    // Bounded by the channel records, so that the outputs are written even before the first processing reset.
+    const int32_t outputCount = OutputCount();
+    const int32_t copied = std::min({passThroughChannelCount, InputCount(), outputCount});
+
+    // Whether the transport runs is the host's playing flag for the whole block, except while the tracker's
+    // one-shot first run is pending: then each question goes to the tracker, which consumes it.
+    const bool playing = tracker.playing.load(relaxed);
+    bool firstRunPending = tracker.firstRun.load(relaxed);
+    auto isRunning = [&] {
+        if (!firstRunPending)
+            return playing;
+        firstRunPending = tracker.firstRun.load(relaxed);
+        return tracker.IsRunning();
+    };
+
+    for (int32_t i = 0; i < frames; ++i) {
+        if (tracker.resetRequested && isRunning()) {
+            analyzer.Reset();
+            distributionDisplay->ClearHistogram();
+            for (TextReadout* readout : {momentaryMaxReadout, shortTermMaxReadout, truePeakMaxReadout}) {
+                readout->ClearHeldMaximum();
+                readout->SetDirty(true);
+            }
+            loggerDisplay->jumpToLive.store(true, relaxed);
+            feedAll = true;
+            IParameter* tracking = ParameterAt(kParamTrackingLogger);
+            tracking->Set(std::clamp(1.0, tracking->Minimum(), tracking->Maximum()));
+            if (IGraphics* editor = Editor()) {
+                for (int32_t c = 0; c < editor->GetNControls(); ++c) {
+                    IControl* control = editor->GetControl(c);
+                    if (control->ParamIdx() == kParamTrackingLogger)
+                        control->TakeValueFromUser(1.0);
+                }
+            }
+        }
+        const bool timeCode = tracker.modeTimeCode.load(relaxed);
+        const bool jumpCounts = tracker.jumped && (timeCode || !tracker.loopWrapped);
+        if (jumpCounts && isRunning())
+            analyzer.ResetWindows();
+        analyzer.position = std::max<int64_t>(tracker.position.load(relaxed), 0);
+        if (jumpCounts && timeCode) {
+            const int64_t shortfall = std::max<int64_t>(tracker.loopShortfall, 0);
+            tracker.loopShortfall = 0;
+            analyzer.PrependHistory(shortfall);
+        }
+        // The results change only at the engine's 10 ms and 100 ms steps (a sample that finds a step counter
+        // at 0), at resets and between blocks: the displays get them then, which leaves every control as
+        // feeding each sample would, without the stores and dirty marks of the samples in between.
+        bool stepped = false;
+        if (isRunning()) {
+            stepped = analyzer.slotSampleCounter == 0 || analyzer.blockSampleCounter == 0;
+            analyzer.ProcessSample(inputs, i);
+        }
+        if (stepped || feedAll)
+            FeedResults();
+        FeedHistories();
+        if (isRunning())
+            tracker.AdvancePosition();
+    }
+
+    // Pass-through, channel by channel once the block is measured (outputs may be the inputs' buffers; no
+    // measured channel is ever silenced, so the order changes nothing the engine reads).
+    for (int32_t c = 0; c < copied; ++c) {
+        if (outputs[c] != inputs[c])
+            std::memmove(outputs[c], inputs[c], static_cast<size_t>(std::max(frames, 0)) * sizeof(double));
+    }
+    for (int32_t c = copied; c < outputCount; ++c)
+        std::fill_n(outputs[c], std::max(frames, 0), 0.0);
+}

@@ -1,0 +1,211 @@
+// The audio-block driver: measuring while the transport plays, resets, relocation, loops, slices,
+// pass-through.
+#include "MeterFixture.h"
+
+#include "framework/graphics/IGraphics.h"
+#include "meter/display/DistributionDisplay.h"
+#include "meter/display/LoggerDisplay.h"
+#include "meter/display/MainMeter.h"
+#include "meter/display/MeterParameters.h"
+#include "meter/display/MeterTriangle.h"
+#include "meter/display/TextReadout.h"
+
+#include <cstring>
+
+namespace {
+
+using MeterDriver = MeterTest;
+
+bool Identical(const std::vector<double>& a, const std::vector<double>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+}
+
+TEST_F(MeterDriver, AudioPassesBitForBitAndUnusedOutputsAreSilent) {
+    struct Case {
+        int32_t hostChannels;
+        int32_t configuration;
+        int32_t passed;
+        int32_t hostBlock;
+    };
+    const Case cases[] = {{2, Stereo, 2, 512},         {2, Mono, 1, 512}, {6, Stereo, 2, 300},
+                          {6, Surround51ITU, 6, 1500}, {1, Mono, 1, 64},  {2, Stereo, 2, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.hostChannels << " channels, configuration " << c.configuration);
+        meter = std::make_unique<Corvane_Loudness_Meter>();
+        meter->ParameterAt(kParamChannelConfiguration)->Set(c.configuration);
+        Prepare(48000, c.hostChannels, 512);
+        meter->transport.playing = true;
+        for (int32_t block = 0; block < 3; ++block) {
+            Fill(c.hostBlock, [](double) { return -6.0; });
+            meter->Process(inputs, outputs, c.hostBlock);
+            for (int32_t ch = 0; ch < c.hostChannels; ++ch) {
+                if (ch < c.passed)
+                    EXPECT_TRUE(Identical(outputs[ch], inputs[ch])) << "output " << ch;
+                else
+                    EXPECT_EQ(outputs[ch], std::vector<double>(c.hostBlock, 0.0)) << "output " << ch;
+            }
+        }
+    }
+}
+
+TEST_F(MeterDriver, OutputsAreWrittenEvenBeforeTheFirstProcessingReset) {
+    // A host that sends audio before it ever announced its processing set-up.
+    meter->ChangeBlockSize(128);
+    meter->connectedChannels = 2;
+    for (int32_t c = 0; c < 2; ++c) {
+        meter->InputChannelAt(c)->connected = true;
+        meter->OutputChannelAt(c)->connected = true;
+    }
+    inputs.assign(2, {});
+    outputs.assign(2, {});
+    Fill(100, [](double) { return -10.0; });
+    meter->Process(inputs, outputs, 100);
+    EXPECT_TRUE(Identical(outputs[0], inputs[0]));
+    EXPECT_TRUE(Identical(outputs[1], inputs[1]));
+}
+
+TEST_F(MeterDriver, AHostThatNeverPlaysGetsExactlyOneSampleMeasured) {
+    Prepare();
+    Play(2.0, -20.0);
+    EXPECT_TRUE(meter->Initialised());
+    EXPECT_EQ(meter->tracker.position.load(), 0);
+    EXPECT_EQ(meter->analyzer.histories.Size(), 1); // the first sample's slot
+    EXPECT_EQ(meter->analyzer.blockCount, 1);       // the first sample makes the first 100 ms step
+    EXPECT_EQ(meter->analyzer.momentaryLoudness, -100.0);
+    EXPECT_TRUE(Identical(outputs[0], inputs[0]));
+    // The displays are fed all the same.
+    EXPECT_EQ(meter->mainMeter->MeterValue(), -100.0);
+    EXPECT_TRUE(meter->callsDuringProcess.empty());
+}
+
+TEST_F(MeterDriver, PlayingMeasuresAndFeedsEveryDisplay) {
+    Prepare();
+    meter->transport.playing = true;
+    Play(12.0, [](double t) { return t < 6 ? -20.0 : -30.0; });
+    const LoudnessAnalyzer& a = meter->analyzer;
+    EXPECT_EQ(meter->tracker.position.load(), static_cast<int64_t>(12.0 * 48000));
+    // A sine at -30 dBFS reads -33.01 LUFS per channel; the second channel has 0.81 of the first's power.
+    EXPECT_NEAR(a.momentaryLoudness, -30.0 - 3.01 + 10 * std::log10(1.81), 0.05);
+    EXPECT_EQ(meter->mainMeter->MeterValue(), a.momentaryLoudness);
+    EXPECT_EQ(meter->shortTermMarker->MeterValue(), a.shortTermLoudness);
+    EXPECT_EQ(meter->shortTermReadout->ReadoutValue(), a.shortTermLoudness);
+    EXPECT_EQ(meter->integratedReadout->ReadoutValue(), a.integratedLoudness);
+    EXPECT_EQ(meter->loudnessRangeReadout->ReadoutValue(), a.loudnessRange);
+    EXPECT_GT(meter->momentaryMaxReadout->ReadoutValue(),
+              a.momentaryLoudness + 9); // held from the louder part
+    EXPECT_GT(meter->truePeakMaxReadout->ReadoutValue(), -21.0);
+    double counted = 0;
+    for (int32_t bin = 0; bin < DistributionDisplay::binCount; ++bin)
+        counted += meter->distributionDisplay->Bin(bin);
+    EXPECT_NEAR(counted, 1200, 3); // one count per 10 ms slot
+    EXPECT_EQ(meter->loggerDisplay->liveEnd.load(), a.histories.Size());
+    EXPECT_FALSE(meter->loggerDisplay->notReady.load());
+    EXPECT_TRUE(meter->callsDuringProcess.empty());
+}
+
+TEST_F(MeterDriver, LongHostBlocksSeeTheTransportAdvanceSliceBySlice) {
+    // With Auto Reset in Elapsed mode, a slice that saw the whole block's transport would look like a jump
+    // and wipe the measurement. Blocks of 2048 frames through a block size of 512 must measure as blocks of
+    // 512.
+    Prepare(48000, 2, 512);
+    meter->transport.playing = true;
+    Play(5.0, -18.0, 2048);
+    Corvane_Loudness_Meter& sliced = *meter;
+    auto reference = std::make_unique<Corvane_Loudness_Meter>();
+    reference->Prepare(48000, 2, 512);
+    reference->transport.playing = true;
+    std::swap(meter, reference);
+    phase = 0;
+    Prepare(48000, 2, 512);
+    meter->transport.playing = true;
+    Play(5.0, -18.0, 512);
+    EXPECT_EQ(sliced.tracker.position.load(), meter->tracker.position.load());
+    EXPECT_EQ(sliced.analyzer.histories.Size(), meter->analyzer.histories.Size());
+    EXPECT_EQ(sliced.analyzer.integratedLoudness, meter->analyzer.integratedLoudness);
+    EXPECT_EQ(sliced.momentaryMaxReadout->ReadoutValue(), meter->momentaryMaxReadout->ReadoutValue());
+    std::swap(meter, reference);
+}
+
+TEST_F(MeterDriver, RelocationWithAutoResetRestartsAtTheFirstPlayedSample) {
+    Prepare();
+    meter->transport.playing = true;
+    Play(3.0, -15.0);
+    const double heldMaximum = meter->momentaryMaxReadout->ReadoutValue();
+    EXPECT_GT(heldMaximum, -20.0);
+    SetParameter(kParamTrackingLogger, 0);
+    meter->hostCalls.clear();
+
+    // Stopped and moved: the reset waits for the transport.
+    meter->transport.playing = false;
+    meter->Locate(48000.0 * 60);
+    Play(0.5, -15.0);
+    EXPECT_EQ(meter->momentaryMaxReadout->ReadoutValue(), heldMaximum);
+    EXPECT_EQ(Parameter(kParamTrackingLogger), 0.0);
+
+    // Played again: one short block resets everything at its first sample; the maxima start again.
+    meter->transport.playing = true;
+    Play(256 / 48000.0, -40.0, 256);
+    EXPECT_LT(meter->momentaryMaxReadout->ReadoutValue(), -40.0);
+    EXPECT_LT(meter->shortTermMaxReadout->ReadoutValue(), -40.0);
+    EXPECT_EQ(meter->tracker.position.load(), 256);
+    EXPECT_EQ(meter->analyzer.histories.Size(), 1);
+    EXPECT_EQ(Parameter(kParamTrackingLogger), 1.0);
+    EXPECT_TRUE(meter->loggerDisplay->jumpToLive.load());
+    // The host hears of "Tracking - Logger" after the process call, not from inside it.
+    EXPECT_TRUE(meter->callsDuringProcess.empty());
+    EXPECT_NE(std::find(meter->hostCalls.begin(), meter->hostCalls.end(), "perform 8 1"),
+              meter->hostCalls.end());
+}
+
+TEST_F(MeterDriver, ALoopInTimeCodeModeRestartsTheWindowsButKeepsTheHistory) {
+    SetParameter(kParamHistoryMode, TimeCode);
+    Prepare();
+    meter->transport.looping = true;
+    meter->transport.loopStart = 0.0;
+    meter->transport.loopEnd = 4.0; // beats: 2 s at 120 bpm
+    meter->transport.playing = true;
+    // Play to the loop's end in blocks of 480 frames, so that it ends on a block boundary.
+    Play(2.0, -20.0, 480);
+    const int64_t slotsBefore = meter->analyzer.histories.Size();
+    const double maximum = meter->momentaryMaxReadout->ReadoutValue();
+    meter->Locate(0.0);
+    Play(0.2, -20.0, 480);
+    EXPECT_EQ(meter->analyzer.histories.Size(), slotsBefore) << "the wrap writes over the loop's own slots";
+    EXPECT_EQ(meter->tracker.position.load(), static_cast<int64_t>(0.2 * 48000));
+    EXPECT_EQ(meter->momentaryMaxReadout->ReadoutValue(), maximum);
+    // A full window would read -20.43 LUFS; restarted at the wrap, it holds 0.2 s of the 0.4 s.
+    EXPECT_NEAR(meter->analyzer.momentaryLoudness, -20.43 - 3.01, 0.3) << "windows restarted at the wrap";
+}
+
+TEST_F(MeterDriver, RateChangesResetNothingAndAbsurdRatesKeepTheLastGoodOne) {
+    Prepare(48000);
+    meter->transport.playing = true;
+    Play(3.0, -20.0);
+    const int64_t position = meter->tracker.position.load();
+    const double integrated = meter->analyzer.integratedLoudness;
+    for (double bad : {0.0, 50.0, -48000.0, std::nan(""), HUGE_VAL, 1e12}) {
+        meter->Prepare(bad, 2, 512);
+        EXPECT_EQ(meter->MeterSampleRate(), 48000.0) << bad;
+        EXPECT_EQ(meter->SampleRate(), 48000.0) << bad;
+    }
+    meter->Prepare(96000, 2, 512);
+    EXPECT_EQ(meter->analyzer.sampleRate, 96000.0);
+    EXPECT_EQ(meter->tracker.position.load(), position);
+    EXPECT_EQ(meter->analyzer.integratedLoudness, integrated);
+    EXPECT_EQ(meter->loggerDisplay->sampleRate.load(), 96000);
+    EXPECT_EQ(meter->distributionDisplay->RedrawPeriod(), 960);
+}
+
+TEST_F(MeterDriver, PauseKeepsTheDisplaysMovingButGatesNothing) {
+    Prepare();
+    meter->transport.playing = true;
+    Play(4.0, -20.0);
+    const double integrated = meter->analyzer.integratedLoudness;
+    SetParameter(kParamPause, 1);
+    Play(4.0, -40.0);
+    EXPECT_EQ(meter->analyzer.integratedLoudness, integrated);
+    EXPECT_LT(meter->analyzer.momentaryLoudness, -35.0);
+    EXPECT_EQ(meter->mainMeter->MeterValue(), meter->analyzer.momentaryLoudness);
+}
+
+} // namespace

@@ -1,0 +1,272 @@
+// The saved meter state: layout, round trips, validation of what a host hands back, and positions.
+#include "MeterFixture.h"
+
+#include "meter/display/DistributionDisplay.h"
+#include "meter/display/LoggerDisplay.h"
+#include "meter/display/MeterParameters.h"
+#include "meter/display/TextReadout.h"
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <limits>
+
+namespace {
+
+using MeterState = MeterTest;
+
+std::vector<uint8_t> Bytes(const StateChunk& chunk) {
+    return {chunk.Data(), chunk.Data() + chunk.Size()};
+}
+
+void SetBytes(StateChunk& chunk, const std::vector<uint8_t>& bytes) {
+    chunk.Clear();
+    if (!bytes.empty())
+        std::memcpy(chunk.Extend(static_cast<int32_t>(bytes.size())), bytes.data(), bytes.size());
+}
+
+std::vector<uint8_t> Saved(Corvane_Loudness_Meter& meter) {
+    StateChunk chunk;
+    EXPECT_TRUE(meter.SaveState(&chunk));
+    return Bytes(chunk);
+}
+
+template <typename T> void Poke(std::vector<uint8_t>& bytes, size_t offset, T value) {
+    std::memcpy(bytes.data() + offset, &value, sizeof(T));
+}
+
+template <typename T> T Peek(const std::vector<uint8_t>& bytes, size_t offset) {
+    T value;
+    std::memcpy(&value, bytes.data() + offset, sizeof(T));
+    return value;
+}
+
+std::vector<uint8_t> Golden() {
+    std::ifstream file(CORVANE_GOLDEN_DIR "/meter-state.bin", std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// Offsets of the golden state's vectors (three slots, two blocks, three range powers).
+constexpr size_t kBins = 88;
+constexpr size_t kMomentary = kBins + 4 + 800;
+constexpr size_t kShortTerm = kMomentary + 16;
+constexpr size_t kTruePeak = kShortTerm + 16;
+constexpr size_t kPauseFlags = kTruePeak + 16;
+constexpr size_t kSlotStates = kPauseFlags + 16;
+constexpr size_t kMomentaryBlocks = kSlotStates + 16;
+constexpr size_t kShortTermBlocks = kMomentaryBlocks + 12;
+constexpr size_t kRange = kShortTermBlocks + 12;
+constexpr size_t kParameters = kRange + 16;
+
+TEST_F(MeterState, TheGoldenStateLoadsFieldByFieldAndSavesBackByteForByte) {
+    const std::vector<uint8_t> golden = Golden();
+    ASSERT_EQ(golden.size(), kParameters + 20 * 8);
+    StateChunk chunk;
+    SetBytes(chunk, golden);
+    EXPECT_EQ(meter->LoadState(&chunk, 0), static_cast<int32_t>(golden.size()));
+
+    EXPECT_EQ(meter->momentaryMaxReadout->ReadoutValue(), -18.5);
+    EXPECT_EQ(meter->shortTermMaxReadout->ReadoutValue(), -20.25);
+    EXPECT_EQ(meter->truePeakMaxReadout->ReadoutValue(), -3.0);
+    const LoudnessAnalyzer& a = meter->analyzer;
+    EXPECT_EQ(a.integratedLoudness, -21.5);
+    EXPECT_EQ(a.loudnessRange, 4.25);
+    EXPECT_EQ(a.integratedSum, 0.5);
+    EXPECT_EQ(a.integratedCount, 7.0);
+    EXPECT_EQ(a.rangeSum, 0.25);
+    EXPECT_EQ(a.rangeCount, 3.0);
+    EXPECT_EQ(meter->tracker.position.load(), 4800);
+    EXPECT_EQ(meter->tracker.startSecondsOfDay.load(), 3600);
+    EXPECT_EQ(meter->distributionDisplay->Bin(48), 3.0);
+    EXPECT_EQ(meter->distributionDisplay->Bin(50), 12.0);
+    EXPECT_EQ(meter->distributionDisplay->Bin(49), 0.0);
+    ASSERT_EQ(a.histories.Size(), 3);
+    const SlotValues second = a.histories.At(1);
+    EXPECT_EQ(second.momentary, -25.5f);
+    EXPECT_EQ(second.shortTerm, -26.0f);
+    EXPECT_EQ(second.truePeak, -9.5f);
+    EXPECT_EQ(second.pauseFlag, 0);
+    EXPECT_EQ(second.slotState, SlotValid);
+    EXPECT_EQ(a.histories.At(2).slotState, SlotEmpty);
+    EXPECT_EQ(a.momentaryBlockPowers, (std::vector<float>{0.001f, 0.002f}));
+    EXPECT_EQ(a.shortTermBlockPowers, (std::vector<float>{0.0015f, 0.0025f}));
+    EXPECT_EQ(a.rangePowers, (std::vector<float>{0.0005f, 0.001f, 0.002f}));
+    EXPECT_TRUE(meter->loggerDisplay->recomputeCurves.load());
+
+    EXPECT_EQ(Saved(*meter), golden);
+}
+
+TEST_F(MeterState, AFreshPluginSavesEmptyVectorsAndTheDocumentedSize) {
+    const std::vector<uint8_t> bytes = Saved(*meter);
+    EXPECT_EQ(Peek<int32_t>(bytes, 0), 10003);
+    EXPECT_EQ(Peek<int32_t>(bytes, kBins), 100);
+    size_t at = kBins + 4 + 800;
+    for (int32_t v = 0; v < 8; ++v, at += 4)
+        EXPECT_EQ(Peek<int32_t>(bytes, at), 0) << "vector " << v;
+    EXPECT_EQ(bytes.size(), 88 + 36 + 800 + 20 * 8);
+
+    auto other = std::make_unique<Corvane_Loudness_Meter>();
+    StateChunk chunk;
+    SetBytes(chunk, bytes);
+    EXPECT_EQ(other->LoadState(&chunk, 0), static_cast<int32_t>(bytes.size()));
+    EXPECT_EQ(other->analyzer.histories.Size(), 0);
+}
+
+TEST_F(MeterState, SaveLoadSaveGivesTheSameBytesAndTheSameHistories) {
+    Prepare();
+    meter->transport.playing = true;
+    // Silence at the end: the block powers' sliding sums come out a rounding error below 0 there.
+    Play(1.0, [](double t) { return t < 0.6 ? -20.0 : -400.0; });
+    const std::vector<uint8_t> saved = Saved(*meter);
+    // One second at 48 kHz from a reset: 100 slots, 10 blocks.
+    EXPECT_EQ(Peek<int32_t>(saved, kMomentary), 100);
+    EXPECT_EQ(meter->analyzer.momentaryBlockPowers.size(), 10u);
+    EXPECT_EQ(meter->analyzer.shortTermBlockPowers.size(), 10u);
+    EXPECT_EQ(saved.size(),
+              88 + 36 + 800 + 5 * 100 * 4 + (20 + meter->analyzer.rangePowers.size()) * 4 + 20 * 8);
+
+    auto reopened = std::make_unique<Corvane_Loudness_Meter>();
+    StateChunk chunk;
+    SetBytes(chunk, saved);
+    EXPECT_EQ(reopened->LoadState(&chunk, 0), static_cast<int32_t>(saved.size()));
+    EXPECT_EQ(Saved(*reopened), saved);
+    const SlotHistory::View original = meter->analyzer.histories.Read();
+    const SlotHistory::View restored = reopened->analyzer.histories.Read();
+    ASSERT_EQ(restored.Size(), original.Size());
+    for (int64_t i = 0; i < original.Size(); ++i) {
+        EXPECT_EQ(restored.Momentary()[i], original.Momentary()[i]);
+        EXPECT_EQ(restored.ShortTerm()[i], original.ShortTerm()[i]);
+        EXPECT_EQ(restored.TruePeak()[i], original.TruePeak()[i]);
+        EXPECT_EQ(restored.SlotStates()[i], original.SlotStates()[i]);
+    }
+    EXPECT_EQ(reopened->analyzer.integratedLoudness, meter->analyzer.integratedLoudness);
+    EXPECT_EQ(reopened->analyzer.loudnessRange, meter->analyzer.loudnessRange);
+    EXPECT_EQ(reopened->momentaryMaxReadout->ReadoutValue(), meter->momentaryMaxReadout->ReadoutValue());
+
+    // The reopened meter goes on measuring after the restored history, and its first block's parameter pass
+    // does not wipe what it loaded.
+    reopened->Prepare(48000, 2, 512);
+    reopened->transport.playing = true;
+    reopened->Locate(48000);
+    std::swap(meter, reopened);
+    Play(0.5, -20.0);
+    EXPECT_EQ(meter->analyzer.histories.Size(), 150);
+    std::swap(meter, reopened);
+}
+
+TEST_F(MeterState, AStateLoadedIntoARunningMeterIsNotWipedByItsOwnParameters) {
+    const std::vector<uint8_t> golden = Golden();
+    Prepare();
+    meter->transport.playing = true;
+    Play(0.5, -20.0);
+    StateChunk chunk;
+    SetBytes(chunk, golden);
+    ASSERT_GT(meter->LoadState(&chunk, 0), 0);
+    EXPECT_EQ(meter->analyzer.histories.Size(), 3);
+    EXPECT_EQ(meter->analyzer.integratedLoudness, -21.5);
+    // The loaded maximum (-18.5) is above what the meter held from its own -20 dBFS sine.
+    EXPECT_EQ(meter->momentaryMaxReadout->ReadoutValue(), -18.5);
+}
+
+TEST_F(MeterState, AHigherHeldMaximumStaysShown) {
+    meter->momentaryMaxReadout->SetReadoutValue(-5.0);
+    StateChunk chunk;
+    SetBytes(chunk, Golden());
+    meter->LoadState(&chunk, 0);
+    EXPECT_EQ(meter->momentaryMaxReadout->ReadoutValue(), -5.0);
+    EXPECT_EQ(meter->shortTermMaxReadout->ReadoutValue(), -20.25);
+}
+
+TEST_F(MeterState, ACutOrMalformedStateChangesNothingAndReportsFailure) {
+    Prepare();
+    meter->transport.playing = true;
+    Play(0.3, -20.0);
+    const std::vector<uint8_t> before = Saved(*meter);
+    const std::vector<uint8_t> golden = Golden();
+
+    std::vector<std::vector<uint8_t>> bad;
+    for (size_t cut : {size_t{0}, size_t{3}, size_t{50}, size_t{87}, kBins + 2, kMomentary + 5,
+                       kSlotStates + 4, kRange + 8})
+        bad.emplace_back(golden.begin(), golden.begin() + static_cast<std::ptrdiff_t>(cut));
+    for (const auto& [offset, count] : {std::pair{kBins, -1}, std::pair{kMomentary, 0x7FFFFFFF},
+                                        std::pair{kShortTerm, 1 << 28}, std::pair{kRange, 40}}) {
+        std::vector<uint8_t> bytes = golden;
+        Poke<int32_t>(bytes, offset, count);
+        bad.push_back(bytes);
+    }
+    // A 100-byte chunk whose first count asks for gigabytes.
+    std::vector<uint8_t> small(golden.begin(), golden.begin() + 100);
+    Poke<int32_t>(small, kBins, 0x10000000);
+    bad.push_back(small);
+
+    for (size_t k = 0; k < bad.size(); ++k) {
+        StateChunk chunk;
+        SetBytes(chunk, bad[k]);
+        EXPECT_EQ(meter->LoadState(&chunk, 0), -1) << "case " << k;
+        EXPECT_EQ(Saved(*meter), before) << "case " << k;
+    }
+    StateChunk chunk;
+    SetBytes(chunk, golden);
+    EXPECT_EQ(meter->LoadState(&chunk, -1), -1);
+    EXPECT_EQ(meter->LoadState(&chunk, static_cast<int32_t>(golden.size())), -1);
+    EXPECT_EQ(meter->LoadState(nullptr, 0), -1);
+    EXPECT_EQ(Saved(*meter), before);
+}
+
+TEST_F(MeterState, LoadedValuesAreHeldToWhatTheMeterCanShow) {
+    std::vector<uint8_t> bytes = Golden();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    Poke<double>(bytes, 28, nan);                      // integrated loudness
+    Poke<double>(bytes, 44, -1.0);                     // integrated sum
+    Poke<double>(bytes, 4, HUGE_VAL);                  // momentary maximum
+    Poke<int32_t>(bytes, 80, 90000);                   // seconds of day
+    Poke<int32_t>(bytes, 84, 1000000);                 // scroll offset
+    Poke<double>(bytes, kBins + 4 + 8 * 10, nan);      // a bin
+    Poke<float>(bytes, kMomentary + 4, std::nanf("")); // momentary slot 0
+    Poke<float>(bytes, kTruePeak + 8, HUGE_VALF);      // true peak slot 1
+    Poke<int32_t>(bytes, kPauseFlags + 4, 5);          // pause flag slot 0
+    Poke<int32_t>(bytes, kSlotStates + 8, 9);          // slot state slot 1
+    Poke<float>(bytes, kMomentaryBlocks + 4, -2.0f);   // block power
+    Poke<float>(bytes, kRange + 4, 0.5f);              // range powers out of order
+    Poke<float>(bytes, kRange + 8, std::nanf(""));
+    StateChunk chunk;
+    SetBytes(chunk, bytes);
+    meter->analyzer.integratedLoudness = -33.0;
+    ASSERT_EQ(meter->LoadState(&chunk, 0), static_cast<int32_t>(bytes.size()));
+
+    const LoudnessAnalyzer& a = meter->analyzer;
+    EXPECT_EQ(a.integratedLoudness, -33.0);
+    EXPECT_EQ(a.integratedSum, 0.0);
+    EXPECT_EQ(meter->momentaryMaxReadout->ReadoutValue(), -100.0);
+    EXPECT_EQ(meter->tracker.startSecondsOfDay.load(), 86399);
+    EXPECT_EQ(meter->loggerDisplay->scrollOffset.load(), 3);
+    EXPECT_EQ(meter->distributionDisplay->Bin(10), 0.0);
+    EXPECT_EQ(a.histories.At(0).momentary, -100.0f);
+    EXPECT_EQ(a.histories.At(1).truePeak, -100.0f);
+    EXPECT_EQ(a.histories.At(0).pauseFlag, 1);
+    EXPECT_EQ(a.histories.At(1).slotState, SlotEmpty);
+    EXPECT_EQ(a.momentaryBlockPowers[0], 0.0f);
+    EXPECT_EQ(a.rangePowers, (std::vector<float>{0.002f, 0.5f}));
+}
+
+TEST_F(MeterState, AClampedPositionIsRebuiltFromTheHistoryLength) {
+    std::vector<uint8_t> bytes = Golden();
+    Poke<int32_t>(bytes, 76, std::numeric_limits<int32_t>::max());
+    StateChunk chunk;
+    SetBytes(chunk, bytes);
+    Prepare(48000);
+    ASSERT_GT(meter->LoadState(&chunk, 0), 0);
+    EXPECT_EQ(meter->tracker.position.load(), std::numeric_limits<int32_t>::max()) << "never moved back";
+
+    // A 24-hour session's position does not fit the field: saved clamped.
+    meter->tracker.position.store(int64_t{48000} * 86400);
+    meter->analyzer.histories.Resize(8640000);
+    const std::vector<uint8_t> saved = Saved(*meter);
+    EXPECT_EQ(Peek<int32_t>(saved, 76), std::numeric_limits<int32_t>::max());
+    meter->tracker.position.store(0);
+    SetBytes(chunk, saved);
+    ASSERT_GT(meter->LoadState(&chunk, 0), 0);
+    EXPECT_EQ(meter->tracker.position.load(), int64_t{8640000} * 480);
+}
+
+} // namespace
