@@ -56,10 +56,12 @@ public:
 
 StandInEffect::StandInEffect() : IEffectVST3(StandInConfig()) {
     ParameterAt(kEnable)->DefineBool("Enable", true);
+    ParameterAt(kEnable)->SetAutomatable(false);
     ParameterAt(kGain)->DefineDouble("Gain", 0.0, -24.0, 24.0, 0.1, "dB", "Level");
     ParameterAt(kGain)->SetNegateDisplay(true);
     ParameterAt(kGain)->SetAutomatable(true);
-    ParameterAt(kSize)->DefineDouble("Size", 0.0, 0.0, 2.0, 1.0, "", "View");
+    ParameterAt(kSize)->DefineEnum("Size", 0.0, 3);
+    ParameterAt(kSize)->SetAutomatable(false);
     ParameterAt(kSize)->AddDisplayText(0, "Small");
     ParameterAt(kSize)->AddDisplayText(1, "Medium");
     ParameterAt(kSize)->AddDisplayText(2, "Large");
