@@ -29,20 +29,6 @@ public:
         return newSize;
     }
 
-    // Appends raw bytes and answers whether all of them were taken; a chunk that cannot grow is left as it was.
-    bool AppendBytes(const uint8_t* bytes, int32_t count) {
-        const int32_t oldSize = buffer_.Size();
-        if (count < 0 || oldSize > INT32_MAX - count)
-            return false;
-        if (count == 0)
-            return true;
-        buffer_.Resize(oldSize + count, false);
-        if (buffer_.Size() != oldSize + count)
-            return false;
-        std::memcpy(static_cast<uint8_t*>(buffer_.Data()) + oldSize, bytes, static_cast<size_t>(count));
-        return true;
-    }
-
     // Copies the value at position and answers the next position, or -1 (value untouched) when the
     // position is negative or the value does not fit.
     template <ChunkScalar T> int32_t Get(T* value, int32_t position) const {

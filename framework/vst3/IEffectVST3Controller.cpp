@@ -42,7 +42,10 @@ bool ReadAll(IBStream* stream, StateChunk& chunk) {
             return false;
         if (got == 0)
             return true;
-        if (!chunk.AppendBytes(block, got))
+        const int32_t before = chunk.Size();
+        if (before > INT32_MAX - got)
+            return false;
+        if (chunk.PutBytes(block, got) != before + got)
             return false;
         if (result == kResultFalse)
             return true;
@@ -62,7 +65,8 @@ tresult IEffectVST3::WriteState(IBStream* stream) {
     if (!SaveState(&chunk))
         return kResultFalse;
     const int32_t bypass = Bypassed() ? 1 : 0;
-    if (!chunk.AppendBytes(reinterpret_cast<const uint8_t*>(&bypass), 4))
+    const int32_t stateSize = chunk.Size();
+    if (chunk.PutBytes(&bypass, 4) != stateSize + 4)
         return kResultFalse;
     return WriteAll(stream, chunk.Data(), chunk.Size()) ? kResultOk : kResultFalse;
 }
@@ -75,7 +79,7 @@ tresult IEffectVST3::ReadState(IBStream* stream) {
     const int32_t stateBytes = blob.Size() - 4;
     // The plug-in's state sees only the bytes before the bypass word.
     StateChunk state;
-    if (!state.AppendBytes(blob.Data(), stateBytes))
+    if (stateBytes > 0 && state.PutBytes(blob.Data(), stateBytes) != stateBytes)
         return kResultFalse;
     // A state that does not load leaves the plug-in as it was.
     StateChunk previous;

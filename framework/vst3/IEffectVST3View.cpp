@@ -4,6 +4,7 @@
 #include "framework/graphics/IGraphics.h"
 #include "framework/graphics/IGraphicsWin.h"
 #include "framework/vst3/IEffectVST3.h"
+#include "framework/vst3/Vst3RunLoop.h"
 #include "platform/Window.h"
 
 #include <algorithm>
@@ -61,8 +62,6 @@ tresult IEffectVST3View::queryInterface(const TUID iid, void** obj) {
         return kInvalidArgument;
     if (FUnknown::iid.Matches(iid) || IPlugView::iid.Matches(iid))
         *obj = static_cast<IPlugView*>(this);
-    else if (ITimerHandler::iid.Matches(iid))
-        *obj = static_cast<ITimerHandler*>(this);
     else
         return kNoInterface;
     addRef();
@@ -102,11 +101,13 @@ tresult IEffectVST3View::attached(void* parent, FIDString type) {
             owner_->ReleaseEditor(this);
             return kResultFalse;
         }
-        if (frame_ && frame_->queryInterface(IRunLoop::iid.bytes, reinterpret_cast<void**>(&runLoop_)) != kResultOk)
-            runLoop_ = nullptr;
-        if (runLoop_) {
-            const uint64_t interval = static_cast<uint64_t>(std::max(1000 / std::max(editor->FPS(), 1), 1));
-            timerRegistered_ = runLoop_->registerTimer(this, interval) == kResultOk;
+        IRunLoop* hostLoop = nullptr;
+        if (frame_ && frame_->queryInterface(IRunLoop::iid.bytes, reinterpret_cast<void**>(&hostLoop)) == kResultOk &&
+            hostLoop) {
+            runLoop_ = std::make_unique<Vst3RunLoop>(hostLoop);
+            hostLoop->release();
+            const unsigned period = static_cast<unsigned>(std::max(1000 / std::max(editor->FPS(), 1), 1));
+            runLoop_->Register(redrawTask_, -1, period);
         }
         owner_->OnEditorOpened();
         if (owner_->GUIResize())
@@ -121,13 +122,9 @@ void IEffectVST3View::Close() {
     if (!hostWindow_)
         return;
     // The host's run loop forgets the view before its window goes.
-    if (runLoop_) {
-        if (timerRegistered_)
-            runLoop_->unregisterTimer(this);
-        runLoop_->release();
-    }
-    runLoop_ = nullptr;
-    timerRegistered_ = false;
+    if (runLoop_)
+        runLoop_->Unregister(redrawTask_);
+    runLoop_.reset();
     if (owner_ && owner_->Editor()) {
         owner_->OnEditorClosed();
         owner_->Editor()->CloseWindow();
@@ -182,10 +179,10 @@ void IEffectVST3View::RequestResize(int32_t width, int32_t height) {
     owner_->OnEditorResized();
 }
 
-void IEffectVST3View::onTimer() {
-    if (!owner_ || !owner_->Editor() || !hostWindow_)
+void IEffectVST3View::RedrawTask::Run() {
+    if (!view_.owner_ || !view_.owner_->Editor() || !view_.hostWindow_)
         return;
-    platform::WindowHandle window = owner_->Editor()->GetWindowHandle();
+    platform::WindowHandle window = view_.owner_->Editor()->GetWindowHandle();
     if (window)
         platform::SendMessage(window, platform::MsgTimer, IGraphicsWin::kRedrawTimerId, 0);
     platform::PumpMessages();

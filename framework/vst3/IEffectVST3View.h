@@ -3,15 +3,18 @@
 // X11 window, reports its size, carries the resizing the plug-in starts to the host's frame and runs the
 // editor's redraw from the host's run loop (one timer per open view, no thread of its own).
 
+#include "platform/RunLoop.h"
 #include "platform/Types.h"
 #include "platform/vst3/Vst3Interfaces.h"
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 class IEffectVST3;
+class Vst3RunLoop;
 
-class IEffectVST3View final : public vst3::IPlugView, public vst3::ITimerHandler {
+class IEffectVST3View final : public vst3::IPlugView {
 public:
     // Holds one counted reference to the owner and joins its view list; the host owns the view's first
     // reference.
@@ -34,9 +37,6 @@ public:
     vst3::tresult canResize() override { return vst3::kResultFalse; }
     vst3::tresult checkSizeConstraint(vst3::ViewRect*) override { return vst3::kResultFalse; }
 
-    // The host's run-loop timer: the editor's redraw tick.
-    void onTimer() override;
-
     // The plug-in asks for a new editor size (only for the view that holds the editor window).
     void RequestResize(int32_t width, int32_t height);
     // The owner is going away (only when a host released it while views still existed).
@@ -47,6 +47,16 @@ public:
     const vst3::ViewRect& ViewRect() const { return rect_; }
 
 private:
+    // The editor's redraw tick, run by the host's run loop while the view is open.
+    class RedrawTask : public platform::RunLoopTask {
+    public:
+        explicit RedrawTask(IEffectVST3View& view) : view_(view) {}
+        void Run() override;
+
+    private:
+        IEffectVST3View& view_;
+    };
+
     ~IEffectVST3View();
     void Close();
 
@@ -55,8 +65,8 @@ private:
     bool resizeRequested_ = false;
     vst3::ViewRect rect_{};
     vst3::IPlugFrame* frame_ = nullptr;
-    vst3::IRunLoop* runLoop_ = nullptr;
-    bool timerRegistered_ = false;
+    std::unique_ptr<Vst3RunLoop> runLoop_;
+    RedrawTask redrawTask_{*this};
     // Our window standing for the host's parent window, in which the editor window opens.
     platform::WindowHandle hostWindow_ = nullptr;
 };

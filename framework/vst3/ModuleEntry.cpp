@@ -5,10 +5,9 @@
 #include "platform/System.h"
 
 namespace {
-platform::ModuleHandle sModuleHandle = nullptr;
-
+// Keeps the module handle for the framework (the plug-in gives it to its editor window).
 bool InitDll() {
-    sModuleHandle = platform::ModuleOf(reinterpret_cast<const void*>(&InitDll));
+    KeepEffectModuleHandle(platform::ModuleOf(reinterpret_cast<const void*>(&InitDll)));
     return true;
 }
 
@@ -16,12 +15,6 @@ bool ExitDll() {
     return true;
 }
 } // namespace
-
-platform::ModuleHandle EffectModuleHandle() {
-    if (!sModuleHandle)
-        sModuleHandle = platform::ModuleOf(reinterpret_cast<const void*>(&InitDll));
-    return sModuleHandle;
-}
 
 extern "C" {
 

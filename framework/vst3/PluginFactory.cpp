@@ -4,12 +4,15 @@
 #include "framework/vst3/EffectInstance.h"
 #include "framework/vst3/IEffectVST3.h"
 #include "framework/vst3/Vst3Text.h"
+#include "platform/System.h"
 
 #include <cstring>
 
 using namespace vst3;
 
 namespace {
+std::atomic<platform::ModuleHandle> sModuleHandle{nullptr};
+
 // Lives until the process ends, so late creations during shutdown still find it.
 RecursiveLock& CreationLock() {
     static RecursiveLock* lock = new RecursiveLock();
@@ -164,4 +167,13 @@ IEffectVST3* NewPluginInstance() {
 FUnknown* CreateProcessorInstance(void*) {
     IEffectVST3* effect = NewPluginInstance();
     return effect ? static_cast<IAudioProcessor*>(effect) : nullptr;
+}
+
+platform::ModuleHandle EffectModuleHandle() {
+    platform::ModuleHandle module = sModuleHandle.load();
+    return module ? module : platform::ModuleOf(reinterpret_cast<const void*>(&EffectModuleHandle));
+}
+
+void KeepEffectModuleHandle(platform::ModuleHandle module) {
+    sModuleHandle.store(module);
 }

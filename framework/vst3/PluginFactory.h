@@ -52,5 +52,7 @@ IEffectVST3* NewPluginInstance();
 // The create function of the factory's class: a new object's IAudioProcessor interface (null without one).
 vst3::FUnknown* CreateProcessorInstance(void* context);
 
-// The module's handle, kept by ModuleEntry for the plug-in's editor window.
+// The module's handle, kept by ModuleEntry for the plug-in's editor window (before that: the module that holds
+// the binding).
 platform::ModuleHandle EffectModuleHandle();
+void KeepEffectModuleHandle(platform::ModuleHandle module);
