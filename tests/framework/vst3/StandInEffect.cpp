@@ -95,9 +95,13 @@ void StandInEffect::OnHostDetected() {
 }
 
 void StandInEffect::ProcessBlockDouble(double** inputs, double** outputs, int32_t frames) {
-    FillTransportInfo(&lastTransport);
-    if (frames > 0 && InputCount() > 0 && static_cast<int32_t>(history.size()) < kHistoryCapacity)
-        history.push_back(static_cast<float>(inputs[0][0]));
+    TransportInfo transport = lastTransport;
+    FillTransportInfo(&transport);
+    if (transport.playing) {
+        lastTransport = transport;
+        if (frames > 0 && InputCount() > 0 && static_cast<int32_t>(history.size()) < kHistoryCapacity)
+            history.push_back(static_cast<float>(inputs[0][0]));
+    }
     IEffectVST3::ProcessBlockDouble(inputs, outputs, frames);
 }
 
@@ -123,8 +127,19 @@ int32_t StandInEffect::LoadState(const StateChunk* chunk, int32_t position) {
     position = chunk->Get(&tag, position);
     if (position < 0 || tag != kStateTag)
         return -1;
-    // The reports (counters and transport) describe the saving instance and are skipped.
-    position += 4 * 4 + 6 * 8 + 4 * 4;
+    // The counters describe the saving instance and are skipped.
+    position += 4 * 4;
+    TransportInfo transport;
+    for (double* value : {&transport.tempo, &transport.samplePosition, &transport.musicalPosition,
+                          &transport.lastBarPosition, &transport.loopStart, &transport.loopEnd})
+        position = chunk->Get(value, position);
+    int32_t flags[2] = {};
+    position = chunk->Get(&transport.numerator, position);
+    position = chunk->Get(&transport.denominator, position);
+    position = chunk->Get(&flags[0], position);
+    position = chunk->Get(&flags[1], position);
+    transport.playing = flags[0] != 0;
+    transport.looping = flags[1] != 0;
     int32_t count = 0;
     position = chunk->Get(&count, position);
     if (position < 0 || count < 0 || count > kHistoryCapacity || count > (chunk->Size() - position) / 4)
@@ -137,6 +152,7 @@ int32_t StandInEffect::LoadState(const StateChunk* chunk, int32_t position) {
         return -1;
     history = std::move(loaded);
     history.reserve(kHistoryCapacity);
+    lastTransport = transport;
     return position;
 }
 

@@ -4,10 +4,13 @@
 //
 // Its saved state (little-endian), which the test host decodes:
 //   int32 kStateTag; int32 parameter notices; int32 processing resets; int32 host notices; int32 host id;
-//   the transport seen by the last audio block: double tempo, sample position, musical position, bar
+//   the transport seen by the last audio block while it played: double tempo, sample position, musical position, bar
 //   position, loop start, loop end; int32 numerator, denominator, playing, looping;
-//   int32 n, then n floats of history (one per processed block, its first sample of channel 0);
-//   the parameter block of IEffectBase.
+//   int32 n, then n floats of history (one per block processed while the host's transport plays: the
+//   block's first sample of channel 0); the parameter block of IEffectBase.
+// Like the meter's measurement, the transport and history are restored by LoadState and change only while
+// the transport plays, so a host that saves, reloads and saves again writes the same bytes after the first
+// kReportBytes (the counters, which describe the instance).
 
 #include "framework/vst3/IEffectVST3.h"
 
@@ -16,6 +19,7 @@
 class StandInEffect : public IEffectVST3 {
 public:
     static constexpr int32_t kStateTag = 0x444E5453; // "STND"
+    static constexpr int32_t kReportBytes = 20;
     // Parameters.
     enum : int32_t { kEnable = 0, kGain = 1, kSize = 2, kParameterCount = 3 };
     // Editor sizes by the Size parameter.

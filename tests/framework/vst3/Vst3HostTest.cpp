@@ -734,6 +734,7 @@ TEST_F(Vst3Host, TransportFieldsAreTakenOnlyWhenValid) {
 
     // Fields without their validity bits, and a tempo or denominator of 0 or below, keep the last values.
     ProcessContext partial{};
+    partial.state = kPlaying;
     partial.projectTimeSamples = 48000;
     partial.tempo = 90.0;
     partial.timeSigNumerator = 7;
@@ -744,7 +745,7 @@ TEST_F(Vst3Host, TransportFieldsAreTakenOnlyWhenValid) {
     EXPECT_EQ(s.tempo, 140.0);
     EXPECT_EQ(s.numerator, 3);
     EXPECT_EQ(s.musicalPosition, 8.0);
-    EXPECT_EQ(s.playing, 0);
+    EXPECT_EQ(s.looping, 0);
 
     ProcessContext nonsense = valid;
     nonsense.tempo = 0.0;
@@ -777,8 +778,11 @@ TEST_F(Vst3Host, StateRoundTripsIntoANewInstance) {
         Changes bypass;
         bypass.Add(kBypassId, {1.0});
         BusBuffers<float> in(2, 64, 1), out(2, 64, 2);
+        ProcessContext playing{};
+        playing.state = kPlaying;
         ProcessData data = Data(kSample32, 64, &in.bus, &out.bus);
         data.inputParameterChanges = &changes;
+        data.processContext = &playing;
         // A history far longer than a fresh instance's (one value per block).
         for (int i = 0; i < 3000; ++i) {
             in.channels[0][0] = static_cast<float>(i);
@@ -889,6 +893,55 @@ TEST_F(Vst3Host, GetStateWritesEveryByteOrFails) {
     EXPECT_EQ(plugin.controller->getState(&stuck), kFalse);
     EXPECT_EQ(plugin.controller->getState(nullptr), kInvalidArgument);
     plugin.component->terminate();
+}
+
+// ---- Measurement ----
+
+// A stereo 1 kHz tone at -23 dBFS per channel, played for 20 s with the transport rolling, reads -23 LUFS as
+// the integrated loudness of the meter's saved state (a double after its version number and three read-outs).
+// Only a bundle whose state starts with the meter's version number is measured: CORVANE_VST3_BUNDLE names it.
+TEST_F(Vst3Host, MeterReadsAMinus23LufsToneAsMinus23Lufs) {
+    Plugin plugin;
+    Application application;
+    RecordingHandler handler;
+    ASSERT_NO_FATAL_FAILURE(SetUpAsArdour(plugin, application, handler, kSample32, 512));
+    const std::vector<uint8_t> fresh = SaveState(plugin.controller);
+    int32_t version = 0;
+    if (fresh.size() >= 4)
+        std::memcpy(&version, fresh.data(), 4);
+    if (version != 10003) {
+        TearDownAsArdour(plugin);
+        GTEST_SKIP() << "the loaded bundle holds no meter";
+    }
+
+    const double rate = 48000.0;
+    const double amplitude = std::pow(10.0, -23.0 / 20.0);
+    BusBuffers<float> in(2, 512, 1), out(2, 512, 2);
+    ProcessContext context{};
+    context.state = kPlaying | kTempoValid | kTimeSigValid;
+    context.sampleRate = rate;
+    context.tempo = 120.0;
+    context.timeSigNumerator = 4;
+    context.timeSigDenominator = 4;
+    int64_t position = 0;
+    while (position < static_cast<int64_t>(20 * rate)) {
+        for (int32_t i = 0; i < 512; ++i) {
+            const float s = static_cast<float>(amplitude * std::sin(2.0 * M_PI * 1000.0 * (position + i) / rate));
+            in.channels[0][i] = s;
+            in.channels[1][i] = s;
+        }
+        context.projectTimeSamples = position;
+        ProcessData data = Data(kSample32, 512, &in.bus, &out.bus);
+        data.processContext = &context;
+        ASSERT_EQ(plugin.processor->process(data), kOk);
+        position += 512;
+    }
+    const std::vector<uint8_t> measured = SaveState(plugin.controller);
+    ASSERT_GE(measured.size(), 36u);
+    double integrated = 0.0;
+    std::memcpy(&integrated, measured.data() + 28, 8);
+    EXPECT_NEAR(integrated, -23.0, 0.1);
+    TearDownAsArdour(plugin);
 }
 
 // ---- Editor view ----
