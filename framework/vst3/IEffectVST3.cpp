@@ -285,8 +285,12 @@ tresult IEffectVST3::activateBus(MediaType type, BusDirection dir, int32_t index
 }
 
 tresult IEffectVST3::setActive(TBool state) {
-    OnActiveChanged(state != 0);
-    return kResultOk;
+    try {
+        OnActiveChanged(state != 0);
+        return kResultOk;
+    } catch (...) {
+        return kInternalError;
+    }
 }
 
 tresult IEffectVST3::setComponentOwnState(IBStream*) {
@@ -395,16 +399,20 @@ tresult IEffectVST3::setupProcessing(ProcessSetup& setup) {
         return kResultFalse;
     if (setup.maxSamplesPerBlock <= 0 || !(setup.sampleRate > 0.0) || !std::isfinite(setup.sampleRate))
         return kResultFalse;
-    {
-        RecursiveLockGuard guard(PluginLock());
-        if (!ChangeBlockSize(setup.maxSamplesPerBlock))
-            return kResultFalse;
-        SetSampleRate(setup.sampleRate);
-        setup_ = setup;
-        setupDone_ = true;
+    try {
+        {
+            RecursiveLockGuard guard(PluginLock());
+            if (!ChangeBlockSize(setup.maxSamplesPerBlock))
+                return kResultFalse;
+            SetSampleRate(setup.sampleRate);
+            setup_ = setup;
+            setupDone_ = true;
+        }
+        OnProcessingReset();
+        return kResultOk;
+    } catch (...) {
+        return kInternalError;
     }
-    OnProcessingReset();
-    return kResultOk;
 }
 
 tresult IEffectVST3::setProcessing(TBool) {
@@ -557,6 +565,15 @@ void IEffectVST3::ConnectOutputs(const ProcessData& data, bool doubles) {
 }
 
 tresult IEffectVST3::process(ProcessData& data) {
+    try {
+        return ProcessUnderLock(data);
+    } catch (...) {
+        outputChanges_ = nullptr;
+        return kInternalError;
+    }
+}
+
+tresult IEffectVST3::ProcessUnderLock(ProcessData& data) {
     RecursiveLockGuard guard(PluginLock());
     ProcessingScope scope(this);
     outputChanges_ = data.outputParameterChanges;

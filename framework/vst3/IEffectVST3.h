@@ -173,6 +173,7 @@ private:
     void ConnectInputs(const vst3::ProcessData& data, bool doubles);
     void ConnectOutputs(const vst3::ProcessData& data, bool doubles);
     void KeepTransport(const vst3::ProcessContext& context);
+    vst3::tresult ProcessUnderLock(vst3::ProcessData& data);
     vst3::tresult WriteState(vst3::IBStream* stream);
     vst3::tresult ReadState(vst3::IBStream* stream);
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 using namespace vst3;
 
@@ -32,7 +33,8 @@ bool WriteAll(IBStream* stream, const uint8_t* bytes, int32_t size) {
 
 // Reads the stream to its end into the chunk; false when a read fails or answers an impossible count.
 bool ReadAll(IBStream* stream, StateChunk& chunk) {
-    static thread_local uint8_t block[kStreamBlock];
+    std::vector<uint8_t> buffer(kStreamBlock);
+    uint8_t* block = buffer.data();
     for (;;) {
         int32_t got = 0;
         const tresult result = stream->read(block, kStreamBlock, &got);

@@ -138,8 +138,12 @@ void IEffectVST3View::Close() {
 tresult IEffectVST3View::removed() {
     if (!hostWindow_)
         return kResultFalse;
-    Close();
-    return kResultOk;
+    try {
+        Close();
+        return kResultOk;
+    } catch (...) {
+        return kInternalError;
+    }
 }
 
 tresult IEffectVST3View::getSize(vst3::ViewRect* size) {
@@ -182,8 +186,12 @@ void IEffectVST3View::RequestResize(int32_t width, int32_t height) {
 void IEffectVST3View::RedrawTask::Run() {
     if (!view_.owner_ || !view_.owner_->Editor() || !view_.hostWindow_)
         return;
-    platform::WindowHandle window = view_.owner_->Editor()->GetWindowHandle();
-    if (window)
-        platform::SendMessage(window, platform::MsgTimer, IGraphicsWin::kRedrawTimerId, 0);
-    platform::PumpMessages();
+    try {
+        platform::WindowHandle window = view_.owner_->Editor()->GetWindowHandle();
+        if (window)
+            platform::SendMessage(window, platform::MsgTimer, IGraphicsWin::kRedrawTimerId, 0);
+        platform::PumpMessages();
+    } catch (...) {
+        // Nothing may unwind into the host's run loop; the next tick draws again.
+    }
 }
