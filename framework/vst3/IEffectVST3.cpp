@@ -337,6 +337,7 @@ tresult IEffectVST3::setBusArrangements(SpeakerArrangement* inputs, int32_t numI
             channel->floatDestination = nullptr;
             *channel->destination = channel->Scratch();
         }
+        ClearChannelScratch();
         const int32_t nIn = inputs && numIns > 0 ? SpeakerCount(inputs[0]) : 0;
         const int32_t nOut = outputs && numOuts > 0 ? SpeakerCount(outputs[0]) : 0;
         if (!LegalIO(nIn, nOut))
@@ -525,7 +526,11 @@ void IEffectVST3::ConnectInputs(const ProcessData& data, bool doubles) {
     }
     for (int32_t i = 0; i < inputs; ++i) {
         InputChannel* channel = InputChannelAt(i);
+        const bool wasConnected = channel->connected;
         channel->connected = i < connected;
+        // A channel the host stopped feeding reads silence, not the last block it was given.
+        if (wasConnected && !channel->connected && channel->Scratch() && BlockSize() > 0)
+            std::fill_n(channel->Scratch(), BlockSize(), 0.0);
         *channel->source = channel->connected && doubles ? data.inputs[0].channelBuffers64[i] : channel->Scratch();
     }
 }

@@ -465,6 +465,32 @@ TEST_F(Vst3Host, ProcessSurvivesMissingAndOddBuffers) {
     TearDownAsArdour(plugin);
 }
 
+template <typename Sample> void CheckFewerHostInputs(int32_t sampleSize) {
+    Plugin plugin;
+    Application application;
+    RecordingHandler handler;
+    ASSERT_NO_FATAL_FAILURE(SetUpAsArdour(plugin, application, handler, sampleSize, 64, k51));
+    BusBuffers<Sample> six(6, 64, 1), out(6, 64, 2);
+    ProcessData full = Data(sampleSize, 64, &six.bus, &out.bus);
+    ASSERT_EQ(plugin.processor->process(full), kOk);
+    ASSERT_EQ(out.channels, six.channels);
+
+    // The host now feeds two of the six inputs: the other four read silence, not the last block.
+    BusBuffers<Sample> two(2, 64, 3);
+    ProcessData narrow = Data(sampleSize, 64, &two.bus, &out.bus);
+    ASSERT_EQ(plugin.processor->process(narrow), kOk);
+    EXPECT_EQ(out.channels[0], two.channels[0]);
+    EXPECT_EQ(out.channels[1], two.channels[1]);
+    for (int32_t c = 2; c < 6; ++c)
+        EXPECT_EQ(out.channels[c], std::vector<Sample>(64, Sample{0})) << "channel " << c;
+    TearDownAsArdour(plugin);
+}
+
+TEST_F(Vst3Host, InputsTheHostStopsFeedingReadSilence) {
+    CheckFewerHostInputs<float>(kSample32);
+    CheckFewerHostInputs<double>(kSample64);
+}
+
 TEST_F(Vst3Host, SetupProcessingRefusesWhatItCannotServeAndKeepsBypass) {
     Plugin plugin;
     Application application;
