@@ -66,7 +66,8 @@ public:
                                    static_cast<size_t>(std::max(maxPerCall, 0))});
         if (failFrom >= 0 && position + n > static_cast<size_t>(failFrom))
             return failure;
-        std::memcpy(buffer, bytes.data() + position, n);
+        if (n > 0)
+            std::memcpy(buffer, bytes.data() + position, n);
         position += n;
         if (done)
             *done = static_cast<int32_t>(n);
@@ -82,7 +83,8 @@ public:
             return failure;
         if (bytes.size() < position + n)
             bytes.resize(position + n);
-        std::memcpy(bytes.data() + position, buffer, n);
+        if (n > 0)
+            std::memcpy(bytes.data() + position, buffer, n);
         position += n;
         if (done)
             *done = static_cast<int32_t>(n);

@@ -37,7 +37,8 @@ public:
             n = std::min(n, static_cast<size_t>(maxPerRead_));
         if (failFrom_ >= 0 && static_cast<int64_t>(position_ + n) > failFrom_)
             return kInternalError;
-        std::memcpy(buffer, bytes_.data() + position_, n);
+        if (n > 0)
+            std::memcpy(buffer, bytes_.data() + position_, n);
         position_ += n;
         if (done)
             *done = static_cast<int32_t>(n);
