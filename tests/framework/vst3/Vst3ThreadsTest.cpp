@@ -108,6 +108,7 @@ TEST(Vst3Threads, ProcessingBesideTheHostsGuiThread) {
     ASSERT_NE(loop.timer, nullptr);
 
     std::atomic<bool> done{false};
+    std::atomic<int> guiRounds{0};
     std::thread audio([&] {
         std::vector<double> left(128, 0.1), right(128, -0.1);
         double* channels[2] = {left.data(), right.data()};
@@ -120,10 +121,11 @@ TEST(Vst3Threads, ProcessingBesideTheHostsGuiThread) {
         Changes changes;
         changes.queues[0].id = StandInEffect::kGain;
         changes.queues[1].id = IEffectVST3::kBypassParamId;
-        for (int i = 0; i < 2000; ++i) {
+        // At least 2000 blocks, and on until the GUI thread has had 100 rounds beside them.
+        for (int i = 0; i < 2000 || guiRounds.load() < 100; ++i) {
             changes.queues[0].value = (i % 100) / 100.0;
             changes.queues[1].value = (i / 50) % 2;
-            context.projectTimeSamples = i * 128;
+            context.projectTimeSamples = int64_t{i} * 128;
             ProcessData data{};
             data.symbolicSampleSize = kSample64;
             data.numSamples = 128;
@@ -144,6 +146,7 @@ TEST(Vst3Threads, ProcessingBesideTheHostsGuiThread) {
         effect->setParamNormalized(StandInEffect::kSize, 0.5);
         static_cast<IEditController*>(effect)->getState(&sink);
         loop.timer->onTimer();
+        ++guiRounds;
     }
     audio.join();
     EXPECT_GT(sink.written, 0);
