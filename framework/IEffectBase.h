@@ -13,6 +13,7 @@
 #include "framework/StateChunk.h"
 #include "framework/TransportInfo.h"
 
+#include <atomic>
 #include <cstdint>
 
 class IGraphics;
@@ -152,8 +153,9 @@ public:
     bool StateChunks() const { return stateChunks_; }
     bool IsInstrument() const { return instrument_; }
     bool TakesMidi() const { return midi_; }
-    bool Bypassed() const { return bypassed_; }
-    void SetBypassed(bool bypassed) { bypassed_ = bypassed; }
+    // Set by the audio thread (a host's bypass parameter), read by the host's other threads.
+    bool Bypassed() const { return bypassed_.load(std::memory_order_relaxed); }
+    void SetBypassed(bool bypassed) { bypassed_.store(bypassed, std::memory_order_relaxed); }
 
     // Audio settings.
     double SampleRate() const { return sampleRate_; }
@@ -201,7 +203,7 @@ private:
     bool stateChunks_;
     bool instrument_;
     bool midi_;
-    bool bypassed_ = false;
+    std::atomic<bool> bypassed_{false};
     int32_t currentPresetIndex_ = 0;
     double sampleRate_ = 44100.0;
     int32_t blockSize_ = 0;

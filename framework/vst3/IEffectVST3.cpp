@@ -1,0 +1,731 @@
+#include "framework/vst3/IEffectVST3.h"
+
+#include "framework/Trace.h"
+#include "framework/graphics/IGraphics.h"
+#include "framework/vst3/IEffectVST3View.h"
+#include "framework/vst3/Vst3Text.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+using namespace vst3;
+
+namespace {
+// The plug-in whose process call runs on this thread: edits that start there go to the call's output
+// parameter changes instead of the host's component handler.
+thread_local IEffectVST3* tProcessing = nullptr;
+
+class ProcessingScope {
+public:
+    explicit ProcessingScope(IEffectVST3* effect) : previous_(tProcessing) { tProcessing = effect; }
+    ~ProcessingScope() { tProcessing = previous_; }
+    ProcessingScope(const ProcessingScope&) = delete;
+    ProcessingScope& operator=(const ProcessingScope&) = delete;
+
+private:
+    IEffectVST3* previous_;
+};
+
+int32_t SpeakerCount(SpeakerArrangement arrangement) {
+    return std::popcount(arrangement);
+}
+
+const char* const kBypassTexts[] = {"off", "on"};
+} // namespace
+
+IEffectVST3::IEffectVST3(const EffectConfig& config) : IEffectBase(config) {
+    for (int32_t i = 0; i < InputCount(); ++i)
+        InputChannelAt(i)->connected = true;
+    for (int32_t i = 0; i < OutputCount(); ++i)
+        OutputChannelAt(i)->connected = true;
+    if (InputCount() > 0)
+        SetLatencyDelayLine(new LatencyDelayLine(InputCount(), OutputCount()));
+    SetInputBusName(0, "Main Input");
+    if (sideChainChannels_ > 0)
+        SetInputBusName(1, "Aux Input");
+    if (IsInstrument()) {
+        char label[32];
+        for (int32_t k = 0; k < (OutputCount() + 1) / 2; ++k) {
+            std::snprintf(label, sizeof label, "Output %i", k + 1);
+            OutputBusLabels().Add(new GrowableString(label));
+        }
+    } else {
+        OutputBusLabels().Add(new GrowableString("Output"));
+    }
+    views_.reserve(4);
+}
+
+IEffectVST3::~IEffectVST3() {
+    for (IEffectVST3View* view : views_)
+        view->ForgetOwner();
+    views_.clear();
+    if (hostContext_)
+        hostContext_->release();
+}
+
+// ---- FUnknown ----
+
+tresult IEffectVST3::queryInterface(const TUID iid, void** obj) {
+    if (!obj)
+        return kInvalidArgument;
+    *obj = nullptr;
+    if (!iid)
+        return kInvalidArgument;
+    if (FUnknown::iid.Matches(iid) || IPluginBase::iid.Matches(iid) || IComponent::iid.Matches(iid))
+        *obj = static_cast<IComponent*>(this);
+    else if (IAudioProcessor::iid.Matches(iid))
+        *obj = static_cast<IAudioProcessor*>(this);
+    else if (IEditController::iid.Matches(iid))
+        *obj = static_cast<IEditController*>(this);
+    else if (IEditController2::iid.Matches(iid))
+        *obj = static_cast<IEditController2*>(this);
+    else if (IUnitInfo::iid.Matches(iid))
+        *obj = static_cast<IUnitInfo*>(this);
+    else if (IConnectionPoint::iid.Matches(iid))
+        *obj = static_cast<IConnectionPoint*>(this);
+    else
+        return kNoInterface;
+    addRef();
+    return kResultOk;
+}
+
+uint32_t IEffectVST3::addRef() {
+    return refCount_.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+uint32_t IEffectVST3::release() {
+    const uint32_t left = refCount_.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    if (left == 0)
+        delete this;
+    return left;
+}
+
+// ---- IPluginBase ----
+
+tresult IEffectVST3::initialize(FUnknown* context) {
+    try {
+        tresult result = kResultOk;
+        if (initialized_) {
+            result = kResultFalse;
+        } else {
+            initialized_ = true;
+            hostContext_ = context;
+            if (hostContext_)
+                hostContext_->addRef();
+        }
+        IHostApplication* application = nullptr;
+        if (context && context->queryInterface(IHostApplication::iid.bytes, reinterpret_cast<void**>(&application)) ==
+                           kResultOk &&
+            application) {
+            String128 name{};
+            if (application->getName(name) == kResultOk) {
+                name[127] = 0;
+                char narrow[128];
+                vst3text::Narrow(narrow, sizeof narrow, name);
+                SetHostId(HostIdFromName(narrow));
+                SetHostVersion(0);
+            }
+        }
+        if (result == kResultOk)
+            CreateBusesAndParameters();
+        OnHostDetected();
+        RecallPreset(0);
+        if (application)
+            application->release();
+        return result;
+    } catch (...) {
+        return kInternalError;
+    }
+}
+
+void IEffectVST3::AddBus(BusList& list, const char* name, SpeakerArrangement arrangement, BusType type,
+                         uint32_t flags) {
+    auto bus = std::make_unique<Bus>();
+    char16_t wide[128];
+    vst3text::Widen(wide, 128, name);
+    bus->name = wide;
+    bus->arrangement = arrangement;
+    bus->type = type;
+    bus->flags = flags;
+    bus->active.store((flags & kDefaultActive) != 0, std::memory_order_relaxed);
+    list.push_back(std::move(bus));
+}
+
+void IEffectVST3::CreateBusesAndParameters() {
+    const GrowableString* inputLabel = InputBusLabels().Get(0);
+    const int32_t mainInputs = InputCount() - sideChainChannels_;
+    if (mainInputs >= 1 && mainInputs <= 6)
+        AddBus(audioInputs_, inputLabel ? inputLabel->Get() : "", SpeakerArrangementForChannels(mainInputs), kMain,
+               kDefaultActive);
+    if (!IsInstrument()) {
+        const GrowableString* label = OutputBusLabels().Get(0);
+        AddBus(audioOutputs_, label ? label->Get() : "", SpeakerArrangementForChannels(OutputCount()), kMain,
+               kDefaultActive);
+    } else {
+        for (int32_t k = 0; k < (OutputCount() + 1) / 2; ++k) {
+            const GrowableString* label = OutputBusLabels().Get(k);
+            AddBus(audioOutputs_, label ? label->Get() : "", kStereo, kMain, kDefaultActive);
+        }
+    }
+    if (sideChainChannels_ > 0) {
+        const int32_t channels = std::min(sideChainChannels_, 2);
+        const GrowableString* label = InputBusLabels().Get(1);
+        AddBus(audioInputs_, label ? label->Get() : "", SpeakerArrangementForChannels(channels), kAux, 0);
+    }
+    if (TakesMidi()) {
+        AddBus(eventInputs_, "MIDI Input", 0, kMain, kDefaultActive);
+    }
+
+    if (PresetCount() > 0) {
+        ParameterInfo info{};
+        info.id = kPresetParamId;
+        vst3text::Widen(info.title, 128, "Preset");
+        info.stepCount = PresetCount();
+        info.unitId = kRootUnitId;
+        info.flags = kIsProgramChange;
+        hostParameters_.push_back(std::make_unique<Vst3Parameter>(info, 4));
+    }
+    if (!IsInstrument()) {
+        ParameterInfo info{};
+        info.id = kBypassParamId;
+        vst3text::Widen(info.title, 128, "Bypass");
+        info.unitId = kRootUnitId;
+        info.flags = kCanAutomate | kIsList | kIsBypass;
+        hostParameters_.push_back(std::make_unique<Vst3StringListParameter>(info, kBypassTexts, 2));
+    }
+    for (int32_t i = 0; i < ParameterCount(); ++i) {
+        IParameter* parameter = ParameterAt(i);
+        UnitID unit = kRootUnitId;
+        const char* group = parameter->Group();
+        if (group && group[0] != '\0') {
+            int32_t position = -1;
+            for (int32_t g = 0; g < GroupNames().Count() && position < 0; ++g) {
+                if (std::strcmp(GroupNames().Get(g), group) == 0)
+                    position = g;
+            }
+            if (position < 0) {
+                GroupNames().Add(group);
+                position = GroupNames().Count() - 1;
+            }
+            unit = position + 1;
+        }
+        hostParameters_.push_back(std::make_unique<IEffectParameter>(parameter, static_cast<ParamID>(i), unit));
+    }
+}
+
+tresult IEffectVST3::terminate() {
+    views_.clear();
+    hostParameters_.clear();
+    audioInputs_.clear();
+    audioOutputs_.clear();
+    eventInputs_.clear();
+    GroupNames().DeleteAll();
+    componentHandler_ = nullptr;
+    peer_ = nullptr;
+    if (hostContext_)
+        hostContext_->release();
+    hostContext_ = nullptr;
+    initialized_ = false;
+    return kResultOk;
+}
+
+// ---- IComponent ----
+
+tresult IEffectVST3::getControllerClassId(TUID) {
+    return kNotImplemented;
+}
+
+tresult IEffectVST3::setIoMode(IoMode) {
+    return kNotImplemented;
+}
+
+IEffectVST3::BusList* IEffectVST3::Buses(MediaType type, BusDirection dir) {
+    if (type == kAudio)
+        return dir == kInput ? &audioInputs_ : dir == kOutput ? &audioOutputs_ : nullptr;
+    if (type == kEvent && dir == kInput)
+        return &eventInputs_;
+    return nullptr;
+}
+
+int32_t IEffectVST3::getBusCount(MediaType type, BusDirection dir) {
+    const BusList* list = Buses(type, dir);
+    return list ? static_cast<int32_t>(list->size()) : 0;
+}
+
+tresult IEffectVST3::getBusInfo(MediaType type, BusDirection dir, int32_t index, BusInfo& info) {
+    const BusList* list = Buses(type, dir);
+    if (!list || index < 0 || index >= static_cast<int32_t>(list->size()))
+        return kInvalidArgument;
+    const Bus& bus = *(*list)[index];
+    info = BusInfo{};
+    info.mediaType = type;
+    info.direction = dir;
+    info.channelCount = type == kAudio ? SpeakerCount(bus.arrangement) : 1;
+    const size_t length = std::min<size_t>(bus.name.size(), 127);
+    std::copy_n(bus.name.data(), length, info.name);
+    info.name[length] = 0;
+    info.busType = bus.type;
+    info.flags = bus.flags;
+    return kResultOk;
+}
+
+tresult IEffectVST3::getRoutingInfo(RoutingInfo&, RoutingInfo&) {
+    return kNotImplemented;
+}
+
+tresult IEffectVST3::activateBus(MediaType type, BusDirection dir, int32_t index, TBool state) {
+    BusList* list = Buses(type, dir);
+    if (!list || index < 0 || index >= static_cast<int32_t>(list->size()))
+        return kInvalidArgument;
+    (*list)[index]->active.store(state != 0, std::memory_order_relaxed);
+    return kResultOk;
+}
+
+tresult IEffectVST3::setActive(TBool state) {
+    try {
+        OnActiveChanged(state != 0);
+        return kResultOk;
+    } catch (...) {
+        return kInternalError;
+    }
+}
+
+tresult IEffectVST3::setComponentOwnState(IBStream*) {
+    return kNotImplemented;
+}
+
+tresult IEffectVST3::getComponentOwnState(IBStream*) {
+    return kNotImplemented;
+}
+
+// ---- IAudioProcessor ----
+
+SpeakerArrangement IEffectVST3::SpeakerArrangementForChannels(int32_t channels) {
+    switch (channels) {
+    case 1:
+        return kMono;
+    case 2:
+        return kStereo;
+    case 3:
+        return k30Music;
+    case 4:
+        return kAmbi1stOrder;
+    case 5:
+        return k50;
+    case 6:
+        return k51;
+    default:
+        return kEmpty;
+    }
+}
+
+tresult IEffectVST3::setBusArrangements(SpeakerArrangement* inputs, int32_t numIns, SpeakerArrangement* outputs,
+                                        int32_t numOuts) {
+    try {
+        RecursiveLockGuard guard(PluginLock());
+        for (int32_t i = 0; i < InputCount(); ++i) {
+            InputChannel* channel = InputChannelAt(i);
+            channel->connected = false;
+            *channel->source = channel->Scratch();
+        }
+        for (int32_t i = 0; i < OutputCount(); ++i) {
+            OutputChannel* channel = OutputChannelAt(i);
+            channel->connected = false;
+            channel->floatDestination = nullptr;
+            *channel->destination = channel->Scratch();
+        }
+        ClearChannelScratch();
+        const int32_t nIn = inputs && numIns > 0 ? SpeakerCount(inputs[0]) : 0;
+        const int32_t nOut = outputs && numOuts > 0 ? SpeakerCount(outputs[0]) : 0;
+        if (!LegalIO(nIn, nOut))
+            return kResultFalse;
+        if (!audioInputs_.empty() && SpeakerCount(audioInputs_[0]->arrangement) != nIn) {
+            audioInputs_.erase(audioInputs_.begin());
+            auto bus = std::make_unique<Bus>();
+            bus->name = u"Input";
+            bus->arrangement = SpeakerArrangementForChannels(nIn);
+            bus->flags = kDefaultActive;
+            bus->active.store(true, std::memory_order_relaxed);
+            audioInputs_.insert(audioInputs_.begin(), std::move(bus));
+        }
+        if (!audioOutputs_.empty() && SpeakerCount(audioOutputs_[0]->arrangement) != nOut) {
+            audioOutputs_.erase(audioOutputs_.begin());
+            auto bus = std::make_unique<Bus>();
+            bus->name = u"Output";
+            bus->arrangement = SpeakerArrangementForChannels(nOut);
+            bus->flags = kDefaultActive;
+            bus->active.store(true, std::memory_order_relaxed);
+            audioOutputs_.insert(audioOutputs_.begin(), std::move(bus));
+        }
+        if (sideChainChannels_ > 0 && numIns == 2 && audioInputs_.size() > 1 &&
+            SpeakerCount(audioInputs_[1]->arrangement) != SpeakerCount(inputs[1])) {
+            auto bus = std::make_unique<Bus>();
+            bus->name = u"Sidechain Input";
+            bus->arrangement = SpeakerArrangementForChannels(SpeakerCount(inputs[1]));
+            bus->type = kAux;
+            audioInputs_[1] = std::move(bus);
+        }
+        return numIns == (sideChainChannels_ > 0 ? 2 : 1) ? kResultOk : kResultFalse;
+    } catch (...) {
+        return kInternalError;
+    }
+}
+
+tresult IEffectVST3::getBusArrangement(BusDirection dir, int32_t index, SpeakerArrangement& arr) {
+    const BusList* list = Buses(kAudio, dir);
+    if (!list || index < 0 || index >= static_cast<int32_t>(list->size()))
+        return kInvalidArgument;
+    arr = (*list)[index]->arrangement;
+    return kResultOk;
+}
+
+tresult IEffectVST3::canProcessSampleSize(int32_t symbolicSampleSize) {
+    return symbolicSampleSize == kSample32 || symbolicSampleSize == kSample64 ? kResultTrue : kResultFalse;
+}
+
+uint32_t IEffectVST3::getLatencySamples() {
+    return static_cast<uint32_t>(std::max(Latency(), 0));
+}
+
+uint32_t IEffectVST3::getTailSamples() {
+    return static_cast<uint32_t>(std::max(TailSize(), 0));
+}
+
+tresult IEffectVST3::setupProcessing(ProcessSetup& setup) {
+    // Refused without any change: what the processing cannot serve.
+    if (setup.symbolicSampleSize != kSample32 && setup.symbolicSampleSize != kSample64)
+        return kResultFalse;
+    if (setup.maxSamplesPerBlock <= 0 || !(setup.sampleRate > 0.0) || !std::isfinite(setup.sampleRate))
+        return kResultFalse;
+    try {
+        {
+            RecursiveLockGuard guard(PluginLock());
+            if (!ChangeBlockSize(setup.maxSamplesPerBlock))
+                return kResultFalse;
+            SetSampleRate(setup.sampleRate);
+            setup_ = setup;
+            setupDone_ = true;
+        }
+        OnProcessingReset();
+        return kResultOk;
+    } catch (...) {
+        return kInternalError;
+    }
+}
+
+tresult IEffectVST3::setProcessing(TBool) {
+    return kNotImplemented;
+}
+
+void IEffectVST3::KeepTransport(const ProcessContext& context) {
+    // Only what the validity bits vouch for; a tempo or time signature that makes no sense is ignored.
+    ProcessContext& kept = transport_;
+    kept.state = context.state;
+    if (std::isfinite(context.sampleRate) && context.sampleRate > 0.0)
+        kept.sampleRate = context.sampleRate;
+    kept.projectTimeSamples = context.projectTimeSamples;
+    if (context.state & kSystemTimeValid)
+        kept.systemTime = context.systemTime;
+    if (context.state & kContTimeValid)
+        kept.continousTimeSamples = context.continousTimeSamples;
+    if ((context.state & kProjectTimeMusicValid) && std::isfinite(context.projectTimeMusic))
+        kept.projectTimeMusic = context.projectTimeMusic;
+    if ((context.state & kBarPositionValid) && std::isfinite(context.barPositionMusic))
+        kept.barPositionMusic = context.barPositionMusic;
+    if ((context.state & kCycleValid) && std::isfinite(context.cycleStartMusic) &&
+        std::isfinite(context.cycleEndMusic)) {
+        kept.cycleStartMusic = context.cycleStartMusic;
+        kept.cycleEndMusic = context.cycleEndMusic;
+    }
+    if ((context.state & kTempoValid) && std::isfinite(context.tempo) && context.tempo > 0.0)
+        kept.tempo = context.tempo;
+    if ((context.state & kTimeSigValid) && context.timeSigNumerator > 0 && context.timeSigDenominator > 0) {
+        kept.timeSigNumerator = context.timeSigNumerator;
+        kept.timeSigDenominator = context.timeSigDenominator;
+    }
+    if (context.state & kChordValid)
+        kept.chord = context.chord;
+    if (context.state & kSmpteValid) {
+        kept.smpteOffsetSubframes = context.smpteOffsetSubframes;
+        kept.frameRate = context.frameRate;
+    }
+    if (context.state & kClockValid)
+        kept.samplesToNextClock = context.samplesToNextClock;
+    haveTransport_ = true;
+}
+
+void IEffectVST3::ApplyParameterChanges(IParameterChanges* changes) {
+    const int32_t count = changes->getParameterCount();
+    for (int32_t q = 0; q < count; ++q) {
+        IParamValueQueue* queue = changes->getParameterData(q);
+        if (!queue)
+            continue;
+        const int32_t points = queue->getPointCount();
+        int32_t offset = 0;
+        double value = 0.0;
+        if (points <= 0 || queue->getPoint(points - 1, offset, value) != kResultOk || std::isnan(value))
+            continue;
+        value = std::clamp(value, 0.0, 1.0);
+        const ParamID id = queue->getParameterId();
+        if (id == kBypassParamId) {
+            SetBypassed(value > 0.5);
+        } else if (id == kPresetParamId) {
+            if (PresetCount() > 0)
+                RecallPreset(static_cast<int32_t>(std::trunc(value * PresetCount())));
+        } else if (id < static_cast<ParamID>(ParameterCount())) {
+            const int32_t index = static_cast<int32_t>(id);
+            ParameterAt(index)->SetFromNormalized(value);
+            if (Editor())
+                Editor()->SetControlsFromPlug(index, value, true);
+            OnParameterChanged(index);
+        }
+    }
+}
+
+void IEffectVST3::ApplyMidiEvents(IEventList* events) {
+    const int32_t count = events->getEventCount();
+    for (int32_t i = 0; i < count; ++i) {
+        Event event{};
+        if (events->getEvent(i, event) != kResultOk)
+            continue;
+        MidiMessage message{};
+        message.sampleOffset = event.sampleOffset;
+        if (event.type == Event::kNoteOnEvent) {
+            message.status = static_cast<uint8_t>(0x90 + (event.noteOn.channel & 0x0F));
+            message.data1 = static_cast<uint8_t>(event.noteOn.pitch & 0x7F);
+            const float velocity = std::isnan(event.noteOn.velocity) ? 0.0f : std::clamp(event.noteOn.velocity, 0.0f, 1.0f);
+            message.data2 = static_cast<uint8_t>(std::trunc(velocity * 127.0f));
+        } else if (event.type == Event::kNoteOffEvent) {
+            message.status = static_cast<uint8_t>(0x80 + (event.noteOff.channel & 0x0F));
+            message.data1 = static_cast<uint8_t>(event.noteOff.pitch & 0x7F);
+            message.data2 = 0;
+        } else {
+            continue;
+        }
+        OnMidiMessage(&message);
+    }
+}
+
+void IEffectVST3::ConnectInputs(const ProcessData& data, bool doubles) {
+    const int32_t inputs = InputCount();
+    int32_t connected = 0;
+    if (data.numInputs > 0 && data.inputs) {
+        const AudioBusBuffers& bus = data.inputs[0];
+        void* const* buffers = doubles ? reinterpret_cast<void* const*>(bus.channelBuffers64)
+                                       : reinterpret_cast<void* const*>(bus.channelBuffers32);
+        // Channels are taken in order up to the first missing buffer.
+        const int32_t offered = buffers ? std::min(std::max(bus.numChannels, 0), inputs) : 0;
+        while (connected < offered && buffers[connected])
+            ++connected;
+    } else {
+        // Without an input bus the inputs read silence, never an earlier call's buffers.
+        ClearChannelScratch();
+    }
+    for (int32_t i = 0; i < inputs; ++i) {
+        InputChannel* channel = InputChannelAt(i);
+        const bool wasConnected = channel->connected;
+        channel->connected = i < connected;
+        // A channel the host stopped feeding reads silence, not the last block it was given.
+        if (wasConnected && !channel->connected && channel->Scratch() && BlockSize() > 0)
+            std::fill_n(channel->Scratch(), BlockSize(), 0.0);
+        *channel->source = channel->connected && doubles ? data.inputs[0].channelBuffers64[i] : channel->Scratch();
+    }
+}
+
+void IEffectVST3::ConnectOutputs(const ProcessData& data, bool doubles) {
+    const int32_t outputs = OutputCount();
+    for (int32_t i = 0; i < outputs; ++i) {
+        OutputChannel* channel = OutputChannelAt(i);
+        channel->connected = false;
+        channel->floatDestination = nullptr;
+        *channel->destination = channel->Scratch();
+    }
+    if (data.numOutputs <= 0 || !data.outputs)
+        return;
+    int64_t first = 0;
+    for (int32_t b = 0; b < data.numOutputs && first < outputs; ++b) {
+        const AudioBusBuffers& bus = data.outputs[b];
+        const int32_t channels = std::max(bus.numChannels, 0);
+        const bool active = b < static_cast<int32_t>(audioOutputs_.size()) &&
+                            audioOutputs_[b]->active.load(std::memory_order_relaxed);
+        void* const* buffers = doubles ? reinterpret_cast<void* const*>(bus.channelBuffers64)
+                                       : reinterpret_cast<void* const*>(bus.channelBuffers32);
+        const int64_t end = std::min<int64_t>(first + channels, outputs);
+        for (int64_t c = first; c < end; ++c) {
+            void* buffer = active && buffers ? buffers[c - first] : nullptr;
+            if (!buffer)
+                continue;
+            OutputChannel* channel = OutputChannelAt(static_cast<int32_t>(c));
+            channel->connected = true;
+            if (doubles)
+                *channel->destination = static_cast<double*>(buffer);
+            else
+                channel->floatDestination = static_cast<float*>(buffer);
+        }
+        first += channels;
+    }
+}
+
+tresult IEffectVST3::process(ProcessData& data) {
+    try {
+        return ProcessUnderLock(data);
+    } catch (...) {
+        outputChanges_ = nullptr;
+        return kInternalError;
+    }
+}
+
+tresult IEffectVST3::ProcessUnderLock(ProcessData& data) {
+    RecursiveLockGuard guard(PluginLock());
+    ProcessingScope scope(this);
+    outputChanges_ = data.outputParameterChanges;
+    if (data.processContext)
+        KeepTransport(*data.processContext);
+    if (data.inputParameterChanges)
+        ApplyParameterChanges(data.inputParameterChanges);
+    if (TakesMidi() && data.inputEvents)
+        ApplyMidiEvents(data.inputEvents);
+
+    // Audio only in the sample size that processing was set up for; a call in another size is left alone,
+    // since its buffers are of another type.
+    const int32_t frames = data.numSamples;
+    if (setupDone_ && frames > 0 && data.symbolicSampleSize == setup_.symbolicSampleSize) {
+        const bool doubles = setup_.symbolicSampleSize == kSample64;
+        ConnectInputs(data, doubles);
+        ConnectOutputs(data, doubles);
+        if (doubles) {
+            ProcessDoubleBlock(frames, Bypassed());
+        } else {
+            float** buffers = data.numInputs > 0 && data.inputs ? data.inputs[0].channelBuffers32 : nullptr;
+            ProcessFloatBlock(0, InputCount(), buffers, frames, Bypassed());
+        }
+    }
+    outputChanges_ = nullptr;
+    return kResultOk;
+}
+
+// ---- Host services ----
+
+void IEffectVST3::BeginParameterEdit(int32_t index) {
+    if (tProcessing != this && componentHandler_)
+        componentHandler_->beginEdit(static_cast<ParamID>(index));
+}
+
+void IEffectVST3::PerformParameterEdit(int32_t index, double normalised) {
+    if (tProcessing == this) {
+        // On the audio thread the host hears of the change through the call's output parameter changes.
+        int32_t queueIndex = 0;
+        int32_t pointIndex = 0;
+        const ParamID id = static_cast<ParamID>(index);
+        IParamValueQueue* queue = outputChanges_ ? outputChanges_->addParameterData(id, queueIndex) : nullptr;
+        if (queue)
+            queue->addPoint(0, normalised, pointIndex);
+        return;
+    }
+    if (componentHandler_)
+        componentHandler_->performEdit(static_cast<ParamID>(index), normalised);
+}
+
+void IEffectVST3::EndParameterEdit(int32_t index) {
+    if (tProcessing != this && componentHandler_)
+        componentHandler_->endEdit(static_cast<ParamID>(index));
+}
+
+bool IEffectVST3::IsOfflineRender() {
+    return setup_.processMode == kOffline;
+}
+
+int32_t IEffectVST3::CurrentSamplePosition() {
+    return static_cast<int32_t>(std::clamp<int64_t>(transport_.projectTimeSamples, INT32_MIN, INT32_MAX));
+}
+
+double IEffectVST3::CurrentTempo() {
+    return haveTransport_ && transport_.tempo > 0.0 ? transport_.tempo : 120.0;
+}
+
+void IEffectVST3::CurrentTimeSignature(int32_t* numerator, int32_t* denominator) {
+    const bool known = haveTransport_ && transport_.timeSigDenominator > 0;
+    if (numerator)
+        *numerator = known ? transport_.timeSigNumerator : 4;
+    if (denominator)
+        *denominator = known ? transport_.timeSigDenominator : 4;
+}
+
+void IEffectVST3::FillTransportInfo(TransportInfo* info) {
+    // Before the host passed any context the record keeps its defaults.
+    if (!info || !haveTransport_)
+        return;
+    const ProcessContext& kept = transport_;
+    if (kept.tempo > 0.0)
+        info->tempo = kept.tempo;
+    info->samplePosition = static_cast<double>(kept.projectTimeSamples);
+    info->musicalPosition = kept.projectTimeMusic;
+    info->lastBarPosition = kept.barPositionMusic;
+    info->loopStart = kept.cycleStartMusic;
+    info->loopEnd = kept.cycleEndMusic;
+    if (kept.timeSigDenominator > 0) {
+        info->numerator = kept.timeSigNumerator;
+        info->denominator = kept.timeSigDenominator;
+    }
+    info->playing = (kept.state & kPlaying) != 0;
+    info->looping = (kept.state & kCycleActive) != 0;
+}
+
+void IEffectVST3::ChangeLatency(int32_t frames) {
+    const int32_t before = Latency();
+    IEffectBase::ChangeLatency(frames);
+    if (Latency() != before && componentHandler_ && tProcessing != this)
+        componentHandler_->restartComponent(kLatencyChanged);
+}
+
+void IEffectVST3::OpenHostContextMenu(int32_t paramIndex, int32_t x, int32_t y) {
+    if (!componentHandler_ || !editorView_)
+        return;
+    IComponentHandler3* handler3 = nullptr;
+    if (componentHandler_->queryInterface(IComponentHandler3::iid.bytes, reinterpret_cast<void**>(&handler3)) !=
+            kResultOk ||
+        !handler3)
+        return;
+    const ParamID id = static_cast<ParamID>(paramIndex);
+    IContextMenu* menu = handler3->createContextMenu(editorView_, &id);
+    if (menu) {
+        menu->popup(x, y);
+        menu->release();
+    }
+    handler3->release();
+}
+
+// ---- Views ----
+
+void IEffectVST3::AddView(IEffectVST3View* view) {
+    views_.push_back(view);
+}
+
+void IEffectVST3::RemoveView(IEffectVST3View* view) {
+    const auto found = std::find(views_.begin(), views_.end(), view);
+    if (found != views_.end())
+        views_.erase(found);
+    if (editorView_ == view)
+        editorView_ = nullptr;
+}
+
+bool IEffectVST3::ClaimEditor(IEffectVST3View* view) {
+    if (editorView_ && editorView_ != view)
+        return false;
+    editorView_ = view;
+    return true;
+}
+
+void IEffectVST3::ReleaseEditor(IEffectVST3View* view) {
+    if (editorView_ == view)
+        editorView_ = nullptr;
+}
+
+void IEffectVST3::RequestEditorResize(int32_t width, int32_t height) {
+    if (!Editor() || !editorView_)
+        return;
+    editorView_->RequestResize(width, height);
+}

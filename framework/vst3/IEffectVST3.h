@@ -1,0 +1,205 @@
+#pragma once
+// The VST3 side of a plug-in object: one object is the component, the audio processor, the edit controller
+// (with its second interface), the unit information and the connection point, with one reference count. The
+// plug-in class derives from it; the bundle's factory creates it through CreateEffectInstance.
+
+#include "framework/IEffectBase.h"
+#include "framework/vst3/IEffectParameter.h"
+#include "platform/vst3/Vst3Interfaces.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class IEffectVST3View;
+
+// IComponent and IEditController both name their state operations setState and getState; these two layers
+// give each interface's pair a name of its own.
+class Vst3ComponentStateSide : public vst3::IComponent {
+public:
+    vst3::tresult setState(vst3::IBStream* state) final { return setComponentOwnState(state); }
+    vst3::tresult getState(vst3::IBStream* state) final { return getComponentOwnState(state); }
+    virtual vst3::tresult setComponentOwnState(vst3::IBStream* state) = 0;
+    virtual vst3::tresult getComponentOwnState(vst3::IBStream* state) = 0;
+};
+
+class Vst3ControllerStateSide : public vst3::IEditController {
+public:
+    vst3::tresult setState(vst3::IBStream* state) final { return setControllerState(state); }
+    vst3::tresult getState(vst3::IBStream* state) final { return getControllerState(state); }
+    virtual vst3::tresult setControllerState(vst3::IBStream* state) = 0;
+    virtual vst3::tresult getControllerState(vst3::IBStream* state) = 0;
+};
+
+class IEffectVST3 : public IEffectBase,
+                    public Vst3ComponentStateSide,
+                    public vst3::IAudioProcessor,
+                    public Vst3ControllerStateSide,
+                    public vst3::IEditController2,
+                    public vst3::IUnitInfo,
+                    public vst3::IConnectionPoint {
+public:
+    static constexpr vst3::ParamID kPresetParamId = 0x70727374; // 'prst'
+    static constexpr vst3::ParamID kBypassParamId = 0x62706173; // 'bpas'
+
+    explicit IEffectVST3(const EffectConfig& config);
+    ~IEffectVST3() override;
+
+    // FUnknown (one implementation for every interface).
+    vst3::tresult queryInterface(const vst3::TUID iid, void** obj) override;
+    uint32_t addRef() override;
+    uint32_t release() override;
+
+    // IPluginBase, reached through IComponent and IEditController alike.
+    vst3::tresult initialize(vst3::FUnknown* context) override;
+    vst3::tresult terminate() override;
+
+    // IComponent.
+    vst3::tresult getControllerClassId(vst3::TUID classId) override;
+    vst3::tresult setIoMode(vst3::IoMode mode) override;
+    int32_t getBusCount(vst3::MediaType type, vst3::BusDirection dir) override;
+    vst3::tresult getBusInfo(vst3::MediaType type, vst3::BusDirection dir, int32_t index,
+                             vst3::BusInfo& bus) override;
+    vst3::tresult getRoutingInfo(vst3::RoutingInfo& inInfo, vst3::RoutingInfo& outInfo) override;
+    vst3::tresult activateBus(vst3::MediaType type, vst3::BusDirection dir, int32_t index,
+                              vst3::TBool state) override;
+    vst3::tresult setActive(vst3::TBool state) override;
+    // The component's state answers "not implemented": the state travels through the controller's.
+    vst3::tresult setComponentOwnState(vst3::IBStream* state) override;
+    vst3::tresult getComponentOwnState(vst3::IBStream* state) override;
+
+    // IAudioProcessor.
+    vst3::tresult setBusArrangements(vst3::SpeakerArrangement* inputs, int32_t numIns,
+                                     vst3::SpeakerArrangement* outputs, int32_t numOuts) override;
+    vst3::tresult getBusArrangement(vst3::BusDirection dir, int32_t index, vst3::SpeakerArrangement& arr) override;
+    vst3::tresult canProcessSampleSize(int32_t symbolicSampleSize) override;
+    uint32_t getLatencySamples() override;
+    vst3::tresult setupProcessing(vst3::ProcessSetup& setup) override;
+    vst3::tresult setProcessing(vst3::TBool state) override;
+    vst3::tresult process(vst3::ProcessData& data) override;
+    uint32_t getTailSamples() override;
+
+    // IEditController. Its state is the plug-in's saved state followed by the int32 bypass word.
+    vst3::tresult setControllerState(vst3::IBStream* state) override;
+    vst3::tresult getControllerState(vst3::IBStream* state) override;
+    vst3::tresult setComponentState(vst3::IBStream* state) override;
+    int32_t getParameterCount() override;
+    vst3::tresult getParameterInfo(int32_t paramIndex, vst3::ParameterInfo& info) override;
+    vst3::tresult getParamStringByValue(vst3::ParamID id, vst3::ParamValue valueNormalized,
+                                        vst3::String128 string) override;
+    vst3::tresult getParamValueByString(vst3::ParamID id, vst3::TChar* string,
+                                        vst3::ParamValue& valueNormalized) override;
+    vst3::ParamValue normalizedParamToPlain(vst3::ParamID id, vst3::ParamValue valueNormalized) override;
+    vst3::ParamValue plainParamToNormalized(vst3::ParamID id, vst3::ParamValue plainValue) override;
+    vst3::ParamValue getParamNormalized(vst3::ParamID id) override;
+    vst3::tresult setParamNormalized(vst3::ParamID id, vst3::ParamValue value) override;
+    vst3::tresult setComponentHandler(vst3::IComponentHandler* handler) override;
+    vst3::IPlugView* createView(vst3::FIDString name) override;
+
+    // IEditController2.
+    vst3::tresult setKnobMode(vst3::KnobMode mode) override;
+    vst3::tresult openHelp(vst3::TBool onlyCheck) override;
+    vst3::tresult openAboutBox(vst3::TBool onlyCheck) override;
+
+    // IUnitInfo.
+    int32_t getUnitCount() override;
+    vst3::tresult getUnitInfo(int32_t unitIndex, vst3::UnitInfo& info) override;
+    int32_t getProgramListCount() override;
+    vst3::tresult getProgramListInfo(int32_t listIndex, vst3::ProgramListInfo& info) override;
+    vst3::tresult getProgramName(vst3::ProgramListID listId, int32_t programIndex, vst3::String128 name) override;
+    vst3::tresult getProgramInfo(vst3::ProgramListID listId, int32_t programIndex, vst3::FIDString attributeId,
+                                 vst3::String128 attributeValue) override;
+    vst3::tresult hasProgramPitchNames(vst3::ProgramListID listId, int32_t programIndex) override;
+    vst3::tresult getProgramPitchName(vst3::ProgramListID listId, int32_t programIndex, int16_t midiPitch,
+                                      vst3::String128 name) override;
+    vst3::UnitID getSelectedUnit() override;
+    vst3::tresult selectUnit(vst3::UnitID unitId) override;
+    vst3::tresult getUnitByBus(vst3::MediaType type, vst3::BusDirection dir, int32_t busIndex, int32_t channel,
+                               vst3::UnitID& unitId) override;
+    vst3::tresult setUnitProgramData(int32_t listOrUnitId, int32_t programIndex, vst3::IBStream* data) override;
+
+    // IConnectionPoint: the peer is remembered, not called; no message is handled.
+    vst3::tresult connect(vst3::IConnectionPoint* other) override;
+    vst3::tresult disconnect(vst3::IConnectionPoint* other) override;
+    vst3::tresult notify(vst3::IMessage* message) override;
+
+    // Host services for the framework.
+    void OpenHostContextMenu(int32_t paramIndex, int32_t x, int32_t y) override;
+    void BeginParameterEdit(int32_t index) override;
+    void PerformParameterEdit(int32_t index, double normalised) override;
+    void EndParameterEdit(int32_t index) override;
+    void NotifyHostProgramChanged() override {}
+    bool IsOfflineRender() override;
+    int32_t CurrentSamplePosition() override;
+    double CurrentTempo() override;
+    void CurrentTimeSignature(int32_t* numerator, int32_t* denominator) override;
+    void FillTransportInfo(TransportInfo* info) override;
+    void RequestEditorResize(int32_t width, int32_t height) override;
+    void ChangeLatency(int32_t frames) override;
+    bool SendMidiToHost(const MidiMessage*) override { return false; }
+
+    // The open editor views; the view holding the editor window takes part in resizing.
+    void AddView(IEffectVST3View* view);
+    void RemoveView(IEffectVST3View* view);
+    IEffectVST3View* EditorView() const { return editorView_; }
+    // A view takes the editor window (false when another view holds it) or gives it back.
+    bool ClaimEditor(IEffectVST3View* view);
+    void ReleaseEditor(IEffectVST3View* view);
+    vst3::IComponentHandler* ComponentHandler() const { return componentHandler_; }
+
+    // The bus speaker arrangement for a channel count.
+    static vst3::SpeakerArrangement SpeakerArrangementForChannels(int32_t channels);
+
+private:
+    struct Bus {
+        std::u16string name;
+        vst3::SpeakerArrangement arrangement = 0;
+        vst3::BusType type = vst3::kMain;
+        uint32_t flags = 0;
+        std::atomic<bool> active{false};
+    };
+    using BusList = std::vector<std::unique_ptr<Bus>>;
+
+    static void AddBus(BusList& list, const char* name, vst3::SpeakerArrangement arrangement, vst3::BusType type,
+                       uint32_t flags);
+    BusList* Buses(vst3::MediaType type, vst3::BusDirection dir);
+    void CreateBusesAndParameters();
+    Vst3Parameter* FindParameter(vst3::ParamID id) const;
+    IParameter* FrameworkParameter(vst3::ParamID id) const;
+    void ApplyParameterChanges(vst3::IParameterChanges* changes);
+    void ApplyMidiEvents(vst3::IEventList* events);
+    void ConnectInputs(const vst3::ProcessData& data, bool doubles);
+    void ConnectOutputs(const vst3::ProcessData& data, bool doubles);
+    void KeepTransport(const vst3::ProcessContext& context);
+    vst3::tresult ProcessUnderLock(vst3::ProcessData& data);
+    vst3::tresult WriteState(vst3::IBStream* stream);
+    vst3::tresult ReadState(vst3::IBStream* stream);
+
+    std::atomic<uint32_t> refCount_{1};
+    bool initialized_ = false;
+    vst3::FUnknown* hostContext_ = nullptr;
+    vst3::IComponentHandler* componentHandler_ = nullptr;
+    vst3::IConnectionPoint* peer_ = nullptr;
+
+    int32_t sideChainChannels_ = 0;
+    bool sideChainActive_ = false;
+    BusList audioInputs_;
+    BusList audioOutputs_;
+    BusList eventInputs_;
+
+    std::vector<std::unique_ptr<Vst3Parameter>> hostParameters_;
+
+    // The setup kept for process and IsOfflineRender.
+    vst3::ProcessSetup setup_{vst3::kRealtime, vst3::kSample32, 0, 44100.0};
+    bool setupDone_ = false;
+    // The host's transport as its validity bits allowed it to be read; written and read inside process.
+    vst3::ProcessContext transport_{};
+    bool haveTransport_ = false;
+    // Output parameter changes of the running process call, for edits that start on the audio thread.
+    vst3::IParameterChanges* outputChanges_ = nullptr;
+
+    std::vector<IEffectVST3View*> views_;
+    IEffectVST3View* editorView_ = nullptr;
+};

@@ -1,0 +1,315 @@
+// The edit-controller side of IEffectVST3: state, parameters and their texts, units and the program list, and
+// the creation of editor views.
+
+#include "framework/vst3/IEffectVST3.h"
+
+#include "framework/vst3/IEffectVST3View.h"
+#include "framework/vst3/Vst3Text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+using namespace vst3;
+
+namespace {
+// State is read and written in blocks of this size, so no stream has to serve one huge request.
+constexpr int32_t kStreamBlock = 64 * 1024;
+
+// Writes every byte, however many calls the stream needs; false when it stops taking bytes.
+bool WriteAll(IBStream* stream, const uint8_t* bytes, int32_t size) {
+    int32_t done = 0;
+    while (done < size) {
+        const int32_t request = std::min(size - done, kStreamBlock);
+        int32_t written = 0;
+        if (stream->write(const_cast<uint8_t*>(bytes + done), request, &written) != kResultOk || written <= 0 ||
+            written > request)
+            return false;
+        done += written;
+    }
+    return true;
+}
+
+// Reads the stream to its end into the chunk; false when a read fails or answers an impossible count.
+bool ReadAll(IBStream* stream, StateChunk& chunk) {
+    std::vector<uint8_t> buffer(kStreamBlock);
+    uint8_t* block = buffer.data();
+    for (;;) {
+        int32_t got = 0;
+        const tresult result = stream->read(block, kStreamBlock, &got);
+        if (result != kResultOk && result != kResultFalse)
+            return false;
+        if (got < 0 || got > kStreamBlock)
+            return false;
+        if (got == 0)
+            return true;
+        const int32_t before = chunk.Size();
+        if (before > INT32_MAX - got)
+            return false;
+        if (chunk.PutBytes(block, got) != before + got)
+            return false;
+        if (result == kResultFalse)
+            return true;
+    }
+}
+} // namespace
+
+// ---- State ----
+
+tresult IEffectVST3::setComponentState(IBStream*) {
+    return kNotImplemented;
+}
+
+tresult IEffectVST3::WriteState(IBStream* stream) {
+    RecursiveLockGuard guard(PluginLock());
+    StateChunk chunk;
+    if (!SaveState(&chunk))
+        return kResultFalse;
+    const int32_t bypass = Bypassed() ? 1 : 0;
+    const int32_t stateSize = chunk.Size();
+    if (chunk.PutBytes(&bypass, 4) != stateSize + 4)
+        return kResultFalse;
+    return WriteAll(stream, chunk.Data(), chunk.Size()) ? kResultOk : kResultFalse;
+}
+
+tresult IEffectVST3::ReadState(IBStream* stream) {
+    RecursiveLockGuard guard(PluginLock());
+    StateChunk blob;
+    if (!ReadAll(stream, blob) || blob.Size() < 4)
+        return kResultFalse;
+    const int32_t stateBytes = blob.Size() - 4;
+    // The plug-in's state sees only the bytes before the bypass word.
+    StateChunk state;
+    if (stateBytes > 0 && state.PutBytes(blob.Data(), stateBytes) != stateBytes)
+        return kResultFalse;
+    // A state that does not load leaves the plug-in as it was.
+    StateChunk previous;
+    const bool saved = SaveState(&previous);
+    if (LoadState(&state, 0) < 0) {
+        if (saved)
+            LoadState(&previous, 0);
+        return kResultFalse;
+    }
+    int32_t bypass = 0;
+    std::memcpy(&bypass, blob.Data() + stateBytes, 4);
+    SetBypassed(bypass != 0);
+    RefreshParameterControls();
+    return kResultOk;
+}
+
+tresult IEffectVST3::getControllerState(IBStream* state) {
+    if (!state)
+        return kInvalidArgument;
+    try {
+        return WriteState(state);
+    } catch (...) {
+        return kInternalError;
+    }
+}
+
+tresult IEffectVST3::setControllerState(IBStream* state) {
+    if (!state)
+        return kInvalidArgument;
+    try {
+        return ReadState(state);
+    } catch (...) {
+        return kInternalError;
+    }
+}
+
+// ---- Parameters ----
+
+int32_t IEffectVST3::getParameterCount() {
+    return static_cast<int32_t>(hostParameters_.size());
+}
+
+tresult IEffectVST3::getParameterInfo(int32_t paramIndex, ParameterInfo& info) {
+    if (paramIndex < 0 || paramIndex >= static_cast<int32_t>(hostParameters_.size()))
+        return kInvalidArgument;
+    info = hostParameters_[paramIndex]->Info();
+    return kResultOk;
+}
+
+Vst3Parameter* IEffectVST3::FindParameter(ParamID id) const {
+    for (const auto& parameter : hostParameters_) {
+        if (parameter->Info().id == id)
+            return parameter.get();
+    }
+    return nullptr;
+}
+
+IParameter* IEffectVST3::FrameworkParameter(ParamID id) const {
+    return id < static_cast<ParamID>(ParameterCount()) ? ParameterAt(static_cast<int32_t>(id)) : nullptr;
+}
+
+tresult IEffectVST3::getParamStringByValue(ParamID id, ParamValue valueNormalized, String128 string) {
+    if (!string)
+        return kInvalidArgument;
+    if (!FrameworkParameter(id))
+        return kResultFalse;
+    const Vst3Parameter* parameter = FindParameter(id);
+    if (!parameter)
+        return kResultFalse;
+    return parameter->ToString(valueNormalized, string) ? kResultOk : kResultFalse;
+}
+
+tresult IEffectVST3::getParamValueByString(ParamID id, TChar* string, ParamValue& valueNormalized) {
+    if (!string)
+        return kInvalidArgument;
+    const Vst3Parameter* parameter = FindParameter(id);
+    if (!parameter)
+        return kResultFalse;
+    return parameter->FromString(string, valueNormalized) ? kResultOk : kResultFalse;
+}
+
+ParamValue IEffectVST3::normalizedParamToPlain(ParamID id, ParamValue valueNormalized) {
+    const Vst3Parameter* parameter = FindParameter(id);
+    return parameter ? parameter->ToPlain(valueNormalized) : valueNormalized;
+}
+
+ParamValue IEffectVST3::plainParamToNormalized(ParamID id, ParamValue plainValue) {
+    const IParameter* parameter = FrameworkParameter(id);
+    if (!parameter)
+        return plainValue;
+    return parameter->NormalizeValue(std::isnan(plainValue) ? parameter->Minimum() : plainValue);
+}
+
+ParamValue IEffectVST3::getParamNormalized(ParamID id) {
+    if (id == kBypassParamId)
+        return Bypassed() ? 1.0 : 0.0;
+    const IParameter* parameter = FrameworkParameter(id);
+    return parameter ? parameter->NormalizedValue() : 0.0;
+}
+
+tresult IEffectVST3::setParamNormalized(ParamID id, ParamValue value) {
+    IParameter* parameter = FrameworkParameter(id);
+    if (!parameter || std::isnan(value))
+        return kResultFalse;
+    parameter->SetFromNormalized(value);
+    return kResultOk;
+}
+
+tresult IEffectVST3::setComponentHandler(IComponentHandler* handler) {
+    componentHandler_ = handler;
+    return kResultOk;
+}
+
+IPlugView* IEffectVST3::createView(FIDString name) {
+    if (!name || std::strcmp(name, kEditorViewName) != 0)
+        return nullptr;
+    try {
+        IEffectVST3View* view = new IEffectVST3View(this);
+        return view;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+// ---- IEditController2 ----
+
+tresult IEffectVST3::setKnobMode(KnobMode) {
+    return kResultOk;
+}
+
+tresult IEffectVST3::openHelp(TBool) {
+    return kResultFalse;
+}
+
+tresult IEffectVST3::openAboutBox(TBool) {
+    return kResultFalse;
+}
+
+// ---- IUnitInfo ----
+
+int32_t IEffectVST3::getUnitCount() {
+    return GroupNames().Count() + 1;
+}
+
+tresult IEffectVST3::getUnitInfo(int32_t unitIndex, UnitInfo& info) {
+    if (unitIndex == 0) {
+        info.id = kRootUnitId;
+        info.parentUnitId = kNoParentUnitId;
+        vst3text::Widen(info.name, 128, "Root Unit");
+        info.programListId = kNoProgramListId;
+        return kResultOk;
+    }
+    if (unitIndex < 1 || unitIndex > GroupNames().Count())
+        return kResultFalse;
+    info.id = unitIndex;
+    info.parentUnitId = kRootUnitId;
+    vst3text::Widen(info.name, 128, GroupNames().Get(unitIndex - 1));
+    info.programListId = kNoProgramListId;
+    return kResultOk;
+}
+
+int32_t IEffectVST3::getProgramListCount() {
+    return 0;
+}
+
+tresult IEffectVST3::getProgramListInfo(int32_t listIndex, ProgramListInfo& info) {
+    if (listIndex != 0)
+        return kResultFalse;
+    info.id = static_cast<ProgramListID>(kPresetParamId);
+    vst3text::Widen(info.name, 128, "Factory Presets");
+    info.programCount = PresetCount();
+    return kResultOk;
+}
+
+tresult IEffectVST3::getProgramName(ProgramListID listId, int32_t programIndex, String128 name) {
+    if (listId != static_cast<ProgramListID>(kPresetParamId) || !name)
+        return kResultFalse;
+    const PresetSlot* preset = PresetAt(programIndex);
+    vst3text::Widen(name, 128, preset ? preset->name : "");
+    return kResultOk;
+}
+
+tresult IEffectVST3::getProgramInfo(ProgramListID, int32_t, FIDString, String128) {
+    return kNotImplemented;
+}
+
+tresult IEffectVST3::hasProgramPitchNames(ProgramListID, int32_t) {
+    return kNotImplemented;
+}
+
+tresult IEffectVST3::getProgramPitchName(ProgramListID, int32_t, int16_t, String128) {
+    return kNotImplemented;
+}
+
+UnitID IEffectVST3::getSelectedUnit() {
+    return kRootUnitId;
+}
+
+tresult IEffectVST3::selectUnit(UnitID) {
+    return kNotImplemented;
+}
+
+tresult IEffectVST3::getUnitByBus(MediaType, BusDirection, int32_t, int32_t, UnitID&) {
+    return kNotImplemented;
+}
+
+tresult IEffectVST3::setUnitProgramData(int32_t, int32_t, IBStream*) {
+    return kNotImplemented;
+}
+
+// ---- IConnectionPoint ----
+
+tresult IEffectVST3::connect(IConnectionPoint* other) {
+    if (!other)
+        return kInvalidArgument;
+    if (peer_)
+        return kResultFalse;
+    peer_ = other;
+    return kResultOk;
+}
+
+tresult IEffectVST3::disconnect(IConnectionPoint* other) {
+    if (!other || other != peer_)
+        return kResultFalse;
+    peer_ = nullptr;
+    return kResultOk;
+}
+
+tresult IEffectVST3::notify(IMessage* message) {
+    return message ? kResultFalse : kInvalidArgument;
+}

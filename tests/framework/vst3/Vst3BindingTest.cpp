@@ -1,0 +1,245 @@
+// The binding in process, with the stand-in plug-in: what the host cannot see through the interface (the
+// editor's pixels on the headless backend, the resize notices) and the edits the editor sends to the host.
+
+#include "framework/graphics/IGraphics.h"
+#include "framework/vst3/IEffectVST3View.h"
+#include "platform/Headless.h"
+#include "platform/Window.h"
+#include "tests/framework/vst3/StandInEffect.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace vst3;
+
+namespace {
+
+constexpr uint32_t kBackground = 0xFF203040;
+constexpr uint32_t kBar = 0xFFE0A020;
+
+template <typename Interface> class HostSide : public Interface {
+public:
+    tresult queryInterface(const TUID iid, void** obj) override {
+        *obj = nullptr;
+        if (!FUnknown::iid.Matches(iid) && !Interface::iid.Matches(iid))
+            return kNoInterface;
+        *obj = this;
+        return kResultOk;
+    }
+    uint32_t addRef() override { return 2; }
+    uint32_t release() override { return 1; }
+};
+
+class Handler : public HostSide<IComponentHandler> {
+public:
+    tresult beginEdit(ParamID id) override {
+        calls.push_back("begin " + std::to_string(id));
+        return kResultOk;
+    }
+    tresult performEdit(ParamID id, ParamValue) override {
+        calls.push_back("perform " + std::to_string(id));
+        return kResultOk;
+    }
+    tresult endEdit(ParamID id) override {
+        calls.push_back("end " + std::to_string(id));
+        return kResultOk;
+    }
+    tresult restartComponent(int32_t flags) override {
+        calls.push_back("restart " + std::to_string(flags));
+        return kResultOk;
+    }
+    std::vector<std::string> calls;
+};
+
+// A frame with a run loop; it may leave resize requests unanswered.
+class FrameWithLoop : public IPlugFrame, public IRunLoop {
+public:
+    tresult queryInterface(const TUID iid, void** obj) override {
+        *obj = nullptr;
+        if (FUnknown::iid.Matches(iid) || IPlugFrame::iid.Matches(iid))
+            *obj = static_cast<IPlugFrame*>(this);
+        else if (IRunLoop::iid.Matches(iid))
+            *obj = static_cast<IRunLoop*>(this);
+        return *obj ? kResultOk : kNoInterface;
+    }
+    uint32_t addRef() override { return 2; }
+    uint32_t release() override { return 1; }
+    tresult resizeView(IPlugView* view, ViewRect* rect) override {
+        resizes.push_back(*rect);
+        if (answer)
+            view->onSize(rect);
+        return kResultOk;
+    }
+    tresult registerEventHandler(IEventHandler*, int) override { return kResultOk; }
+    tresult unregisterEventHandler(IEventHandler*) override { return kResultOk; }
+    tresult registerTimer(ITimerHandler* handler, uint64_t) override {
+        timers.push_back(handler);
+        return kResultOk;
+    }
+    tresult unregisterTimer(ITimerHandler* handler) override {
+        std::erase(timers, handler);
+        return kResultOk;
+    }
+    void Tick() {
+        for (ITimerHandler* timer : std::vector<ITimerHandler*>(timers))
+            timer->onTimer();
+    }
+    bool answer = true;
+    std::vector<ViewRect> resizes;
+    std::vector<ITimerHandler*> timers;
+};
+
+class ParamQueue : public HostSide<IParamValueQueue> {
+public:
+    ParamQueue(ParamID id, double value) : id_(id), value_(value) {}
+    ParamID getParameterId() override { return id_; }
+    int32_t getPointCount() override { return 1; }
+    tresult getPoint(int32_t, int32_t& offset, ParamValue& value) override {
+        offset = 0;
+        value = value_;
+        return kResultOk;
+    }
+    tresult addPoint(int32_t, ParamValue, int32_t&) override { return kResultFalse; }
+
+private:
+    ParamID id_;
+    double value_;
+};
+
+class OneChange : public HostSide<IParameterChanges> {
+public:
+    OneChange(ParamID id, double value) : queue_(id, value) {}
+    int32_t getParameterCount() override { return 1; }
+    IParamValueQueue* getParameterData(int32_t) override { return &queue_; }
+    IParamValueQueue* addParameterData(const ParamID&, int32_t&) override { return nullptr; }
+
+private:
+    ParamQueue queue_;
+};
+
+struct Vst3Binding : ::testing::Test {
+    StandInEffect* effect = nullptr;
+    IPlugView* view = nullptr;
+    FrameWithLoop frame;
+    Handler handler;
+
+    void SetUp() override {
+        platform::headless::Install();
+        effect = new StandInEffect();
+        ASSERT_EQ(effect->initialize(nullptr), kResultOk);
+        effect->setComponentHandler(&handler);
+        ProcessSetup setup{kRealtime, kSample32, 64, 48000.0};
+        ASSERT_EQ(effect->setupProcessing(setup), kResultOk);
+        view = effect->createView("editor");
+        ASSERT_NE(view, nullptr);
+        view->setFrame(&frame);
+    }
+    void TearDown() override {
+        if (view)
+            view->release();
+        static_cast<IComponent*>(effect)->terminate();
+        EXPECT_EQ(static_cast<IComponent*>(effect)->release(), 0u);
+    }
+    void Attach() { ASSERT_EQ(view->attached(reinterpret_cast<void*>(uintptr_t{0x400001}), "X11EmbedWindowID"), kResultOk); }
+    platform::WindowHandle EditorWindow() { return effect->Editor()->GetWindowHandle(); }
+    void ProcessChange(ParamID id, double value) {
+        OneChange changes(id, value);
+        ProcessData data{};
+        data.symbolicSampleSize = kSample32;
+        data.inputParameterChanges = &changes;
+        ASSERT_EQ(effect->process(data), kResultOk);
+    }
+};
+
+TEST_F(Vst3Binding, HostRunLoopDrivesTheEditorsRedraw) {
+    Attach();
+    ASSERT_NE(EditorWindow(), nullptr);
+    ASSERT_EQ(frame.timers.size(), 1u);
+    EXPECT_EQ(platform::headless::WindowPixel(EditorWindow(), 5, 5), 0u);
+    frame.Tick();
+    EXPECT_EQ(platform::headless::WindowPixel(EditorWindow(), 5, 5), kBackground);
+    // Enable is on (a full bar); Gain sits at 0 dB, the middle of its range (a half bar).
+    EXPECT_EQ(platform::headless::WindowPixel(EditorWindow(), 40, 30), kBar);
+    EXPECT_EQ(platform::headless::WindowPixel(EditorWindow(), 100, 200), kBar);
+    EXPECT_EQ(platform::headless::WindowPixel(EditorWindow(), 100, 40), kBackground);
+
+    // A change from the host's processing reaches the control and shows on the next tick.
+    ProcessChange(StandInEffect::kGain, 1.0);
+    frame.Tick();
+    EXPECT_EQ(platform::headless::WindowPixel(EditorWindow(), 100, 40), kBar);
+
+    // The timer goes before the window does.
+    ASSERT_EQ(view->removed(), kResultOk);
+    EXPECT_TRUE(frame.timers.empty());
+    EXPECT_EQ(EditorWindow(), nullptr);
+    EXPECT_EQ(effect->editorOpenings, 1);
+    EXPECT_EQ(effect->editorClosings, 1);
+}
+
+TEST_F(Vst3Binding, EditsFromTheEditorReachTheComponentHandler) {
+    Attach();
+    frame.Tick();
+    platform::WindowHandle window = EditorWindow();
+    platform::headless::MoveMouse(window, 100, 150);
+    platform::headless::PressButton(platform::KeyLeftButton);
+    platform::headless::MoveMouse(window, 100, 120);
+    platform::headless::ReleaseButton(platform::KeyLeftButton);
+    ASSERT_GE(handler.calls.size(), 3u);
+    EXPECT_EQ(handler.calls.front(), "begin 1");
+    EXPECT_EQ(handler.calls[1], "perform 1");
+    EXPECT_EQ(handler.calls.back(), "end 1");
+    EXPECT_GT(effect->ParameterAt(StandInEffect::kGain)->Value(), 0.0);
+}
+
+TEST_F(Vst3Binding, ResizeFollowsAtOnceWhetherOrNotTheHostAnswers) {
+    // Without an open view nothing is asked.
+    effect->RequestEditorResize(500, 300);
+    EXPECT_TRUE(frame.resizes.empty());
+    EXPECT_EQ(effect->editorResizes, 0);
+
+    Attach();
+    frame.answer = false;
+    effect->Editor()->Resize(640, 300);
+    ASSERT_EQ(frame.resizes.size(), 1u);
+    EXPECT_EQ(frame.resizes[0].right, 640);
+    EXPECT_EQ(effect->editorResizes, 1);
+    auto* plugView = static_cast<IEffectVST3View*>(view);
+    EXPECT_TRUE(plugView->ResizeRequested());
+
+    // The host's late answer completes the request without a second notice; an unrequested size sends none.
+    ViewRect rect{0, 0, 640, 300};
+    EXPECT_EQ(view->onSize(&rect), kResultOk);
+    EXPECT_FALSE(plugView->ResizeRequested());
+    ViewRect other{0, 0, 700, 320};
+    EXPECT_EQ(view->onSize(&other), kResultOk);
+    EXPECT_EQ(effect->editorResizes, 1);
+    EXPECT_EQ(plugView->ViewRect().right, 700);
+
+    // The editor keeps drawing into its new back buffer.
+    frame.Tick();
+    EXPECT_EQ(platform::headless::WindowPixel(EditorWindow(), 600, 5), kBackground);
+    view->removed();
+}
+
+TEST_F(Vst3Binding, OnlyTheAttachedViewResizesAndClosesTheEditor) {
+    IPlugView* second = effect->createView("editor");
+    ASSERT_NE(second, nullptr);
+    FrameWithLoop secondFrame;
+    second->setFrame(&secondFrame);
+    ASSERT_EQ(second->attached(reinterpret_cast<void*>(uintptr_t{7}), "X11EmbedWindowID"), kResultOk);
+    EXPECT_EQ(view->attached(reinterpret_cast<void*>(uintptr_t{8}), "X11EmbedWindowID"), kResultFalse);
+    effect->Editor()->Resize(500, 300);
+    EXPECT_TRUE(frame.resizes.empty());
+    EXPECT_EQ(secondFrame.resizes.size(), 1u);
+    EXPECT_EQ(view->removed(), kResultFalse);
+    EXPECT_NE(EditorWindow(), nullptr);
+    EXPECT_EQ(second->release(), 0u); // released while open: it closes the editor itself
+    EXPECT_EQ(EditorWindow(), nullptr);
+    EXPECT_TRUE(secondFrame.timers.empty());
+    Attach();
+    view->removed();
+}
+
+} // namespace

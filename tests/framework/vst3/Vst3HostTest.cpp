@@ -1,0 +1,1064 @@
+// A test host that loads the built bundle and drives it through the binary interface only.
+
+#include "tests/framework/vst3/HostObjects.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+
+using namespace host;
+
+namespace {
+
+Module& TheModule() {
+    static Module module(BundlePath());
+    return module;
+}
+
+PluginFactory* Factory() {
+    static PluginFactory* factory = TheModule().getFactory ? TheModule().getFactory() : nullptr;
+    return factory;
+}
+
+std::string Narrow(const char16_t* text) {
+    std::string out;
+    for (; *text; ++text)
+        out += static_cast<char>(*text);
+    return out;
+}
+
+template <typename T> T* Query(Unknown* object, const Iid& iid) {
+    void* out = nullptr;
+    return object->queryInterface(iid.bytes, &out) == kOk ? static_cast<T*>(out) : nullptr;
+}
+
+// One plug-in object with the interfaces a host uses, each holding its own reference.
+struct Plugin {
+    Component* component = nullptr;
+    AudioProcessor* processor = nullptr;
+    EditController* controller = nullptr;
+
+    Plugin() {
+        void* out = nullptr;
+        if (Factory()->createInstance(kMeterClass.bytes, kComponent.bytes, &out) != kOk)
+            return;
+        component = static_cast<Component*>(out);
+        processor = Query<AudioProcessor>(component, kAudioProcessor);
+        controller = Query<EditController>(component, kEditController);
+    }
+    ~Plugin() {
+        if (controller)
+            controller->release();
+        if (processor)
+            processor->release();
+        if (component)
+            component->release();
+    }
+    Plugin(const Plugin&) = delete;
+    Plugin& operator=(const Plugin&) = delete;
+};
+
+// The stand-in's saved state, as its header describes it.
+struct StandInState {
+    int32_t tag = 0, parameterNotices = 0, processingResets = 0, hostNotices = 0, hostId = 0;
+    double tempo = 0, samplePosition = 0, musicalPosition = 0, barPosition = 0, loopStart = 0, loopEnd = 0;
+    int32_t numerator = 0, denominator = 0, playing = 0, looping = 0;
+    std::vector<float> history;
+    double parameters[3] = {};
+    int32_t bypass = 0;
+
+    static StandInState Parse(const std::vector<uint8_t>& bytes) {
+        StandInState s;
+        size_t at = 0;
+        auto take = [&](auto& value) {
+            if (at + sizeof value <= bytes.size())
+                std::memcpy(&value, bytes.data() + at, sizeof value);
+            at += sizeof value;
+        };
+        for (int32_t* v : {&s.tag, &s.parameterNotices, &s.processingResets, &s.hostNotices, &s.hostId})
+            take(*v);
+        for (double* v : {&s.tempo, &s.samplePosition, &s.musicalPosition, &s.barPosition, &s.loopStart, &s.loopEnd})
+            take(*v);
+        for (int32_t* v : {&s.numerator, &s.denominator, &s.playing, &s.looping})
+            take(*v);
+        int32_t count = 0;
+        take(count);
+        s.history.resize(static_cast<size_t>(std::max(count, 0)));
+        for (float& v : s.history)
+            take(v);
+        for (double& v : s.parameters)
+            take(v);
+        take(s.bypass);
+        return s;
+    }
+};
+
+std::vector<uint8_t> SaveState(EditController* controller) {
+    MemoryStream stream;
+    EXPECT_EQ(controller->getState(&stream), kOk);
+    return stream.bytes;
+}
+
+StandInState State(EditController* controller) {
+    return StandInState::Parse(SaveState(controller));
+}
+
+// Ardour's order up to processing: initialise (twice: component and controller), handler, buses, setup,
+// bus activation, arrangements, activation and processing.
+void SetUpAsArdour(Plugin& plugin, Application& application, RecordingHandler& handler, int32_t sampleSize,
+                   int32_t maxBlock, uint64_t arrangement = kStereo) {
+    ASSERT_EQ(plugin.component->initialize(&application), kOk);
+    EXPECT_EQ(plugin.controller->initialize(&application), kFalse);
+    EXPECT_EQ(plugin.controller->setComponentHandler(&handler), kOk);
+    EXPECT_EQ(plugin.component->getBusCount(kAudio, kIn), 1);
+    EXPECT_EQ(plugin.component->getBusCount(kAudio, kOut), 1);
+    EXPECT_EQ(plugin.processor->canProcessSampleSize(sampleSize), kOk);
+    ProcessSetup setup{0, sampleSize, maxBlock, 48000.0};
+    ASSERT_EQ(plugin.processor->setupProcessing(setup), kOk);
+    EXPECT_EQ(plugin.component->activateBus(kAudio, kIn, 0, 1), kOk);
+    EXPECT_EQ(plugin.component->activateBus(kAudio, kOut, 0, 1), kOk);
+    uint64_t in = arrangement, out = arrangement;
+    EXPECT_EQ(plugin.processor->setBusArrangements(&in, 1, &out, 1), kOk);
+    const Result active = plugin.component->setActive(1);
+    EXPECT_TRUE(active == kOk || active == kNotImplemented);
+    const Result processing = plugin.processor->setProcessing(1);
+    EXPECT_TRUE(processing == kOk || processing == kNotImplemented);
+}
+
+void TearDownAsArdour(Plugin& plugin) {
+    plugin.processor->setProcessing(0);
+    EXPECT_EQ(plugin.component->setActive(0), kOk);
+    EXPECT_EQ(plugin.component->terminate(), kOk);
+    EXPECT_EQ(plugin.controller->terminate(), kOk);
+}
+
+// Buffers of one bus in either sample size.
+template <typename Sample> struct BusBuffers {
+    std::vector<std::vector<Sample>> channels;
+    std::vector<Sample*> pointers;
+    AudioBusBuffers bus{};
+
+    BusBuffers(int32_t count, int32_t frames, uint32_t seed) : channels(count), pointers(count) {
+        std::mt19937 random(seed);
+        std::uniform_real_distribution<double> values(-1.0, 1.0);
+        for (int32_t c = 0; c < count; ++c) {
+            channels[c].resize(frames);
+            for (Sample& s : channels[c])
+                s = static_cast<Sample>(values(random));
+            pointers[c] = channels[c].data();
+        }
+        bus.numChannels = count;
+        bus.channelBuffers = reinterpret_cast<void**>(pointers.data());
+    }
+};
+
+ProcessData Data(int32_t sampleSize, int32_t frames, AudioBusBuffers* in, AudioBusBuffers* out) {
+    ProcessData data{};
+    data.symbolicSampleSize = sampleSize;
+    data.numSamples = frames;
+    data.numInputs = in ? 1 : 0;
+    data.numOutputs = out ? 1 : 0;
+    data.inputs = in;
+    data.outputs = out;
+    return data;
+}
+
+class Vst3Host : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(TheModule().Handle()) << TheModule().error;
+        ASSERT_TRUE(TheModule().entered);
+        ASSERT_NE(Factory(), nullptr);
+    }
+};
+
+// ---- Module and factory ----
+
+TEST_F(Vst3Host, ModuleExportsOnlyItsThreeEntryPoints) {
+    EXPECT_NE(TheModule().entry, nullptr);
+    EXPECT_NE(TheModule().exit, nullptr);
+    EXPECT_NE(TheModule().getFactory, nullptr);
+    for (const char* hidden : {"InitDll", "ExitDll", "CreateEffectInstance", "NewPluginInstance", "_ZN11IEffectVST37processERN4vst311ProcessDataE"})
+        EXPECT_EQ(dlsym(TheModule().Handle(), hidden), nullptr) << hidden;
+}
+
+TEST_F(Vst3Host, FactoryIsOneObjectThatEveryCallCountsAgain) {
+    PluginFactory* again = TheModule().getFactory();
+    EXPECT_EQ(again, Factory());
+    // The count went up with the second call; releasing it never destroys the factory.
+    EXPECT_GE(again->addRef(), 3u);
+    again->release();
+    again->release();
+    for (const Iid* iid : {&kFUnknown, &kPluginFactory, &kPluginFactory2, &kPluginFactory3}) {
+        void* out = nullptr;
+        ASSERT_EQ(Factory()->queryInterface(iid->bytes, &out), kOk);
+        EXPECT_EQ(out, Factory());
+        Factory()->release();
+    }
+    void* out = reinterpret_cast<void*>(1);
+    EXPECT_EQ(Factory()->queryInterface(kComponent.bytes, &out), kNoInterface);
+    EXPECT_EQ(out, nullptr);
+}
+
+TEST_F(Vst3Host, FactoryAndClassDescriptions) {
+    FactoryInfo factoryInfo{};
+    ASSERT_EQ(Factory()->getFactoryInfo(&factoryInfo), kOk);
+    EXPECT_STREQ(factoryInfo.vendor, "Corvane");
+    EXPECT_EQ(factoryInfo.flags, 16);
+    EXPECT_EQ(Factory()->countClasses(), 1);
+
+    // F2AEE70D-00DE-4F4E-6B7A-714377766D43 in Linux order; the last eight bytes are the maker and unique codes.
+    const uint8_t expectedId[16] = {0xF2, 0xAE, 0xE7, 0x0D, 0x00, 0xDE, 0x4F, 0x4E,
+                                    0x6B, 0x7A, 0x71, 0x43, 0x77, 0x76, 0x6D, 0x43};
+    ClassInfo info{};
+    ASSERT_EQ(Factory()->getClassInfo(0, &info), kOk);
+    EXPECT_EQ(std::memcmp(info.cid, expectedId, 16), 0);
+    EXPECT_EQ(std::string(info.cid + 8, 8), "kzqCwvmC");
+    EXPECT_EQ(info.cardinality, 0x7FFFFFFF);
+    EXPECT_STREQ(info.category, "Audio Module Class");
+    EXPECT_STREQ(info.name, "Corvane Loudness Meter");
+
+    ClassInfo2 info2{};
+    ASSERT_EQ(Factory()->getClassInfo2(0, &info2), kOk);
+    EXPECT_EQ(std::memcmp(info2.cid, expectedId, 16), 0);
+    EXPECT_EQ(info2.classFlags, 2u);
+    EXPECT_STREQ(info2.subCategories, "Fx|Analyzer");
+    EXPECT_STREQ(info2.vendor, "");
+    EXPECT_STREQ(info2.version, "1.0.3");
+    EXPECT_STREQ(info2.sdkVersion, "VST 3.6.6");
+
+    ClassInfoW wide{};
+    ASSERT_EQ(Factory()->getClassInfoUnicode(0, &wide), kOk);
+    EXPECT_EQ(std::memcmp(wide.cid, expectedId, 16), 0);
+    EXPECT_EQ(Narrow(wide.name), "Corvane Loudness Meter");
+    EXPECT_EQ(Narrow(wide.version), "1.0.3");
+    EXPECT_STREQ(wide.subCategories, "Fx|Analyzer");
+
+    EXPECT_NE(Factory()->getClassInfo(1, &info), kOk);
+    EXPECT_NE(Factory()->getClassInfo2(-1, &info2), kOk);
+    EXPECT_NE(Factory()->getClassInfoUnicode(1, &wide), kOk);
+    EXPECT_EQ(Factory()->getClassInfo(0, nullptr), kInvalidArgument);
+}
+
+TEST_F(Vst3Host, CreateInstanceAnswersEveryInterfaceOfOneObjectWithOneReference) {
+    for (const Iid* iid : {&kFUnknown, &kPluginBase, &kComponent, &kAudioProcessor, &kEditController,
+                           &kEditController2, &kUnitInfo, &kConnectionPoint}) {
+        void* out = nullptr;
+        ASSERT_EQ(Factory()->createInstance(kMeterClass.bytes, iid->bytes, &out), kOk);
+        ASSERT_NE(out, nullptr);
+        Unknown* object = static_cast<Unknown*>(out);
+        // Every interface leads back to the same FUnknown.
+        Unknown* identity = Query<Unknown>(object, kFUnknown);
+        for (const Iid* other : {&kComponent, &kAudioProcessor, &kEditController, &kUnitInfo}) {
+            Unknown* sibling = Query<Unknown>(object, *other);
+            ASSERT_NE(sibling, nullptr);
+            EXPECT_EQ(Query<Unknown>(sibling, kFUnknown), identity);
+            identity->release();
+            sibling->release();
+        }
+        identity->release();
+        // The host holds exactly one reference.
+        EXPECT_EQ(object->addRef(), 2u);
+        EXPECT_EQ(object->release(), 1u);
+        EXPECT_EQ(object->release(), 0u);
+    }
+}
+
+TEST_F(Vst3Host, CreateInstanceRefusesBadArgumentsWithANullObject) {
+    const Iid wrongClass = ParseIid("F2AEE70D00DE4F4E6B7A714377766D44");
+    struct Case {
+        const char* name;
+        const char* cid;
+        const char* iid;
+        Result expected;
+    } cases[] = {
+        {"unknown class", wrongClass.bytes, kComponent.bytes, kNoInterface},
+        {"Windows byte order of the class", "\x0D\xE7\xAE\xF2\xDE\x00\x4E\x4F\x6B\x7A\x71\x43\x77\x76\x6D\x43",
+         kComponent.bytes, kNoInterface},
+        {"interface the object lacks", kMeterClass.bytes, kPlugView.bytes, kNoInterface},
+        {"null class", nullptr, kComponent.bytes, kInvalidArgument},
+        {"null interface", kMeterClass.bytes, nullptr, kInvalidArgument},
+    };
+    for (const Case& c : cases) {
+        void* out = reinterpret_cast<void*>(1);
+        EXPECT_EQ(Factory()->createInstance(c.cid, c.iid, &out), c.expected) << c.name;
+        EXPECT_EQ(out, nullptr) << c.name;
+    }
+    EXPECT_EQ(Factory()->createInstance(kMeterClass.bytes, kComponent.bytes, nullptr), kInvalidArgument);
+}
+
+TEST_F(Vst3Host, QueryInterfaceRefusesUnknownIdentifiers) {
+    Plugin plugin;
+    void* out = reinterpret_cast<void*>(1);
+    EXPECT_EQ(plugin.component->queryInterface(kPlugFrame.bytes, &out), kNoInterface);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(plugin.component->queryInterface(nullptr, &out), kInvalidArgument);
+    EXPECT_EQ(plugin.component->queryInterface(kComponent.bytes, nullptr), kInvalidArgument);
+}
+
+// ---- Ardour's call sequence, buses and arrangements ----
+
+TEST_F(Vst3Host, ArdourSequenceFromCreationToRelease) {
+    Plugin plugin;
+    Application application;
+    RecordingHandler handler;
+    ASSERT_NO_FATAL_FAILURE(SetUpAsArdour(plugin, application, handler, kSample32, 512));
+
+    BusInfo bus{};
+    ASSERT_EQ(plugin.component->getBusInfo(kAudio, kIn, 0, bus), kOk);
+    EXPECT_EQ(bus.channelCount, 2);
+    EXPECT_EQ(Narrow(bus.name), "Input");
+    EXPECT_EQ(bus.busType, kMainBus);
+    EXPECT_EQ(bus.flags, 1u);
+    ASSERT_EQ(plugin.component->getBusInfo(kAudio, kOut, 0, bus), kOk);
+    EXPECT_EQ(Narrow(bus.name), "Output");
+    EXPECT_EQ(plugin.component->getBusCount(kEvent, kIn), 0);
+    EXPECT_EQ(plugin.component->getBusInfo(kAudio, kIn, 1, bus), kInvalidArgument);
+
+    BusBuffers<float> in(2, 256, 1), out(2, 256, 2);
+    ProcessData data = Data(kSample32, 256, &in.bus, &out.bus);
+    EXPECT_EQ(plugin.processor->process(data), kOk);
+    EXPECT_EQ(out.channels[1], in.channels[1]);
+
+    StandInState state = State(plugin.controller);
+    EXPECT_EQ(state.tag, 0x444E5453);
+    EXPECT_EQ(state.hostNotices, 2); // both initialize calls
+    EXPECT_GE(state.hostId, 1);      // "Ardour" is in the host table
+    EXPECT_EQ(state.processingResets, 1);
+
+    TearDownAsArdour(plugin);
+    // terminate may come twice, and initialize works again afterwards.
+    EXPECT_EQ(plugin.component->terminate(), kOk);
+    EXPECT_EQ(plugin.component->initialize(nullptr), kOk);
+    EXPECT_EQ(plugin.controller->getParameterCount(), 5);
+    EXPECT_EQ(plugin.component->terminate(), kOk);
+    EXPECT_TRUE(handler.calls.empty());
+}
+
+TEST_F(Vst3Host, BusesBeforeArrangementsDescribeSixChannels) {
+    Plugin plugin;
+    ASSERT_EQ(plugin.component->initialize(nullptr), kOk);
+    BusInfo bus{};
+    ASSERT_EQ(plugin.component->getBusInfo(kAudio, kIn, 0, bus), kOk);
+    EXPECT_EQ(bus.channelCount, 6);
+    EXPECT_EQ(Narrow(bus.name), "Main Input");
+    uint64_t arrangement = 0;
+    ASSERT_EQ(plugin.processor->getBusArrangement(kOut, 0, arrangement), kOk);
+    EXPECT_EQ(arrangement, k51);
+    EXPECT_EQ(plugin.processor->getBusArrangement(kOut, 1, arrangement), kInvalidArgument);
+    plugin.component->terminate();
+}
+
+TEST_F(Vst3Host, SpeakerArrangementsThatTheChannelConfigurationsAllow) {
+    struct Case {
+        uint64_t in, out;
+        int32_t numIns;
+        Result expected;
+        int32_t channelsAfter;
+    } cases[] = {
+        {kMono, kMono, 1, kOk, 1},    {kStereo, kStereo, 1, kOk, 2}, {k51, k51, 1, kOk, 6},
+        {k50, k50, 1, kFalse, 6},     {kStereo, kMono, 1, kFalse, 6}, {0xF00000, 0xF00000, 1, kFalse, 6},
+        {kStereo, kStereo, 2, kFalse, 2},
+    };
+    for (const Case& c : cases) {
+        Plugin plugin;
+        ASSERT_EQ(plugin.component->initialize(nullptr), kOk);
+        uint64_t ins[2] = {c.in, c.in}, outs[1] = {c.out};
+        EXPECT_EQ(plugin.processor->setBusArrangements(ins, c.numIns, outs, 1), c.expected) << std::hex << c.in;
+        BusInfo bus{};
+        ASSERT_EQ(plugin.component->getBusInfo(kAudio, kOut, 0, bus), kOk);
+        EXPECT_EQ(bus.channelCount, c.channelsAfter) << std::hex << c.in;
+        plugin.component->terminate();
+    }
+}
+
+// ---- Processing ----
+
+template <typename Sample> void CheckPassThrough(int32_t sampleSize, int32_t channels, bool inPlace, bool bypassed) {
+    Plugin plugin;
+    Application application;
+    RecordingHandler handler;
+    const uint64_t arrangement = channels == 1 ? kMono : channels == 2 ? kStereo : k51;
+    ASSERT_NO_FATAL_FAILURE(SetUpAsArdour(plugin, application, handler, sampleSize, 256, arrangement));
+    Changes changes;
+    if (bypassed)
+        changes.Add(kBypassId, {1.0});
+    // 700 frames: more than the negotiated block, so the plug-in works in slices.
+    for (int32_t frames : {256, 700, 1}) {
+        BusBuffers<Sample> in(channels, frames, static_cast<uint32_t>(frames + channels));
+        BusBuffers<Sample> out(channels, frames, 99);
+        const auto original = in.channels;
+        ProcessData data = Data(sampleSize, frames, &in.bus, inPlace ? &in.bus : &out.bus);
+        data.inputParameterChanges = &changes;
+        ASSERT_EQ(plugin.processor->process(data), kOk);
+        const auto& result = inPlace ? in.channels : out.channels;
+        for (int32_t c = 0; c < channels; ++c)
+            EXPECT_EQ(std::memcmp(result[c].data(), original[c].data(), frames * sizeof(Sample)), 0)
+                << "channel " << c << " of " << channels << ", " << frames << " frames"
+                << (inPlace ? ", in place" : "") << (bypassed ? ", bypassed" : "");
+    }
+    EXPECT_EQ(plugin.controller->getParamNormalized(kBypassId), bypassed ? 1.0 : 0.0);
+    TearDownAsArdour(plugin);
+}
+
+TEST_F(Vst3Host, PassThroughIsBitIdenticalInBothSampleSizes) {
+    for (int32_t channels : {1, 2, 6})
+        for (bool inPlace : {false, true})
+            for (bool bypassed : {false, true}) {
+                CheckPassThrough<float>(kSample32, channels, inPlace, bypassed);
+                CheckPassThrough<double>(kSample64, channels, inPlace, bypassed);
+            }
+}
+
+TEST_F(Vst3Host, ProcessSurvivesMissingAndOddBuffers) {
+    Plugin plugin;
+    Application application;
+    RecordingHandler handler;
+    ASSERT_NO_FATAL_FAILURE(SetUpAsArdour(plugin, application, handler, kSample32, 128));
+    BusBuffers<float> in(2, 64, 1), out(2, 64, 2);
+    const auto untouched = out.channels;
+
+    struct Case {
+        const char* name;
+        ProcessData data;
+    } cases[] = {
+        {"no buses", Data(kSample32, 64, nullptr, nullptr)},
+        {"no outputs", Data(kSample32, 64, &in.bus, nullptr)},
+        {"zero samples", Data(kSample32, 0, &in.bus, &out.bus)},
+        {"negative samples", Data(kSample32, -5, &in.bus, &out.bus)},
+        {"other sample size than set up", Data(kSample64, 64, &in.bus, &out.bus)},
+    };
+    for (Case& c : cases) {
+        EXPECT_EQ(plugin.processor->process(c.data), kOk) << c.name;
+        EXPECT_EQ(out.channels, untouched) << c.name;
+    }
+
+    // Output buses the plug-in does not have, or that the host left inactive, are not written.
+    AudioBusBuffers twoOutputs[2] = {out.bus, out.bus};
+    ProcessData extra = Data(kSample32, 64, &in.bus, twoOutputs);
+    extra.numOutputs = 2;
+    EXPECT_EQ(plugin.processor->process(extra), kOk);
+    EXPECT_EQ(out.channels, in.channels);
+
+    BusBuffers<float> quiet(2, 64, 3);
+    const auto quietBefore = quiet.channels;
+    ASSERT_EQ(plugin.component->activateBus(kAudio, kOut, 0, 0), kOk);
+    ProcessData inactive = Data(kSample32, 64, &in.bus, &quiet.bus);
+    EXPECT_EQ(plugin.processor->process(inactive), kOk);
+    EXPECT_EQ(quiet.channels, quietBefore);
+    ASSERT_EQ(plugin.component->activateBus(kAudio, kOut, 0, 1), kOk);
+
+    // Null channel buffers and a host that offers fewer inputs than outputs: the missing inputs read silence.
+    BusBuffers<float> oneInput(1, 64, 4), nullOutput(2, 64, 5);
+    nullOutput.pointers[1] = nullptr;
+    ProcessData narrow = Data(kSample32, 64, &oneInput.bus, &nullOutput.bus);
+    EXPECT_EQ(plugin.processor->process(narrow), kOk);
+    EXPECT_EQ(nullOutput.channels[0], oneInput.channels[0]);
+
+    BusBuffers<float> silent(2, 64, 6);
+    ProcessData noInputs = Data(kSample32, 64, nullptr, &silent.bus);
+    EXPECT_EQ(plugin.processor->process(noInputs), kOk);
+    for (const auto& channel : silent.channels)
+        EXPECT_EQ(channel, std::vector<float>(64, 0.0f));
+    TearDownAsArdour(plugin);
+}
+
+template <typename Sample> void CheckFewerHostInputs(int32_t sampleSize) {
+    Plugin plugin;
+    Application application;
+    RecordingHandler handler;
+    ASSERT_NO_FATAL_FAILURE(SetUpAsArdour(plugin, application, handler, sampleSize, 64, k51));
+    BusBuffers<Sample> six(6, 64, 1), out(6, 64, 2);
+    ProcessData full = Data(sampleSize, 64, &six.bus, &out.bus);
+    ASSERT_EQ(plugin.processor->process(full), kOk);
+    ASSERT_EQ(out.channels, six.channels);
+
+    // The host now feeds two of the six inputs: the other four read silence, not the last block.
+    BusBuffers<Sample> two(2, 64, 3);
+    ProcessData narrow = Data(sampleSize, 64, &two.bus, &out.bus);
+    ASSERT_EQ(plugin.processor->process(narrow), kOk);
+    EXPECT_EQ(out.channels[0], two.channels[0]);
+    EXPECT_EQ(out.channels[1], two.channels[1]);
+    for (int32_t c = 2; c < 6; ++c)
+        EXPECT_EQ(out.channels[c], std::vector<Sample>(64, Sample{0})) << "channel " << c;
+    TearDownAsArdour(plugin);
+}
+
+TEST_F(Vst3Host, InputsTheHostStopsFeedingReadSilence) {
+    CheckFewerHostInputs<float>(kSample32);
+    CheckFewerHostInputs<double>(kSample64);
+}
+
+TEST_F(Vst3Host, SetupProcessingRefusesWhatItCannotServeAndKeepsBypass) {
+    Plugin plugin;
+    Application application;
+    RecordingHandler handler;
+    ASSERT_NO_FATAL_FAILURE(SetUpAsArdour(plugin, application, handler, kSample64, 64));
+    Changes bypass;
+    bypass.Add(kBypassId, {1.0});
+    ProcessData data = Data(kSample64, 0, nullptr, nullptr);
+    data.inputParameterChanges = &bypass;
+    ASSERT_EQ(plugin.processor->process(data), kOk);
+
+    const int32_t resetsBefore = State(plugin.controller).processingResets;
+    ProcessSetup refused[] = {{0, 2, 64, 48000.0},  {0, -1, 64, 48000.0}, {0, kSample32, 0, 48000.0},
+                              {0, kSample32, -64, 48000.0}, {0, kSample32, 64, 0.0}, {0, kSample32, 64, NAN},
+                              {0, kSample32, 64, -44100.0}, {0, kSample32, 0x7FFFFFFF, 48000.0}};
+    for (ProcessSetup& setup : refused)
+        EXPECT_EQ(plugin.processor->setupProcessing(setup), kFalse) << setup.symbolicSampleSize << " "
+                                                                     << setup.maxSamplesPerBlock << " "
+                                                                     << setup.sampleRate;
+    EXPECT_EQ(State(plugin.controller).processingResets, resetsBefore);
+    EXPECT_EQ(plugin.processor->canProcessSampleSize(2), kFalse);
+
+    // The refused calls changed nothing: 64-bit processing at the old block size goes on, still bypassed.
+    BusBuffers<double> in(2, 200, 1), out(2, 200, 2);
+    ProcessData block = Data(kSample64, 200, &in.bus, &out.bus);
+    ASSERT_EQ(plugin.processor->process(block), kOk);
+    EXPECT_EQ(out.channels, in.channels);
+    ProcessSetup again{kOfflineMode, kSample64, 64, 44100.0};
+    ASSERT_EQ(plugin.processor->setupProcessing(again), kOk);
+    EXPECT_EQ(plugin.controller->getParamNormalized(kBypassId), 1.0);
+    TearDownAsArdour(plugin);
+}
+
+// ---- Parameters ----
+
+TEST_F(Vst3Host, ParameterInfosShowPresetBypassAndTheFrameworkParameters) {
+    Plugin plugin;
+    ASSERT_EQ(plugin.component->initialize(nullptr), kOk);
+    ASSERT_EQ(plugin.controller->getParameterCount(), 5);
+    struct Expected {
+        uint32_t id;
+        const char* title;
+        const char* units;
+        int32_t stepCount;
+        int32_t unit;
+        int32_t flags;
+    } expected[] = {
+        {kPresetId, "Preset", "", 1, 0, 0x8000},
+        {kBypassId, "Bypass", "", 1, 0, 0x10009},
+        {0, "Enable", "", 1, 0, 0},
+        {1, "Gain", "dB", 0, 1, 1},
+        {2, "Size", "", 2, 0, 0},
+    };
+    for (int32_t i = 0; i < 5; ++i) {
+        ParameterInfo info{};
+        ASSERT_EQ(plugin.controller->getParameterInfo(i, info), kOk);
+        EXPECT_EQ(info.id, expected[i].id) << i;
+        EXPECT_EQ(Narrow(info.title), expected[i].title) << i;
+        EXPECT_EQ(Narrow(info.shortTitle), "") << i;
+        EXPECT_EQ(Narrow(info.units), expected[i].units) << i;
+        EXPECT_EQ(info.stepCount, expected[i].stepCount) << i;
+        EXPECT_EQ(info.unitId, expected[i].unit) << i;
+        EXPECT_EQ(info.flags, expected[i].flags) << i;
+    }
+    ParameterInfo info{};
+    EXPECT_NE(plugin.controller->getParameterInfo(5, info), kOk);
+    EXPECT_NE(plugin.controller->getParameterInfo(-1, info), kOk);
+    ASSERT_EQ(plugin.controller->getParameterInfo(2, info), kOk);
+    EXPECT_EQ(info.defaultNormalizedValue, 1.0);
+
+    UnitInfoApi* units = Query<UnitInfoApi>(plugin.component, kUnitInfo);
+    ASSERT_NE(units, nullptr);
+    EXPECT_EQ(units->getUnitCount(), 2);
+    UnitInfo unit{};
+    ASSERT_EQ(units->getUnitInfo(0, unit), kOk);
+    EXPECT_EQ(Narrow(unit.name), "Root Unit");
+    EXPECT_EQ(unit.parentUnitId, -1);
+    ASSERT_EQ(units->getUnitInfo(1, unit), kOk);
+    EXPECT_EQ(Narrow(unit.name), "Level");
+    EXPECT_EQ(unit.id, 1);
+    EXPECT_EQ(unit.parentUnitId, 0);
+    EXPECT_EQ(units->getUnitInfo(2, unit), kFalse);
+    EXPECT_EQ(units->getProgramListCount(), 0);
+    ProgramListInfo list{};
+    ASSERT_EQ(units->getProgramListInfo(0, list), kOk);
+    EXPECT_EQ(Narrow(list.name), "Factory Presets");
+    EXPECT_EQ(list.programCount, 1);
+    char16_t name[128];
+    ASSERT_EQ(units->getProgramName(static_cast<int32_t>(kPresetId), 0, name), kOk);
+    EXPECT_EQ(Narrow(name), "user preset 1");
+    ASSERT_EQ(units->getProgramName(static_cast<int32_t>(kPresetId), 7, name), kOk);
+    EXPECT_EQ(Narrow(name), "");
+    EXPECT_EQ(units->getProgramName(1, 0, name), kFalse);
+    units->release();
+    plugin.component->terminate();
+}
+
+TEST_F(Vst3Host, ParameterTextsAndConversions) {
+    Plugin plugin;
+    ASSERT_EQ(plugin.component->initialize(nullptr), kOk);
+    EditController* c = plugin.controller;
+    struct TextCase {
+        uint32_t id;
+        double normalized;
+        Result result;
+        const char* text;
+    } texts[] = {
+        {0, 1.0, kOk, "on"},
+        {0, 0.0, kOk, "off"},
+        {1, (3.5 + 24.0) / 48.0, kOk, "-3.5"}, // negated display, one decimal
+        {2, 0.5, kOk, "Medium"},
+        {2, 7.0, kOk, "Large"}, // held within range
+        {kBypassId, 1.0, kFalse, nullptr},
+        {kPresetId, 0.0, kFalse, nullptr},
+        {3, 0.0, kFalse, nullptr},
+    };
+    for (const TextCase& t : texts) {
+        char16_t out[128] = {};
+        EXPECT_EQ(c->getParamStringByValue(t.id, t.normalized, out), t.result) << t.id;
+        if (t.text) {
+            EXPECT_EQ(Narrow(out), t.text) << t.id << " " << t.normalized;
+        }
+    }
+
+    double normalized = -1.0;
+    std::u16string twelve = u"12";
+    ASSERT_EQ(c->getParamValueByString(1, twelve.data(), normalized), kOk);
+    EXPECT_DOUBLE_EQ(normalized, 0.75);
+    std::u16string huge = u"1e9";
+    ASSERT_EQ(c->getParamValueByString(1, huge.data(), normalized), kOk);
+    EXPECT_DOUBLE_EQ(normalized, 1.0);
+    std::u16string on = u"on";
+    ASSERT_EQ(c->getParamValueByString(kBypassId, on.data(), normalized), kOk);
+    EXPECT_EQ(normalized, 1.0);
+    EXPECT_EQ(c->getParamValueByString(1, nullptr, normalized), kInvalidArgument);
+
+    EXPECT_DOUBLE_EQ(c->normalizedParamToPlain(1, 0.25), -12.0);
+    EXPECT_DOUBLE_EQ(c->plainParamToNormalized(1, -12.0), 0.25);
+    EXPECT_DOUBLE_EQ(c->plainParamToNormalized(1, 100.0), 1.0);
+    EXPECT_DOUBLE_EQ(c->plainParamToNormalized(kBypassId, 0.3), 0.3);
+
+    // setParamNormalized changes the value the host reads back and nothing else.
+    const int32_t notices = State(c).parameterNotices;
+    EXPECT_EQ(c->setParamNormalized(2, 0.7), kOk);
+    EXPECT_EQ(c->getParamNormalized(2), 0.5); // snapped to the step
+    EXPECT_EQ(c->setParamNormalized(kBypassId, 1.0), kFalse);
+    EXPECT_EQ(c->setParamNormalized(kPresetId, 1.0), kFalse);
+    EXPECT_EQ(c->setParamNormalized(1, NAN), kFalse);
+    EXPECT_EQ(c->getParamNormalized(kBypassId), 0.0);
+    EXPECT_EQ(c->getParamNormalized(kPresetId), 0.0);
+    EXPECT_EQ(c->getParamNormalized(99), 0.0);
+    EXPECT_EQ(State(c).parameterNotices, notices);
+
+    EditController2* c2 = Query<EditController2>(c, kEditController2);
+    ASSERT_NE(c2, nullptr);
+    EXPECT_EQ(c2->setKnobMode(2), kOk);
+    EXPECT_EQ(c2->openHelp(1), kFalse);
+    EXPECT_EQ(c2->openAboutBox(0), kFalse);
+    c2->release();
+    plugin.component->terminate();
+}
+
+TEST_F(Vst3Host, ParameterQueuesApplyTheirLastPointOnce) {
+    Plugin plugin;
+    Application application;
+    RecordingHandler handler;
+    ASSERT_NO_FATAL_FAILURE(SetUpAsArdour(plugin, application, handler, kSample32, 64));
+    EditController* c = plugin.controller;
+    const int32_t notices = State(c).parameterNotices;
+
+    struct Case {
+        const char* name;
+        uint32_t id;
+        std::vector<double> points;
+        double expected; // the parameter's normalised value afterwards (id 1 or the bypass)
+        int32_t newNotices;
+        bool failReads = false;
+    } cases[] = {
+        {"last of three points", 1, {0.2, 0.7, 0.4}, 0.4, 1},
+        {"not a number", 1, {0.9, NAN}, 0.4, 0},
+        {"out of range", 1, {1.7}, 1.0, 1},
+        {"empty queue", 1, {}, 1.0, 0},
+        {"failing reads", 1, {0.1}, 1.0, 0, true},
+        {"bypass at one half stays off", kBypassId, {0.5}, 0.0, 0},
+        {"bypass just above one half", kBypassId, {0.51}, 1.0, 0},
+        {"bypass off again", kBypassId, {0.0}, 0.0, 0},
+        {"unknown id", 77, {0.3}, 0.0, 0},
+    };
+    int32_t expectedNotices = notices;
+    for (Case& t : cases) {
+        Changes changes;
+        changes.Add(t.id, t.points).failReads = t.failReads;
+        ProcessData data = Data(kSample32, 0, nullptr, nullptr); // parameter changes only
+        data.inputParameterChanges = &changes;
+        ASSERT_EQ(plugin.processor->process(data), kOk) << t.name;
+        expectedNotices += t.newNotices;
+        const uint32_t read = t.id == kBypassId ? kBypassId : 1;
+        if (t.id != 77) {
+            EXPECT_DOUBLE_EQ(c->getParamNormalized(read), t.expected) << t.name;
+        }
+        EXPECT_EQ(State(c).parameterNotices, expectedNotices) << t.name;
+    }
+
+    // A list without readable queues, and none at all.
+    Changes nulls;
+    nulls.Add(1, {0.0});
+    nulls.nullQueues = true;
+    ProcessData data = Data(kSample32, 0, nullptr, nullptr);
+    data.inputParameterChanges = &nulls;
+    EXPECT_EQ(plugin.processor->process(data), kOk);
+    EXPECT_DOUBLE_EQ(c->getParamNormalized(1), 1.0);
+
+    // With one preset, 0.99 recalls preset 0 (which restores its captured values) and 1.0 recalls nothing.
+    Changes preset;
+    preset.Add(1, {0.5});
+    data.inputParameterChanges = &preset;
+    ASSERT_EQ(plugin.processor->process(data), kOk);
+    Changes recall;
+    recall.Add(kPresetId, {1.0});
+    data.inputParameterChanges = &recall;
+    ASSERT_EQ(plugin.processor->process(data), kOk);
+    EXPECT_DOUBLE_EQ(c->getParamNormalized(1), 0.5);
+    recall.queues[0].points[0].second = 0.99;
+    ASSERT_EQ(plugin.processor->process(data), kOk);
+    EXPECT_DOUBLE_EQ(c->getParamNormalized(1), 0.5); // the preset holds the default Gain of 0 dB
+    EXPECT_TRUE(handler.calls.empty()) << "no component-handler call from the audio thread";
+    TearDownAsArdour(plugin);
+}
+
+TEST_F(Vst3Host, TransportFieldsAreTakenOnlyWhenValid) {
+    Plugin plugin;
+    Application application;
+    RecordingHandler handler;
+    ASSERT_NO_FATAL_FAILURE(SetUpAsArdour(plugin, application, handler, kSample32, 64));
+    BusBuffers<float> in(2, 32, 1), out(2, 32, 2);
+    auto play = [&](const ProcessContext& context) {
+        ProcessContext copy = context;
+        ProcessData data = Data(kSample32, 32, &in.bus, &out.bus);
+        data.processContext = &copy;
+        EXPECT_EQ(plugin.processor->process(data), kOk);
+        return State(plugin.controller);
+    };
+
+    ProcessContext valid{};
+    valid.state = kPlaying | kCycleActive | kTempoValid | kTimeSigValid | kProjectTimeMusicValid |
+                  kBarPositionValid | kCycleValid;
+    valid.sampleRate = 48000.0;
+    valid.projectTimeSamples = 96000;
+    valid.projectTimeMusic = 8.0;
+    valid.barPositionMusic = 6.0;
+    valid.cycleStartMusic = 4.0;
+    valid.cycleEndMusic = 12.0;
+    valid.tempo = 140.0;
+    valid.timeSigNumerator = 3;
+    valid.timeSigDenominator = 8;
+    StandInState s = play(valid);
+    EXPECT_EQ(s.tempo, 140.0);
+    EXPECT_EQ(s.samplePosition, 96000.0);
+    EXPECT_EQ(s.musicalPosition, 8.0);
+    EXPECT_EQ(s.barPosition, 6.0);
+    EXPECT_EQ(s.loopStart, 4.0);
+    EXPECT_EQ(s.loopEnd, 12.0);
+    EXPECT_EQ(s.numerator, 3);
+    EXPECT_EQ(s.denominator, 8);
+    EXPECT_EQ(s.playing, 1);
+    EXPECT_EQ(s.looping, 1);
+
+    // Fields without their validity bits, and a tempo or denominator of 0 or below, keep the last values.
+    ProcessContext partial{};
+    partial.state = kPlaying;
+    partial.projectTimeSamples = 48000;
+    partial.tempo = 90.0;
+    partial.timeSigNumerator = 7;
+    partial.timeSigDenominator = 4;
+    partial.projectTimeMusic = 99.0;
+    s = play(partial);
+    EXPECT_EQ(s.samplePosition, 48000.0);
+    EXPECT_EQ(s.tempo, 140.0);
+    EXPECT_EQ(s.numerator, 3);
+    EXPECT_EQ(s.musicalPosition, 8.0);
+    EXPECT_EQ(s.looping, 0);
+
+    ProcessContext nonsense = valid;
+    nonsense.tempo = 0.0;
+    nonsense.timeSigDenominator = 0;
+    s = play(nonsense);
+    EXPECT_EQ(s.tempo, 140.0);
+    EXPECT_EQ(s.denominator, 8);
+    nonsense.tempo = -10.0;
+    nonsense.timeSigNumerator = -3;
+    nonsense.timeSigDenominator = 4;
+    s = play(nonsense);
+    EXPECT_EQ(s.tempo, 140.0);
+    EXPECT_EQ(s.numerator, 3);
+    TearDownAsArdour(plugin);
+}
+
+// ---- State ----
+
+TEST_F(Vst3Host, StateRoundTripsIntoANewInstance) {
+    std::vector<uint8_t> saved;
+    std::vector<float> history;
+    {
+        Plugin plugin;
+        Application application;
+        RecordingHandler handler;
+        ASSERT_NO_FATAL_FAILURE(SetUpAsArdour(plugin, application, handler, kSample32, 64));
+        Changes changes;
+        changes.Add(1, {0.25});
+        changes.Add(2, {1.0});
+        Changes bypass;
+        bypass.Add(kBypassId, {1.0});
+        BusBuffers<float> in(2, 64, 1), out(2, 64, 2);
+        ProcessContext playing{};
+        playing.state = kPlaying;
+        ProcessData data = Data(kSample32, 64, &in.bus, &out.bus);
+        data.inputParameterChanges = &changes;
+        data.processContext = &playing;
+        // A history far longer than a fresh instance's (one value per block).
+        for (int i = 0; i < 3000; ++i) {
+            in.channels[0][0] = static_cast<float>(i);
+            ASSERT_EQ(plugin.processor->process(data), kOk);
+            data.inputParameterChanges = i == 2998 ? &bypass : nullptr;
+        }
+        saved = SaveState(plugin.controller);
+        history = StandInState::Parse(saved).history;
+        TearDownAsArdour(plugin);
+    }
+    ASSERT_EQ(history.size(), 2999u); // the last block was bypassed
+    EXPECT_EQ(history[2998], 2998.0f);
+    ASSERT_GE(saved.size(), 4u);
+    EXPECT_EQ(std::vector<uint8_t>(saved.end() - 4, saved.end()), (std::vector<uint8_t>{1, 0, 0, 0}));
+
+    Plugin fresh;
+    ASSERT_EQ(fresh.component->initialize(nullptr), kOk);
+    MemoryStream stream;
+    stream.bytes = saved;
+    stream.maxPerCall = 1000; // a host that hands the state over in pieces
+    ASSERT_EQ(fresh.controller->setState(&stream), kOk);
+    const StandInState loaded = State(fresh.controller);
+    EXPECT_EQ(loaded.history, history);
+    EXPECT_DOUBLE_EQ(fresh.controller->getParamNormalized(1), 0.25);
+    EXPECT_DOUBLE_EQ(fresh.controller->getParamNormalized(2), 1.0);
+    EXPECT_EQ(fresh.controller->getParamNormalized(kBypassId), 1.0);
+    EXPECT_EQ(loaded.bypass, 1);
+
+    // The component's own state operations are not where the state lives.
+    MemoryStream other;
+    EXPECT_EQ(fresh.component->getState(&other), kNotImplemented);
+    EXPECT_EQ(fresh.component->setState(&stream), kNotImplemented);
+    EXPECT_EQ(fresh.controller->setComponentState(&stream), kNotImplemented);
+    fresh.component->terminate();
+}
+
+TEST_F(Vst3Host, StateThatDoesNotLoadChangesNothing) {
+    Plugin plugin;
+    ASSERT_EQ(plugin.component->initialize(nullptr), kOk);
+    ASSERT_EQ(plugin.controller->setParamNormalized(1, 0.75), kOk);
+    const std::vector<uint8_t> good = SaveState(plugin.controller);
+    auto values = [&] {
+        return std::vector<double>{plugin.controller->getParamNormalized(0), plugin.controller->getParamNormalized(1),
+                                   plugin.controller->getParamNormalized(2),
+                                   plugin.controller->getParamNormalized(kBypassId)};
+    };
+    const std::vector<double> before = values();
+
+    // A state of other values with the bypass set, then damaged in several ways.
+    Plugin source;
+    ASSERT_EQ(source.component->initialize(nullptr), kOk);
+    ASSERT_EQ(source.controller->setParamNormalized(1, 0.1), kOk);
+    std::vector<uint8_t> other = SaveState(source.controller);
+    other.back() = 0;
+    other[other.size() - 4] = 1;
+    source.component->terminate();
+
+    const size_t countAt = 4 * 5 + 8 * 6 + 4 * 4;
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        int64_t failFrom = -1;
+    } cases[] = {
+        {"empty", {}},
+        {"three bytes", {1, 0, 0}},
+        {"only a bypass word", {1, 0, 0, 0}},
+        {"cut inside the parameters", std::vector<uint8_t>(other.begin(), other.end() - 9)},
+        {"history count past the end", other},
+        {"negative history count", other},
+        {"read fails halfway", other, static_cast<int64_t>(other.size() / 2)},
+        {"read fails at once", other, 0},
+    };
+    std::memcpy(cases[4].bytes.data() + countAt, "\xFF\xFF\xFF\x3F", 4);
+    std::memcpy(cases[5].bytes.data() + countAt, "\xFF\xFF\xFF\xFF", 4);
+    for (Case& c : cases) {
+        MemoryStream stream;
+        stream.bytes = c.bytes;
+        stream.failFrom = c.failFrom;
+        EXPECT_EQ(plugin.controller->setState(&stream), kFalse) << c.name;
+        EXPECT_EQ(values(), before) << c.name;
+    }
+    EXPECT_EQ(plugin.controller->setState(nullptr), kInvalidArgument);
+
+    // The undamaged state loads, bypass included.
+    MemoryStream stream;
+    stream.bytes = other;
+    ASSERT_EQ(plugin.controller->setState(&stream), kOk);
+    EXPECT_DOUBLE_EQ(plugin.controller->getParamNormalized(1), 0.1);
+    EXPECT_EQ(plugin.controller->getParamNormalized(kBypassId), 1.0);
+    (void)good;
+    plugin.component->terminate();
+}
+
+TEST_F(Vst3Host, GetStateWritesEveryByteOrFails) {
+    Plugin plugin;
+    ASSERT_EQ(plugin.component->initialize(nullptr), kOk);
+    const std::vector<uint8_t> whole = SaveState(plugin.controller);
+    MemoryStream pieces;
+    pieces.maxPerCall = 7;
+    ASSERT_EQ(plugin.controller->getState(&pieces), kOk);
+    EXPECT_EQ(pieces.bytes, whole);
+
+    MemoryStream failing;
+    failing.failFrom = 10;
+    EXPECT_EQ(plugin.controller->getState(&failing), kFalse);
+    MemoryStream stuck;
+    stuck.maxPerCall = 0;
+    EXPECT_EQ(plugin.controller->getState(&stuck), kFalse);
+    EXPECT_EQ(plugin.controller->getState(nullptr), kInvalidArgument);
+    plugin.component->terminate();
+}
+
+// ---- Measurement ----
+
+// A stereo 1 kHz tone at -23 dBFS per channel, played for 20 s with the transport rolling, reads -23 LUFS as
+// the integrated loudness of the meter's saved state (a double after its version number and three read-outs).
+// Only a bundle whose state starts with the meter's version number is measured: CORVANE_VST3_BUNDLE names it.
+TEST_F(Vst3Host, MeterReadsAMinus23LufsToneAsMinus23Lufs) {
+    Plugin plugin;
+    Application application;
+    RecordingHandler handler;
+    ASSERT_NO_FATAL_FAILURE(SetUpAsArdour(plugin, application, handler, kSample32, 512));
+    const std::vector<uint8_t> fresh = SaveState(plugin.controller);
+    int32_t version = 0;
+    if (fresh.size() >= 4)
+        std::memcpy(&version, fresh.data(), 4);
+    if (version != 10003) {
+        TearDownAsArdour(plugin);
+        GTEST_SKIP() << "the loaded bundle holds no meter";
+    }
+
+    const double rate = 48000.0;
+    const double amplitude = std::pow(10.0, -23.0 / 20.0);
+    BusBuffers<float> in(2, 512, 1), out(2, 512, 2);
+    ProcessContext context{};
+    context.state = kPlaying | kTempoValid | kTimeSigValid;
+    context.sampleRate = rate;
+    context.tempo = 120.0;
+    context.timeSigNumerator = 4;
+    context.timeSigDenominator = 4;
+    int64_t position = 0;
+    while (position < static_cast<int64_t>(20 * rate)) {
+        for (int32_t i = 0; i < 512; ++i) {
+            const float s = static_cast<float>(amplitude * std::sin(2.0 * M_PI * 1000.0 * (position + i) / rate));
+            in.channels[0][i] = s;
+            in.channels[1][i] = s;
+        }
+        context.projectTimeSamples = position;
+        ProcessData data = Data(kSample32, 512, &in.bus, &out.bus);
+        data.processContext = &context;
+        ASSERT_EQ(plugin.processor->process(data), kOk);
+        position += 512;
+    }
+    const std::vector<uint8_t> measured = SaveState(plugin.controller);
+    ASSERT_GE(measured.size(), 36u);
+    double integrated = 0.0;
+    std::memcpy(&integrated, measured.data() + 28, 8);
+    EXPECT_NEAR(integrated, -23.0, 0.1);
+    TearDownAsArdour(plugin);
+}
+
+// ---- Editor view ----
+
+TEST_F(Vst3Host, EditorViewOpensInTheHostWindowAndRunsFromItsRunLoop) {
+    Plugin plugin;
+    Application application;
+    ASSERT_EQ(plugin.component->initialize(&application), kOk);
+    EditController* c = plugin.controller;
+    EXPECT_EQ(c->createView("Editor"), nullptr);
+    EXPECT_EQ(c->createView(nullptr), nullptr);
+    PlugView* view = c->createView("editor");
+    ASSERT_NE(view, nullptr);
+
+    EXPECT_EQ(view->isPlatformTypeSupported("X11EmbedWindowID"), kOk);
+    EXPECT_EQ(view->isPlatformTypeSupported("HWND"), kFalse);
+    EXPECT_EQ(view->isPlatformTypeSupported("x11embedwindowid"), kFalse);
+    EXPECT_EQ(view->canResize(), kFalse);
+    ViewRect size{};
+    ASSERT_EQ(view->getSize(&size), kOk);
+    EXPECT_EQ(size.left, 0);
+    EXPECT_EQ(size.top, 0);
+    EXPECT_EQ(size.right, 400);
+    EXPECT_EQ(size.bottom, 300);
+
+    Frame frame;
+    ASSERT_EQ(view->setFrame(&frame), kOk);
+    void* const parent = reinterpret_cast<void*>(uintptr_t{0x2a00007});
+    EXPECT_EQ(view->attached(parent, "HWND"), kFalse);
+    EXPECT_EQ(view->attached(nullptr, "X11EmbedWindowID"), kFalse);
+    EXPECT_EQ(view->attached(parent, nullptr), kFalse);
+    EXPECT_TRUE(frame.timers.empty());
+    EXPECT_EQ(view->removed(), kFalse);
+
+    ASSERT_EQ(view->attached(parent, "X11EmbedWindowID"), kOk);
+    ASSERT_EQ(frame.timers.size(), 1u);
+    EXPECT_GT(frame.timers[0].second, 0u);
+    EXPECT_EQ(view->attached(parent, "X11EmbedWindowID"), kFalse);
+    EXPECT_EQ(frame.timers.size(), 1u);
+
+    // A second view cannot take the editor while the first holds it, and cannot close it.
+    PlugView* second = c->createView("editor");
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->attached(parent, "X11EmbedWindowID"), kFalse);
+    EXPECT_EQ(second->removed(), kFalse);
+    EXPECT_EQ(second->release(), 0u);
+
+    for (int i = 0; i < 5; ++i)
+        frame.FireTimers();
+    EXPECT_TRUE(frame.resizes.empty());
+
+    ASSERT_EQ(view->removed(), kOk);
+    EXPECT_TRUE(frame.timers.empty());
+    EXPECT_EQ(view->removed(), kFalse);
+
+    // Reopened with the Size parameter at "Large": the editor asks the frame for the new size.
+    ASSERT_EQ(c->setParamNormalized(2, 1.0), kOk);
+    ASSERT_EQ(view->attached(parent, "X11EmbedWindowID"), kOk);
+    ASSERT_EQ(frame.resizes.size(), 1u);
+    EXPECT_EQ(frame.resizes[0].right, 640);
+    EXPECT_EQ(frame.resizes[0].bottom, 300);
+    ASSERT_EQ(view->getSize(&size), kOk);
+    EXPECT_EQ(size.right, 640);
+    EXPECT_EQ(view->onSize(nullptr), kOk);
+    ASSERT_EQ(view->removed(), kOk);
+    EXPECT_EQ(view->release(), 0u);
+    plugin.component->terminate();
+}
+
+TEST_F(Vst3Host, EditorViewWithoutRunLoopOrFrame) {
+    Plugin plugin;
+    ASSERT_EQ(plugin.component->initialize(nullptr), kOk);
+    PlugView* view = plugin.controller->createView("editor");
+    ASSERT_NE(view, nullptr);
+    Frame frame;
+    frame.offersRunLoop = false;
+    frame.answerWithOnSize = false;
+    ASSERT_EQ(view->setFrame(&frame), kOk);
+    void* const parent = reinterpret_cast<void*>(uintptr_t{77});
+    ASSERT_EQ(view->attached(parent, "X11EmbedWindowID"), kOk);
+    EXPECT_TRUE(frame.timers.empty());
+    ASSERT_EQ(view->removed(), kOk);
+    ASSERT_EQ(view->setFrame(nullptr), kOk);
+    ASSERT_EQ(plugin.controller->setParamNormalized(2, 0.5), kOk);
+    ASSERT_EQ(view->attached(parent, "X11EmbedWindowID"), kOk);
+    ViewRect size{};
+    ASSERT_EQ(view->getSize(&size), kOk);
+    EXPECT_EQ(size.right, 500);
+    // Released while open: the view closes the editor itself.
+    EXPECT_EQ(view->release(), 0u);
+    plugin.component->terminate();
+}
+
+} // namespace

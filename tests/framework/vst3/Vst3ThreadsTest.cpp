@@ -1,0 +1,159 @@
+// The host's audio thread processes with parameter changes while its GUI thread reads and writes parameters,
+// saves the state and lets the open editor redraw.
+
+#include "framework/graphics/IGraphics.h"
+#include "platform/Headless.h"
+#include "tests/framework/vst3/StandInEffect.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+using namespace vst3;
+
+namespace {
+
+class Queue : public IParamValueQueue {
+public:
+    tresult queryInterface(const TUID, void** obj) override {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32_t addRef() override { return 1; }
+    uint32_t release() override { return 1; }
+    ParamID getParameterId() override { return id; }
+    int32_t getPointCount() override { return 1; }
+    tresult getPoint(int32_t, int32_t& offset, ParamValue& v) override {
+        offset = 0;
+        v = value;
+        return kResultOk;
+    }
+    tresult addPoint(int32_t, ParamValue, int32_t&) override { return kResultFalse; }
+    ParamID id = 0;
+    double value = 0.0;
+};
+
+class Changes : public IParameterChanges {
+public:
+    tresult queryInterface(const TUID, void** obj) override {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32_t addRef() override { return 1; }
+    uint32_t release() override { return 1; }
+    int32_t getParameterCount() override { return 2; }
+    IParamValueQueue* getParameterData(int32_t index) override { return &queues[index]; }
+    IParamValueQueue* addParameterData(const ParamID&, int32_t&) override { return nullptr; }
+    Queue queues[2];
+};
+
+class Loop : public IPlugFrame, public IRunLoop {
+public:
+    tresult queryInterface(const TUID iid, void** obj) override {
+        *obj = nullptr;
+        if (IRunLoop::iid.Matches(iid))
+            *obj = static_cast<IRunLoop*>(this);
+        return *obj ? kResultOk : kNoInterface;
+    }
+    uint32_t addRef() override { return 2; }
+    uint32_t release() override { return 1; }
+    tresult resizeView(IPlugView*, ViewRect*) override { return kResultOk; }
+    tresult registerEventHandler(IEventHandler*, int) override { return kResultOk; }
+    tresult unregisterEventHandler(IEventHandler*) override { return kResultOk; }
+    tresult registerTimer(ITimerHandler* handler, uint64_t) override {
+        timer = handler;
+        return kResultOk;
+    }
+    tresult unregisterTimer(ITimerHandler*) override {
+        timer = nullptr;
+        return kResultOk;
+    }
+    ITimerHandler* timer = nullptr;
+};
+
+class Sink : public IBStream {
+public:
+    tresult queryInterface(const TUID, void** obj) override {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32_t addRef() override { return 1; }
+    uint32_t release() override { return 1; }
+    tresult read(void*, int32_t, int32_t* done) override {
+        *done = 0;
+        return kResultOk;
+    }
+    tresult write(void*, int32_t count, int32_t* done) override {
+        *done = count;
+        written += count;
+        return kResultOk;
+    }
+    tresult seek(int64_t, int32_t, int64_t*) override { return kNotImplemented; }
+    tresult tell(int64_t*) override { return kNotImplemented; }
+    int64_t written = 0;
+};
+
+TEST(Vst3Threads, ProcessingBesideTheHostsGuiThread) {
+    platform::headless::Install();
+    auto* effect = new StandInEffect();
+    ASSERT_EQ(effect->initialize(nullptr), kResultOk);
+    ProcessSetup setup{kRealtime, kSample64, 128, 48000.0};
+    ASSERT_EQ(effect->setupProcessing(setup), kResultOk);
+    IPlugView* view = effect->createView("editor");
+    Loop loop;
+    view->setFrame(&loop);
+    ASSERT_EQ(view->attached(reinterpret_cast<void*>(uintptr_t{9}), "X11EmbedWindowID"), kResultOk);
+    ASSERT_NE(loop.timer, nullptr);
+
+    std::atomic<bool> done{false};
+    std::atomic<int> guiRounds{0};
+    std::thread audio([&] {
+        std::vector<double> left(128, 0.1), right(128, -0.1);
+        double* channels[2] = {left.data(), right.data()};
+        AudioBusBuffers bus{};
+        bus.numChannels = 2;
+        bus.channelBuffers64 = channels;
+        ProcessContext context{};
+        context.state = kPlaying | kTempoValid;
+        context.tempo = 120.0;
+        Changes changes;
+        changes.queues[0].id = StandInEffect::kGain;
+        changes.queues[1].id = IEffectVST3::kBypassParamId;
+        // At least 2000 blocks, and on until the GUI thread has had 100 rounds beside them.
+        for (int i = 0; i < 2000 || guiRounds.load() < 100; ++i) {
+            changes.queues[0].value = (i % 100) / 100.0;
+            changes.queues[1].value = (i / 50) % 2;
+            context.projectTimeSamples = int64_t{i} * 128;
+            ProcessData data{};
+            data.symbolicSampleSize = kSample64;
+            data.numSamples = 128;
+            data.numInputs = 1;
+            data.numOutputs = 1;
+            data.inputs = &bus;
+            data.outputs = &bus;
+            data.inputParameterChanges = &changes;
+            data.processContext = &context;
+            effect->process(data);
+        }
+        done = true;
+    });
+    Sink sink;
+    while (!done) {
+        effect->getParamNormalized(StandInEffect::kGain);
+        effect->getParamNormalized(IEffectVST3::kBypassParamId);
+        effect->setParamNormalized(StandInEffect::kSize, 0.5);
+        static_cast<IEditController*>(effect)->getState(&sink);
+        loop.timer->onTimer();
+        ++guiRounds;
+    }
+    audio.join();
+    EXPECT_GT(sink.written, 0);
+    view->removed();
+    view->release();
+    static_cast<IComponent*>(effect)->terminate();
+    EXPECT_EQ(static_cast<IComponent*>(effect)->release(), 0u);
+}
+
+} // namespace
