@@ -569,15 +569,8 @@ bool IEffectBase::SerializePresets(StateChunk* chunk) {
         return false;
     // Appends n bytes; false when the chunk cannot hold them.
     auto append = [chunk](const void* bytes, int32_t n) {
-        const int64_t end = int64_t{chunk->Size()} + n;
-        if (end > INT32_MAX)
-            return false;
-        const int32_t start = chunk->ResizeZeroFilled(static_cast<int32_t>(end));
-        if (chunk->Size() != end)
-            return false;
-        if (n > 0)
-            std::memcpy(chunk->Data() + start, bytes, static_cast<size_t>(n));
-        return true;
+        const int32_t before = chunk->Size();
+        return chunk->PutBytes(bytes, n) == before + n;
     };
     bool ok = true;
     for (int32_t i = 0; i < presets_.Count() && ok; ++i) {
