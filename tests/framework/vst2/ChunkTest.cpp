@@ -16,8 +16,9 @@ struct ChunkFixture : ::testing::Test {
         ASSERT_NE(host.effect, nullptr);
         host.OpenAndResume(48000.0f, 512);
     }
-    // A block of a steady tone of the given amplitude on every channel.
+    // A block of a steady tone of the given amplitude on every channel, with the transport playing.
     void Play(Host& target, float amplitude, int frames = 480) {
+        target.time.flags = 2;
         std::vector<float> in(frames, amplitude), out(frames);
         std::vector<float*> ins(6, in.data()), outs(6, out.data());
         target.effect->processReplacing(target.effect, ins.data(), outs.data(), frames);

@@ -131,7 +131,8 @@ TEST_F(ProcessingFixture, ZeroFramesAndNullBuffers) {
 }
 
 // The host's transport reaches the plug-in: position and transport bits whenever the host answers, musical
-// fields only under their flags and only when finite and in range.
+// fields only under their flags and only when finite and in range. The stand-in measures while the transport
+// plays and keeps the transport of the last block it measured.
 TEST_F(ProcessingFixture, TransportFromTheHost) {
     const auto block = [&] {
         Buffers<float> in(6, 32, 11);
@@ -140,14 +141,15 @@ TEST_F(ProcessingFixture, TransportFromTheHost) {
     };
     host.time = TimeInfo{};
     host.time.samplePos = 48000.0;
-    host.time.flags = 2; // playing only
+    host.time.flags = 2; // playing, and no validity flag
     auto state = block();
+    EXPECT_EQ(ReadAt<double>(state, standin::kFrames), 32.0);
     EXPECT_EQ(ReadAt<double>(state, standin::kSamplePosition), 48000.0);
     EXPECT_EQ(ReadAt<int32_t>(state, standin::kPlaying), 1);
     EXPECT_EQ(ReadAt<double>(state, standin::kTempo), 120.0);
     EXPECT_EQ(ReadAt<double>(state, standin::kMusicalPosition), -1.0);
 
-    host.time.flags = 4 | 0x200 | 0x400 | 0x800 | 0x1000 | 0x2000; // looping, not playing, all valid
+    host.time.flags = 2 | 4 | 0x200 | 0x400 | 0x800 | 0x1000 | 0x2000; // playing, looping, all valid
     host.time.ppqPos = 8.0;
     host.time.tempo = 90.0;
     host.time.barStartPos = 8.0;
@@ -156,7 +158,6 @@ TEST_F(ProcessingFixture, TransportFromTheHost) {
     host.time.timeSigNumerator = 3;
     host.time.timeSigDenominator = 8;
     state = block();
-    EXPECT_EQ(ReadAt<int32_t>(state, standin::kPlaying), 0);
     EXPECT_EQ(ReadAt<int32_t>(state, standin::kLooping), 1);
     EXPECT_EQ(ReadAt<double>(state, standin::kMusicalPosition), 8.0);
     EXPECT_EQ(ReadAt<double>(state, standin::kTempo), 90.0);
@@ -180,12 +181,19 @@ TEST_F(ProcessingFixture, TransportFromTheHost) {
     EXPECT_EQ(ReadAt<double>(state, standin::kLoopEnd), 12.0);
     EXPECT_EQ(ReadAt<int32_t>(state, standin::kNumerator), 3);
     EXPECT_EQ(ReadAt<double>(state, standin::kSamplePosition), 96000.0);
+    EXPECT_EQ(ReadAt<double>(state, standin::kFrames), 96.0);
 
-    // A host that does not answer changes nothing.
+    // Stopping is seen although the host sets no validity flag: nothing more is measured.
+    host.time.flags = 0;
+    state = block();
+    EXPECT_EQ(ReadAt<double>(state, standin::kFrames), 96.0);
+
+    // A host that does not answer changes nothing: the transport stays as last reported (playing again).
+    host.time.flags = 2;
+    block();
     host.answersTime = false;
     state = block();
-    EXPECT_EQ(ReadAt<double>(state, standin::kSamplePosition), 96000.0);
-    EXPECT_EQ(ReadAt<int32_t>(state, standin::kLooping), 1);
+    EXPECT_EQ(ReadAt<double>(state, standin::kFrames), 160.0);
 }
 
 // In the hosts that get only two measured inputs, inputs 3 to 6 read silence and all six outputs stay.

@@ -61,12 +61,15 @@ StandInEffect::~StandInEffect() {
 }
 
 void StandInEffect::ProcessBlockDouble(double** inputs, double** outputs, int32_t frames) {
-    for (int32_t c = 0; c < std::min(InputCount(), kChannels); ++c) {
-        for (int32_t k = 0; k < frames; ++k)
-            peaks_[c] = std::max(peaks_[c], static_cast<float>(std::fabs(inputs[c][k])));
-    }
-    framesSeen_ += frames;
     FillTransportInfo(&transport_);
+    if (transport_.playing) {
+        for (int32_t c = 0; c < std::min(InputCount(), kChannels); ++c) {
+            for (int32_t k = 0; k < frames; ++k)
+                peaks_[c] = std::max(peaks_[c], static_cast<float>(std::fabs(inputs[c][k])));
+        }
+        framesSeen_ += frames;
+        measuredTransport_ = transport_;
+    }
     IEffectVST::ProcessBlockDouble(inputs, outputs, frames);
 }
 
@@ -74,7 +77,7 @@ bool StandInEffect::SaveState(StateChunk* chunk) {
     bool ok = chunk->Put(kStateMarker) > 0 && chunk->Put(framesSeen_) > 0 && chunk->Put(kChannels) > 0;
     for (float peak : peaks_)
         ok = ok && chunk->Put(peak) > 0;
-    const TransportInfo& t = transport_;
+    const TransportInfo& t = measuredTransport_;
     for (double v : {t.tempo, t.samplePosition, t.musicalPosition, t.lastBarPosition, t.loopStart, t.loopEnd})
         ok = ok && chunk->Put(v) > 0;
     for (int32_t v : {t.numerator, t.denominator, int32_t{t.playing}, int32_t{t.looping}})
@@ -102,7 +105,7 @@ int32_t StandInEffect::LoadState(const StateChunk* chunk, int32_t position) {
         if (position >= 0 && i < kChannels && std::isfinite(peak))
             peaks_[i] = peak;
     }
-    TransportInfo& t = transport_;
+    TransportInfo& t = measuredTransport_;
     for (double* v : {&t.tempo, &t.samplePosition, &t.musicalPosition, &t.lastBarPosition, &t.loopStart, &t.loopEnd})
         position = chunk->Get(v, position);
     for (int32_t* v : {&t.numerator, &t.denominator})
