@@ -1,6 +1,7 @@
 // Every opcode with its answer and text, text limits, parameters, MIDI and the editor.
 #include "TestHost.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <limits>
@@ -275,6 +276,25 @@ TEST_F(HostFixture, EditorOpensOnTheHostsWindowAndClosesWithTheInstance) {
         host.SetParameter(0, 0.25f); // reaches the knob while open
         EXPECT_EQ(host.Dispatch(kEditClose), 1);
     }
+    // An editor that changes its size asks the host, and reports the new size; also when the host refuses
+    // (the binding then resizes the window it was handed).
+    EXPECT_EQ(host.Dispatch(kEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t{0x2a00007})), 1);
+    for (intptr_t answer : {1, 0}) {
+        host.sizeWindowAnswer = answer;
+        host.calls.clear();
+        host.SetParameter(2, 1.0f);
+        ASSERT_EQ(host.Count(kHostSizeWindow), 1);
+        const auto call = std::find_if(host.calls.begin(), host.calls.end(),
+                                       [](const HostCall& c) { return c.opcode == kHostSizeWindow; });
+        EXPECT_EQ(call->index, 400);
+        EXPECT_EQ(call->value, 250);
+        ASSERT_EQ(host.Dispatch(kEditGetRect, 0, 0, &rect), 1);
+        EXPECT_EQ(rect->right, 400);
+        EXPECT_EQ(rect->bottom, 250);
+        host.SetParameter(2, 0.0f);
+        EXPECT_EQ(host.Count(kHostSizeWindow), 2);
+    }
+    EXPECT_EQ(host.Dispatch(kEditClose), 1);
     // A host that closes the instance with its editor still open.
     EXPECT_EQ(host.Dispatch(kEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t{0x2a00007})), 1);
     host.Close();

@@ -60,6 +60,14 @@ StandInEffect::~StandInEffect() {
     DeleteEditor();
 }
 
+void StandInEffect::OnParameterChanged(int32_t index) {
+    IEffectVST::OnParameterChanged(index);
+    if (index == 2 && Editor() && Editor()->IsWindowOpen()) {
+        const bool hold = ParameterAt(2)->Value() > 0.5;
+        Editor()->Resize(hold ? 400 : 320, hold ? 250 : 200);
+    }
+}
+
 void StandInEffect::ProcessBlockDouble(double** inputs, double** outputs, int32_t frames) {
     FillTransportInfo(&transport_);
     if (transport_.playing) {

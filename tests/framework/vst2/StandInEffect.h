@@ -17,6 +17,8 @@ public:
     ~StandInEffect() override;
 
     void ProcessBlockDouble(double** inputs, double** outputs, int32_t frames) override;
+    // "Hold" on makes the open editor 400 by 250, off 320 by 200 (so a host sees editor resizes).
+    void OnParameterChanged(int32_t index) override;
     bool SaveState(StateChunk* chunk) override;
     int32_t LoadState(const StateChunk* chunk, int32_t position) override;
 
