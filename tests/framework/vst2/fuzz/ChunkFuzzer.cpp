@@ -1,6 +1,7 @@
-// Hands any bytes to the stand-in plug-in as a program chunk or a bank chunk (first byte: odd for a bank),
-// then saves both kinds, checks that a saved chunk loads again to the same bytes, processes a block and lets
-// the editor draw.
+// Hands any bytes to the stand-in plug-in as a program chunk or a bank chunk (first byte: bit 0 set for a
+// bank), then saves both kinds, checks that a saved chunk loads again to the same bytes, processes a block and,
+// when bit 1 of the first byte is set, opens the editor and lets it draw. (Every editor opening keeps a little
+// window memory in the platform layer, which slows the fuzzer's leak checks; hence only on request.)
 
 #include "framework/vst2/VstEntry.h"
 #include "platform/Headless.h"
@@ -65,9 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     effect->processReplacing(effect, ins.data(), outs.data(), 96);
     Check(std::memcmp(in.data(), out.data(), in.size() * sizeof(float)) == 0);
 
-    Check(Dispatch(effect, vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t{0x400001})) == 1);
-    platform::headless::AdvanceClock(20);
-    Dispatch(effect, vst2::effEditIdle);
-    Dispatch(effect, vst2::effClose); // closes the editor too
+    if (data[0] & 2) {
+        Check(Dispatch(effect, vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t{0x400001})) == 1);
+        platform::headless::AdvanceClock(20);
+        Dispatch(effect, vst2::effEditIdle);
+    }
+    Dispatch(effect, vst2::effClose); // closes an open editor too
     return 0;
 }
