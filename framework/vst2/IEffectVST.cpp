@@ -618,8 +618,12 @@ void IEffectVST::CloseEditor() {
 }
 
 void IEffectVST::EditIdle() {
-    if (Editor() && Editor()->IsWindowOpen())
-        platform::PumpMessages();
+    if (!Editor() || !Editor()->IsWindowOpen())
+        return;
+    // A window on a windowing system reads its events and paints from its task; the platform core's own
+    // messages and timers follow.
+    runLoop_.RunTasks();
+    platform::PumpMessages();
 }
 
 // ---- Chunks ----

@@ -3,6 +3,7 @@
 #include "framework/IEffectBase.h"
 #include "framework/StateChunk.h"
 #include "framework/vst2/HostParentWindow.h"
+#include "framework/vst2/IdleRunLoop.h"
 #include "platform/vst2/Vst2Abi.h"
 
 #include <cstdint>
@@ -24,6 +25,8 @@ public:
     ~IEffectVST() override;
 
     vst2::AEffect* Effect() { return &effect_; }
+    // The run loop an editor window on a windowing system registers its task with; effEditIdle runs it.
+    IdleRunLoop& EditorRunLoop() { return runLoop_; }
     // The object behind an effect record, null for a record this wrapper did not fill.
     static IEffectVST* FromEffect(vst2::AEffect* effect);
 
@@ -91,6 +94,7 @@ private:
     StateChunk bankChunk_;
     vst2::AEffect effect_{};
     HostParentWindow parentWindow_;
+    IdleRunLoop runLoop_;
     // Per block: the host's input buffers of the channels that read one, and the connected flags the block
     // changed (sized at construction, so processing allocates nothing).
     std::unique_ptr<float*[]> blockInputs_;
