@@ -135,6 +135,9 @@ IEffectVST::IEffectVST(audioMasterCallback host, const EffectConfig& config)
 }
 
 IEffectVST::~IEffectVST() {
+    // The editor's window is a child of the host's window: it goes first.
+    if (Editor() && Editor()->IsWindowOpen())
+        Editor()->CloseWindow();
     parentWindow_.Release();
 }
 

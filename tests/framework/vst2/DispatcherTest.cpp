@@ -30,6 +30,9 @@ struct OpcodeCase {
 
 TEST_F(HostFixture, EveryOpcodeAnswers) {
     const OpcodeCase cases[] = {
+        {kSetProgram, 0, 0, false, 0, nullptr},
+        {kSetProgram, 0, 7, false, 0, nullptr}, // no such program: ignored
+        {kSetProgram, 0, intptr_t{1} << 33, false, 0, nullptr},
         {kGetProgram, 0, 0, false, 0, nullptr},
         {kGetProgramName, 0, 0, true, 0, "Empty"},
         {kGetParamLabel, 0, 0, true, 0, "LUFS"},
