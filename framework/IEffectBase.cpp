@@ -303,7 +303,8 @@ void IEffectBase::ProcessFloatBlock(int32_t first, int32_t count, float** hostBu
     ProcessFloatSlices(first, count, hostBuffers, frames, bypassed, false);
 }
 
-void IEffectBase::ProcessAddToFloatOutputs(int32_t first, int32_t count, float** hostBuffers, int32_t frames) {
+void IEffectBase::ProcessAddToFloatOutputs(int32_t first, int32_t count, float** hostBuffers,
+                                           int32_t frames) {
     ProcessFloatSlices(first, count, hostBuffers, frames, false, true);
 }
 

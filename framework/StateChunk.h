@@ -38,8 +38,8 @@ public:
         return position + static_cast<int32_t>(sizeof(T));
     }
 
-    // Sets the size to n bytes (negative counts as 0), the added bytes zero; answers the previous size. A size
-    // the block cannot take leaves the chunk as it was, so callers compare Size() with n.
+    // Sets the size to n bytes (negative counts as 0), the added bytes zero; answers the previous size. A
+    // size the block cannot take leaves the chunk as it was, so callers compare Size() with n.
     int32_t ResizeZeroFilled(int32_t n) {
         const int32_t oldSize = buffer_.Size();
         buffer_.Resize(n, false);

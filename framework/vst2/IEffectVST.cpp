@@ -153,8 +153,8 @@ VstIntPtr IEffectVST::CallHost(VstInt32 opcode, VstInt32 index, VstIntPtr value,
 
 // ---- Effect-record callbacks ----
 
-VstIntPtr IEffectVST::VSTDispatcher(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
-                                    float opt) {
+VstIntPtr IEffectVST::VSTDispatcher(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
+                                    void* ptr, float opt) {
     return Guarded(
         [&]() -> VstIntPtr {
             IEffectVST* self = FromEffect(effect);
@@ -260,7 +260,8 @@ void IEffectVST::VSTParamSet(AEffect* effect, VstInt32 index, float value) {
 
 // ---- Processing ----
 
-template <typename Sample> void IEffectVST::BeginBlock(Sample** inputs, Sample** outputs, Precision precision) {
+template <typename Sample>
+void IEffectVST::BeginBlock(Sample** inputs, Sample** outputs, Precision precision) {
     if (TakesMidi())
         CallHost(audioMasterWantMidi);
     // Connected channels take the host's buffers in order; a channel whose buffer is null is disconnected
@@ -540,8 +541,8 @@ VstIntPtr IEffectVST::ProcessEvents(const void* ptr) {
 }
 
 VstIntPtr IEffectVST::VendorSpecific(VstInt32 index, VstIntPtr value, void* ptr, float opt) {
-    IParameter* parameter = value >= 0 && value < ParameterCount() ? ParameterAt(static_cast<int32_t>(value))
-                                                                    : nullptr;
+    IParameter* parameter =
+        value >= 0 && value < ParameterCount() ? ParameterAt(static_cast<int32_t>(value)) : nullptr;
     if (index == 7) {
         if (!ptr)
             return 0;
@@ -565,8 +566,8 @@ VstIntPtr IEffectVST::CanDo(const char* ptr) {
     const auto is = [&](const char* name) { return std::strcmp(text.text, name) == 0; };
     if (is("receiveVstTimeInfo"))
         return 1;
-    if (TakesMidi() &&
-        (is("sendVstEvents") || is("sendVstMidiEvent") || is("receiveVstEvents") || is("receiveVstMidiEvent")))
+    if (TakesMidi() && (is("sendVstEvents") || is("sendVstMidiEvent") || is("receiveVstEvents") ||
+                        is("receiveVstMidiEvent")))
         return 1;
     if (is("hasCockosExtensions") || is("hasCockosViewAsConfig"))
         return kCockosAnswer;

@@ -51,8 +51,10 @@ public:
     // The effect record's callbacks. No exception leaves them.
     static vst2::VstIntPtr VSTDispatcher(vst2::AEffect* effect, vst2::VstInt32 opcode, vst2::VstInt32 index,
                                          vst2::VstIntPtr value, void* ptr, float opt);
-    static void VSTProcessAdding(vst2::AEffect* effect, float** inputs, float** outputs, vst2::VstInt32 frames);
-    static void VSTProcessFloat(vst2::AEffect* effect, float** inputs, float** outputs, vst2::VstInt32 frames);
+    static void VSTProcessAdding(vst2::AEffect* effect, float** inputs, float** outputs,
+                                 vst2::VstInt32 frames);
+    static void VSTProcessFloat(vst2::AEffect* effect, float** inputs, float** outputs,
+                                vst2::VstInt32 frames);
     static void VSTProcessDouble(vst2::AEffect* effect, double** inputs, double** outputs,
                                  vst2::VstInt32 frames);
     static float VSTParamGet(vst2::AEffect* effect, vst2::VstInt32 index);

@@ -11,7 +11,8 @@ std::recursive_mutex& CreationLock() {
 }
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) vst2::AEffect* VSTPluginMain(vst2::audioMasterCallback host) {
+extern "C" __attribute__((visibility("default"))) vst2::AEffect*
+VSTPluginMain(vst2::audioMasterCallback host) {
     if (!host)
         return nullptr;
     try {
@@ -30,8 +31,8 @@ extern "C" __attribute__((visibility("default"))) vst2::AEffect* VSTPluginMain(v
 
 // The old entry name. It takes the host callback as a full pointer, like VSTPluginMain; the assembler label
 // gives the symbol its name, which C++ reserves for the program's own main.
-extern "C" __attribute__((visibility("default"))) vst2::AEffect* VstLegacyMain(vst2::audioMasterCallback host)
-    __asm__("main");
+extern "C" __attribute__((visibility("default"))) vst2::AEffect*
+VstLegacyMain(vst2::audioMasterCallback host) __asm__("main");
 vst2::AEffect* VstLegacyMain(vst2::audioMasterCallback host) {
     return VSTPluginMain(host);
 }

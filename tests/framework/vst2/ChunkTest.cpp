@@ -93,7 +93,8 @@ TEST_F(ChunkFixture, HostileSizesChangeNothing) {
     Play(host, 0.5f);
     const std::vector<uint8_t> before = host.Chunk(1);
     std::vector<uint8_t> bytes(64, 0x41);
-    for (intptr_t size : {intptr_t{0}, intptr_t{-1}, intptr_t{INT32_MIN}, intptr_t{1} << 32, intptr_t{1} << 62}) {
+    for (intptr_t size :
+         {intptr_t{0}, intptr_t{-1}, intptr_t{INT32_MIN}, intptr_t{1} << 32, intptr_t{1} << 62}) {
         for (int32_t index : {0, 1})
             EXPECT_EQ(host.Dispatch(kSetChunk, index, size, bytes.data()), 0) << size;
     }
@@ -109,7 +110,8 @@ TEST_F(ChunkFixture, HostileCountsAndNameLengths) {
         EXPECT_EQ(host.SetChunk(1, bad), 0) << count;
     }
     const std::vector<uint8_t> bank = host.Chunk(0);
-    for (int32_t length : {-1, -9, INT32_MIN, INT32_MAX, INT32_MAX - 8, 1 << 20, static_cast<int32_t>(bank.size())}) {
+    for (int32_t length :
+         {-1, -9, INT32_MIN, INT32_MAX, INT32_MAX - 8, 1 << 20, static_cast<int32_t>(bank.size())}) {
         std::vector<uint8_t> bad = bank;
         WriteAt<int32_t>(bad, 8, length);
         EXPECT_EQ(host.SetChunk(0, bad), 0) << length;

@@ -71,7 +71,7 @@ TEST_F(HostFixture, EveryOpcodeAnswers) {
         {kVendorSpecific, 7, 0, false, 0, nullptr},
         {kVendorSpecific, 7, 0, true, 0xBEEF, "-60.0"}, // opt 0 normalised
         {kVendorSpecific, 7, 42, true, 0xBEEF, ""},
-        {kVendorSpecific, 8, 0, false, 0, nullptr},    // a double parameter
+        {kVendorSpecific, 8, 0, false, 0, nullptr},      // a double parameter
         {kVendorSpecific, 8, 1, false, 0xBEEF, nullptr}, // an enum
         {kVendorSpecific, 8, 99, false, 0, nullptr},
         {kVendorSpecific, 3, 0, false, 0, nullptr},
@@ -100,9 +100,14 @@ TEST_F(HostFixture, EveryOpcodeAnswers) {
 
 TEST_F(HostFixture, CanDoTexts) {
     const std::pair<const char*, intptr_t> cases[] = {
-        {"receiveVstTimeInfo", 1}, {"hasCockosExtensions", 0xBEEF0000}, {"hasCockosViewAsConfig", 0xBEEF0000},
-        {"receiveVstMidiEvent", 0}, {"sendVstEvents", 0},           {"bypass", 0},
-        {"", 0},                    {"receiveVstTimeInfoX", 0},
+        {"receiveVstTimeInfo", 1},
+        {"hasCockosExtensions", 0xBEEF0000},
+        {"hasCockosViewAsConfig", 0xBEEF0000},
+        {"receiveVstMidiEvent", 0},
+        {"sendVstEvents", 0},
+        {"bypass", 0},
+        {"", 0},
+        {"receiveVstTimeInfoX", 0},
     };
     for (auto [text, answer] : cases)
         EXPECT_EQ(host.Dispatch(kCanDo, 0, 0, const_cast<char*>(text)), answer) << text;
@@ -181,7 +186,8 @@ TEST_F(HostFixture, ParameterValuesFromTheHost) {
     const struct {
         float set;
         float expected;
-    } cases[] = {{0.5f, 0.5f}, {nan, 0.5f}, {2.0f, 1.0f}, {-1.0f, 0.0f}, {inf, 1.0f}, {-inf, 0.0f}, {1.0f, 1.0f}};
+    } cases[] = {{0.5f, 0.5f}, {nan, 0.5f},  {2.0f, 1.0f}, {-1.0f, 0.0f},
+                 {inf, 1.0f},  {-inf, 0.0f}, {1.0f, 1.0f}};
     for (const auto& c : cases) {
         host.SetParameter(0, c.set);
         EXPECT_FLOAT_EQ(host.Parameter(0), c.expected) << c.set;
@@ -215,9 +221,9 @@ TEST_F(HostFixture, StringToParameter) {
         intptr_t answer;
         float normalised;
     } numbers[] = {
-        {"-30", 1, 0.5f},  {" -15.0", 1, 0.75f}, {"+0", 1, 1.0f},  {"-99", 1, 0.0f}, // held to the range
-        {"nan", 0, 0.0f},  {"inf", 0, 0.0f},     {"-1e999", 0, 0.0f}, {"abc", 0, 0.0f}, {"", 0, 0.0f},
-        {"-45,5", 1, 0.25f}, // read up to the comma
+        {"-30", 1, 0.5f}, {" -15.0", 1, 0.75f}, {"+0", 1, 1.0f},     {"-99", 1, 0.0f}, // held to the range
+        {"nan", 0, 0.0f}, {"inf", 0, 0.0f},     {"-1e999", 0, 0.0f}, {"abc", 0, 0.0f},
+        {"", 0, 0.0f},    {"-45,5", 1, 0.25f}, // read up to the comma
     };
     for (const auto& n : numbers) {
         EXPECT_EQ(set(0, n.text), n.answer) << n.text;
@@ -235,8 +241,8 @@ TEST_F(HostFixture, SampleRateAndBlockSizeKeepTheOldValueWhenAbsurd) {
     host.Dispatch(kSetBlockSize, 0, 64);
     for (intptr_t absurd : {intptr_t{0}, intptr_t{-1}, intptr_t{1} << 40, intptr_t{INT32_MAX}})
         host.Dispatch(kSetBlockSize, 0, absurd);
-    for (float rate : {0.0f, -48000.0f, std::numeric_limits<float>::quiet_NaN(),
-                       std::numeric_limits<float>::infinity()})
+    for (float rate :
+         {0.0f, -48000.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
         host.Dispatch(kSetSampleRate, 0, 0, nullptr, rate);
     std::vector<float> in(64, 0.5f), out(64, 0.0f);
     std::vector<float*> ins(6, in.data()), outs(6, out.data());

@@ -39,7 +39,7 @@ TEST(Vst2Entry, EffectRecordBytesAtTheirOffsets) {
         EXPECT_EQ(RecordAt<int32_t>(e, 0), 0x56737450);
         for (size_t offset : {8, 16, 24, 32, 120, 128})
             EXPECT_NE(RecordAt<void*>(e, offset), nullptr) << offset;
-        EXPECT_EQ(RecordAt<int32_t>(e, 40), 1);  // programs
+        EXPECT_EQ(RecordAt<int32_t>(e, 40), 1); // programs
         EXPECT_EQ(RecordAt<int32_t>(e, 44), standin::kParameterCount);
         EXPECT_EQ(RecordAt<int32_t>(e, 48), 6);
         EXPECT_EQ(RecordAt<int32_t>(e, 52), 6);

@@ -57,8 +57,8 @@ struct ProcessingFixture : ::testing::Test {
     }
 };
 
-// Bit-identical pass-through for 1, 2 and 6 channels, separate and in place, blocks up to and beyond the block
-// size, in float and in double.
+// Bit-identical pass-through for 1, 2 and 6 channels, separate and in place, blocks up to and beyond the
+// block size, in float and in double.
 TEST_F(ProcessingFixture, PassThroughIsBitIdentical) {
     for (int channels : {1, 2, 6}) {
         Connect(channels);

@@ -28,7 +28,8 @@ EffectConfig StandInConfig() {
 // A knob that fills its rectangle, brighter for higher values.
 class BarKnob : public IKnobControl {
 public:
-    BarKnob(IEffectBase* plug, const IRECT& rect, int32_t paramIdx) : IKnobControl(plug, rect, paramIdx, 0, 1.0) {}
+    BarKnob(IEffectBase* plug, const IRECT& rect, int32_t paramIdx)
+        : IKnobControl(plug, rect, paramIdx, 0, 1.0) {}
     bool Draw(IGraphics* graphics) override {
         const IRECT& r = GetDrawRECT();
         const auto level = static_cast<uint32_t>(std::clamp(GetValue(), 0.0, 1.0) * 255.0);
@@ -114,7 +115,8 @@ int32_t StandInEffect::LoadState(const StateChunk* chunk, int32_t position) {
             peaks_[i] = peak;
     }
     TransportInfo& t = measuredTransport_;
-    for (double* v : {&t.tempo, &t.samplePosition, &t.musicalPosition, &t.lastBarPosition, &t.loopStart, &t.loopEnd})
+    for (double* v :
+         {&t.tempo, &t.samplePosition, &t.musicalPosition, &t.lastBarPosition, &t.loopStart, &t.loopEnd})
         position = chunk->Get(v, position);
     for (int32_t* v : {&t.numerator, &t.denominator})
         position = chunk->Get(v, position);

@@ -5,9 +5,9 @@
 #include <cstdint>
 
 // A small plug-in over the VST2 binding, standing in for the meter in the binding's tests: four parameters,
-// pass-through, measuring only while the host's transport plays (as the meter does), a state (frames measured,
-// per-input peaks and the transport of the last measured block, then the parameters) and an editor with two
-// knobs.
+// pass-through, measuring only while the host's transport plays (as the meter does), a state (frames
+// measured, per-input peaks and the transport of the last measured block, then the parameters) and an editor
+// with two knobs.
 class StandInEffect : public IEffectVST {
 public:
     static constexpr int32_t kStateMarker = 0x53744931; // "1ItS" in the chunk

@@ -22,7 +22,8 @@ inline std::string LibraryPath() {
 // The library, loaded for the object's lifetime.
 class Library {
 public:
-    explicit Library(const std::string& path = LibraryPath()) : handle_(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {}
+    explicit Library(const std::string& path = LibraryPath())
+        : handle_(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {}
     ~Library() {
         if (handle_)
             dlclose(handle_);
@@ -60,7 +61,8 @@ public:
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;
 
-    intptr_t Dispatch(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr, float opt = 0.0f) {
+    intptr_t Dispatch(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr,
+                      float opt = 0.0f) {
         return effect->dispatcher(effect, opcode, index, value, ptr, opt);
     }
     void Close() {
@@ -89,7 +91,8 @@ public:
         return std::vector<uint8_t>(bytes, bytes + size);
     }
     intptr_t SetChunk(int32_t index, const std::vector<uint8_t>& bytes) {
-        return Dispatch(kSetChunk, index, static_cast<intptr_t>(bytes.size()), const_cast<uint8_t*>(bytes.data()));
+        return Dispatch(kSetChunk, index, static_cast<intptr_t>(bytes.size()),
+                        const_cast<uint8_t*>(bytes.data()));
     }
     // Normalised value of a parameter, and the plug-in's display text for it.
     float Parameter(int32_t index) { return effect->getParameter(effect, index); }
@@ -112,7 +115,8 @@ public:
     std::vector<MidiEvent> receivedMidi;
 
 private:
-    static intptr_t Callback(Effect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
+    static intptr_t Callback(Effect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,
+                             float opt) {
         if (opcode == kHostVersion)
             return 2400;
         Host* host = effect ? static_cast<Host*>(effect->user) : nullptr;

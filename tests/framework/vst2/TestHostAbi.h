@@ -8,7 +8,8 @@
 namespace testhost {
 
 struct Effect;
-using HostCallback = intptr_t (*)(Effect*, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);
+using HostCallback = intptr_t (*)(Effect*, int32_t opcode, int32_t index, intptr_t value, void* ptr,
+                                  float opt);
 using Dispatcher = intptr_t (*)(Effect*, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);
 using ProcessFloat = void (*)(Effect*, float** inputs, float** outputs, int32_t frames);
 using ProcessDouble = void (*)(Effect*, double** inputs, double** outputs, int32_t frames);
@@ -76,21 +77,63 @@ static_assert(sizeof(SpeakerArrangement) == 904);
 
 // Opcodes the test host sends.
 enum : int32_t {
-    kOpen = 0, kClose = 1, kSetProgram = 2, kGetProgram = 3, kSetProgramName = 4, kGetProgramName = 5,
-    kGetParamLabel = 6, kGetParamDisplay = 7, kGetParamName = 8, kSetSampleRate = 10, kSetBlockSize = 11,
-    kMainsChanged = 12, kEditGetRect = 13, kEditOpen = 14, kEditClose = 15, kEditIdle = 19, kIdentify = 22,
-    kGetChunk = 23, kSetChunk = 24, kProcessEvents = 25, kCanBeAutomated = 26, kString2Parameter = 27,
-    kGetProgramNameIndexed = 29, kGetInputProperties = 33, kGetOutputProperties = 34, kGetPlugCategory = 35,
-    kProcessVarIo = 41, kSetSpeakerArrangement = 42, kSetBypass = 44, kGetEffectName = 45,
-    kGetVendorString = 47, kGetProductString = 48, kGetVendorVersion = 49, kVendorSpecific = 50, kCanDo = 51,
-    kGetTailSize = 52, kIdle = 53, kGetVstVersion = 58, kGetMidiKeyName = 66, kGetSpeakerArrangement = 69,
-    kStartProcess = 71, kStopProcess = 72, kSetProcessPrecision = 77,
+    kOpen = 0,
+    kClose = 1,
+    kSetProgram = 2,
+    kGetProgram = 3,
+    kSetProgramName = 4,
+    kGetProgramName = 5,
+    kGetParamLabel = 6,
+    kGetParamDisplay = 7,
+    kGetParamName = 8,
+    kSetSampleRate = 10,
+    kSetBlockSize = 11,
+    kMainsChanged = 12,
+    kEditGetRect = 13,
+    kEditOpen = 14,
+    kEditClose = 15,
+    kEditIdle = 19,
+    kIdentify = 22,
+    kGetChunk = 23,
+    kSetChunk = 24,
+    kProcessEvents = 25,
+    kCanBeAutomated = 26,
+    kString2Parameter = 27,
+    kGetProgramNameIndexed = 29,
+    kGetInputProperties = 33,
+    kGetOutputProperties = 34,
+    kGetPlugCategory = 35,
+    kProcessVarIo = 41,
+    kSetSpeakerArrangement = 42,
+    kSetBypass = 44,
+    kGetEffectName = 45,
+    kGetVendorString = 47,
+    kGetProductString = 48,
+    kGetVendorVersion = 49,
+    kVendorSpecific = 50,
+    kCanDo = 51,
+    kGetTailSize = 52,
+    kIdle = 53,
+    kGetVstVersion = 58,
+    kGetMidiKeyName = 66,
+    kGetSpeakerArrangement = 69,
+    kStartProcess = 71,
+    kStopProcess = 72,
+    kSetProcessPrecision = 77,
 };
 // Host opcodes the plug-in calls.
 enum : int32_t {
-    kHostAutomate = 0, kHostVersion = 1, kHostWantMidi = 6, kHostGetTime = 7, kHostProcessEvents = 8,
-    kHostSizeWindow = 15, kHostProcessLevel = 23, kHostProductString = 33, kHostVendorVersion = 34,
-    kHostBeginEdit = 43, kHostEndEdit = 44,
+    kHostAutomate = 0,
+    kHostVersion = 1,
+    kHostWantMidi = 6,
+    kHostGetTime = 7,
+    kHostProcessEvents = 8,
+    kHostSizeWindow = 15,
+    kHostProcessLevel = 23,
+    kHostProductString = 33,
+    kHostVendorVersion = 34,
+    kHostBeginEdit = 43,
+    kHostEndEdit = 44,
 };
 
 } // namespace testhost

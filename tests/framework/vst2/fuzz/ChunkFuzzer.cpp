@@ -1,7 +1,7 @@
 // Hands any bytes to the stand-in plug-in as a program chunk or a bank chunk (first byte: bit 0 set for a
-// bank), then saves both kinds, checks that a saved chunk loads again to the same bytes, processes a block and,
-// when bit 1 of the first byte is set, opens the editor and lets it draw. (Every editor opening keeps a little
-// window memory in the platform layer, which slows the fuzzer's leak checks; hence only on request.)
+// bank), then saves both kinds, checks that a saved chunk loads again to the same bytes, processes a block
+// and, when bit 1 of the first byte is set, opens the editor and lets it draw. (Every editor opening keeps a
+// little window memory in the platform layer, which slows the fuzzer's leak checks; hence only on request.)
 
 #include "framework/vst2/VstEntry.h"
 #include "platform/Headless.h"
@@ -57,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<uint8_t> bank = Chunk(effect, 0);
     vst2::AEffect* copy = CreateEffectInstance(SilentHost)->Effect();
     std::vector<uint8_t> programCopy = program;
-    Check(Dispatch(copy, vst2::effSetChunk, 1, static_cast<vst2::VstIntPtr>(programCopy.size()), programCopy.data()) == 1);
+    Check(Dispatch(copy, vst2::effSetChunk, 1, static_cast<vst2::VstIntPtr>(programCopy.size()),
+                   programCopy.data()) == 1);
     Check(Chunk(copy, 1) == program);
     Dispatch(copy, vst2::effClose);
 
