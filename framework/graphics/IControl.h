@@ -97,6 +97,9 @@ public:
     void SetPromptDisabled(bool disabled) { mPromptDisabled = disabled; }
     bool DoubleClickAsMouseDown() const { return mDoubleClickAsMouseDown; }
     void SetDoubleClickAsMouseDown(bool enable) { mDoubleClickAsMouseDown = enable; }
+    // A control that sends the begin and end of its own edits: a press on it begins none.
+    bool SendsOwnEdits() const { return mSendsOwnEdits; }
+    void SetSendsOwnEdits(bool enable) { mSendsOwnEdits = enable; }
     bool MouseOverWhenGreyed() const { return mMouseOverWhenGreyed; }
     void SetMouseOverWhenGreyed(bool enable) { mMouseOverWhenGreyed = enable; }
 
@@ -139,6 +142,7 @@ protected:
     std::atomic<bool> mRedrawRequested{false};
     bool mPromptDisabled = true;
     bool mDoubleClickAsMouseDown = false;
+    bool mSendsOwnEdits = false;
     bool mMouseOverWhenGreyed = false;
     IBlend mBlend;
     IDisplayTextControl* mValueDisplay = nullptr;

@@ -293,7 +293,7 @@ void IGraphics::OnMouseDown(int32_t x, int32_t y, IMouseState* mouse) {
             mPlug->OpenHostContextMenu(param, x, y);
             return;
         }
-    } else if (param >= 0 && mPlug) {
+    } else if (param >= 0 && mPlug && !control->SendsOwnEdits()) {
         mPlug->BeginParameterEdit(param);
         mOpenEditParam = param;
     }

@@ -135,6 +135,8 @@ public:
     int32_t GetMouseOver() const { return mMouseOver; }
     int32_t GetMouseX() const { return mMouseX; }
     int32_t GetMouseY() const { return mMouseY; }
+    // Parameter whose edit the latest press began and that is still open; -1 for none.
+    int32_t OpenEditParam() const { return mOpenEditParam; }
     // Receives keys that no control takes; owned.
     void SetKeyCatcher(IControl* control);
 

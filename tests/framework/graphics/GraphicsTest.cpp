@@ -325,6 +325,22 @@ TEST(GraphicsMouseTest, ClickBeginsEditReachesControlAndReleaseEndsIt) {
     EXPECT_EQ(rig.plug.log, (EventLog{"begin 1", "down k", "up k", "end 1"}));
 }
 
+TEST(GraphicsMouseTest, ControlThatSendsItsOwnEditsGetsNoEditFromAPress) {
+    Rig rig;
+    rig.Add({0, 0, 100, 100}, 1, "k")->SetSendsOwnEdits(true);
+    IMouseState left{.L = true};
+    rig.editor.OnMouseDown(10, 20, &left);
+    EXPECT_EQ(rig.editor.OpenEditParam(), -1);
+    rig.editor.OnMouseUp(10, 20, &left);
+    EXPECT_EQ(rig.plug.log, (EventLog{"down k", "up k"}));
+    // Any other control's press holds its edit open until the release.
+    rig.Add({100, 0, 200, 100}, 2, "other");
+    rig.editor.OnMouseDown(150, 20, &left);
+    EXPECT_EQ(rig.editor.OpenEditParam(), 2);
+    rig.editor.OnMouseUp(150, 20, &left);
+    EXPECT_EQ(rig.editor.OpenEditParam(), -1);
+}
+
 TEST(GraphicsMouseTest, RightClickFollowsTheHostInterface) {
     struct Case {
         const char* name;
