@@ -23,6 +23,15 @@ TEST(Vst2Entry, LibraryExportsOnlyTheTwoEntryPoints) {
         EXPECT_EQ(library.Symbol(hidden), nullptr) << hidden;
 }
 
+// The library stays mapped after the host unloads it: cairo's font caches may call back into it later.
+TEST(Vst2Entry, LibraryStaysLoadedAfterUnload) {
+    { Library library; }
+    void* again = dlopen(LibraryPath().c_str(), RTLD_NOW | RTLD_NOLOAD);
+    EXPECT_NE(again, nullptr);
+    if (again)
+        dlclose(again);
+}
+
 TEST(Vst2Entry, NullCallbackCreatesNothing) {
     Library library;
     ASSERT_TRUE(library.Loaded());
