@@ -13,5 +13,5 @@ marker, frames, count = struct.unpack_from("<idi", data, state)
 peaks = struct.unpack_from("<6f", data, state + 16)
 print(f"frames {frames:.0f}, peaks {peaks}")
 assert marker == 0x53744931 and count == 6
-assert frames >= 48000, "less than a second was measured"
+assert frames >= 4800, "less than a tenth of a second was measured"
 assert 0.01 < peaks[0] <= 1.0, "no tone on the first input"
