@@ -300,10 +300,20 @@ void IEffectBase::BypassToFloatOutputs(int32_t frames) {
 
 void IEffectBase::ProcessFloatBlock(int32_t first, int32_t count, float** hostBuffers, int32_t frames,
                                     bool bypassed) {
+    ProcessFloatSlices(first, count, hostBuffers, frames, bypassed, false);
+}
+
+void IEffectBase::ProcessAddToFloatOutputs(int32_t first, int32_t count, float** hostBuffers,
+                                           int32_t frames) {
+    ProcessFloatSlices(first, count, hostBuffers, frames, false, true);
+}
+
+void IEffectBase::ProcessFloatSlices(int32_t first, int32_t count, float** hostBuffers, int32_t frames,
+                                     bool bypassed, bool add) {
     if (frames <= 0)
         return;
     if (blockSize_ <= 0) {
-        for (int32_t i = 0; i < OutputCount(); ++i) {
+        for (int32_t i = 0; i < OutputCount() && !add; ++i) {
             OutputChannel* channel = outputChannels_.Get(i);
             if (channel->connected && channel->floatDestination)
                 std::fill_n(channel->floatDestination, frames, 0.0f);
@@ -319,7 +329,34 @@ void IEffectBase::ProcessFloatBlock(int32_t first, int32_t count, float** hostBu
         ImportFloatSlice(first, count, hostBuffers, offset, slice);
         sliceOffset_ = offset;
         ProcessSlice(slice, bypassed);
-        ExportFloatSlice(offset, slice);
+        if (add)
+            AddFloatSlice(offset, slice);
+        else
+            ExportFloatSlice(offset, slice);
+    }
+}
+
+void IEffectBase::AddFloatSlice(int32_t offset, int32_t frames) {
+    for (int32_t i = 0; i < OutputCount(); ++i) {
+        OutputChannel* channel = outputChannels_.Get(i);
+        if (!channel->connected || !channel->floatDestination)
+            continue;
+        const double* from = *channel->destination;
+        float* to = channel->floatDestination + offset;
+        for (int32_t k = 0; k < frames; ++k)
+            to[k] += static_cast<float>(from[k]);
+    }
+}
+
+void IEffectBase::DisconnectExtraInputs() {
+    for (int32_t i = 2; i < InputCount(); ++i) {
+        InputChannel* channel = inputChannels_.Get(i);
+        channel->connected = false;
+        *channel->source = channel->Scratch();
+    }
+    if (OutputCount() >= 3) {
+        for (int32_t i = 2; i < OutputCount(); ++i)
+            outputChannels_.Get(i)->connected = true;
     }
     sliceOffset_ = 0;
 }
@@ -501,4 +538,95 @@ void IEffectBase::DeleteEditor() {
     if (editor)
         guiResize_ = nullptr;
     delete editor;
+}
+
+// ---- Presets that only the VST2 library stores ----
+
+void IEffectBase::FillEmptyPresets(int32_t count) {
+    for (int32_t n = 0; n < count; ++n) {
+        PresetSlot* empty = nullptr;
+        for (int32_t i = 0; i < presets_.Count() && !empty; ++i) {
+            if (!presets_.Get(i)->initialised)
+                empty = presets_.Get(i);
+        }
+        if (!empty)
+            return;
+        empty->initialised = true;
+        std::snprintf(empty->name, sizeof empty->name, "%s", "Empty");
+        empty->state.Clear();
+        SaveState(&empty->state);
+    }
+}
+
+void IEffectBase::ModifyCurrentPreset(const char* name) {
+    PresetSlot* preset = presets_.Get(currentPresetIndex_);
+    if (!preset)
+        return;
+    preset->state.Clear();
+    TraceCall("IEffectBase::ModifyCurrentPreset", 1186, "%d", currentPresetIndex_);
+    SaveState(&preset->state);
+    if (name && name[0] != '\0')
+        std::snprintf(preset->name, sizeof preset->name, "%s", name);
+}
+
+bool IEffectBase::SerializePresets(StateChunk* chunk) {
+    if (!chunk)
+        return false;
+    // Appends n bytes; false when the chunk cannot hold them.
+    auto append = [chunk](const void* bytes, int32_t n) {
+        const int32_t before = chunk->Size();
+        return chunk->PutBytes(bytes, n) == before + n;
+    };
+    bool ok = true;
+    for (int32_t i = 0; i < presets_.Count() && ok; ++i) {
+        const PresetSlot* preset = presets_.Get(i);
+        TraceCall("IEffectBase::SerializePresets", 1214, "%d %s", i, preset->name);
+        const int32_t length = static_cast<int32_t>(strnlen(preset->name, sizeof preset->name - 1));
+        const uint8_t stored = preset->initialised ? 1 : 0;
+        ok = append(&length, 4) && append(preset->name, length) && append(&stored, 1) &&
+             (!stored || append(preset->state.Data(), preset->state.Size()));
+    }
+    return ok;
+}
+
+int32_t IEffectBase::UnserializePresets(const StateChunk* chunk, int32_t position) {
+    if (!chunk)
+        position = -1;
+    for (int32_t i = 0; i < presets_.Count() && position >= 0; ++i) {
+        PresetSlot* preset = presets_.Get(i);
+        int32_t length = 0;
+        const int32_t nameStart = chunk->Get(&length, position);
+        TraceCall("IEffectBase::UnserializePresets", 1243, "%d %d", i, length);
+        // The name and the stored byte after it must lie within the chunk (64-bit sums cannot overflow).
+        if (nameStart < 0 || length < 0 || int64_t{nameStart} + length + 1 > chunk->Size()) {
+            position = -1;
+            break;
+        }
+        const int32_t copied = std::min<int32_t>(length, PresetSlot::nameSize - 1);
+        std::memcpy(preset->name, chunk->Data() + nameStart, static_cast<size_t>(copied));
+        preset->name[copied] = '\0';
+        const int32_t flagAt = nameStart + length;
+        preset->initialised = chunk->Data()[flagAt] != 0;
+        position = flagAt + 1;
+        if (preset->initialised) {
+            position = LoadState(chunk, position);
+            if (position > 0) {
+                preset->state.Clear();
+                SaveState(&preset->state);
+            }
+        }
+    }
+    RecallPreset(currentPresetIndex_);
+    return position;
+}
+
+const char* IEffectBase::PresetNameAt(int32_t index) const {
+    const PresetSlot* preset = presets_.Get(index);
+    return preset ? preset->name : "";
+}
+
+void IEffectBase::NotifyAllParametersChanged() {
+    RecursiveLockGuard guard(&lock_);
+    for (int32_t i = 0; i < ParameterCount(); ++i)
+        OnParameterChanged(i);
 }

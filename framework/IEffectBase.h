@@ -120,6 +120,11 @@ public:
     // processes (or bypasses) and writes every connected output's float destination, in slices of the block
     // size. Without a block size the connected outputs get silence.
     void ProcessFloatBlock(int32_t first, int32_t count, float** hostBuffers, int32_t frames, bool bypassed);
+    // The same, adding each processed sample to what the connected outputs' float destinations hold.
+    void ProcessAddToFloatOutputs(int32_t first, int32_t count, float** hostBuffers, int32_t frames);
+    // Inputs from the third on read their scratch (not connected); with three or more outputs, the outputs
+    // from the third on stay connected.
+    void DisconnectExtraInputs();
     // 64-bit host block, used in place: connected slots point at the host's buffers; processed in slices
     // of the block size so that disconnected channels' scratch is never overrun.
     void ProcessDoubleBlock(int32_t frames, bool bypassed);
@@ -135,6 +140,19 @@ public:
     bool SerializeParams(StateChunk* chunk);
     int32_t UnserializeParams(const StateChunk* chunk, int32_t position);
     bool RecallPreset(int32_t index);
+    // Every preset never stored (up to count of them) is named "Empty" and takes the current state.
+    void FillEmptyPresets(int32_t count);
+    // Stores the current state into the current preset; a non-empty name renames it.
+    void ModifyCurrentPreset(const char* name);
+    // Appends every preset: int32 name length, the name's bytes, a stored byte and, when stored, its state.
+    bool SerializePresets(StateChunk* chunk);
+    // Reads what SerializePresets wrote and recalls the current preset; the next position, or -1 when the
+    // bank ends early or holds a negative or overlong name length (the presets read so far keep their state).
+    int32_t UnserializePresets(const StateChunk* chunk, int32_t position);
+    // The preset's name; "" outside the presets.
+    const char* PresetNameAt(int32_t index) const;
+    // OnParameterChanged for every parameter in index order.
+    void NotifyAllParametersChanged();
     int32_t PresetCount() const { return presets_.Count(); }
     PresetSlot* PresetAt(int32_t index) const { return presets_.Get(index); }
     int32_t CurrentPresetIndex() const { return currentPresetIndex_; }
@@ -188,6 +206,9 @@ private:
     void ImportFloatSlice(int32_t first, int32_t count, float** hostBuffers, int32_t offset, int32_t frames);
     void ProcessSlice(int32_t frames, bool bypassed);
     void ExportFloatSlice(int32_t offset, int32_t frames);
+    void AddFloatSlice(int32_t offset, int32_t frames);
+    void ProcessFloatSlices(int32_t first, int32_t count, float** hostBuffers, int32_t frames, bool bypassed,
+                            bool add);
 
     PointerList<LegalIOEntry> legalIO_;
     RecursiveLock lock_;

@@ -38,6 +38,17 @@ public:
         return position + static_cast<int32_t>(sizeof(T));
     }
 
+    // Sets the size to n bytes (negative counts as 0), the added bytes zero; answers the previous size. A
+    // size the block cannot take leaves the chunk as it was, so callers compare Size() with n.
+    int32_t ResizeZeroFilled(int32_t n) {
+        const int32_t oldSize = buffer_.Size();
+        buffer_.Resize(n, false);
+        if (buffer_.Size() > oldSize)
+            std::memset(static_cast<uint8_t*>(buffer_.Data()) + oldSize, 0,
+                        static_cast<size_t>(buffer_.Size() - oldSize));
+        return oldSize;
+    }
+
     // Appends `size` bytes as they are and answers the new size; nothing is appended when a negative size is
     // given or the chunk cannot grow by all of them.
     int32_t PutBytes(const void* data, int32_t size) {

@@ -8,7 +8,7 @@ packages=(
   libcairo2-dev libfreetype-dev fonts-lato
   libgtest-dev libgmock-dev libbenchmark-dev
   libebur128-dev libsndfile1-dev
-  ardour
+  ardour python3
 )
 
 missing=()

@@ -99,11 +99,6 @@ bool ParseNumber(const std::string& text, double& value) {
     return true;
 }
 
-bool IsChildWindow(WindowHandle window) {
-    const unsigned style = GetStyle(window);
-    return (style & StyleChild) && !(style & StyleMdiChild);
-}
-
 } // namespace
 
 IGraphicsWin::IGraphicsWin(IEffectBase* plug) : IGraphics(plug) {}
@@ -131,30 +126,13 @@ void IGraphicsWin::Resize(int32_t width, int32_t height) {
         return;
     const int32_t dw = width - mWidth;
     const int32_t dh = height - mHeight;
+    // Tells the plug-in, whose binding has the host resize its windows (the host's windows are never
+    // resized from here).
     IGraphics::Resize(width, height);
     if (!mWindow)
         return;
     const Rect own = GetWindowRect(mWindow);
-    WindowHandle parent = nullptr;
-    WindowHandle grandparent = nullptr;
-    Rect parentRect;
-    Rect grandparentRect;
-    if (IsChildWindow(mWindow)) {
-        parent = GetParent(mWindow);
-        parentRect = GetWindowRect(parent);
-        if (parent && IsChildWindow(parent)) {
-            grandparent = GetParent(parent);
-            grandparentRect = GetWindowRect(grandparent);
-        }
-    }
     SetWindowSize(mWindow, own.Width() + dw, own.Height() + dh);
-    // The VST3 host resizes its own windows when asked through RequestEditorResize.
-    if (!mPlug || mPlug->HostApiKind() != ApiKind::Vst3) {
-        if (parent)
-            SetWindowSize(parent, parentRect.Width() + dw, parentRect.Height() + dh);
-        if (grandparent)
-            SetWindowSize(grandparent, grandparentRect.Width() + dw, grandparentRect.Height() + dh);
-    }
     const Rect all{0, 0, width, height};
     InvalidateRect(mWindow, &all, false);
     UpdateWindow(mWindow);

@@ -286,13 +286,10 @@ TEST_F(EditorWindow, WheelUsesThePointerPositionWithinTheWindow) {
     EXPECT_EQ(Only(log, "wheel"), std::vector<std::string>{"wheel corner 1"});
 }
 
-TEST_F(EditorWindow, ResizeGrowsTheParentChainOnlyForVst2) {
-    struct Case {
-        ApiKind api;
-        int parentGrowth;
-    };
-    for (const Case c : {Case{ApiKind::Vst2, 1}, Case{ApiKind::Vst3, 0}}) {
-        Restart(c.api);
+// The editor resizes its own window only; the host's windows are the binding's to ask for.
+TEST_F(EditorWindow, ResizeLeavesTheParentChainAlone) {
+    for (const ApiKind api : {ApiKind::Vst2, ApiKind::Vst3}) {
+        Restart(api);
         WindowHandle middle =
             CreateChildWindow("Host", "", StyleChild | StyleVisible, 0, 0, 1000, 700, host, nullptr, nullptr);
         WindowHandle parent = CreateChildWindow("Host", "", StyleChild | StyleVisible, 5, 5, 940, 580, middle,
@@ -302,10 +299,9 @@ TEST_F(EditorWindow, ResizeGrowsTheParentChainOnlyForVst2) {
         const uint32_t generation = editor->BackBufferGeneration();
         editor->Resize(935 + 100, 575 + 50);
         EXPECT_EQ(GetClientRect(window), (Rect{0, 0, 1035, 625}));
-        EXPECT_EQ(GetClientRect(parent), (Rect{0, 0, 940 + 100 * c.parentGrowth, 580 + 50 * c.parentGrowth}));
-        EXPECT_EQ(GetClientRect(middle),
-                  (Rect{0, 0, 1000 + 100 * c.parentGrowth, 700 + 50 * c.parentGrowth}));
-        EXPECT_EQ(GetClientRect(host), (Rect{0, 0, 1200, 800})); // the top-level window is never touched
+        EXPECT_EQ(GetClientRect(parent), (Rect{0, 0, 940, 580}));
+        EXPECT_EQ(GetClientRect(middle), (Rect{0, 0, 1000, 700}));
+        EXPECT_EQ(GetClientRect(host), (Rect{0, 0, 1200, 800}));
         EXPECT_EQ(PlugEvents(), std::vector<std::string>{"resize 1035x625"});
         EXPECT_NE(editor->BackBufferGeneration(), generation);
         EXPECT_EQ(editor->GetBackBuffer()->GetWidth(), 1035);

@@ -92,13 +92,15 @@ TEST_F(ResizeWindow, OpeningAndDraggingResizeTheWindowAndAskTheHost) {
     EXPECT_EQ(meter->resize->BaseWidth(), 935.0);
 }
 
-TEST_F(ResizeWindow, AVst2EditorGrowsItsParentWindowsToo) {
+// The host's windows belong to the host: the VST2 binding asks the host to resize them and resizes only the
+// window it was handed when the host refuses.
+TEST_F(ResizeWindow, AVst2EditorLeavesTheHostsWindowsAlone) {
     WindowHandle window = Open(ApiKind::Vst2);
     ASSERT_NE(window, nullptr);
-    // From 935 x 575 to 1500 x 800: 565 and 225 more.
-    EXPECT_EQ(GetWindowRect(parent).Width(), 1600 + 565);
-    EXPECT_EQ(GetWindowRect(parent).Height(), 1000 + 225);
-    EXPECT_EQ(GetWindowRect(grandparent).Width(), 2000 + 565);
+    EXPECT_EQ(GetClientRect(window), (Rect{0, 0, 1500, 800}));
+    EXPECT_EQ(GetWindowRect(parent).Width(), 1600);
+    EXPECT_EQ(GetWindowRect(parent).Height(), 1000);
+    EXPECT_EQ(GetWindowRect(grandparent).Width(), 2000);
 }
 
 } // namespace

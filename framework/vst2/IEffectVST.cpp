@@ -1,0 +1,856 @@
+#include "framework/vst2/IEffectVST.h"
+
+#include "framework/IParameter.h"
+#include "framework/Trace.h"
+#include "framework/graphics/IEffectGUIResize.h"
+#include "framework/graphics/IGraphics.h"
+#include "framework/vst2/ChunkHeader.h"
+#include "platform/Window.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+using namespace vst2;
+
+namespace {
+
+constexpr VstIntPtr kIdentifyAnswer = 0x4E764566; // 'NvEf'
+constexpr VstIntPtr kCockosAnswer = 0xBEEF0000;
+constexpr VstIntPtr kVendorSpecificAnswer = 0xBEEF;
+// Texts read from the host are never read beyond this many bytes.
+constexpr size_t kHostTextLimit = 256;
+
+// Copies text into a host buffer of limit bytes, cut at a whole UTF-8 character and always terminated.
+void CopyToHost(void* ptr, const char* text, size_t limit) {
+    if (!ptr || limit == 0)
+        return;
+    char* out = static_cast<char*>(ptr);
+    size_t length = text ? strnlen(text, limit) : 0;
+    if (length >= limit) {
+        length = limit - 1;
+        while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
+            --length;
+    }
+    if (length > 0)
+        std::memcpy(out, text, length);
+    out[length] = '\0';
+}
+
+// A text from the host, read up to limit - 1 bytes, in a terminated buffer of ours.
+struct HostText {
+    HostText(const void* ptr, size_t limit) {
+        const char* in = static_cast<const char*>(ptr);
+        const size_t length = strnlen(in, std::min(limit, sizeof text) - 1);
+        std::memcpy(text, in, length);
+        text[length] = '\0';
+    }
+    char text[kHostTextLimit] = {};
+};
+
+int32_t SpeakerArrangementType(int32_t channels) {
+    switch (channels) {
+    case 0:
+        return kSpeakerArrEmpty;
+    case 1:
+        return kSpeakerArrMono;
+    case 2:
+        return kSpeakerArrStereo;
+    default:
+        return kSpeakerArrUserDefined;
+    }
+}
+
+int16_t ToInt16(int32_t v) {
+    return static_cast<int16_t>(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX));
+}
+
+// A finite decimal number, read with a decimal point whatever the locale; leading blanks and '+' allowed.
+bool ParseDecimal(const char* text, double* value) {
+    while (*text == ' ' || *text == '\t')
+        ++text;
+    if (*text == '+')
+        ++text;
+    double parsed = 0.0;
+    const auto [end, error] = std::from_chars(text, text + std::strlen(text), parsed);
+    if (error != std::errc() || end == text || !std::isfinite(parsed))
+        return false;
+    *value = parsed;
+    return true;
+}
+
+template <typename Callback> auto Guarded(Callback&& callback, decltype(callback()) fallback) {
+    try {
+        return callback();
+    } catch (...) {
+        return fallback;
+    }
+}
+
+} // namespace
+
+IEffectVST::IEffectVST(audioMasterCallback host, const EffectConfig& config)
+    : IEffectBase([&] {
+          EffectConfig vst2Config = config;
+          vst2Config.apiKind = ApiKind::Vst2;
+          return vst2Config;
+      }()),
+      host_(host) {
+    effect_.magic = kEffectMagic;
+    effect_.dispatcher = VSTDispatcher;
+    effect_.process = VSTProcessAdding;
+    effect_.setParameter = VSTParamSet;
+    effect_.getParameter = VSTParamGet;
+    effect_.numPrograms = PresetCount();
+    effect_.numParams = ParameterCount();
+    effect_.numInputs = InputCount();
+    effect_.numOutputs = OutputCount();
+    effect_.flags = effFlagsCanReplacing | effFlagsProgramChunks | effFlagsCanDoubleReplacing;
+    if (LegalIO(1, -1))
+        effect_.flags |= effFlagsCanMono;
+    effect_.ioRatio = 1.0f;
+    effect_.object = this;
+    effect_.uniqueID = UniqueCode();
+    const int32_t version = Version();
+    effect_.version = (version >> 16) * 10000 + ((version >> 8) & 0xFF) * 100 + (version & 0xFF);
+    effect_.processReplacing = VSTProcessFloat;
+    effect_.processDoubleReplacing = VSTProcessDouble;
+
+    inputArrangement_.type = SpeakerArrangementType(InputCount());
+    inputArrangement_.numChannels = InputCount();
+    outputArrangement_.type = SpeakerArrangementType(OutputCount());
+    outputArrangement_.numChannels = OutputCount();
+
+    for (int32_t i = 0; i < InputCount(); ++i)
+        InputChannelAt(i)->connected = true;
+    for (int32_t i = 0; i < OutputCount(); ++i)
+        OutputChannelAt(i)->connected = true;
+    blockInputs_ = std::make_unique<float*[]>(static_cast<size_t>(InputCount()) + 1);
+    savedInputConnected_ = std::make_unique<bool[]>(static_cast<size_t>(InputCount()) + 1);
+    savedOutputConnected_ = std::make_unique<bool[]>(static_cast<size_t>(OutputCount()) + 1);
+    IEffectBase::ChangeBlockSize(1024);
+}
+
+IEffectVST::~IEffectVST() {
+    // The editor's window is a child of the host's window: it goes first.
+    if (Editor() && Editor()->IsWindowOpen())
+        Editor()->CloseWindow();
+    parentWindow_.Release();
+}
+
+IEffectVST* IEffectVST::FromEffect(AEffect* effect) {
+    if (!effect || effect->magic != kEffectMagic)
+        return nullptr;
+    return static_cast<IEffectVST*>(effect->object);
+}
+
+VstIntPtr IEffectVST::CallHost(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
+    return host_ ? host_(&effect_, opcode, index, value, ptr, opt) : 0;
+}
+
+// ---- Effect-record callbacks ----
+
+VstIntPtr IEffectVST::VSTDispatcher(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
+                                    void* ptr, float opt) {
+    return Guarded(
+        [&]() -> VstIntPtr {
+            IEffectVST* self = FromEffect(effect);
+            if (!self)
+                return 0;
+            if (opcode == effClose) {
+                {
+                    RecursiveLockGuard guard(self->PluginLock());
+                    self->CloseEditor();
+                }
+                // The lock is a member: nothing touches it once the object is gone.
+                delete self;
+                return 0;
+            }
+            if (opcode == effEditIdle) {
+                // Drawing takes the editor's own lock; the plug-in lock stays free for the audio thread.
+                self->EditIdle();
+                return 0;
+            }
+            RecursiveLockGuard guard(self->PluginLock());
+            return self->Dispatch(opcode, index, value, ptr, opt);
+        },
+        VstIntPtr{0});
+}
+
+void IEffectVST::VSTProcessAdding(AEffect* effect, float** inputs, float** outputs, VstInt32 frames) {
+    Guarded(
+        [&] {
+            IEffectVST* self = FromEffect(effect);
+            if (!self || frames <= 0)
+                return 0;
+            RecursiveLockGuard guard(self->PluginLock());
+            self->BeginBlock(inputs, outputs, Precision::Float);
+            self->ProcessAddToFloatOutputs(0, self->InputCount(), self->blockInputs_.get(), frames);
+            self->EndBlock();
+            return 0;
+        },
+        0);
+}
+
+void IEffectVST::VSTProcessFloat(AEffect* effect, float** inputs, float** outputs, VstInt32 frames) {
+    Guarded(
+        [&] {
+            IEffectVST* self = FromEffect(effect);
+            if (!self || frames <= 0)
+                return 0;
+            RecursiveLockGuard guard(self->PluginLock());
+            self->BeginBlock(inputs, outputs, Precision::Float);
+            self->ProcessFloatBlock(0, self->InputCount(), self->blockInputs_.get(), frames, false);
+            self->EndBlock();
+            return 0;
+        },
+        0);
+}
+
+void IEffectVST::VSTProcessDouble(AEffect* effect, double** inputs, double** outputs, VstInt32 frames) {
+    Guarded(
+        [&] {
+            IEffectVST* self = FromEffect(effect);
+            if (!self || frames <= 0)
+                return 0;
+            RecursiveLockGuard guard(self->PluginLock());
+            self->BeginBlock(inputs, outputs, Precision::Double);
+            self->ProcessDoubleBlock(frames, false);
+            self->EndBlock();
+            return 0;
+        },
+        0);
+}
+
+float IEffectVST::VSTParamGet(AEffect* effect, VstInt32 index) {
+    return Guarded(
+        [&] {
+            IEffectVST* self = FromEffect(effect);
+            if (!self)
+                return 0.0f;
+            RecursiveLockGuard guard(self->PluginLock());
+            IParameter* parameter = self->ParameterAt(index);
+            return parameter ? static_cast<float>(parameter->NormalizedValue()) : 0.0f;
+        },
+        0.0f);
+}
+
+void IEffectVST::VSTParamSet(AEffect* effect, VstInt32 index, float value) {
+    Guarded(
+        [&] {
+            IEffectVST* self = FromEffect(effect);
+            if (!self || std::isnan(value))
+                return 0;
+            RecursiveLockGuard guard(self->PluginLock());
+            IParameter* parameter = self->ParameterAt(index);
+            if (!parameter)
+                return 0;
+            const double normalised = std::clamp(static_cast<double>(value), 0.0, 1.0);
+            if (self->Editor())
+                self->Editor()->SetControlsFromPlug(index, normalised, true);
+            parameter->SetFromNormalized(normalised);
+            self->OnParameterChanged(index);
+            return 0;
+        },
+        0);
+}
+
+// ---- Processing ----
+
+template <typename Sample>
+void IEffectVST::BeginBlock(Sample** inputs, Sample** outputs, Precision precision) {
+    if (TakesMidi())
+        CallHost(audioMasterWantMidi);
+    // Connected channels take the host's buffers in order; a channel whose buffer is null is disconnected
+    // for this block and reads silence.
+    int32_t next = 0;
+    int32_t taken = 0;
+    for (int32_t i = 0; i < InputCount(); ++i) {
+        InputChannel* channel = InputChannelAt(i);
+        savedInputConnected_[i] = channel->connected;
+        if (!channel->connected)
+            continue;
+        Sample* buffer = inputs ? inputs[next] : nullptr;
+        ++next;
+        if (!buffer) {
+            channel->connected = false;
+            if (channel->Scratch())
+                std::fill_n(channel->Scratch(), BlockSize(), 0.0);
+            *channel->source = channel->Scratch();
+            continue;
+        }
+        if (precision == Precision::Double)
+            *channel->source = reinterpret_cast<double*>(buffer);
+        else
+            blockInputs_[taken++] = reinterpret_cast<float*>(buffer);
+    }
+    next = 0;
+    for (int32_t i = 0; i < OutputCount(); ++i) {
+        OutputChannel* channel = OutputChannelAt(i);
+        savedOutputConnected_[i] = channel->connected;
+        channel->floatDestination = nullptr;
+        if (!channel->connected)
+            continue;
+        Sample* buffer = outputs ? outputs[next] : nullptr;
+        ++next;
+        if (!buffer) {
+            channel->connected = false;
+            *channel->destination = channel->Scratch();
+        } else if (precision == Precision::Double) {
+            *channel->destination = reinterpret_cast<double*>(buffer);
+        } else {
+            channel->floatDestination = reinterpret_cast<float*>(buffer);
+            *channel->destination = channel->Scratch();
+        }
+    }
+}
+
+void IEffectVST::EndBlock() {
+    for (int32_t i = 0; i < InputCount(); ++i) {
+        InputChannel* channel = InputChannelAt(i);
+        channel->connected = savedInputConnected_[i];
+        *channel->source = channel->Scratch();
+    }
+    for (int32_t i = 0; i < OutputCount(); ++i) {
+        OutputChannel* channel = OutputChannelAt(i);
+        channel->connected = savedOutputConnected_[i];
+        *channel->destination = channel->Scratch();
+        channel->floatDestination = nullptr;
+    }
+}
+
+// ---- Dispatcher ----
+
+VstIntPtr IEffectVST::Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
+    switch (opcode) {
+    case effOpen:
+        InitForHost();
+        NotifyAllParametersChanged();
+        return 0;
+    case effSetProgram:
+        if (!StateChunks())
+            ModifyCurrentPreset(nullptr);
+        if (value >= 0 && value < PresetCount())
+            RecallPreset(static_cast<int32_t>(value));
+        return 0;
+    case effGetProgram:
+        return CurrentPresetIndex();
+    case effSetProgramName:
+        if (ptr) {
+            const HostText name(ptr, kVstMaxProgNameLen);
+            ModifyCurrentPreset(name.text);
+            OnPresetsChanged();
+        }
+        return 0;
+    case effGetProgramName:
+        CopyToHost(ptr, PresetNameAt(CurrentPresetIndex()), kVstMaxProgNameLen);
+        return 0;
+    case effGetParamLabel:
+        if (IParameter* parameter = ParameterAt(index))
+            CopyToHost(ptr, parameter->HostUnitLabel(), kVstMaxParamStrLen);
+        return 0;
+    case effGetParamDisplay:
+        if (IParameter* parameter = ParameterAt(index); parameter && ptr) {
+            char text[IParameter::kDisplayTextSize];
+            parameter->FormatDisplayTextFor(parameter->Value(), false, text, true);
+            CopyToHost(ptr, text, kVstMaxParamStrLen);
+        }
+        return 0;
+    case effGetParamName:
+        if (IParameter* parameter = ParameterAt(index))
+            CopyToHost(ptr, parameter->Name(), kParamNameBytes);
+        return 0;
+    case effSetSampleRate:
+        if (std::isfinite(opt) && opt > 0.0f) {
+            SetSampleRate(opt);
+            OnProcessingReset();
+        }
+        return 0;
+    case effSetBlockSize:
+        if (value > 0 && value <= kMaxBlockSize && ChangeBlockSize(static_cast<int32_t>(value)))
+            OnProcessingReset();
+        return 0;
+    case effMainsChanged:
+        OnActiveChanged(value != 0);
+        if (value == 0)
+            OnProcessingReset();
+        return 0;
+    case effEditGetRect:
+        if (!ptr || !Editor())
+            return 0;
+        *static_cast<ERect**>(ptr) = &editRect_;
+        return 1;
+    case effEditOpen:
+        return OpenEditor(ptr) ? 1 : 0;
+    case effEditClose:
+        if (!Editor())
+            return 0;
+        CloseEditor();
+        return 1;
+    case effIdentify:
+        return kIdentifyAnswer;
+    case effGetChunk:
+        return GetChunk(index, ptr);
+    case effSetChunk:
+        return SetChunk(index, value, ptr);
+    case effProcessEvents:
+        return ProcessEvents(ptr);
+    case effCanBeAutomated:
+        return 1;
+    case effString2Parameter:
+        return StringToParameter(index, static_cast<const char*>(ptr));
+    case effGetProgramNameIndexed: {
+        if (!ptr)
+            return 0;
+        const char* name = PresetNameAt(index);
+        CopyToHost(ptr, name, kVstMaxProgNameLen);
+        return name[0] != '\0' ? 1 : 0;
+    }
+    case effGetInputProperties:
+        return PinProperties(index, ptr, true);
+    case effGetOutputProperties:
+        return PinProperties(index, ptr, false);
+    case effGetPlugCategory:
+        return IsInstrument() ? kPlugCategSynth : kPlugCategEffect;
+    case effSetSpeakerArrangement:
+        ApplySpeakerArrangement(reinterpret_cast<const VstSpeakerArrangement*>(value), true);
+        ApplySpeakerArrangement(static_cast<const VstSpeakerArrangement*>(ptr), false);
+        return 1;
+    case effGetEffectName:
+        CopyToHost(ptr, EffectName(), kVstMaxEffectNameLen);
+        return ptr ? 1 : 0;
+    case effGetVendorString:
+        CopyToHost(ptr, MakerName(), kVstMaxVendorStrLen);
+        return ptr ? 1 : 0;
+    case effGetProductString:
+        CopyToHost(ptr, ProductName(), kVstMaxProductStrLen);
+        return ptr ? 1 : 0;
+    case effGetVendorVersion:
+        return effect_.version;
+    case effVendorSpecific:
+        return VendorSpecific(index, value, ptr, opt);
+    case effCanDo:
+        return CanDo(static_cast<const char*>(ptr));
+    case effGetTailSize:
+        return TailSize();
+    case effGetVstVersion:
+        return kVstVersion;
+    case effGetMidiKeyName: {
+        if (!ptr)
+            return 0;
+        auto* key = static_cast<MidiKeyName*>(ptr);
+        char name[sizeof key->keyName] = {};
+        const bool named = NameForMidiNote(key->thisKeyNumber, name);
+        name[sizeof name - 1] = '\0';
+        CopyToHost(key->keyName, name, sizeof key->keyName);
+        return named ? 1 : 0;
+    }
+    case effGetSpeakerArrangement:
+        if (value)
+            *reinterpret_cast<VstSpeakerArrangement**>(value) = &inputArrangement_;
+        if (ptr)
+            *static_cast<VstSpeakerArrangement**>(ptr) = &outputArrangement_;
+        return 1;
+    default:
+        // effEditIdle and effIdle do nothing here; effSetBypass: the VST2 library has no bypass.
+        return 0;
+    }
+}
+
+VstIntPtr IEffectVST::StringToParameter(VstInt32 index, const char* ptr) {
+    IParameter* parameter = ParameterAt(index);
+    if (!parameter)
+        return 0;
+    if (!ptr)
+        return 1;
+    const HostText text(ptr, kHostTextLimit);
+    double value = 0.0;
+    if (parameter->DisplayTextCount() == 0) {
+        if (!ParseDecimal(text.text, &value))
+            return 0;
+        if (parameter->NegateDisplay())
+            value = -value;
+    } else {
+        bool found = false;
+        for (int32_t i = 0; i < parameter->DisplayTextCount() && !found; ++i) {
+            const DisplayTextEntry* entry = parameter->DisplayTextAt(i);
+            if (std::strncmp(entry->text, text.text, sizeof entry->text) == 0) {
+                value = entry->value;
+                found = true;
+            }
+        }
+        if (!found)
+            return 0;
+    }
+    if (Editor())
+        Editor()->SetControlsFromPlug(index, value, false);
+    parameter->Set(value);
+    OnParameterChanged(index);
+    return 1;
+}
+
+VstIntPtr IEffectVST::PinProperties(VstInt32 index, void* ptr, bool inputs) {
+    const int32_t count = inputs ? InputCount() : OutputCount();
+    if (!ptr || index < 0 || index >= count)
+        return 0;
+    auto* pin = static_cast<VstPinProperties*>(ptr);
+    pin->flags = kVstPinIsActive;
+    if (index % 2 == 0 && index + 1 < count)
+        pin->flags |= kVstPinIsStereo;
+    GrowableString* own = (inputs ? InputBusLabels() : OutputBusLabels()).Get(index);
+    char label[kVstMaxLabelLen];
+    if (own && own->Get()[0] != '\0')
+        std::snprintf(label, sizeof label, "%s", own->Get());
+    else
+        std::snprintf(label, sizeof label, "%s %d", inputs ? "Input" : "Output", index + 1);
+    CopyToHost(pin->label, label, sizeof pin->label);
+    return 1;
+}
+
+VstIntPtr IEffectVST::ProcessEvents(const void* ptr) {
+    if (!ptr)
+        return 0;
+    const auto* events = static_cast<const VstEvents*>(ptr);
+    for (VstInt32 i = 0; i < events->numEvents; ++i) {
+        const VstEvent* event = events->events[i];
+        if (!event)
+            continue;
+        if (event->type == kVstMidiType) {
+            const auto* midi = reinterpret_cast<const VstMidiEvent*>(event);
+            MidiMessage message;
+            message.sampleOffset = midi->deltaFrames;
+            message.status = static_cast<uint8_t>(midi->midiData[0]);
+            message.data1 = static_cast<uint8_t>(midi->midiData[1]);
+            message.data2 = static_cast<uint8_t>(midi->midiData[2]);
+            OnMidiMessage(&message);
+        } else if (event->type == kVstSysExType) {
+            const auto* sysex = reinterpret_cast<const VstMidiSysexEvent*>(event);
+            if (sysex->dumpBytes < 0 || (sysex->dumpBytes > 0 && !sysex->sysexDump))
+                continue;
+            SysExMessage message;
+            message.sampleOffset = sysex->deltaFrames;
+            message.size = sysex->dumpBytes;
+            message.data = reinterpret_cast<const uint8_t*>(sysex->sysexDump);
+            OnSysExMessage(&message);
+        }
+    }
+    return 1;
+}
+
+VstIntPtr IEffectVST::VendorSpecific(VstInt32 index, VstIntPtr value, void* ptr, float opt) {
+    IParameter* parameter =
+        value >= 0 && value < ParameterCount() ? ParameterAt(static_cast<int32_t>(value)) : nullptr;
+    if (index == 7) {
+        if (!ptr)
+            return 0;
+        if (parameter) {
+            char text[IParameter::kDisplayTextSize];
+            parameter->FormatDisplayTextFor(opt, true, text, true);
+            CopyToHost(ptr, text, kVstMaxParamStrLen);
+        }
+        return kVendorSpecificAnswer;
+    }
+    if (index == 8)
+        return parameter && parameter->Kind() != ParameterKind::Double ? kVendorSpecificAnswer : 0;
+    return 0;
+}
+
+VstIntPtr IEffectVST::CanDo(const char* ptr) {
+    if (!ptr)
+        return 0;
+    const HostText text(ptr, kHostTextLimit);
+    TraceCall("IEffectVST::VSTDispatcher", 1394, "VSTCanDo(%s)", text.text);
+    const auto is = [&](const char* name) { return std::strcmp(text.text, name) == 0; };
+    if (is("receiveVstTimeInfo"))
+        return 1;
+    if (TakesMidi() && (is("sendVstEvents") || is("sendVstMidiEvent") || is("receiveVstEvents") ||
+                        is("receiveVstMidiEvent")))
+        return 1;
+    if (is("hasCockosExtensions") || is("hasCockosViewAsConfig"))
+        return kCockosAnswer;
+    return 0;
+}
+
+void IEffectVST::ApplySpeakerArrangement(const VstSpeakerArrangement* arrangement, bool inputs) {
+    if (!arrangement)
+        return;
+    const int32_t n = std::max(arrangement->numChannels, 0);
+    const int32_t count = inputs ? InputCount() : OutputCount();
+    for (int32_t i = 0; i < count; ++i) {
+        if (inputs) {
+            InputChannel* channel = InputChannelAt(i);
+            channel->connected = i < n;
+            *channel->source = channel->Scratch();
+        } else {
+            OutputChannel* channel = OutputChannelAt(i);
+            channel->connected = i < n;
+            *channel->destination = channel->Scratch();
+        }
+    }
+}
+
+// ---- Editor ----
+
+bool IEffectVST::OpenEditor(void* parent) {
+    IGraphics* editor = Editor();
+    if (!editor)
+        return false;
+    platform::WindowHandle window =
+        parentWindow_.Adopt(reinterpret_cast<uintptr_t>(parent), editor->Width(), editor->Height());
+    if (!window || !editor->OpenWindow(window)) {
+        parentWindow_.Release();
+        return false;
+    }
+    OnEditorOpened();
+    if (GUIResize())
+        GUIResize()->OnEditorOpen();
+    return true;
+}
+
+void IEffectVST::CloseEditor() {
+    IGraphics* editor = Editor();
+    if (!editor || !editor->IsWindowOpen()) {
+        parentWindow_.Release();
+        return;
+    }
+    OnEditorClosed();
+    editor->CloseWindow();
+    parentWindow_.Release();
+}
+
+void IEffectVST::EditIdle() {
+    if (!Editor() || !Editor()->IsWindowOpen())
+        return;
+    // A window on a windowing system reads its events and paints from its task; the platform core's own
+    // messages and timers follow.
+    runLoop_.RunTasks();
+    platform::PumpMessages();
+}
+
+// ---- Chunks ----
+
+VstIntPtr IEffectVST::GetChunk(VstInt32 index, void* ptr) {
+    if (!ptr)
+        return 0;
+    StateChunk* chunk = index == 0 ? &bankChunk_ : &programChunk_;
+    WriteChunkHeader(chunk);
+    bool ok;
+    if (index != 0) {
+        ok = SaveState(chunk);
+    } else {
+        ModifyCurrentPreset(nullptr);
+        ok = SerializePresets(chunk);
+    }
+    if (!ok || chunk->Size() <= 0)
+        return 0;
+    *static_cast<void**>(ptr) = chunk->Data();
+    return chunk->Size();
+}
+
+VstIntPtr IEffectVST::SetChunk(VstInt32 index, VstIntPtr size, const void* bytes) {
+    if (!bytes || size <= 0 || size > INT32_MAX)
+        return 0;
+    StateChunk* chunk = index == 0 ? &bankChunk_ : &programChunk_;
+    const int32_t n = static_cast<int32_t>(size);
+    // The host may hand back the very bytes effGetChunk gave it (or bytes inside either buffer): copy them
+    // aside before the buffer is resized under them.
+    std::vector<uint8_t> aside;
+    const auto within = [&](const StateChunk& buffer) {
+        const auto* begin = buffer.Data();
+        const auto* p = static_cast<const uint8_t*>(bytes);
+        return begin && p >= begin && p < begin + buffer.Size();
+    };
+    if (within(programChunk_) || within(bankChunk_)) {
+        aside.assign(static_cast<const uint8_t*>(bytes), static_cast<const uint8_t*>(bytes) + n);
+        bytes = aside.data();
+    }
+    const int32_t previous = chunk->ResizeZeroFilled(n);
+    if (chunk->Size() != n) {
+        chunk->ResizeZeroFilled(previous);
+        return 0;
+    }
+    std::memcpy(chunk->Data(), bytes, static_cast<size_t>(n));
+
+    int32_t position = 0;
+    const int32_t version = ReadChunkHeader(chunk, &position);
+    if (position >= 0) {
+        if (index == 0 && version >= kChunkVersion) {
+            position = UnserializePresets(chunk, position);
+        } else {
+            position = LoadState(chunk, position);
+            ModifyCurrentPreset(nullptr);
+        }
+    }
+    if (position < 0)
+        return 0;
+    RefreshParameterControls();
+    return 1;
+}
+
+// ---- Host services ----
+
+void IEffectVST::BeginParameterEdit(int32_t index) {
+    CallHost(audioMasterBeginEdit, index);
+}
+
+void IEffectVST::PerformParameterEdit(int32_t index, double normalised) {
+    CallHost(audioMasterAutomate, index, 0, nullptr, static_cast<float>(normalised));
+}
+
+void IEffectVST::EndParameterEdit(int32_t index) {
+    CallHost(audioMasterEndEdit, index);
+}
+
+void IEffectVST::NotifyHostProgramChanged() {
+    CallHost(audioMasterUpdateDisplay);
+}
+
+bool IEffectVST::IsOfflineRender() {
+    return CallHost(audioMasterGetCurrentProcessLevel) == kVstProcessLevelOffline;
+}
+
+const VstTimeInfo* IEffectVST::HostTime(VstInt32 filter) {
+    return reinterpret_cast<const VstTimeInfo*>(CallHost(audioMasterGetTime, 0, filter));
+}
+
+int32_t IEffectVST::CurrentSamplePosition() {
+    const VstTimeInfo* time = HostTime(0);
+    if (!time || !(time->samplePos >= 0.0))
+        return 0;
+    return static_cast<int32_t>(std::min(std::trunc(time->samplePos + 0.5), double{INT32_MAX}));
+}
+
+double IEffectVST::CurrentTempo() {
+    const VstTimeInfo* time = HostTime(kVstTempoValid);
+    if (!time || !(time->flags & kVstTempoValid) || !(time->tempo >= 0.0) || !std::isfinite(time->tempo))
+        return 0.0;
+    return time->tempo;
+}
+
+void IEffectVST::CurrentTimeSignature(int32_t* numerator, int32_t* denominator) {
+    *numerator = 0;
+    *denominator = 0;
+    const VstTimeInfo* time = HostTime(kVstTimeSigValid);
+    if (time && (time->flags & kVstTimeSigValid) && time->timeSigNumerator >= 0 &&
+        time->timeSigDenominator >= 0) {
+        *numerator = time->timeSigNumerator;
+        *denominator = time->timeSigDenominator;
+    }
+}
+
+void IEffectVST::FillTransportInfo(TransportInfo* info) {
+    const VstTimeInfo* time =
+        HostTime(kVstPpqPosValid | kVstTempoValid | kVstBarsValid | kVstCyclePosValid | kVstTimeSigValid);
+    if (!time || !info)
+        return;
+    // The sample position and the transport bits carry no validity flag: a host that answers reports them.
+    if (std::isfinite(time->samplePos))
+        info->samplePosition = time->samplePos;
+    info->playing = (time->flags & kVstTransportPlaying) != 0;
+    info->looping = (time->flags & kVstTransportCycleActive) != 0;
+    const auto valid = [&](VstInt32 flag) { return (time->flags & flag) != 0; };
+    const auto atLeastZero = [](double v) { return std::isfinite(v) && v >= 0.0; };
+    if (valid(kVstPpqPosValid) && atLeastZero(time->ppqPos))
+        info->musicalPosition = time->ppqPos;
+    if (valid(kVstTempoValid) && atLeastZero(time->tempo) && time->tempo > 0.0)
+        info->tempo = time->tempo;
+    if (valid(kVstBarsValid) && atLeastZero(time->barStartPos))
+        info->lastBarPosition = time->barStartPos;
+    if (valid(kVstCyclePosValid) && atLeastZero(time->cycleStartPos) && atLeastZero(time->cycleEndPos)) {
+        info->loopStart = time->cycleStartPos;
+        info->loopEnd = time->cycleEndPos;
+    }
+    if (valid(kVstTimeSigValid) && time->timeSigNumerator > 0 && time->timeSigDenominator > 0) {
+        info->numerator = time->timeSigNumerator;
+        info->denominator = time->timeSigDenominator;
+    }
+}
+
+HostId IEffectVST::QueryHostId() {
+    if (StoredHostId() != kHostUnknown)
+        return StoredHostId();
+    char product[256] = {};
+    CallHost(audioMasterGetProductString, 0, 0, product);
+    product[sizeof product - 1] = '\0';
+    int32_t hostVersion = 0;
+    if (product[0] != '\0') {
+        const VstIntPtr d = CallHost(audioMasterGetVendorVersion);
+        const int64_t version = d < 0 ? 0 : (d / 10000) * 65536 + ((d % 10000) / 100) * 256 + d % 100;
+        hostVersion = version <= INT32_MAX ? static_cast<int32_t>(version) : 0;
+    }
+    const HostId id = HostIdFromName(product);
+    SetHostId(id);
+    SetHostVersion(hostVersion);
+    return id;
+}
+
+void IEffectVST::RequestEditorResize(int32_t width, int32_t height) {
+    if (!Editor())
+        return;
+    editRect_ = ERect{0, 0, ToInt16(height), ToInt16(width)};
+    // The host resizes its window when it can; otherwise the window it handed over is resized here.
+    if (CallHost(audioMasterSizeWindow, width, height) != 1)
+        parentWindow_.Resize(width, height);
+    OnEditorResized();
+}
+
+void IEffectVST::InitForHost() {
+    if (hostSetUpDone_)
+        return;
+    hostSetUpDone_ = true;
+    const HostId id = QueryHostId();
+    if (id == 15 || id == 17 || id == 18 || id == 20)
+        DisconnectExtraInputs();
+    effect_.numInputs = InputCount();
+    effect_.numOutputs = OutputCount();
+    inputArrangement_.numChannels = InputCount();
+    outputArrangement_.numChannels = OutputCount();
+    OnHostDetected();
+}
+
+void IEffectVST::AttachEditor(IGraphics* editor) {
+    if (!editor)
+        return;
+    IEffectBase::AttachEditor(editor);
+    effect_.flags |= effFlagsHasEditor;
+    editRect_ = ERect{0, 0, ToInt16(editor->Height()), ToInt16(editor->Width())};
+}
+
+void IEffectVST::ChangeLatency(int32_t frames) {
+    IEffectBase::ChangeLatency(frames);
+    effect_.initialDelay = Latency();
+}
+
+bool IEffectVST::SendMidiToHost(const MidiMessage* message) {
+    if (!message)
+        return false;
+    VstMidiEvent midi{};
+    midi.type = kVstMidiType;
+    midi.byteSize = sizeof(VstMidiEvent);
+    midi.deltaFrames = message->sampleOffset;
+    midi.midiData[0] = static_cast<char>(message->status);
+    midi.midiData[1] = static_cast<char>(message->data1);
+    midi.midiData[2] = static_cast<char>(message->data2);
+    VstEvents events{};
+    events.numEvents = 1;
+    events.events[0] = reinterpret_cast<VstEvent*>(&midi);
+    return CallHost(audioMasterProcessEvents, 0, 0, &events) == 1;
+}
+
+bool IEffectVST::SendSysExToHost(const SysExMessage* message) {
+    if (!message)
+        return false;
+    VstMidiSysexEvent sysex{};
+    sysex.type = kVstSysExType;
+    sysex.byteSize = sizeof(VstMidiSysexEvent);
+    sysex.deltaFrames = message->sampleOffset;
+    sysex.dumpBytes = message->size;
+    sysex.sysexDump = reinterpret_cast<char*>(const_cast<uint8_t*>(message->data));
+    VstEvents events{};
+    events.numEvents = 1;
+    events.events[0] = reinterpret_cast<VstEvent*>(&sysex);
+    return CallHost(audioMasterProcessEvents, 0, 0, &events) == 1;
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "framework/IEffectBase.h"
+#include "framework/StateChunk.h"
+#include "framework/vst2/HostParentWindow.h"
+#include "framework/vst2/IdleRunLoop.h"
+#include "platform/vst2/Vst2Abi.h"
+
+#include <cstdint>
+#include <memory>
+
+// The framework's VST 2.4 wrapper of IEffectBase: the effect record the host holds, its dispatcher, process
+// and parameter callbacks, the host services through the host callback, and the program and bank chunks.
+// A plug-in class derives from it; each library defines CreateEffectInstance (VstEntry.h) to create it.
+class IEffectVST : public IEffectBase {
+public:
+    // Limits of the texts copied into host buffers, bytes with the terminator. Parameter names get more than
+    // the published 8 bytes (every host gives them a larger buffer), as much as a parameter name holds.
+    static constexpr int32_t kParamNameBytes = 32;
+    // Block sizes above this are refused as absurd (the old block size stays).
+    static constexpr int32_t kMaxBlockSize = 1 << 20;
+
+    // The configuration's interface kind becomes Vst2.
+    IEffectVST(vst2::audioMasterCallback host, const EffectConfig& config);
+    ~IEffectVST() override;
+
+    vst2::AEffect* Effect() { return &effect_; }
+    // The run loop an editor window on a windowing system registers its task with; effEditIdle runs it.
+    IdleRunLoop& EditorRunLoop() { return runLoop_; }
+    // The object behind an effect record, null for a record this wrapper did not fill.
+    static IEffectVST* FromEffect(vst2::AEffect* effect);
+
+    // Host services.
+    void BeginParameterEdit(int32_t index) override;
+    void PerformParameterEdit(int32_t index, double normalised) override;
+    void EndParameterEdit(int32_t index) override;
+    void NotifyHostProgramChanged() override;
+    bool IsOfflineRender() override;
+    int32_t CurrentSamplePosition() override;
+    double CurrentTempo() override;
+    void CurrentTimeSignature(int32_t* numerator, int32_t* denominator) override;
+    void FillTransportInfo(TransportInfo* info) override;
+    HostId QueryHostId() override;
+    void RequestEditorResize(int32_t width, int32_t height) override;
+    void InitForHost() override;
+    void AttachEditor(IGraphics* editor) override;
+    void ChangeLatency(int32_t frames) override;
+    bool SendMidiToHost(const MidiMessage* message) override;
+    bool SendSysExToHost(const SysExMessage* message) override;
+
+    // The effect record's callbacks. No exception leaves them.
+    static vst2::VstIntPtr VSTDispatcher(vst2::AEffect* effect, vst2::VstInt32 opcode, vst2::VstInt32 index,
+                                         vst2::VstIntPtr value, void* ptr, float opt);
+    static void VSTProcessAdding(vst2::AEffect* effect, float** inputs, float** outputs,
+                                 vst2::VstInt32 frames);
+    static void VSTProcessFloat(vst2::AEffect* effect, float** inputs, float** outputs,
+                                vst2::VstInt32 frames);
+    static void VSTProcessDouble(vst2::AEffect* effect, double** inputs, double** outputs,
+                                 vst2::VstInt32 frames);
+    static float VSTParamGet(vst2::AEffect* effect, vst2::VstInt32 index);
+    static void VSTParamSet(vst2::AEffect* effect, vst2::VstInt32 index, float value);
+
+protected:
+    // One dispatcher call under the plug-in lock (effClose and effEditIdle are handled before it).
+    vst2::VstIntPtr Dispatch(vst2::VstInt32 opcode, vst2::VstInt32 index, vst2::VstIntPtr value, void* ptr,
+                             float opt);
+    vst2::VstIntPtr CallHost(vst2::VstInt32 opcode, vst2::VstInt32 index = 0, vst2::VstIntPtr value = 0,
+                             void* ptr = nullptr, float opt = 0.0f);
+
+private:
+    enum class Precision { Float, Double };
+
+    vst2::VstIntPtr GetChunk(vst2::VstInt32 index, void* ptr);
+    vst2::VstIntPtr SetChunk(vst2::VstInt32 index, vst2::VstIntPtr size, const void* bytes);
+    vst2::VstIntPtr StringToParameter(vst2::VstInt32 index, const char* text);
+    vst2::VstIntPtr PinProperties(vst2::VstInt32 index, void* ptr, bool inputs);
+    vst2::VstIntPtr ProcessEvents(const void* ptr);
+    vst2::VstIntPtr VendorSpecific(vst2::VstInt32 index, vst2::VstIntPtr value, void* ptr, float opt);
+    vst2::VstIntPtr CanDo(const char* text);
+    void ApplySpeakerArrangement(const vst2::VstSpeakerArrangement* arrangement, bool inputs);
+    bool OpenEditor(void* parent);
+    void CloseEditor();
+    void EditIdle();
+    const vst2::VstTimeInfo* HostTime(vst2::VstInt32 filter);
+
+    // Connects the host's buffers of one block: null buffers count as disconnected channels for the block.
+    template <typename Sample> void BeginBlock(Sample** inputs, Sample** outputs, Precision precision);
+    void EndBlock();
+
+    vst2::ERect editRect_{};
+    vst2::audioMasterCallback host_;
+    vst2::VstSpeakerArrangement inputArrangement_{};
+    vst2::VstSpeakerArrangement outputArrangement_{};
+    bool hostSetUpDone_ = false;
+    StateChunk programChunk_;
+    StateChunk bankChunk_;
+    vst2::AEffect effect_{};
+    HostParentWindow parentWindow_;
+    IdleRunLoop runLoop_;
+    // Per block: the host's input buffers of the channels that read one, and the connected flags the block
+    // changed (sized at construction, so processing allocates nothing).
+    std::unique_ptr<float*[]> blockInputs_;
+    std::unique_ptr<bool[]> savedInputConnected_;
+    std::unique_ptr<bool[]> savedOutputConnected_;
+};

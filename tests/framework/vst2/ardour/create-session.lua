@@ -1,0 +1,21 @@
+-- Creates a session with one track holding the VST2 plug-in PLUGIN_NAME, rolls over the Dummy backend's sine
+-- wave for a second, stops and saves.
+local backend = AudioEngine:set_backend("None (Dummy)", "", "")
+backend:set_driver("10x Speed")
+backend:set_device_name("Sine Wave")
+local s = create_session(os.getenv("SESSION_DIR"), "vst2", 48000)
+assert(s, "the session could not be created")
+local tr = Session:new_audio_track(2, 2, nil, 1, "T", ARDOUR.PresentationInfo.max_order,
+                                   ARDOUR.TrackMode.Normal, true):front()
+local proc = ARDOUR.LuaAPI.new_plugin(Session, os.getenv("PLUGIN_NAME"), ARDOUR.PluginType.LXVST, "")
+assert(not proc:isnil(), "the plug-in was not found")
+tr:add_processor_by_index(proc, 0, nil, true)
+tr:monitoring_control():set_value(ARDOUR.MonitorChoice.MonitorInput, PBD.GroupControlDisposition.NoGroup)
+Session:request_roll(ARDOUR.TransportRequestSource.TRS_UI)
+ARDOUR.LuaAPI.usleep(1000000)
+assert(Session:transport_rolling(), "the transport did not roll")
+Session:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
+ARDOUR.LuaAPI.usleep(200000)
+Session:save_state("", false, false, false, false, false)
+close_session()
+print("created")

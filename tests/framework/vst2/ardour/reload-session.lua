@@ -1,0 +1,11 @@
+-- Loads the session that create-session.lua saved, checks that the plug-in is on its track, and saves again.
+local backend = AudioEngine:set_backend("None (Dummy)", "", "")
+backend:set_driver("10x Speed")
+local s = load_session(os.getenv("SESSION_DIR"), "vst2")
+assert(s, "the session could not be loaded")
+local proc = Session:route_by_name("T"):nth_plugin(0)
+assert(not proc:isnil(), "the plug-in is missing after loading")
+assert(proc:name() == os.getenv("PLUGIN_NAME"), "another plug-in: " .. proc:name())
+Session:save_state("", false, false, false, false, false)
+close_session()
+print("reloaded")

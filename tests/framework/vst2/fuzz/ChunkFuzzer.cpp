@@ -1,0 +1,77 @@
+// Hands any bytes to the stand-in plug-in as a program chunk or a bank chunk (first byte: bit 0 set for a
+// bank), then saves both kinds, checks that a saved chunk loads again to the same bytes, processes a block
+// and, when bit 1 of the first byte is set, opens the editor and lets it draw. (Every editor opening keeps a
+// little window memory in the platform layer, which slows the fuzzer's leak checks; hence only on request.)
+
+#include "framework/vst2/VstEntry.h"
+#include "platform/Headless.h"
+#include "tests/framework/vst2/StandInEffect.h"
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+vst2::VstIntPtr SilentHost(vst2::AEffect*, vst2::VstInt32, vst2::VstInt32, vst2::VstIntPtr, void*, float) {
+    return 0;
+}
+
+void Check(bool condition) {
+    if (!condition)
+        __builtin_trap();
+}
+
+vst2::VstIntPtr Dispatch(vst2::AEffect* effect, vst2::VstInt32 opcode, vst2::VstInt32 index = 0,
+                         vst2::VstIntPtr value = 0, void* ptr = nullptr, float opt = 0.0f) {
+    return effect->dispatcher(effect, opcode, index, value, ptr, opt);
+}
+
+std::vector<uint8_t> Chunk(vst2::AEffect* effect, int32_t index) {
+    void* data = nullptr;
+    const vst2::VstIntPtr size = Dispatch(effect, vst2::effGetChunk, index, 0, &data);
+    Check(size > 0 && data != nullptr);
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    return std::vector<uint8_t>(bytes, bytes + size);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1 || size > 1 << 16)
+        return 0;
+    static const bool installed = (platform::headless::Install(), true);
+    (void)installed;
+    const int32_t index = (data[0] & 1) ? 0 : 1;
+    std::vector<uint8_t> bytes(data + 1, data + size);
+
+    vst2::AEffect* effect = CreateEffectInstance(SilentHost)->Effect();
+    Dispatch(effect, vst2::effOpen);
+    Dispatch(effect, vst2::effSetSampleRate, 0, 0, nullptr, 48000.0f);
+    Dispatch(effect, vst2::effSetBlockSize, 0, 64);
+    const vst2::VstIntPtr loaded =
+        Dispatch(effect, vst2::effSetChunk, index, static_cast<vst2::VstIntPtr>(bytes.size()), bytes.data());
+    Check(loaded == 0 || loaded == 1);
+
+    const std::vector<uint8_t> program = Chunk(effect, 1);
+    const std::vector<uint8_t> bank = Chunk(effect, 0);
+    vst2::AEffect* copy = CreateEffectInstance(SilentHost)->Effect();
+    std::vector<uint8_t> programCopy = program;
+    Check(Dispatch(copy, vst2::effSetChunk, 1, static_cast<vst2::VstIntPtr>(programCopy.size()),
+                   programCopy.data()) == 1);
+    Check(Chunk(copy, 1) == program);
+    Dispatch(copy, vst2::effClose);
+
+    std::vector<float> in(96, 0.5f), out(96);
+    std::vector<float*> ins(6, in.data()), outs(6, out.data());
+    effect->processReplacing(effect, ins.data(), outs.data(), 96);
+    Check(std::memcmp(in.data(), out.data(), in.size() * sizeof(float)) == 0);
+
+    if (data[0] & 2) {
+        Check(Dispatch(effect, vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t{0x400001})) == 1);
+        platform::headless::AdvanceClock(20);
+        Dispatch(effect, vst2::effEditIdle);
+    }
+    Dispatch(effect, vst2::effClose); // closes an open editor too
+    return 0;
+}
