@@ -20,6 +20,8 @@
 
 #include <cstdint>
 
+struct xcb_connection_t;
+
 namespace platform::x11 {
 
 // Connects to the display of $DISPLAY, installs the X11 backend if another one is installed and registers
@@ -33,5 +35,10 @@ void DetachHostWindow(WindowHandle host);
 uint32_t NativeWindow(WindowHandle window);
 // X errors received on the backend's connections since it was installed.
 unsigned ErrorCount();
+
+// A connection to the display of $DISPLAY (and its screen number), or null. A server may drop a fresh
+// connection right after accepting it when connections come and go quickly (Xvfb does): that is tried again
+// a few times, 20 ms apart.
+xcb_connection_t* Connect(int* screenNumber);
 
 } // namespace platform::x11

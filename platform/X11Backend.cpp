@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 extern char** environ;
 
@@ -263,11 +264,9 @@ WindowHandle X11Backend::Attach(uint32_t parentWindowId, RunLoop& loop) {
     auto owned = std::make_unique<Session>(*this);
     Session& session = *owned;
     int screenNumber = 0;
-    session.connection = xcb_connect(nullptr, &screenNumber);
-    if (xcb_connection_has_error(session.connection)) {
-        xcb_disconnect(session.connection);
+    session.connection = Connect(&screenNumber);
+    if (!session.connection)
         return nullptr;
-    }
     xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(
         session.connection, xcb_get_geometry(session.connection, parentWindowId), nullptr);
     if (geometry) {
@@ -866,6 +865,21 @@ void X11Backend::ReapChildren(bool wait) {
 }
 
 // Entry points.
+
+xcb_connection_t* Connect(int* screenNumber) {
+    constexpr int kAttempts = 5;
+    for (int attempt = 1;; ++attempt) {
+        xcb_connection_t* connection = xcb_connect(nullptr, screenNumber);
+        const int error = xcb_connection_has_error(connection);
+        if (!error)
+            return connection;
+        xcb_disconnect(connection);
+        // Only a dropped stream is worth another try; no display or a refused setup is final.
+        if (error != XCB_CONN_ERROR || attempt == kAttempts)
+            return nullptr;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
 
 WindowHandle AttachHostWindow(uint32_t parentWindowId, RunLoop& loop) {
     X11Backend* backend = Current();

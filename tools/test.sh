@@ -26,21 +26,34 @@ export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
 
 cmake -S . -B "$dir" -G Ninja -DCORVANE_SANITIZE="$sanitize" -DCORVANE_BUILD_BENCH="$bench" >/dev/null
 cmake --build "$dir" -j"$(nproc)"
-# Tests labelled x11 draw on a display of their own: a virtual X server on a free display number (Xvfb picks it
-# and writes it to the descriptor), stopped when the script ends.
+# Tests labelled x11 draw on a display of their own: a virtual X server, stopped when the script ends. Its number
+# is drawn at random and must be free both as a lock file and as an abstract socket (/proc/net/unix): abstract
+# sockets are shared with every other X server in the network namespace, and a client would reach theirs.
 xvfb_pid=""
-xvfb_display=$(mktemp)
-trap 'if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; fi; rm -f "$xvfb_display"' EXIT
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$xvfb_display" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$xvfb_display" ] && break
-  sleep 0.1
+trap 'if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; fi' EXIT
+for _ in $(seq 20); do
+  n=$((1000 + RANDOM % 30000))
+  if [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || grep -q "@/tmp/.X11-unix/X$n\$" /proc/net/unix; then
+    continue
+  fi
+  Xvfb ":$n" -nolisten tcp -screen 0 1280x1024x24 >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 100); do
+    [ -S "/tmp/.X11-unix/X$n" ] && grep -q "@/tmp/.X11-unix/X$n\$" /proc/net/unix && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$xvfb_pid" 2>/dev/null && [ -S "/tmp/.X11-unix/X$n" ]; then
+    export DISPLAY=":$n"
+    break
+  fi
+  kill "$xvfb_pid" 2>/dev/null
+  wait "$xvfb_pid" 2>/dev/null
+  xvfb_pid=""
 done
-if [ ! -s "$xvfb_display" ]; then
+if [ -z "$xvfb_pid" ]; then
   echo "test: Xvfb did not start" >&2
   exit 1
 fi
-export DISPLAY=":$(head -n1 "$xvfb_display")"
 
 ctest --test-dir "$dir" --output-on-failure --no-tests=error -j"$(nproc)" "${ctest_args[@]}"

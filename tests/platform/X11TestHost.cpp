@@ -1,5 +1,7 @@
 #include "X11TestHost.h"
 
+#include "platform/X11.h"
+
 #include <cairo.h>
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xtest.h>
@@ -7,12 +9,9 @@
 #include <cstdlib>
 
 X11TestHost::X11TestHost() {
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(connection)) {
-        xcb_disconnect(connection);
+    connection_ = platform::x11::Connect(nullptr);
+    if (!connection_)
         return;
-    }
-    connection_ = connection;
     screen_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
 }
 

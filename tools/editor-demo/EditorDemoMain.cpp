@@ -58,8 +58,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
 class DemoHostWindow {
 public:
     bool Open(int width, int height) {
-        connection_ = xcb_connect(nullptr, nullptr);
-        if (xcb_connection_has_error(connection_))
+        connection_ = platform::x11::Connect(nullptr);
+        if (!connection_)
             return false;
         screen_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
         window_ = xcb_generate_id(connection_);

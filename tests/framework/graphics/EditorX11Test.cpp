@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -161,6 +162,12 @@ protected:
     OpenEditor second;
 };
 
+// Writes a window's pixels (its children's included) into the build tree, for a person to look at.
+void WritePicture(X11TestHost& display, xcb_window_t window, const char* name) {
+    std::filesystem::create_directories(CORVANE_PICTURE_DIR);
+    EXPECT_TRUE(display.WritePng(window, std::string(CORVANE_PICTURE_DIR) + "/" + name));
+}
+
 // Waits (on the robot's thread) for a mapped override-redirect window; none when the time is up.
 xcb_window_t WaitForPopup(X11TestHost& own) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
@@ -260,6 +267,8 @@ TEST_F(EditorX11Test, PopupMenuChoosesByClickAndKeysAndIsDismissedByEscapeOrACli
                 // Under the selector's left edge, three items tall.
                 EXPECT_EQ(geometry.height, 2 * 4 + 3 * 22);
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                if (&c == &cases[0])
+                    WritePicture(own, menu, "popup-menu.png");
                 c.act(own, menu);
                 acted = true;
             },
@@ -290,6 +299,11 @@ TEST_F(EditorX11Test, ValuePromptTakesTypedTextOnEnterAndNothingOnEscape) {
         EXPECT_EQ(geometry.width, 41);
         EXPECT_EQ(geometry.height, 17);
         display.Type(c.typed);
+        if (c.endKey == 0xFF0D) {
+            EXPECT_TRUE(Until([&] { return display.Pixel(box, 2, 8) != display.Pixel(window, 190, 102); }));
+            loop.RunFor(50);
+            WritePicture(display, first.parent, "text-entry.png");
+        }
         display.Key(c.endKey, true);
         display.Key(c.endKey, false);
         EXPECT_TRUE(Until([&] { return display.Children(window).empty(); })) << "the box stayed";
@@ -301,6 +315,7 @@ TEST_F(EditorX11Test, HoverShowsTheToolTipAndLeavingHidesIt) {
     display.MoveTo(first.Window(), 60, 100);
     display.MoveTo(first.Window(), 62, 102);
     ASSERT_TRUE(Until([&] { return display.PopupWindows().size() == 1; })) << "no tooltip";
+    WritePicture(display, display.PopupWindows()[0], "tooltip.png");
     const X11TestHost::Geometry tip = display.GeometryOf(display.PopupWindows()[0]);
     const X11TestHost::Geometry parent = display.GeometryOf(first.parent);
     // Just below and right of the pointer.
@@ -370,6 +385,8 @@ TEST_F(EditorX11Test, MessageBoxAnswersTheButtonClickedOrCancelsOnEscape) {
             if (shown == XCB_NONE)
                 return;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (&c == &cases[0])
+                WritePicture(own, shown, "message-box.png");
             c.act(own, shown);
         });
         const int answer = first.editor->ShowMessageBox("Reset the measurement?", "Corvane", c.type);
