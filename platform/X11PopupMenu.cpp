@@ -197,6 +197,8 @@ void PopupMenu::OpenSubmenu(size_t level) {
     const MenuEntry& entry = (*from.entries)[from.highlighted];
     if (entry.kind != MenuEntry::Kind::Submenu || !entry.submenu || entry.submenu->empty())
         return;
+    if (levels_.size() > level + 1 && levels_[level + 1].entries == entry.submenu)
+        return; // open already
     CloseBelow(level);
     const Level& parent = levels_[level];
     Open(*entry.submenu,

@@ -5,6 +5,8 @@
 #include "X11TestHost.h"
 #include "platform/Backend.h"
 #include "platform/Headless.h"
+#include "platform/Menu.h"
+#include "platform/PollRunLoop.h"
 #include "platform/Shell.h"
 #include "platform/Window.h"
 #include "platform/X11.h"
@@ -117,6 +119,61 @@ TEST_F(X11BackendTest, AnAddressReachesXdgOpenAsOneArgumentWithoutAShell) {
     EXPECT_EQ(received, "1\n" + address + "\n");
     platform::x11::DetachHostWindow(host);
     setenv("PATH", path.c_str(), 1);
+}
+
+TEST_F(X11BackendTest, GreyedItemsCannotBeChosenAndSubmenusOpenBesideTheirItem) {
+    platform::PollRunLoop loop;
+    const WindowHandle host = platform::x11::AttachHostWindow(parent, loop);
+    ASSERT_NE(host, nullptr);
+    platform::MenuHandle menu = platform::CreatePopupMenu();
+    platform::AppendMenuCommand(menu, 1, "Momentary", 0);
+    platform::AppendMenuCommand(menu, 2, "Greyed", platform::MenuItemGreyed);
+    platform::AppendMenuSeparator(menu);
+    platform::MenuHandle submenu = platform::CreatePopupMenu();
+    platform::AppendMenuCommand(submenu, 7, "Inside", 0);
+    platform::AppendSubmenu(menu, submenu, "More");
+
+    std::vector<X11TestHost::Geometry> seen;
+    std::thread robot([&] {
+        X11TestHost own;
+        const auto waitFor = [&](size_t count) {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (own.PopupWindows().size() < count && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            return own.PopupWindows();
+        };
+        const auto first = waitFor(1);
+        if (first.empty())
+            return;
+        // Items: 4 pixels of margin, 22 each, a separator of 9.
+        own.Click(first[0], 40, 4 + 22 + 11); // the greyed one: nothing happens
+        own.MoveTo(first[0], 40, 4 + 2 * 22 + 9 + 11);
+        own.MoveTo(first[0], 41, 4 + 2 * 22 + 9 + 11);
+        const auto both = waitFor(2);
+        for (xcb_window_t window : both)
+            seen.push_back(own.GeometryOf(window));
+        if (both.size() == 2)
+            own.Click(both[1], 40, 4 + 11);
+        own.EscapeIfStillShown(first[0]);
+    });
+    // The menu runs modally on this thread; the robot answers it from its own.
+    platform::TrackPopupMenu(menu, platform::Point{20, 30}, host);
+    robot.join();
+    platform::QueuedMessage command;
+    ASSERT_TRUE(platform::TakeMessage(host, platform::MsgCommand, command));
+    EXPECT_EQ(platform::CommandId(command.first), 7);
+    EXPECT_TRUE(display.PopupWindows().empty());
+    // The menu opened at the point given (within the host window), the submenu over its right edge at the
+    // height of its item.
+    ASSERT_EQ(seen.size(), 2u);
+    const X11TestHost::Geometry placed = display.GeometryOf(parent);
+    EXPECT_EQ(seen[0].x, placed.x + 20);
+    EXPECT_EQ(seen[0].y, placed.y + 30);
+    EXPECT_EQ(seen[1].x, seen[0].x + seen[0].width - 2);
+    EXPECT_EQ(seen[1].y, seen[0].y + 2 * 22 + 9);
+    platform::DestroyMenu(menu);
+    platform::x11::DetachHostWindow(host);
+    EXPECT_EQ(platform::x11::ErrorCount(), 0u);
 }
 
 TEST(X11Keyboard, KeySymbolsBecomeVirtualKeysAndCharacters) {

@@ -6,7 +6,9 @@
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 X11TestHost::X11TestHost() {
     connection_ = platform::x11::Connect(nullptr);
@@ -154,6 +156,19 @@ void X11TestHost::Type(const std::string& text) {
         Key(keysym, true);
         Key(keysym, false);
     }
+}
+
+bool X11TestHost::EscapeIfStillShown(xcb_window_t window, int waitMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    while (std::chrono::steady_clock::now() < end) {
+        if (!GeometryOf(window).mapped)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    constexpr uint32_t kEscape = 0xFF1B;
+    Key(kEscape, true);
+    Key(kEscape, false);
+    return false;
 }
 
 void X11TestHost::Sync() {

@@ -47,6 +47,9 @@ public:
     void Key(uint32_t keysym, bool down);
     // Types the text's characters (digits, letters, '.', '-', space) one key at a time.
     void Type(const std::string& text);
+    // A modal window of the code under test that is still up after the wait gets Escape, so that a failing
+    // test ends instead of hanging; true when it went by itself.
+    bool EscapeIfStillShown(xcb_window_t window, int waitMs = 2000);
     // Waits for the server to have handled every request so far.
     void Sync();
 

@@ -271,6 +271,7 @@ TEST_F(EditorX11Test, PopupMenuChoosesByClickAndKeysAndIsDismissedByEscapeOrACli
                     WritePicture(own, menu, "popup-menu.png");
                 c.act(own, menu);
                 acted = true;
+                EXPECT_TRUE(own.EscapeIfStillShown(menu)) << "the menu stayed";
             },
             [&] { return acted && display.PopupWindows().empty() && first.Value(kMode) == c.expected; });
         EXPECT_TRUE(done) << first.Value(kMode);
@@ -388,6 +389,7 @@ TEST_F(EditorX11Test, MessageBoxAnswersTheButtonClickedOrCancelsOnEscape) {
             if (&c == &cases[0])
                 WritePicture(own, shown, "message-box.png");
             c.act(own, shown);
+            EXPECT_TRUE(own.EscapeIfStillShown(shown)) << "the box stayed";
         });
         const int answer = first.editor->ShowMessageBox("Reset the measurement?", "Corvane", c.type);
         robot.join();
