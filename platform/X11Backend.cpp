@@ -37,11 +37,14 @@ constexpr unsigned kTaskPeriodMs = 8;
 constexpr Point kNowhere{-32000, -32000};
 constexpr int kWheelNotch = 120;
 
+// Pointer and paint events for every window; keys and focus only for text-entry boxes, which alone take the
+// keyboard: elsewhere keys go on to the host's windows, so that its shortcuts keep working over the editor.
 constexpr uint32_t kWindowEvents = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS |
                                    XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION |
                                    XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW |
-                                   XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE |
-                                   XCB_EVENT_MASK_FOCUS_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+                                   XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+constexpr uint32_t kEditBoxEvents =
+    kWindowEvents | XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE | XCB_EVENT_MASK_FOCUS_CHANGE;
 
 // Glyphs of the X cursor font.
 constexpr uint16_t kCursorGlyphs[] = {68 /* left_ptr */, 108 /* sb_h_double_arrow */,
@@ -368,8 +371,9 @@ void X11Backend::WindowCreated(WindowHandle window) {
     const xcb_window_t id = xcb_generate_id(session->connection);
     xcb_colormap_t colormap = session->screen->default_colormap;
     // No background: exposed pixels stay until painted from the window's pixels, without flicker.
-    const uint32_t values[] = {XCB_BACK_PIXMAP_NONE, 0,        XCB_GRAVITY_NORTH_WEST,
-                               kWindowEvents,        colormap, CursorFor(*session)};
+    const uint32_t events = IsEditBox(window) ? kEditBoxEvents : kWindowEvents;
+    const uint32_t values[] = {XCB_BACK_PIXMAP_NONE, 0, XCB_GRAVITY_NORTH_WEST, events, colormap,
+                               CursorFor(*session)};
     xcb_create_window(session->connection, session->screen->root_depth, id, parent,
                       static_cast<int16_t>(window->rect.left), static_cast<int16_t>(window->rect.top),
                       static_cast<uint16_t>(std::max(window->rect.Width(), 1)),

@@ -22,9 +22,9 @@ X11TestHost::~X11TestHost() {
         xcb_disconnect(connection_);
 }
 
-xcb_window_t X11TestHost::CreateWindow(int x, int y, int width, int height) {
+xcb_window_t X11TestHost::CreateWindow(int x, int y, int width, int height, uint32_t eventMask) {
     const xcb_window_t window = xcb_generate_id(connection_);
-    const uint32_t values[] = {0x303030, XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+    const uint32_t values[] = {0x303030, XCB_EVENT_MASK_STRUCTURE_NOTIFY | eventMask};
     xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, screen_->root, static_cast<int16_t>(x),
                       static_cast<int16_t>(y), static_cast<uint16_t>(width), static_cast<uint16_t>(height), 0,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual,

@@ -20,8 +20,8 @@ public:
     xcb_connection_t* Connection() const { return connection_; }
     xcb_window_t Root() const { return screen_->root; }
 
-    // A mapped top-level window at (x, y) of the screen.
-    xcb_window_t CreateWindow(int x, int y, int width, int height);
+    // A mapped top-level window at (x, y) of the screen, selecting the events of the mask.
+    xcb_window_t CreateWindow(int x, int y, int width, int height, uint32_t eventMask = 0);
     void DestroyWindow(xcb_window_t window);
 
     struct Geometry {

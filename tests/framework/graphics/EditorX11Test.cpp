@@ -104,7 +104,8 @@ struct OpenEditor {
         }
         for (int32_t i = 0; i < kParameterCount; ++i)
             editor->SetControlsFromPlug(i, plug->ParameterAt(i)->NormalizedValue(), true);
-        parent = display.CreateWindow(x, y, editor->Width(), editor->Height());
+        // As a host's window, it takes the keys that reach it.
+        parent = display.CreateWindow(x, y, editor->Width(), editor->Height(), XCB_EVENT_MASK_KEY_PRESS);
         host = platform::x11::AttachHostWindow(parent, loop);
         ASSERT_NE(host, nullptr);
         ASSERT_NE(editor->OpenWindow(host), nullptr);
@@ -310,6 +311,26 @@ TEST_F(EditorX11Test, ValuePromptTakesTypedTextOnEnterAndNothingOnEscape) {
         EXPECT_TRUE(Until([&] { return display.Children(window).empty(); })) << "the box stayed";
         EXPECT_DOUBLE_EQ(first.Value(kLevel), c.expected);
     }
+}
+
+TEST_F(EditorX11Test, KeysOverTheEditorGoOnToTheHostsWindow) {
+    // The host has the keyboard; the pointer rests on the editor.
+    xcb_set_input_focus(display.Connection(), XCB_INPUT_FOCUS_POINTER_ROOT, first.parent, XCB_CURRENT_TIME);
+    display.Click(first.Window(), 400, 300);
+    display.Key('a', true);
+    display.Key('a', false);
+    xcb_key_press_event_t received{};
+    ASSERT_TRUE(Until([&] {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(display.Connection())) {
+            if ((event->response_type & 0x7F) == XCB_KEY_PRESS)
+                received = *reinterpret_cast<xcb_key_press_event_t*>(event);
+            free(event);
+        }
+        return received.event != XCB_NONE;
+    }));
+    EXPECT_EQ(received.event, first.parent);
+    // Still the only child, without a text-entry box that would have taken the key.
+    EXPECT_EQ(display.Children(first.Window()).size(), 0u);
 }
 
 TEST_F(EditorX11Test, HoverShowsTheToolTipAndLeavingHidesIt) {
