@@ -71,6 +71,43 @@ uint32_t FromColourRef(uint32_t colour) {
     return ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
 }
 
+// UTF-8 as UTF-16; a malformed sequence becomes U+FFFD.
+std::u16string Utf16FromUtf8(const unsigned char* bytes, size_t size) {
+    std::u16string text;
+    for (size_t i = 0; i < size;) {
+        const unsigned char lead = bytes[i];
+        const int length = lead < 0x80           ? 1
+                           : (lead >> 5) == 0x6  ? 2
+                           : (lead >> 4) == 0xE  ? 3
+                           : (lead >> 3) == 0x1E ? 4
+                                                 : 0;
+        char32_t code = length == 1   ? lead
+                        : length == 2 ? lead & 0x1F
+                        : length == 3 ? lead & 0x0F
+                                      : lead & 0x07;
+        bool valid = length > 0 && i + length <= size;
+        for (int k = 1; valid && k < length; ++k) {
+            valid = (bytes[i + k] & 0xC0) == 0x80;
+            code = (code << 6) | (bytes[i + k] & 0x3F);
+        }
+        constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (!valid || code < kSmallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+            text += u'\uFFFD';
+            ++i;
+            continue;
+        }
+        if (code >= 0x10000) {
+            code -= 0x10000;
+            text += static_cast<char16_t>(0xD800 + (code >> 10));
+            text += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
+        } else {
+            text += static_cast<char16_t>(code);
+        }
+        i += length;
+    }
+    return text;
+}
+
 uint64_t MonotonicMs() {
     using namespace std::chrono;
     return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
@@ -116,7 +153,7 @@ public:
     bool ShowColourDialog(ColourDialogRequest&) override { return false; }
     bool IsNetworkConnected() override;
     int ShellOpen(const std::string& verb, const std::string& address) override;
-    bool ClipboardText(std::u16string&) override { return false; }
+    bool ClipboardText(std::u16string& text) override;
 
     // The X11 backend's own.
     WindowHandle Attach(uint32_t parentWindowId, RunLoop& loop);
@@ -300,6 +337,8 @@ WindowHandle X11Backend::Attach(uint32_t parentWindowId, RunLoop& loop) {
     atoms.typeDialog = InternAtom(session.connection, "_NET_WM_WINDOW_TYPE_DIALOG");
     atoms.typeTooltip = InternAtom(session.connection, "_NET_WM_WINDOW_TYPE_TOOLTIP");
     atoms.typePopupMenu = InternAtom(session.connection, "_NET_WM_WINDOW_TYPE_POPUP_MENU");
+    atoms.clipboard = InternAtom(session.connection, "CLIPBOARD");
+    atoms.clipboardProperty = InternAtom(session.connection, "CORVANE_CLIPBOARD");
 
     sessions.push_back(std::move(owned));
     attaching = &session;
@@ -331,6 +370,9 @@ void X11Backend::Detach(Session& session) {
         session.host = nullptr;
     }
     xcb_connection_t* connection = session.connection;
+    for (xcb_generic_event_t* event : session.deferred)
+        free(event);
+    session.deferred.clear();
     if (session.tooltip)
         xcb_destroy_window(connection, session.tooltip);
     for (xcb_cursor_t cursor : session.cursors)
@@ -481,6 +523,13 @@ void X11Backend::ApplyCursor() {
 void X11Backend::PumpSession(Session& session) {
     if (!session.Alive())
         return;
+    // Events that arrived while the clipboard's answer was awaited come first.
+    while (!session.deferred.empty()) {
+        xcb_generic_event_t* event = session.deferred.front();
+        session.deferred.pop_front();
+        HandleEvent(session, event);
+        free(event);
+    }
     while (xcb_generic_event_t* event = xcb_poll_for_event(session.connection)) {
         HandleEvent(session, event);
         free(event);
@@ -838,6 +887,50 @@ int X11Backend::ShowMessageBox(WindowHandle owner, const std::string& text, cons
     core::TheState().lastPress = core::LastPress{};
     ReleaseCapture();
     return answer;
+}
+
+bool X11Backend::ClipboardText(std::u16string& text) {
+    constexpr int kWaitMs = 300;
+    constexpr uint32_t kMaxWords = 1 << 18; // 1 MB of text
+    Session* session = pointerSession ? pointerSession : sessions.empty() ? nullptr : sessions.front().get();
+    if (!session || !session->Alive() || session->windows.empty() || !session->atoms.clipboard)
+        return false;
+    xcb_connection_t* connection = session->connection;
+    // The clipboard's owner writes the text into a property of one of our windows and tells us.
+    const xcb_window_t requestor = session->windows.begin()->second;
+    xcb_convert_selection(connection, requestor, session->atoms.clipboard, session->atoms.utf8,
+                          session->atoms.clipboardProperty, XCB_CURRENT_TIME);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    bool answered = false;
+    bool converted = false;
+    while (!answered && std::chrono::steady_clock::now() < end) {
+        xcb_generic_event_t* event = session->WaitForEvent(10);
+        if (!event)
+            continue;
+        const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(event);
+        if ((event->response_type & 0x7F) == XCB_SELECTION_NOTIFY && notify->requestor == requestor) {
+            answered = true;
+            converted = notify->property != XCB_NONE;
+            free(event);
+        } else {
+            session->deferred.push_back(event);
+        }
+    }
+    if (!converted)
+        return false;
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(connection,
+                               xcb_get_property(connection, 1, requestor, session->atoms.clipboardProperty,
+                                                XCB_GET_PROPERTY_TYPE_ANY, 0, kMaxWords),
+                               nullptr);
+    // Text handed over in pieces (INCR) or in another form is not taken.
+    const bool usable = reply && reply->type == session->atoms.utf8 && reply->format == 8;
+    if (usable) {
+        const auto* bytes = static_cast<const unsigned char*>(xcb_get_property_value(reply));
+        text = Utf16FromUtf8(bytes, static_cast<size_t>(xcb_get_property_value_length(reply)));
+    }
+    free(reply);
+    return usable;
 }
 
 bool X11Backend::IsNetworkConnected() {

@@ -11,6 +11,7 @@
 #include <xcb/xcb_keysyms.h>
 
 #include <array>
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -38,6 +39,8 @@ struct Atoms {
     xcb_atom_t typeDialog = 0;
     xcb_atom_t typeTooltip = 0;
     xcb_atom_t typePopupMenu = 0;
+    xcb_atom_t clipboard = 0;
+    xcb_atom_t clipboardProperty = 0;
 };
 
 class Session : public RunLoopTask {
@@ -81,7 +84,8 @@ public:
     std::array<xcb_cursor_t, 5> cursors{};
     // The pointer on the X screen at the latest pointer event.
     Point pointerRoot;
-    bool running = false;
+    // Events read while waiting for the clipboard, handled at the next pump.
+    std::deque<xcb_generic_event_t*> deferred;
 };
 
 // Modal user interface drawn by us (X11PopupMenu.cpp, X11MessageBox.cpp).

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -331,6 +332,70 @@ TEST_F(EditorX11Test, KeysOverTheEditorGoOnToTheHostsWindow) {
     EXPECT_EQ(received.event, first.parent);
     // Still the only child, without a text-entry box that would have taken the key.
     EXPECT_EQ(display.Children(first.Window()).size(), 0u);
+}
+
+xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
+    auto* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : XCB_NONE;
+    free(reply);
+    return atom;
+}
+
+TEST_F(EditorX11Test, ClipboardTextComesFromItsOwnerAndNothingWithoutOne) {
+    const std::string copied = "\xE2\x88\x92"
+                               "23 LUFS \xF0\x9D\x84\x9E"; // a minus sign and a G clef (surrogates)
+    std::atomic<bool> owning{false};
+    std::thread owner([&] {
+        X11TestHost own;
+        xcb_connection_t* connection = own.Connection();
+        const xcb_window_t window = own.CreateWindow(0, 0, 1, 1);
+        const xcb_atom_t clipboard = Atom(connection, "CLIPBOARD");
+        const xcb_atom_t utf8 = Atom(connection, "UTF8_STRING");
+        xcb_set_selection_owner(connection, window, clipboard, XCB_CURRENT_TIME);
+        own.Sync();
+        owning = true;
+        // The editor asks whether there is text, then for the text.
+        int served = 0;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+        while (served < 2 && std::chrono::steady_clock::now() < end) {
+            xcb_generic_event_t* event = xcb_poll_for_event(connection);
+            if (!event) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                continue;
+            }
+            if ((event->response_type & 0x7F) == XCB_SELECTION_REQUEST) {
+                const auto* request = reinterpret_cast<xcb_selection_request_event_t*>(event);
+                xcb_selection_notify_event_t notify{};
+                notify.response_type = XCB_SELECTION_NOTIFY;
+                notify.requestor = request->requestor;
+                notify.selection = request->selection;
+                notify.target = request->target;
+                notify.property = XCB_NONE;
+                notify.time = request->time;
+                if (request->target == utf8) {
+                    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, request->requestor,
+                                        request->property, utf8, 8, static_cast<uint32_t>(copied.size()),
+                                        copied.data());
+                    notify.property = request->property;
+                }
+                xcb_send_event(connection, 0, request->requestor, 0, reinterpret_cast<const char*>(&notify));
+                own.Sync();
+                ++served;
+            }
+            free(event);
+        }
+        own.DestroyWindow(window);
+    });
+    while (!owning)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    GrowableString text;
+    EXPECT_TRUE(first.editor->GetClipboardText(text));
+    EXPECT_EQ(std::string(text.Get()), copied);
+    owner.join();
+    // The owner is gone: no text.
+    EXPECT_FALSE(first.editor->GetClipboardText(text));
+    EXPECT_STREQ(text.Get(), "");
 }
 
 TEST_F(EditorX11Test, HoverShowsTheToolTipAndLeavingHidesIt) {
