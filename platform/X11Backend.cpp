@@ -175,7 +175,9 @@ public:
 private:
     void PumpSession(Session& session);
     void HandleEvent(Session& session, const xcb_generic_event_t* event);
-    void PointerAt(Session& session, Window* window, int x, int y, uint16_t state, bool syncButtons);
+    // The pointer at (x, y) of the window and (rootX, rootY) of the screen, with the event's key and button
+    // state (from before the event); a move reaches the core when the position changed.
+    void PointerAt(Session& session, Window* window, int x, int y, int rootX, int rootY, uint16_t state);
     void HandleKey(Session& session, const xcb_key_press_event_t* event, bool down);
     void UpdateOwnWindows(Session& session);
     void UpdateFocus(Session& session);
@@ -500,9 +502,15 @@ xcb_cursor_t X11Backend::CursorFor(Session& session) {
                                 kCursorGlyphs[index] + 1, 0, 0, 0, 0xFFFF, 0xFFFF, 0xFFFF);
         xcb_close_font(connection, font);
     } else {
-        // An empty one-pixel bitmap hides the pointer.
+        // A one-pixel cursor with a cleared mask hides the pointer (a new pixmap's bits are undefined).
         const xcb_pixmap_t empty = xcb_generate_id(connection);
         xcb_create_pixmap(connection, 1, empty, session.screen->root, 1, 1);
+        const xcb_gcontext_t clear = xcb_generate_id(connection);
+        const uint32_t zero = 0;
+        xcb_create_gc(connection, clear, empty, XCB_GC_FOREGROUND, &zero);
+        const xcb_rectangle_t pixel{0, 0, 1, 1};
+        xcb_poly_fill_rectangle(connection, empty, clear, 1, &pixel);
+        xcb_free_gc(connection, clear);
         xcb_create_cursor(connection, cursor, empty, empty, 0, 0, 0, 0, 0, 0, 0, 0);
         xcb_free_pixmap(connection, empty);
     }
@@ -540,23 +548,23 @@ void X11Backend::PumpSession(Session& session) {
     }
 }
 
-void X11Backend::PointerAt(Session& session, Window* window, int x, int y, uint16_t state, bool syncButtons) {
+void X11Backend::PointerAt(Session& session, Window* window, int x, int y, int rootX, int rootY,
+                           uint16_t state) {
     core::State& core = core::TheState();
     // Only this session's host window can be under the pointer: the X server already chose the window.
     for (const auto& s : sessions)
         if (s->host)
             s->host->transparent = s.get() != &session;
     pointerSession = &session;
+    session.pointerRoot = Point{rootX, rootY};
     core.keys[KeyShift] = state & XCB_MOD_MASK_SHIFT;
     core.keys[KeyControl] = state & XCB_MOD_MASK_CONTROL;
     core.keys[KeyAlt] = state & XCB_MOD_MASK_1;
-    if (syncButtons) {
-        core.keys[KeyLeftButton] = state & XCB_BUTTON_MASK_1;
-        core.keys[KeyMiddleButton] = state & XCB_BUTTON_MASK_2;
-        core.keys[KeyRightButton] = state & XCB_BUTTON_MASK_3;
-    }
+    core.keys[KeyLeftButton] = state & XCB_BUTTON_MASK_1;
+    core.keys[KeyMiddleButton] = state & XCB_BUTTON_MASK_2;
+    core.keys[KeyRightButton] = state & XCB_BUTTON_MASK_3;
     const Point screen = ClientToScreen(window, Point{x, y});
-    if (screen != core.pointer || !syncButtons)
+    if (screen != core.pointer)
         input::MouseMove(screen);
 }
 
@@ -583,13 +591,9 @@ void X11Backend::HandleEvent(Session& session, const xcb_generic_event_t* event)
         Window* window = session.CoreOf(button->event);
         if (!window)
             break;
-        session.pointerRoot = Point{button->root_x, button->root_y};
         const bool down = (event->response_type & 0x7F) == XCB_BUTTON_PRESS;
-        const Point screen = ClientToScreen(window, Point{button->event_x, button->event_y});
-        if (screen != core::TheState().pointer)
-            PointerAt(session, window, button->event_x, button->event_y, button->state, false);
-        else
-            PointerAt(session, window, button->event_x, button->event_y, button->state, true);
+        PointerAt(session, window, button->event_x, button->event_y, button->root_x, button->root_y,
+                  button->state);
         switch (button->detail) {
         case 1:
             input::MouseButton(KeyLeftButton, down);
@@ -612,18 +616,16 @@ void X11Backend::HandleEvent(Session& session, const xcb_generic_event_t* event)
     }
     case XCB_MOTION_NOTIFY: {
         const auto* motion = reinterpret_cast<const xcb_motion_notify_event_t*>(event);
-        if (Window* window = session.CoreOf(motion->event)) {
-            session.pointerRoot = Point{motion->root_x, motion->root_y};
-            PointerAt(session, window, motion->event_x, motion->event_y, motion->state, true);
-        }
+        if (Window* window = session.CoreOf(motion->event))
+            PointerAt(session, window, motion->event_x, motion->event_y, motion->root_x, motion->root_y,
+                      motion->state);
         break;
     }
     case XCB_ENTER_NOTIFY: {
         const auto* enter = reinterpret_cast<const xcb_enter_notify_event_t*>(event);
-        if (Window* window = session.CoreOf(enter->event)) {
-            session.pointerRoot = Point{enter->root_x, enter->root_y};
-            PointerAt(session, window, enter->event_x, enter->event_y, enter->state, true);
-        }
+        if (Window* window = session.CoreOf(enter->event))
+            PointerAt(session, window, enter->event_x, enter->event_y, enter->root_x, enter->root_y,
+                      enter->state);
         break;
     }
     case XCB_LEAVE_NOTIFY: {

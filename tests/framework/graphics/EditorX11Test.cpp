@@ -10,10 +10,13 @@
 #include "platform/Headless.h"
 #include "platform/PollRunLoop.h"
 #include "platform/Raster.h"
+#include "platform/Window.h"
 #include "platform/X11.h"
 
 #include <gtest/gtest.h>
+#include <xcb/xfixes.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -22,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -396,6 +400,55 @@ TEST_F(EditorX11Test, ClipboardTextComesFromItsOwnerAndNothingWithoutOne) {
     // The owner is gone: no text.
     EXPECT_FALSE(first.editor->GetClipboardText(text));
     EXPECT_STREQ(text.Get(), "");
+}
+
+// The pointer's current image as the server shows it: width, height and ARGB pixels.
+struct CursorImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+    bool operator==(const CursorImage&) const = default;
+    bool Invisible() const {
+        return std::all_of(pixels.begin(), pixels.end(), [](uint32_t p) { return (p >> 24) == 0; });
+    }
+};
+
+CursorImage ShownCursor(X11TestHost& display) {
+    xcb_connection_t* connection = display.Connection();
+    free(xcb_xfixes_query_version_reply(connection, xcb_xfixes_query_version(connection, 4, 0), nullptr));
+    CursorImage image;
+    auto* reply =
+        xcb_xfixes_get_cursor_image_reply(connection, xcb_xfixes_get_cursor_image(connection), nullptr);
+    if (reply) {
+        const uint32_t* pixels = xcb_xfixes_get_cursor_image_cursor_image(reply);
+        image = CursorImage{reply->width, reply->height,
+                            std::vector<uint32_t>(pixels, pixels + reply->width * reply->height)};
+        free(reply);
+    }
+    return image;
+}
+
+TEST_F(EditorX11Test, CursorTakesTheShapesTheEditorSetsAndHides) {
+    display.MoveTo(first.Window(), 400, 300);
+    loop.RunFor(20);
+    const CursorImage arrow = ShownCursor(display);
+    ASSERT_FALSE(arrow.pixels.empty());
+    EXPECT_FALSE(arrow.Invisible());
+    std::vector<CursorImage> shapes{arrow};
+    for (auto shape : {platform::CursorShape::SizeWestEast, platform::CursorShape::SizeNorthSouth,
+                       platform::CursorShape::SizeNorthWestSouthEast}) {
+        platform::SetCursor(shape);
+        ASSERT_TRUE(Until([&] { return ShownCursor(display) != shapes.back(); }));
+        const CursorImage shown = ShownCursor(display);
+        EXPECT_FALSE(shown.Invisible());
+        EXPECT_EQ(std::count(shapes.begin(), shapes.end(), shown), 0) << "two shapes look alike";
+        shapes.push_back(shown);
+    }
+    platform::ShowCursor(false);
+    EXPECT_TRUE(Until([&] { return ShownCursor(display).Invisible(); }));
+    platform::ShowCursor(true);
+    platform::SetCursor(platform::CursorShape::Arrow);
+    EXPECT_TRUE(Until([&] { return ShownCursor(display) == arrow; }));
 }
 
 TEST_F(EditorX11Test, HoverShowsTheToolTipAndLeavingHidesIt) {
