@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -87,25 +88,32 @@ void StripCarriageReturn(std::string& line) {
     }
 }
 
-// Reads the file line by line (each line then ended by "\n", carriage returns dropped), at most the byte cap.
-// False when it cannot be opened or read.
+// The file's text, read up to the byte cap: every line ended by "\n" (a last line without a line break gains
+// one) and without carriage returns. False when the file cannot be opened or read.
 bool ReadLines(const char* path, std::string& text, std::size_t maxBytes) {
     std::ifstream file(path, std::ios::binary);
     if (!file.is_open()) {
         return false;
     }
-    std::string line;
-    std::size_t consumed = 0;
-    while (consumed < maxBytes && std::getline(file, line)) {
-        consumed += line.size() + 1;
-        if (consumed > maxBytes) {
-            line.resize(line.size() - (consumed - maxBytes));
+    std::string bytes(maxBytes, '\0');
+    file.read(bytes.data(), static_cast<std::streamsize>(maxBytes));
+    if (file.bad()) {
+        return false;
+    }
+    bytes.resize(static_cast<std::size_t>(file.gcount()));
+    std::size_t begin = 0;
+    while (begin < bytes.size()) {
+        std::size_t end = bytes.find('\n', begin);
+        if (end == std::string::npos) {
+            end = bytes.size();
         }
+        std::string line = bytes.substr(begin, end - begin);
         StripCarriageReturn(line);
         text += line;
         text += '\n';
+        begin = end + 1;
     }
-    return !file.bad();
+    return true;
 }
 } // namespace
 
@@ -174,9 +182,7 @@ void LiveEditor::GenerateHeader(IEffectBase* plug, IGraphics* editor, double sca
 
     // 6. With a GUI-resizing layer: the view mode's section, and its layout table on the way.
     if (resize) {
-        if (headerSections_.size() < static_cast<std::size_t>(viewModeCount_)) {
-            headerSections_.resize(static_cast<std::size_t>(viewModeCount_));
-        }
+        headerSections_.resize(static_cast<std::size_t>(std::max(1, resize->ViewModeCount())));
         const bool haveSection = viewMode >= 0 && viewMode < static_cast<int32_t>(headerSections_.size());
         std::string section;
         int32_t deletedBefore = 0;
