@@ -82,14 +82,13 @@ IRECT ToBaseUnits(const IRECT& r, double scale) {
     return {ToBaseUnits(r.L, scale), ToBaseUnits(r.T, scale), ToBaseUnits(r.R, scale), ToBaseUnits(r.B, scale)};
 }
 
-void StripCarriageReturn(std::string& line) {
-    if (!line.empty() && line.back() == '\r') {
-        line.pop_back();
-    }
+// Line ends of any platform read alike.
+void StripCarriageReturns(std::string& line) {
+    line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
 }
 
 // The file's text, read up to the byte cap: every line ended by "\n" (a last line without a line break gains
-// one) and without carriage returns. False when the file cannot be opened or read.
+// one), carriage returns dropped. False when the file cannot be opened or read.
 bool ReadLines(const char* path, std::string& text, std::size_t maxBytes) {
     std::ifstream file(path, std::ios::binary);
     if (!file.is_open()) {
@@ -108,7 +107,7 @@ bool ReadLines(const char* path, std::string& text, std::size_t maxBytes) {
             end = bytes.size();
         }
         std::string line = bytes.substr(begin, end - begin);
-        StripCarriageReturn(line);
+        StripCarriageReturns(line);
         text += line;
         text += '\n';
         begin = end + 1;
@@ -245,7 +244,7 @@ bool LiveEditor::WriteHeaderFile(const std::string& text) {
         if (!existing.is_open() || !std::getline(existing, first)) {
             return false;
         }
-        StripCarriageReturn(first);
+        StripCarriageReturns(first);
         if (first != kHeaderFirstLine) {
             return false;
         }

@@ -4,9 +4,13 @@
 
 #include <vector>
 
+// Generated methods need not use every parameter.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-parameter"
 namespace plain_golden {
 #include "data/live-edit-layout/plain/LiveEditLayout.h"
 } // namespace plain_golden
+#pragma GCC diagnostic pop
 
 void ReplayPlainGolden(IGraphics* editor) {
     plain_golden::LiveEditLayout layout;

@@ -4,9 +4,13 @@
 
 #include <vector>
 
+// Generated methods need not use every parameter.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-parameter"
 namespace resizable_golden {
 #include "data/live-edit-layout/resizable/LiveEditLayout.h"
 } // namespace resizable_golden
+#pragma GCC diagnostic pop
 
 void ReplayResizableGolden(IGraphics* editor, IEffectGUIResize* resize) {
     resizable_golden::LiveEditLayout layout;
