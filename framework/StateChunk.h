@@ -38,6 +38,19 @@ public:
         return position + static_cast<int32_t>(sizeof(T));
     }
 
+    // Appends `size` bytes as they are and answers the new size; nothing is appended when a negative size is
+    // given or the chunk cannot grow by all of them.
+    int32_t PutBytes(const void* data, int32_t size) {
+        const int32_t oldSize = buffer_.Size();
+        if (size <= 0 || oldSize > INT32_MAX - size)
+            return oldSize;
+        buffer_.Resize(oldSize + size, false);
+        if (buffer_.Size() != oldSize + size)
+            return buffer_.Size();
+        std::memcpy(static_cast<uint8_t*>(buffer_.Data()) + oldSize, data, static_cast<size_t>(size));
+        return oldSize + size;
+    }
+
     // Empties the chunk (the block stays allocated).
     void Clear() { buffer_.Resize(0, false); }
 

@@ -31,6 +31,17 @@ TEST(StateChunk, PutAppendsLittleEndianAndGetFollowsPositions) {
     EXPECT_EQ(d, -2.25);
 }
 
+TEST(StateChunk, PutBytesAppendsRawBytesOrNothing) {
+    StateChunk chunk;
+    chunk.Put(int32_t{7});
+    const uint8_t bytes[] = {1, 2, 3};
+    EXPECT_EQ(chunk.PutBytes(bytes, 3), 7);
+    EXPECT_EQ(std::memcmp(chunk.Data() + 4, bytes, 3), 0);
+    EXPECT_EQ(chunk.PutBytes(bytes, 0), 7);
+    EXPECT_EQ(chunk.PutBytes(bytes, -5), 7);
+    EXPECT_EQ(chunk.Size(), 7);
+}
+
 TEST(StateChunk, ReadsThatDoNotFitAnswerMinusOneAndLeaveTheValue) {
     StateChunk chunk;
     chunk.Put(1.0);
