@@ -540,7 +540,8 @@ void LiveEditor::DrawSelectionLabel(IGraphics* editor) {
         return;
     }
     char text[101];
-    std::snprintf(text, sizeof text, control->IsHidden() ? "N:%i IRECT(%i,%i,%i,%i) (HIDDEN)" : "N:%i IRECT(%i,%i,%i,%i)",
+    std::snprintf(text, sizeof text,
+                  control->IsHidden() ? "N:%i IRECT(%i,%i,%i,%i) (HIDDEN)" : "N:%i IRECT(%i,%i,%i,%i)",
                   selected_, rect.L, rect.T, rect.R, rect.B);
     ITextStyle style = OverlayStyle(fontFace, kLabelHeight, bothColour, ITextStyle::kAlignLeft,
                                     ITextStyle::kQualityClearType);
@@ -549,8 +550,8 @@ void LiveEditor::DrawSelectionLabel(IGraphics* editor) {
     const int32_t width = measured.R - measured.L;
     const int32_t top = rect.T - kLabelHeight < 0 ? rect.B : rect.T - kLabelHeight;
     IRECT box{rect.L, top, rect.L + width, top + kLabelHeight};
-    Raster_FillRect(editor->GetBackBuffer(), box.L, box.T, width, kLabelHeight, labelBackground.ToPixel(), 1.0f,
-                    Raster_ModeUseAlpha);
+    Raster_FillRect(editor->GetBackBuffer(), box.L, box.T, width, kLabelHeight, labelBackground.ToPixel(),
+                    1.0f, Raster_ModeUseAlpha);
     editor->DrawText(&style, text, &box, false);
 }
 

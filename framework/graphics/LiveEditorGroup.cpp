@@ -129,7 +129,8 @@ void LiveEditor::SnapToNeighbours(IGraphics* editor, IRECT& draw, IRECT& target,
             if (offset != 0) {
                 shift(offset, true);
             }
-            Raster_DashedLine(bitmap, guide[0], guide[1], guide[2] + offset, guide[3], 2, 2, guidePixel, 1.0f);
+            Raster_DashedLine(bitmap, guide[0], guide[1], guide[2] + offset, guide[3], 2, 2, guidePixel,
+                              1.0f);
         }
     }
     // Down, from the rectangle as it stands after the move across.
@@ -154,7 +155,8 @@ void LiveEditor::SnapToNeighbours(IGraphics* editor, IRECT& draw, IRECT& target,
             if (offset != 0) {
                 shift(offset, false);
             }
-            Raster_DashedLine(bitmap, guide[0], guide[1], guide[2], guide[3] + offset, 2, 2, guidePixel, 1.0f);
+            Raster_DashedLine(bitmap, guide[0], guide[1], guide[2], guide[3] + offset, 2, 2, guidePixel,
+                              1.0f);
         }
     }
 }
@@ -193,7 +195,8 @@ void LiveEditor::RubberBandSelect(IEffectBase* plug, IGraphics* editor, int32_t 
                 continue;
             }
             const IRECT rect = ModeRect(control, state.rectMode);
-            if (!rect.IsEmpty() && rect.L >= band.L && rect.R <= band.R && rect.T >= band.T && rect.B <= band.B) {
+            if (!rect.IsEmpty() && rect.L >= band.L && rect.R <= band.R && rect.T >= band.T &&
+                rect.B <= band.B) {
                 groupMembers_.push_back(i);
                 groupMarker_ = UnionOf(groupMarker_, rect);
                 groupStartDraw_.push_back(control->GetDrawRECT());

@@ -79,7 +79,8 @@ int32_t ToBaseUnits(int32_t value, double scale) {
 }
 
 IRECT ToBaseUnits(const IRECT& r, double scale) {
-    return {ToBaseUnits(r.L, scale), ToBaseUnits(r.T, scale), ToBaseUnits(r.R, scale), ToBaseUnits(r.B, scale)};
+    return {ToBaseUnits(r.L, scale), ToBaseUnits(r.T, scale), ToBaseUnits(r.R, scale),
+            ToBaseUnits(r.B, scale)};
 }
 
 // Line ends of any platform read alike.
@@ -141,7 +142,8 @@ void LiveEditor::GenerateHeader(IEffectBase* plug, IGraphics* editor, double sca
 
     // 2. Without a GUI-resizing layer: hidden flags and rectangles as they stand.
     if (!resize) {
-        text += "\t    // Backup original control pointers\n\t\tfor (int i = 0; i < pGraphics->GetNControls(); i++) "
+        text += "\t    // Backup original control pointers\n\t\tfor (int i = 0; i < "
+                "pGraphics->GetNControls(); i++) "
                 "\n\t\t\toriginalPointers.push_back(pGraphics->GetControl(i));\n\n\t    // ";
         text += Hyphens(68) + "\n\n";
         for (int32_t i = 1; i < n; ++i) {
@@ -152,8 +154,8 @@ void LiveEditor::GenerateHeader(IEffectBase* plug, IGraphics* editor, double sca
             AppendPiece(text, "\t\tpGraphics->GetControl(%i)->Hide(", i);
             text += control->IsHidden() ? "true" : "false";
             text += "); \n";
-            AppendPiece(text, "\t\tpGraphics->GetControl(%i)->SetDrawRECT(IRECT(%i, %i, %i, %i)); \n", i, draw.L,
-                        draw.T, draw.R, draw.B);
+            AppendPiece(text, "\t\tpGraphics->GetControl(%i)->SetDrawRECT(IRECT(%i, %i, %i, %i)); \n", i,
+                        draw.L, draw.T, draw.R, draw.B);
             AppendPiece(text, "\t\tpGraphics->GetControl(%i)->SetTargetRECT(IRECT(%i, %i, %i, %i)); \n", i,
                         target.L, target.T, target.R, target.B);
             text += "\n";
@@ -204,10 +206,11 @@ void LiveEditor::GenerateHeader(IEffectBase* plug, IGraphics* editor, double sca
                 }
             }
             AppendPiece(section, "        // %s %i\n", TypeName(control).c_str(), i - deletedBefore);
-            AppendPiece(section,
-                        "\t\tpGUIResize->LiveEditSetLayout(%i, %i, %i, IRECT(%i, %i, %i, %i), IRECT(%i, %i, %i, %i)",
-                        viewMode, i - deletedBefore, adjusted, draw.L, draw.T, draw.R, draw.B, target.L, target.T,
-                        target.R, target.B);
+            AppendPiece(
+                section,
+                "\t\tpGUIResize->LiveEditSetLayout(%i, %i, %i, IRECT(%i, %i, %i, %i), IRECT(%i, %i, %i, %i)",
+                viewMode, i - deletedBefore, adjusted, draw.L, draw.T, draw.R, draw.B, target.L, target.T,
+                target.R, target.B);
             section += control->IsHidden() ? ", true);\n" : ", false);\n";
         }
         if (haveSection) {
@@ -279,7 +282,8 @@ void LiveEditor::LoadHeaderFile() {
         return;
     }
     // Only a generated file counts.
-    if (text.compare(0, std::string(kHeaderFirstLine).size() + 1, std::string(kHeaderFirstLine) + "\n") != 0) {
+    if (text.compare(0, std::string(kHeaderFirstLine).size() + 1, std::string(kHeaderFirstLine) + "\n") !=
+        0) {
         return;
     }
     if (headerSections_.size() < static_cast<std::size_t>(viewModeCount_)) {

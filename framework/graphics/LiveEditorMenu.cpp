@@ -59,8 +59,9 @@ LiveEditSnapshot LiveEditor::Capture(IGraphics* editor) const {
 
 bool LiveEditor::Matches(IGraphics* editor, const LiveEditSnapshot& snapshot) const {
     const auto count = static_cast<std::size_t>(editor->GetNControls());
-    if (snapshot.order.size() != count || attachOrder_.size() != count || snapshot.drawRects.size() != count ||
-        snapshot.targetRects.size() != count || snapshot.hidden.size() != count) {
+    if (snapshot.order.size() != count || attachOrder_.size() != count ||
+        snapshot.drawRects.size() != count || snapshot.targetRects.size() != count ||
+        snapshot.hidden.size() != count) {
         return false;
     }
     // The same controls, in any order.
@@ -298,11 +299,12 @@ void LiveEditor::DeleteSelected(IEffectBase* plug, IGraphics* editor, IControl* 
     }
     char number[16];
     std::snprintf(number, sizeof number, "%i", k);
-    const std::string message = std::string("If you confirm this dialog, you need to delete control number ") +
-                                number + "\n(" + TypeName(control) +
-                                ").\n\nDelete control from plugin constructor immediately, otherwise your GUI "
-                                "layout will be messed up after next recompile.\n\nIf you want to add new "
-                                "control, just place it after last attached control in the plugin constructor.";
+    const std::string message =
+        std::string("If you confirm this dialog, you need to delete control number ") + number + "\n(" +
+        TypeName(control) +
+        ").\n\nDelete control from plugin constructor immediately, otherwise your GUI "
+        "layout will be messed up after next recompile.\n\nIf you want to add new "
+        "control, just place it after last attached control in the plugin constructor.";
     if (editor->ShowMessageBox(message.c_str(), "Warning!!!", 1) != 1) {
         return;
     }
@@ -335,8 +337,8 @@ void LiveEditor::DeleteSelected(IEffectBase* plug, IGraphics* editor, IControl* 
     ClearSelection();
 }
 
-void LiveEditor::ShowContextMenu(IEffectBase* plug, IGraphics* editor, int32_t x, int32_t y, int32_t& rectMode,
-                                 double scale) {
+void LiveEditor::ShowContextMenu(IEffectBase* plug, IGraphics* editor, int32_t x, int32_t y,
+                                 int32_t& rectMode, double scale) {
     const int32_t n = EditableEnd(plug, editor);
     IControl* single = SingleSelection(plug, editor);
     const int32_t noSingle = single ? 0 : IMenuItem::kGreyed;

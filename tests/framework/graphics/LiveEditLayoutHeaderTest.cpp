@@ -42,8 +42,10 @@ TEST_F(LayoutHeader, WithoutAResizingLayerTheDefaultViewIsFilledAndMatchesTheGol
     Generate();
     const std::string text = folder.ReadHeader();
     ExpectGolden(text, "plain");
-    EXPECT_NE(text.find("\tvoid SetGUIResizeLayout(IGraphics* pGraphics, IEffectGUIResize* pGUIResize)\n\t{\n    }\n"),
-              std::string::npos);
+    EXPECT_NE(
+        text.find(
+            "\tvoid SetGUIResizeLayout(IGraphics* pGraphics, IEffectGUIResize* pGUIResize)\n\t{\n    }\n"),
+        std::string::npos);
     EXPECT_EQ(text.find("LiveEditSetLayout"), std::string::npos);
 }
 
@@ -71,9 +73,10 @@ TEST_F(LayoutHeader, DeletedControlsAreLeftOutAndTheOthersTakeTheirFutureIndices
     Pass();
     Generate();
     // Nothing deleted: indices are attach indices and positions list positions.
-    EXPECT_NE(folder.ReadHeader().find("        // class LayoutProbe 8\n\t\tpGUIResize->LiveEditSetLayout(0, 8, 8, "
-                                       "IRECT(70, 500, 78, 508), IRECT(70, 500, 78, 508), false);\n"),
-              std::string::npos);
+    EXPECT_NE(
+        folder.ReadHeader().find("        // class LayoutProbe 8\n\t\tpGUIResize->LiveEditSetLayout(0, 8, 8, "
+                                 "IRECT(70, 500, 78, 508), IRECT(70, 500, 78, 508), false);\n"),
+        std::string::npos);
 
     ChooseOn(3, "Delete Control !!!");
     ChooseOn(7, "Delete Control !!!");
@@ -104,8 +107,9 @@ TEST_F(LayoutHeader, RectanglesAreWrittenInBaseUnitsOfAUsableScale) {
         {-2.0, {11, 20, 111, 60}},
         {std::numeric_limits<double>::quiet_NaN(), {11, 20, 111, 60}},
         {std::numeric_limits<double>::infinity(), {11, 20, 111, 60}},
-        {1e-300, {std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max(),
-                  std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max()}},
+        {1e-300,
+         {std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max(),
+          std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max()}},
     };
     Build(true);
     Pass();
@@ -114,8 +118,8 @@ TEST_F(LayoutHeader, RectanglesAreWrittenInBaseUnitsOfAUsableScale) {
         SCOPED_TRACE(testing::Message() << "scale " << c.scale);
         Generate(c.scale, 0);
         char expected[128];
-        std::snprintf(expected, sizeof expected, "LiveEditSetLayout(0, 1, 1, IRECT(%d, %d, %d, %d)", c.expected.L,
-                      c.expected.T, c.expected.R, c.expected.B);
+        std::snprintf(expected, sizeof expected, "LiveEditSetLayout(0, 1, 1, IRECT(%d, %d, %d, %d)",
+                      c.expected.L, c.expected.T, c.expected.R, c.expected.B);
         EXPECT_NE(folder.ReadHeader().find(expected), std::string::npos) << expected;
     }
 }

@@ -67,7 +67,8 @@ public:
     LayoutBackground(IEffectBase* plug, const IRECT& rect) : IControl(plug, rect, -1, IBlend{}) {}
     bool Draw(IGraphics* graphics) override {
         const IRECT& r = GetDrawRECT();
-        Raster_FillRect(graphics->GetBackBuffer(), r.L, r.T, r.R - r.L, r.B - r.T, kColour, 1.0f, Raster_ModeCopy);
+        Raster_FillRect(graphics->GetBackBuffer(), r.L, r.T, r.R - r.L, r.B - r.T, kColour, 1.0f,
+                        Raster_ModeCopy);
         return true;
     }
     static constexpr uint32_t kColour = 0xFF202020;
@@ -93,7 +94,8 @@ public:
     }
     bool Draw(IGraphics* graphics) override {
         const IRECT& r = GetDrawRECT();
-        Raster_FillRect(graphics->GetBackBuffer(), r.L, r.T, r.R - r.L, r.B - r.T, kColour, 1.0f, Raster_ModeCopy);
+        Raster_FillRect(graphics->GetBackBuffer(), r.L, r.T, r.R - r.L, r.B - r.T, kColour, 1.0f,
+                        Raster_ModeCopy);
         return true;
     }
     static constexpr uint32_t kColour = 0xFF3050A0;

@@ -114,7 +114,9 @@ protected:
         Release(KeyRightButton);
         menuChoice.clear();
     }
-    IControl* Probe(int attachIndex) const { return live->AttachOrder().at(static_cast<std::size_t>(attachIndex)); }
+    IControl* Probe(int attachIndex) const {
+        return live->AttachOrder().at(static_cast<std::size_t>(attachIndex));
+    }
     // Whether some pixel of the back buffer in the rectangle (inclusive) has the colour.
     bool AnyPixel(const IRECT& r, uint32_t colour) const {
         for (int y = r.T; y <= r.B; ++y) {
@@ -127,7 +129,8 @@ protected:
         return false;
     }
     const MenuEntry& Entry(const std::vector<MenuEntry>& entries, const std::string& text) const {
-        auto found = std::find_if(entries.begin(), entries.end(), [&](const MenuEntry& e) { return e.text == text; });
+        auto found =
+            std::find_if(entries.begin(), entries.end(), [&](const MenuEntry& e) { return e.text == text; });
         EXPECT_NE(found, entries.end()) << text;
         return *found;
     }
@@ -162,8 +165,8 @@ TEST_F(LiveEditorWindow, WithTheSwitchOffInputReachesTheControlsAndNothingIsWrit
     Release(KeyRightButton);
 
     EXPECT_FALSE(editor->LiveEdit().editing);
-    EXPECT_EQ(log, (std::vector<std::string>{"c1 key 19", "c1 down", "c1 drag", "c1 drag", "c1 up", "c2 right-down",
-                                             "c2 up"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"c1 key 19", "c1 down", "c1 drag", "c1 drag", "c1 up",
+                                             "c2 right-down", "c2 up"}));
     EXPECT_EQ(Probe(1)->GetDrawRECT(), (IRECT{100, 100, 200, 150}));
     EXPECT_TRUE(menus.empty());
     EXPECT_TRUE(folder.Files().empty());
@@ -180,7 +183,8 @@ TEST_F(LiveEditorWindow, KeyETogglesEditingWhichMovesControlsInsteadOfReachingTh
     EXPECT_EQ(Probe(1)->GetTargetRECT(), (IRECT{120, 110, 220, 160}));
     EXPECT_TRUE(log.empty()) << log.front();
     const std::string header = folder.ReadHeader();
-    EXPECT_NE(header.find("pGraphics->GetControl(1)->SetDrawRECT(IRECT(120, 110, 220, 160)); \n"), std::string::npos);
+    EXPECT_NE(header.find("pGraphics->GetControl(1)->SetDrawRECT(IRECT(120, 110, 220, 160)); \n"),
+              std::string::npos);
 
     // The outline of a control is drawn dashed over it while editing.
     EXPECT_TRUE(AnyPixel({120, 110, 220, 110}, live->bothColour.ToPixel()));
@@ -260,9 +264,7 @@ TEST_F(LiveEditorWindow, MovesSnapToTheGridTowardsZeroUnlessAltIsHeld) {
     };
     // A move by (-107, -87) takes control 1 from (100, 100) to (-7, 13).
     const Case cases[] = {
-        {10, false, {0, 10, 100, 60}},
-        {10, true, {-7, 13, 93, 63}},
-        {1, false, {-7, 13, 93, 63}},
+        {10, false, {0, 10, 100, 60}}, {10, true, {-7, 13, 93, 63}}, {1, false, {-7, 13, 93, 63}},
         {0, false, {-7, 13, 93, 63}}, // below 2 pixels the grid does not snap (and divides by nothing)
         {-4, false, {-7, 13, 93, 63}},
     };
@@ -312,15 +314,31 @@ TEST_F(LiveEditorWindow, TheContextMenuOpensOncePerRightPressWithItsGreyedItems)
     for (const MenuEntry& entry : menus[0]) {
         texts.push_back(entry.kind == MenuEntry::Kind::Separator ? "-" : entry.text);
     }
-    EXPECT_EQ(texts, (std::vector<std::string>{"Undo", "Redo", "-", "Reset Control Position", "Reset Control Size",
-                                               "Merge Draw and Target IRECT", "-", "Hide Control", "-",
-                                               "Bring to Front", "Send to Back", "-", "Bring Forward",
-                                               "Send Backward", "-", "Deselect", "Show Grid",
-                                               "Show Mouse Coordinates", "-", "Reset View to Default", "-",
+    EXPECT_EQ(texts, (std::vector<std::string>{"Undo",
+                                               "Redo",
+                                               "-",
+                                               "Reset Control Position",
+                                               "Reset Control Size",
+                                               "Merge Draw and Target IRECT",
+                                               "-",
+                                               "Hide Control",
+                                               "-",
+                                               "Bring to Front",
+                                               "Send to Back",
+                                               "-",
+                                               "Bring Forward",
+                                               "Send Backward",
+                                               "-",
+                                               "Deselect",
+                                               "Show Grid",
+                                               "Show Mouse Coordinates",
+                                               "-",
+                                               "Reset View to Default",
+                                               "-",
                                                "Delete Control !!!"}));
     const std::vector<std::string> single = {"Reset Control Position", "Reset Control Size", "Hide Control",
-                                             "Bring to Front", "Send to Back", "Bring Forward", "Send Backward",
-                                             "Delete Control !!!"};
+                                             "Bring to Front",         "Send to Back",       "Bring Forward",
+                                             "Send Backward",          "Delete Control !!!"};
     for (const std::string& text : single) {
         EXPECT_EQ(Entry(menus[0], text).flags & MenuItemGreyed, 0u) << text;
     }
@@ -400,10 +418,12 @@ TEST_F(LiveEditorWindow, DeletingAsksFirstHidesTheControlListsItAndUndoBringsItB
     const headless::MessageBoxCall& call = headless::MessageBoxCalls()[0];
     EXPECT_EQ(call.caption, "Warning!!!");
     EXPECT_EQ(call.type, 1);
-    EXPECT_EQ(call.text.rfind("If you confirm this dialog, you need to delete control number 2\n(class LayoutReadout).\n\n"
-                              "Delete control from plugin constructor immediately",
-                              0),
-              0u);
+    EXPECT_EQ(
+        call.text.rfind(
+            "If you confirm this dialog, you need to delete control number 2\n(class LayoutReadout).\n\n"
+            "Delete control from plugin constructor immediately",
+            0),
+        0u);
     EXPECT_FALSE(c2->IsHidden());
     EXPECT_TRUE(live->Deleted().empty());
 
@@ -471,7 +491,8 @@ TEST_F(LiveEditorWindow, UndoAndRedoWalkThroughTheDrags) {
     Drag(160, 125, 170, 125);
     EXPECT_EQ(c1->GetDrawRECT(), c);
     const std::vector<std::pair<std::string, IRECT>> steps = {
-        {"Undo", b}, {"Undo", a}, {"Undo", a}, {"Redo", b}, {"Redo", c}, {"Redo", c}, {"Undo", b}, {"Redo", c},
+        {"Undo", b}, {"Undo", a}, {"Undo", a}, {"Redo", b},
+        {"Redo", c}, {"Redo", c}, {"Undo", b}, {"Redo", c},
     };
     for (const auto& [item, expected] : steps) {
         Choose(800, 50, item);
@@ -599,8 +620,8 @@ TEST_F(LiveEditorWindow, TheMagnetAlignsWithNeighboursAndDrawsItsGuide) {
         Press(350, 125);
         MoveTo(350 + (c.left - 300) / 2, 175);
         MoveTo(350 + (c.left - 300), 225);
-        // While the button is held the vertical guide runs from control 1's middle to control 2's, at x = 200,
-        // also through the gap between the two controls where nothing else is drawn.
+        // While the button is held the vertical guide runs from control 1's middle to control 2's, at x =
+        // 200, also through the gap between the two controls where nothing else is drawn.
         EXPECT_EQ(AnyPixel({200, 160, 200, 180}, live->bothColour.ToPixel()), c.guide);
         Release();
         headless::ReleaseKey(KeyShift);

@@ -87,7 +87,8 @@ public:
 
 struct Harness {
     Harness() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "corvane-layout-fuzz-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "corvane-layout-fuzz-XXXXXX").string();
         Check(mkdtemp(pattern.data()) != nullptr);
         folder = pattern;
         std::filesystem::current_path(folder);
