@@ -100,6 +100,7 @@ TEST_F(ResetSwitchWindow, AnyButtonAndEachClickOfADoubleClickReset) {
         distribution->UpdateHistogram(slot, history, false, -100);
     };
     countOne(1);
+    ASSERT_EQ(Total(), 1);
     Click(280, 505,
           platform::KeyRightButton); // a VST3 host: the button has no parameter, so it takes the click
     EXPECT_EQ(Total(), 0);
@@ -107,6 +108,7 @@ TEST_F(ResetSwitchWindow, AnyButtonAndEachClickOfADoubleClickReset) {
     platform::headless::AdvanceClock(1000);
     Click(280, 505);
     countOne(2);
+    ASSERT_EQ(Total(), 1);
     platform::headless::AdvanceClock(50);
     Click(280, 505); // arrives as a double click
     EXPECT_EQ(Total(), 0);
