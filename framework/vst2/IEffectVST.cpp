@@ -599,7 +599,7 @@ bool IEffectVST::OpenEditor(void* parent) {
     if (!editor)
         return false;
     platform::WindowHandle window =
-        parentWindow_.Adopt(reinterpret_cast<uintptr_t>(parent), editor->Width(), editor->Height());
+        parentWindow_.Adopt(reinterpret_cast<uintptr_t>(parent), editor->Width(), editor->Height(), runLoop_);
     if (!window || !editor->OpenWindow(window)) {
         parentWindow_.Release();
         return false;

@@ -6,8 +6,10 @@
 #include "framework/vst3/IEffectVST3.h"
 #include "framework/vst3/Vst3RunLoop.h"
 #include "platform/Window.h"
+#include "platform/X11.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 using namespace vst3;
@@ -36,6 +38,13 @@ void CloseHostWindow(platform::WindowHandle window) {
     platform::DestroyWindow(window);
     if (--sHostWindows == 0)
         platform::UnregisterWindowClass(kHostWindowClass, nullptr);
+}
+
+// With an X display the editor opens inside the host's X11 window; without one (the binding's tests) it opens
+// on the headless backend in a window of ours.
+bool HaveXDisplay() {
+    const char* display = std::getenv("DISPLAY");
+    return display && *display;
 }
 } // namespace
 
@@ -93,19 +102,29 @@ tresult IEffectVST3View::attached(void* parent, FIDString type) {
         IGraphics* editor = owner_->Editor();
         if (!owner_->ClaimEditor(this))
             return kResultFalse;
-        hostWindow_ = OpenHostWindow(reinterpret_cast<uintptr_t>(parent), editor->Width(), editor->Height());
-        if (!hostWindow_ || !editor->OpenWindow(hostWindow_)) {
-            if (hostWindow_)
-                CloseHostWindow(hostWindow_);
-            hostWindow_ = nullptr;
-            owner_->ReleaseEditor(this);
-            return kResultFalse;
-        }
         IRunLoop* hostLoop = nullptr;
         if (frame_ && frame_->queryInterface(IRunLoop::iid.bytes, reinterpret_cast<void**>(&hostLoop)) == kResultOk &&
             hostLoop) {
             runLoop_ = std::make_unique<Vst3RunLoop>(hostLoop);
             hostLoop->release();
+        }
+        x11_ = HaveXDisplay();
+        if (x11_) {
+            // The X11 session registers its display connection and its timer with the host's run loop.
+            if (runLoop_)
+                hostWindow_ = platform::x11::AttachHostWindow(
+                    static_cast<uint32_t>(reinterpret_cast<uintptr_t>(parent)), *runLoop_);
+        } else {
+            hostWindow_ = OpenHostWindow(reinterpret_cast<uintptr_t>(parent), editor->Width(), editor->Height());
+        }
+        if (!hostWindow_ || !editor->OpenWindow(hostWindow_)) {
+            if (hostWindow_)
+                CloseHostWindow();
+            runLoop_.reset();
+            owner_->ReleaseEditor(this);
+            return kResultFalse;
+        }
+        if (!x11_ && runLoop_) {
             const unsigned period = static_cast<unsigned>(std::max(1000 / std::max(editor->FPS(), 1), 1));
             runLoop_->Register(redrawTask_, -1, period);
         }
@@ -122,15 +141,14 @@ void IEffectVST3View::Close() {
     if (!hostWindow_)
         return;
     // The host's run loop forgets the view before its window goes.
-    if (runLoop_)
+    if (runLoop_ && !x11_)
         runLoop_->Unregister(redrawTask_);
-    runLoop_.reset();
     if (owner_ && owner_->Editor()) {
         owner_->OnEditorClosed();
         owner_->Editor()->CloseWindow();
     }
-    CloseHostWindow(hostWindow_);
-    hostWindow_ = nullptr;
+    CloseHostWindow();
+    runLoop_.reset();
     if (owner_)
         owner_->ReleaseEditor(this);
 }
@@ -160,7 +178,8 @@ tresult IEffectVST3View::onSize(vst3::ViewRect* newSize) {
         return kResultOk;
     rect_ = *newSize;
     resizeRequested_ = false;
-    if (hostWindow_)
+    // The host sizes its own X11 window; only our stand-in for it follows here.
+    if (hostWindow_ && !x11_)
         platform::SetWindowSize(hostWindow_, std::max(newSize->right - newSize->left, 0),
                                 std::max(newSize->bottom - newSize->top, 0));
     return kResultOk;
@@ -169,6 +188,14 @@ tresult IEffectVST3View::onSize(vst3::ViewRect* newSize) {
 tresult IEffectVST3View::setFrame(IPlugFrame* frame) {
     frame_ = frame;
     return kResultOk;
+}
+
+void IEffectVST3View::CloseHostWindow() {
+    if (x11_)
+        platform::x11::DetachHostWindow(hostWindow_);
+    else
+        ::CloseHostWindow(hostWindow_);
+    hostWindow_ = nullptr;
 }
 
 void IEffectVST3View::RequestResize(int32_t width, int32_t height) {

@@ -1,7 +1,8 @@
 #pragma once
 // The editor view a VST3 host embeds in its own window: opens the plug-in's editor window inside the host's
 // X11 window, reports its size, carries the resizing the plug-in starts to the host's frame and runs the
-// editor's redraw from the host's run loop (one timer per open view, no thread of its own).
+// editor's redraw from the host's run loop (one timer per open view, no thread of its own). Without an X
+// display, the editor opens on the headless backend in a window of ours that stands for the host's.
 
 #include "platform/RunLoop.h"
 #include "platform/Types.h"
@@ -59,6 +60,8 @@ private:
 
     ~IEffectVST3View();
     void Close();
+    // Detaches from the host's X11 window, or closes our stand-in for it.
+    void CloseHostWindow();
 
     std::atomic<uint32_t> refCount_{1};
     IEffectVST3* owner_;
@@ -69,4 +72,6 @@ private:
     RedrawTask redrawTask_{*this};
     // Our window standing for the host's parent window, in which the editor window opens.
     platform::WindowHandle hostWindow_ = nullptr;
+    // The host window is the host's X11 window (attached through the X11 backend).
+    bool x11_ = false;
 };
