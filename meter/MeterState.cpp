@@ -174,6 +174,9 @@ int32_t Corvane_Loudness_Meter::LoadState(const StateChunk* chunk, int32_t posit
     position = LoadMeterState(chunk, position);
     if (position < 0)
         return -1;
+    // The loaded measurement feeds the displays; the one sample measured before the host first plays would
+    // overwrite the loaded block at the restored position while the transport stands.
+    tracker.firstRun.store(false, relaxed);
     // The loaded parameters must not restart the measurement they came with.
     const bool wasInitialised = initialised.exchange(false, relaxed);
     position = UnserializeParams(chunk, position);

@@ -154,6 +154,25 @@ TEST_F(MeterState, SaveLoadSaveGivesTheSameBytesAndTheSameHistories) {
     std::swap(meter, reopened);
 }
 
+// A host that reloads a project and runs the meter with its transport standing (Ardour does) gets the same
+// state back when it saves again.
+TEST_F(MeterState, AReloadedMeterWhoseHostStandsStillSavesTheSameState) {
+    Prepare();
+    meter->transport.playing = true;
+    Play(1.0, -20.0);
+    const std::vector<uint8_t> saved = Saved(*meter);
+
+    auto reopened = std::make_unique<Corvane_Loudness_Meter>();
+    StateChunk chunk;
+    SetBytes(chunk, saved);
+    ASSERT_EQ(reopened->LoadState(&chunk, 0), static_cast<int32_t>(saved.size()));
+    reopened->Prepare(48000, 2, 512);
+    std::swap(meter, reopened);
+    Play(0.5, -20.0);
+    std::swap(meter, reopened);
+    EXPECT_EQ(Saved(*reopened), saved);
+}
+
 TEST_F(MeterState, AStateLoadedIntoARunningMeterIsNotWipedByItsOwnParameters) {
     const std::vector<uint8_t> golden = Golden();
     Prepare();
