@@ -53,6 +53,8 @@ void Corvane_Loudness_Meter::Construct() {
     DefineParameters();
 
     auto* editor = new IGraphicsWin(this);
+    // The editor's window class and module folder belong to the module the meter is built into.
+    editor->SetModule(MeterModule());
     auto* resize = new IEffectGUIResize(this, editor);
     resize->SetViewModeLimits(0, kMinWidth, kMinHeight, kMaxWidth, kMaxHeight);
     resize->SetScaleLimits(1.0, 1.0);

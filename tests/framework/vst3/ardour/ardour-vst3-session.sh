@@ -2,10 +2,11 @@
 # A headless Ardour session (ardour7-lua, Dummy backend) inserts the plug-in of a bundle on a track, rolls
 # the transport over a sine, saves; then reloads and saves again. The plug-in's state must come back
 # unchanged: the two saved states are compared byte for byte, except for REPORT_BYTES bytes at their start
-# (0 for a plug-in whose whole state is its own; the test stand-in reports a few counters there).
-#   ardour-vst3-session.sh BUNDLE.vst3 PLUGIN_NAME [REPORT_BYTES]
+# (0 for a plug-in whose whole state is its own; the test stand-in reports a few counters there). CHECK, when
+# given, is a command run with a file holding the reloaded plug-in's state (Ardour's header taken off).
+#   ardour-vst3-session.sh BUNDLE.vst3 PLUGIN_NAME [REPORT_BYTES [CHECK]]
 set -euo pipefail
-bundle=$1 plugin=$2 report=${3:-0}
+bundle=$1 plugin=$2 report=${3:-0} check=${4:-}
 here=$(cd "$(dirname "$0")" && pwd)
 
 work=$(mktemp -d)
@@ -49,3 +50,7 @@ cmp <(head -c 48 "$work/first.bin") <(head -c 48 "$work/second.bin") || fail "co
 cmp <(tail -c +$((49 + report)) "$work/first.bin") <(tail -c +$((49 + report)) "$work/second.bin") ||
     fail "the plug-in's state changed between save, reload and save"
 echo "session: state of $size bytes unchanged after save, reload and save"
+if [ -n "$check" ]; then
+    tail -c +49 "$work/second.bin" >"$work/state.bin"
+    $check "$work/state.bin" || fail "the state check failed"
+fi

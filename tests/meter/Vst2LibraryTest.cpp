@@ -1,0 +1,78 @@
+// The meter's VST2 library, loaded through the binary interface only: its identity, and a measured tone that
+// travels with the program and bank chunks into a new instance.
+#include "tests/framework/vst2/TestHost.h"
+
+#include <cmath>
+
+using namespace testhost;
+
+namespace {
+
+constexpr size_t kChunkHeader = 8;
+// In the meter's state: the version number, then three read-outs, then the integrated loudness.
+constexpr size_t kVersion = 0, kIntegrated = 28;
+
+// Plays a stereo 1 kHz tone at -23 dBFS per channel (-23 LUFS) for `seconds` with the transport rolling; the
+// other four inputs and outputs are not connected.
+void PlayTone(Host& host, double seconds) {
+    constexpr int kBlock = 512;
+    constexpr double kRate = 48000.0;
+    const double amplitude = std::pow(10.0, -23.0 / 20.0);
+    std::vector<float> left(kBlock), right(kBlock), outLeft(kBlock), outRight(kBlock);
+    float* ins[6] = {left.data(), right.data(), nullptr, nullptr, nullptr, nullptr};
+    float* outs[6] = {outLeft.data(), outRight.data(), nullptr, nullptr, nullptr, nullptr};
+    host.time.flags = 2; // playing
+    host.time.sampleRate = kRate;
+    host.time.tempo = 120.0;
+    host.time.timeSigNumerator = 4;
+    host.time.timeSigDenominator = 4;
+    for (int64_t position = 0; position < static_cast<int64_t>(seconds * kRate); position += kBlock) {
+        for (int i = 0; i < kBlock; ++i)
+            left[i] = right[i] =
+                static_cast<float>(amplitude * std::sin(2.0 * M_PI * 1000.0 * static_cast<double>(position + i) / kRate));
+        host.time.samplePos = static_cast<double>(position);
+        host.effect->processReplacing(host.effect, ins, outs, kBlock);
+        ASSERT_EQ(outLeft, left) << "the audio passes through unchanged";
+    }
+}
+
+TEST(MeterVst2Library, IdentifiesAsTheMeter) {
+    Library library;
+    ASSERT_TRUE(library.Loaded()) << dlerror();
+    Host host(library);
+    ASSERT_NE(host.effect, nullptr);
+    EXPECT_EQ(host.effect->uniqueID, 0x77766D43);
+    EXPECT_EQ(host.effect->numInputs, 6);
+    EXPECT_EQ(host.effect->numOutputs, 6);
+    host.Dispatch(kOpen);
+    EXPECT_EQ(host.Text(kGetEffectName), "Corvane Loudness Meter");
+    EXPECT_EQ(host.Text(kGetVendorString), "Corvane");
+    EXPECT_EQ(host.Dispatch(kGetVendorVersion), 10003);
+}
+
+TEST(MeterVst2Library, AMeasuredToneIsReadBackFromTheChunk) {
+    Library library;
+    ASSERT_TRUE(library.Loaded()) << dlerror();
+    Host host(library);
+    ASSERT_NE(host.effect, nullptr);
+    host.OpenAndResume(48000.0f, 512);
+    ASSERT_NO_FATAL_FAILURE(PlayTone(host, 20.0));
+
+    const std::vector<uint8_t> program = host.Chunk(1);
+    ASSERT_GT(program.size(), kChunkHeader + kIntegrated + 8);
+    EXPECT_EQ(ReadAt<int32_t>(program, kChunkHeader + kVersion), 10003);
+    const double integrated = ReadAt<double>(program, kChunkHeader + kIntegrated);
+    EXPECT_NEAR(integrated, -23.0, 0.1);
+
+    // Program and bank chunks each carry the measurement into a new instance, byte for byte.
+    for (int32_t index : {1, 0}) {
+        const std::vector<uint8_t> saved = host.Chunk(index);
+        Host other(library);
+        other.OpenAndResume(48000.0f, 512);
+        ASSERT_EQ(other.SetChunk(index, saved), 1) << index;
+        EXPECT_EQ(other.Chunk(index), saved) << index;
+        EXPECT_EQ(ReadAt<double>(other.Chunk(1), kChunkHeader + kIntegrated), integrated) << index;
+    }
+}
+
+} // namespace

@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# Ardour 7 with its GUI on a virtual X server of its own opens a session whose track holds the plug-in, with the
+# plug-in's editor open; the editor must show inside Ardour's plug-in window, which is written to OUT.png.
+#   ardour-editor-screenshot.sh vst3|lxvst PLUGIN NAME VENDOR OUT.png
+# PLUGIN is the VST3 bundle or the VST2 library.
+set -euo pipefail
+kind=$1 plugin=$2 name=$3 vendor=$4 out=$5
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+xvfb_pid="" ardour_pid=""
+cleanup() {
+    if [ -n "$ardour_pid" ]; then kill "$ardour_pid" 2>/dev/null || true; wait "$ardour_pid" 2>/dev/null || true; fi
+    if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
+    [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+mkdir -p "$work/home" "$work/config/ardour7" "$work/cache" "$work/plugins"
+export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache
+case "$kind" in
+vst3)
+    cp -R "$plugin" "$work/plugins/"
+    copy="$work/plugins/$(basename "$plugin")"
+    export VST3_PATH=$work/plugins
+    LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 120 /usr/lib/ardour7/ardour-vst3-scanner -f "$copy" >/dev/null 2>&1 || true
+    type=VST3 title="T: $name (by $vendor) [VST3]"
+    ;;
+lxvst)
+    cp "$plugin" "$work/plugins/"
+    copy="$work/plugins/$(basename "$plugin")"
+    # Ardour ignores a scanner cache older than the library: give the copy a whole second in the past.
+    touch -d "@$(($(date +%s) - 5))" "$copy"
+    export LXVST_PATH=$work/plugins
+    LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 120 /usr/lib/ardour7/ardour-vst-scanner -f "$copy" >/dev/null 2>&1 || true
+    type=LXVST title="T: $name (by $vendor) [VST]"
+    ;;
+*) fail "kind must be vst3 or lxvst" ;;
+esac
+
+# The session, made headless, with the editor window marked open.
+unset DISPLAY
+export SESSION_DIR=$work/session PLUGIN_NAME=$name PLUGIN_TYPE=$type
+timeout 300 ardour7-lua "$here/editor-session.lua" </dev/null >"$work/create.log" 2>&1 ||
+    fail "creating the session: $(tail -n 20 "$work/create.log")"
+python3 "$here/open-editor-on-load.py" "$work/session/editor.ardour" "$kind" >/dev/null
+
+# Ardour's own settings: no first-run dialogs, the Dummy backend started at once.
+touch "$work/config/ardour7/.a7"
+cat >"$work/config/ardour7/config" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<Ardour>
+  <Config>
+    <Option name="try-autostart-engine" value="1"/>
+    <Option name="hide-dummy-backend" value="0"/>
+  </Config>
+  <Extra>
+    <AudioMIDISetup>
+      <EngineStates>
+        <State backend="None (Dummy)" driver="Normal Speed" device="Sine Wave" input-device="Sine Wave" output-device="Sine Wave" sample-rate="48000" buffer-size="1024" n-periods="2" input-latency="0" output-latency="0" input-channels="0" output-channels="0" active="1" use-buffered-io="0" midi-option="None (Dummy)" lru="1">
+          <MIDIDevices/>
+        </State>
+      </EngineStates>
+    </AudioMIDISetup>
+  </Extra>
+</Ardour>
+XML
+
+# A virtual X server on a display number free both as a lock file and as an abstract socket.
+for _ in $(seq 20); do
+    n=$((1000 + RANDOM % 30000))
+    if [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || grep -q "@/tmp/.X11-unix/X$n\$" /proc/net/unix; then
+        continue
+    fi
+    Xvfb ":$n" -nolisten tcp -screen 0 1600x1200x24 >/dev/null 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 100); do
+        [ -S "/tmp/.X11-unix/X$n" ] && break
+        kill -0 "$xvfb_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$xvfb_pid" 2>/dev/null && [ -S "/tmp/.X11-unix/X$n" ]; then
+        export DISPLAY=":$n"
+        break
+    fi
+    xvfb_pid=""
+done
+[ -n "$xvfb_pid" ] || fail "Xvfb did not start"
+
+ardour -n -a "$work/session/editor.ardour" >"$work/ardour.log" 2>&1 &
+ardour_pid=$!
+window=$(timeout 180 xdotool search --sync --name "^$(sed 's/[][\.*^$]/\\&/g' <<<"$title")\$" | head -n 1) ||
+    fail "Ardour opened no editor window \"$title\": $(tail -n 20 "$work/ardour.log")"
+# Time for the editor to paint a few frames of its run loop.
+sleep 5
+tree=$(xwininfo -tree -id "$window")
+echo "$tree"
+# The plug-in's own window is a descendant of Ardour's window: at least the meter's minimum editor size.
+grep -qE '\b(9[3-9][0-9]|[1-9][0-9]{3})x(5[7-9][0-9]|[6-9][0-9]{2}|[1-9][0-9]{3})\+' <<<"$tree" ||
+    fail "no editor window of the meter's size inside Ardour's window"
+mkdir -p "$(dirname "$out")"
+import -window "$window" "$out"
+# A picture of one colour means the editor drew nothing.
+colours=$(convert "$out" -format '%k' info:)
+[ "$colours" -gt 50 ] || fail "the screenshot has only $colours colours"
+echo "screenshot of \"$title\" in $out ($colours colours)"

@@ -1,0 +1,20 @@
+-- Creates the session for the editor screenshot: one stereo track holding the plug-in PLUGIN_NAME of type
+-- PLUGIN_TYPE (VST3 or LXVST), rolled for a second over the Dummy backend's sine so the meter shows a reading.
+local backend = AudioEngine:set_backend("None (Dummy)", "", "")
+backend:set_driver("10x Speed")
+backend:set_device_name("Sine Wave")
+local s = create_session(os.getenv("SESSION_DIR"), "editor", 48000)
+assert(s, "the session could not be created")
+local tr = Session:new_audio_track(2, 2, nil, 1, "T", ARDOUR.PresentationInfo.max_order,
+                                   ARDOUR.TrackMode.Normal, true):front()
+local proc = ARDOUR.LuaAPI.new_plugin(Session, os.getenv("PLUGIN_NAME"), ARDOUR.PluginType[os.getenv("PLUGIN_TYPE")], "")
+assert(not proc:isnil(), "the plug-in was not found")
+assert(tr:add_processor_by_index(proc, 0, nil, true) == 0, "the plug-in was not inserted")
+tr:monitoring_control():set_value(ARDOUR.MonitorChoice.MonitorInput, PBD.GroupControlDisposition.NoGroup)
+Session:request_roll(ARDOUR.TransportRequestSource.TRS_UI)
+ARDOUR.LuaAPI.usleep(1000000)
+Session:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
+ARDOUR.LuaAPI.usleep(200000)
+assert(Session:save_state("", false, false, false, false, false) == 0, "the session was not saved")
+close_session()
+print("created")
