@@ -23,10 +23,9 @@ mkdir -p "$work/home" "$work/config/ardour7" "$work/cache" "$work/plugins"
 export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache
 case "$kind" in
 vst3)
-    cp -R "$plugin" "$work/plugins/"
-    copy="$work/plugins/$(basename "$plugin")"
-    export VST3_PATH=$work/plugins
-    LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 120 /usr/lib/ardour7/ardour-vst3-scanner -f "$copy" >/dev/null 2>&1 || true
+    bundle=$(cd "$plugin" && pwd)
+    export VST3_PATH=$(dirname "$bundle")
+    LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 120 /usr/lib/ardour7/ardour-vst3-scanner -f "$bundle" >/dev/null 2>&1 || true
     type=VST3 title="T: $name (by $vendor) [VST3]"
     ;;
 lxvst)
@@ -92,7 +91,8 @@ done
 
 ardour -n -a "$work/session/editor.ardour" >"$work/ardour.log" 2>&1 &
 ardour_pid=$!
-window=$(timeout 180 xdotool search --sync --name "^$(sed 's/[][\.*^$]/\\&/g' <<<"$title")\$" | head -n 1) ||
+pattern=$(sed 's/[][\.*^$()+?{}|]/\\&/g' <<<"$title")
+window=$(timeout 180 xdotool search --sync --name "^$pattern\$" | head -n 1) ||
     fail "Ardour opened no editor window \"$title\": $(tail -n 20 "$work/ardour.log")"
 # Time for the editor to paint a few frames of its run loop.
 sleep 5
