@@ -5,9 +5,11 @@
 #include "platform/X11Session.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 namespace platform::x11 {
 
@@ -23,6 +25,35 @@ constexpr double kFontSize = 13.0;
 constexpr uint32_t kMenuEvents = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS |
                                  XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION |
                                  XCB_EVENT_MASK_KEY_PRESS;
+
+// Takes the pointer, with our own windows' events reported to them, so that a press anywhere else dismisses
+// the menu, and the keyboard. Another client's grab (a drag in the host) may hold the pointer for a moment; a
+// menu that cannot get it is not shown, since nothing could dismiss it then. Without the keyboard, clicks
+// still work.
+bool Grab(xcb_connection_t* connection, xcb_window_t window) {
+    constexpr int kAttempts = 20;
+    bool pointer = false;
+    for (int attempt = 0; attempt < kAttempts && !pointer; ++attempt) {
+        if (attempt > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        xcb_grab_pointer_reply_t* reply = xcb_grab_pointer_reply(
+            connection,
+            xcb_grab_pointer(connection, 1, window,
+                             XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
+                                 XCB_EVENT_MASK_POINTER_MOTION,
+                             XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
+            nullptr);
+        pointer = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+        free(reply);
+    }
+    if (!pointer)
+        return false;
+    free(xcb_grab_keyboard_reply(
+        connection,
+        xcb_grab_keyboard(connection, 1, window, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+        nullptr));
+    return true;
+}
 
 bool IsChoosable(const MenuEntry& entry) {
     return entry.kind == MenuEntry::Kind::Command && !(entry.flags & (MenuItemGreyed | MenuItemDisabled));
@@ -263,19 +294,12 @@ int PopupMenu::Run(const std::vector<MenuEntry>& entries, Point root) {
     xcb_connection_t* connection = session_.connection;
     Open(entries, root, -1);
     const xcb_window_t first = levels_.front().window;
-    // Grabbed with our own windows' events reported to them, so that a press anywhere else dismisses the
-    // menu.
-    free(xcb_grab_pointer_reply(connection,
-                                xcb_grab_pointer(connection, 1, first,
-                                                 XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
-                                                     XCB_EVENT_MASK_POINTER_MOTION,
-                                                 XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE,
-                                                 XCB_CURRENT_TIME),
-                                nullptr));
-    free(xcb_grab_keyboard_reply(
-        connection,
-        xcb_grab_keyboard(connection, 1, first, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
-        nullptr));
+    if (!Grab(connection, first)) {
+        while (!levels_.empty())
+            CloseDeepest();
+        xcb_flush(connection);
+        return -1;
+    }
     int answer = -2;
     while (answer == -2) {
         if (!session_.Alive()) {

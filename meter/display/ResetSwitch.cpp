@@ -78,9 +78,7 @@ bool ResetSwitch::Draw(IGraphics* graphics) {
         return true;
     }
     const IRECT& r = mDrawRect;
-    SetSourceColour(context, PressCounter() >= kFirstNormalTick ? normalColour : flashColour);
-    RoundedRectanglePath(context, r.L, r.T, r.R - r.L, r.B - r.T, radius);
-    cairo_fill(context);
+    FillRoundedRectangle(context, r, PressCounter() >= kFirstNormalTick ? normalColour : flashColour, radius);
     const int32_t d = (r.R - r.L) / 5;
     SetSourceColour(context, IARGB{255, 255, 255, 255});
     cairo_move_to(context, r.L + d, r.T + d);

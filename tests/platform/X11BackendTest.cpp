@@ -162,7 +162,7 @@ TEST_F(X11BackendTest, GreyedItemsCannotBeChosenAndSubmenusOpenBesideTheirItem) 
     platform::QueuedMessage command;
     ASSERT_TRUE(platform::TakeMessage(host, platform::MsgCommand, command));
     EXPECT_EQ(platform::CommandId(command.first), 7);
-    EXPECT_TRUE(display.PopupWindows().empty());
+    EXPECT_TRUE(loop.RunUntil([&] { return display.PopupWindows().empty(); }, 1000));
     // The menu opened at the point given (within the host window), the submenu over its right edge at the
     // height of its item.
     ASSERT_EQ(seen.size(), 2u);
@@ -171,6 +171,32 @@ TEST_F(X11BackendTest, GreyedItemsCannotBeChosenAndSubmenusOpenBesideTheirItem) 
     EXPECT_EQ(seen[0].y, placed.y + 30);
     EXPECT_EQ(seen[1].x, seen[0].x + seen[0].width - 2);
     EXPECT_EQ(seen[1].y, seen[0].y + 2 * 22 + 9);
+    platform::DestroyMenu(menu);
+    platform::x11::DetachHostWindow(host);
+    EXPECT_EQ(platform::x11::ErrorCount(), 0u);
+}
+
+TEST_F(X11BackendTest, AMenuIsNotShownWhileAnotherClientHoldsThePointer) {
+    platform::PollRunLoop loop;
+    const WindowHandle host = platform::x11::AttachHostWindow(parent, loop);
+    ASSERT_NE(host, nullptr);
+    platform::MenuHandle menu = platform::CreatePopupMenu();
+    platform::AppendMenuCommand(menu, 1, "Momentary", 0);
+    // The host in the middle of a drag of its own.
+    auto* grab =
+        xcb_grab_pointer_reply(display.Connection(),
+                               xcb_grab_pointer(display.Connection(), 0, parent, 0, XCB_GRAB_MODE_ASYNC,
+                                                XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
+                               nullptr);
+    ASSERT_TRUE(grab && grab->status == XCB_GRAB_STATUS_SUCCESS);
+    free(grab);
+    platform::TrackPopupMenu(menu, platform::Point{20, 30}, host);
+    xcb_ungrab_pointer(display.Connection(), XCB_CURRENT_TIME);
+    display.Sync();
+    platform::QueuedMessage command;
+    EXPECT_FALSE(platform::TakeMessage(host, platform::MsgCommand, command));
+    // The menu's window went again (the server may handle our query before the backend's destroy).
+    EXPECT_TRUE(loop.RunUntil([&] { return display.PopupWindows().empty(); }, 1000));
     platform::DestroyMenu(menu);
     platform::x11::DetachHostWindow(host);
     EXPECT_EQ(platform::x11::ErrorCount(), 0u);

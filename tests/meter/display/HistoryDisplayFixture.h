@@ -12,10 +12,8 @@
 
 #include <cstdint>
 
-// Colours of the history displays in the meter's layout.
-inline constexpr IARGB kLightBlue{255, 114, 172, 204};
+// The history displays' colour that the other controls don't use (the rest are in DisplayTestFixture.h).
 inline constexpr IARGB kRed{255, 255, 0, 0};
-inline constexpr IARGB kBlack{255, 0, 0, 0};
 
 // Rectangles of the history displays at the editor's base size.
 inline constexpr IRECT kGraphRect{440, 85, 915, 455};

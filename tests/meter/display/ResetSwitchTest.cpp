@@ -12,10 +12,6 @@
 
 namespace {
 
-constexpr IARGB kLightBlue{255, 114, 172, 204};
-constexpr IARGB kBlack{255, 0, 0, 0};
-constexpr IARGB kAmber{255, 246, 182, 64};
-constexpr IARGB kDarkBrown{255, 81, 54, 4};
 constexpr IRECT kResetRect{265, 490, 295, 520};
 
 class ResetSwitchWindow : public ControlWindowTest {
@@ -32,13 +28,7 @@ protected:
         reset = Attach(new ResetSwitch(distribution, maxima[0], maxima[1], maxima[2], &plug.tracker,
                                        &plug.analyzer, &plug, &holder, kResetRect, kLightGrey, kBrickRed, 5));
     }
-    double Total() const {
-        double total = 0;
-        for (int32_t b = 0; b < DistributionDisplay::binCount; ++b) {
-            total += distribution->Bin(b);
-        }
-        return total;
-    }
+    double Total() const { return BinTotal(*distribution); }
     void SetTracking(bool on) {
         plug.ParameterAt(kParamTrackingLogger)->Set(on ? 1 : 0);
         editor->SetControlsFromPlug(kParamTrackingLogger, on ? 1 : 0, false);

@@ -91,7 +91,6 @@ struct Harness {
             (std::filesystem::temp_directory_path() / "corvane-layout-fuzz-XXXXXX").string();
         Check(mkdtemp(pattern.data()) != nullptr);
         folder = pattern;
-        std::filesystem::current_path(folder);
         platform::headless::Install();
         plug = std::make_unique<FuzzEffect>();
         editor = new FuzzEditor(plug.get());
@@ -132,6 +131,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 1 << 16)
         return 0;
     Harness& harness = TheHarness();
+    // The header lives in the current directory; libFuzzer's own paths are relative to the starting one.
+    const std::filesystem::path start = std::filesystem::current_path();
+    std::filesystem::current_path(harness.folder);
     const std::string input(reinterpret_cast<const char*>(data), size);
     {
         std::ofstream file(LiveEditor::kHeaderFileName, std::ios::binary | std::ios::trunc);
@@ -163,5 +165,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(output.find("\t\t// View Mode: (0)") != std::string::npos);
         Check(output.find("\t\t// End (1)") != std::string::npos);
     }
+    std::filesystem::current_path(start);
     return 0;
 }
