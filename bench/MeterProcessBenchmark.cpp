@@ -230,13 +230,18 @@ void LongRun(double hours) {
     const double blockTime = 1000.0 * kBlock / kRate;
     std::printf("\nlong run: %.0f h of stereo at 48 kHz in %d-frame blocks (a block is %.2f ms of audio)\n",
                 hours, kBlock, blockTime);
+    std::fflush(stdout);
     auto meter = MakeMeter(2);
     ProgrammeSignal signal(2, kRate, kSeed);
     HostBlock block(2);
     const auto blocks = static_cast<std::int64_t>(hours * 3600 * kRate / kBlock);
     const std::int64_t blocksPerHour = 3600LL * kRate / kBlock;
+    // Wall-clock time, which includes whatever else the machine ran meanwhile, and the thread's processor
+    // time.
     Clock::duration worst{};
     Clock::duration hourWorst{};
+    ThreadClock::duration worstWork{};
+    ThreadClock::duration hourWorstWork{};
     std::int64_t worstBlock = 0;
     for (std::int64_t b = 1; b <= blocks; ++b) {
         // The programme repeats its first minute, so that generating it does not dominate the run.
@@ -245,26 +250,34 @@ void LongRun(double hours) {
         }
         signal.Fill(block.pointers.data(), kBlock);
         const auto start = Clock::now();
+        const auto startWork = ThreadClock::now();
         meter->Process(block.in, block.out, kBlock);
+        const auto work = ThreadClock::now() - startWork;
         const auto took = Clock::now() - start;
-        if (took > worst) {
-            worst = took;
+        worst = std::max(worst, took);
+        hourWorst = std::max(hourWorst, took);
+        if (work > worstWork) {
+            worstWork = work;
             worstBlock = b;
         }
-        hourWorst = std::max(hourWorst, took);
+        hourWorstWork = std::max(hourWorstWork, work);
         if (b % blocksPerHour == 0) {
-            std::printf("  hour %2lld: worst call this hour %.3f ms, measurement %.1f MB, resident %.1f MB\n",
-                        static_cast<long long>(b / blocksPerHour), Milliseconds(hourWorst),
-                        MeasurementBytes(*meter) / 1e6, ResidentBytes() / 1e6);
+            std::printf("  hour %2lld: worst call %.3f ms of processor time (%.3f ms of wall-clock time), "
+                        "measurement %.1f MB, resident %.1f MB\n",
+                        static_cast<long long>(b / blocksPerHour), Milliseconds(hourWorstWork),
+                        Milliseconds(hourWorst), MeasurementBytes(*meter) / 1e6, ResidentBytes() / 1e6);
             std::fflush(stdout);
             hourWorst = {};
+            hourWorstWork = {};
             if (b == blocksPerHour)
                 ReportState(*meter, "at 1 h");
         }
     }
-    std::printf("  worst single call: %.3f ms at %.2f h (budget %.2f ms), measurement %.1f MB\n",
-                Milliseconds(worst), static_cast<double>(worstBlock) / blocksPerHour, blockTime,
-                MeasurementBytes(*meter) / 1e6);
+    std::printf(
+        "  worst single call: %.3f ms of processor time at %.2f h, %.3f ms of wall-clock time (budget "
+        "%.2f ms), measurement %.1f MB\n",
+        Milliseconds(worstWork), static_cast<double>(worstBlock) / blocksPerHour, Milliseconds(worst),
+        blockTime, MeasurementBytes(*meter) / 1e6);
     ReportState(*meter, "at the end");
 }
 

@@ -26,18 +26,20 @@ HeadlessBinding::HeadlessBinding(const EffectConfig& config) : IEffectBase(confi
 HeadlessBinding::~HeadlessBinding() = default;
 
 void HeadlessBinding::Record(const std::string& call) {
+    std::lock_guard<std::mutex> guard(recordLock_);
     hostCalls.push_back(call);
-    if (processing_)
+    if (InProcess())
         callsDuringProcess.push_back(call);
 }
 
 void HeadlessBinding::BeginParameterEdit(int32_t index) {
-    if (!processing_)
+    if (!InProcess())
         Record(Call("begin", index));
 }
 
 void HeadlessBinding::PerformParameterEdit(int32_t index, double normalised) {
-    if (processing_) {
+    if (InProcess()) {
+        std::lock_guard<std::mutex> guard(recordLock_);
         queued_.emplace_back(index, normalised);
         hostCalls.push_back(Call("queued", index, normalised));
         return;
@@ -46,7 +48,7 @@ void HeadlessBinding::PerformParameterEdit(int32_t index, double normalised) {
 }
 
 void HeadlessBinding::EndParameterEdit(int32_t index) {
-    if (!processing_)
+    if (!InProcess())
         Record(Call("end", index));
 }
 
@@ -84,23 +86,27 @@ void HeadlessBinding::Process(std::vector<std::vector<double>>& inputs,
                               std::vector<std::vector<double>>& outputs, int32_t frames) {
     {
         RecursiveLockGuard guard(PluginLock());
-        processing_ = true;
+        processingThread_ = std::this_thread::get_id();
         for (int32_t c = 0; c < connectedChannels && c < InputCount(); ++c)
             InputData()[c] = inputs[static_cast<size_t>(c)].data();
         for (int32_t c = 0; c < connectedChannels && c < OutputCount(); ++c)
             OutputData()[c] = outputs[static_cast<size_t>(c)].data();
         ProcessDoubleBlock(frames, false);
-        processing_ = false;
+        processingThread_ = std::thread::id();
     }
     if (transport.playing)
         Locate(transport.samplePosition + frames);
     // Delivered off the audio path, as a binding's idle or controller thread would.
-    for (const auto& [index, value] : queued_) {
+    std::vector<std::pair<int32_t, double>> delivered;
+    {
+        std::lock_guard<std::mutex> guard(recordLock_);
+        delivered.swap(queued_);
+    }
+    for (const auto& [index, value] : delivered) {
         Record(Call("begin", index));
         Record(Call("perform", index, value));
         Record(Call("end", index));
     }
-    queued_.clear();
 }
 
 void HeadlessBinding::Locate(double samplePosition) {

@@ -6,8 +6,11 @@
 
 #include "framework/IEffectBase.h"
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 class HeadlessBinding : public IEffectBase {
@@ -49,6 +52,10 @@ public:
 
 private:
     void Record(const std::string& call);
-    bool processing_ = false;
+    // The host's records are written from the editor's and the audio thread alike.
+    std::mutex recordLock_;
+    // The thread inside a process call, if any: its edits are queued; other threads' edits reach the host.
+    std::atomic<std::thread::id> processingThread_{};
+    bool InProcess() const { return processingThread_.load() == std::this_thread::get_id(); }
     std::vector<std::pair<int32_t, double>> queued_;
 };

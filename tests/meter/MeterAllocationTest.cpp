@@ -1,0 +1,91 @@
+// Beyond the growth of the engine's histories and stores, the meter's process call allocates nothing, also
+// through a relocation's reset and after a standard changed between blocks: counted by replacing this
+// program's allocation functions.
+#include "MeterFixture.h"
+
+#include "meter/display/MeterParameters.h"
+
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+thread_local bool counting = false;
+thread_local int64_t allocations = 0;
+
+void* Allocate(std::size_t size) {
+    if (counting)
+        ++allocations;
+    if (void* p = std::malloc(size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+} // namespace
+
+void* operator new(std::size_t size) {
+    return Allocate(size);
+}
+void* operator new[](std::size_t size) {
+    return Allocate(size);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+using MeterAllocation = MeterTest;
+
+TEST_F(MeterAllocation, ProcessingAllocatesNothingOnceTheHistoriesHaveRoom) {
+    counting = true;
+    delete new int(1);
+    counting = false;
+    ASSERT_EQ(allocations, 1);
+    allocations = 0;
+
+    Prepare();
+    meter->transport.playing = true;
+    Play(2.0, -20.0);
+    // The engine's block and range stores grow (amortised) with the measurement, as its histories do; given
+    // room here, what is counted is the rest of the process call. All that follows stays within the
+    // histories' first segment (41 s).
+    for (std::vector<float>* store : {&meter->analyzer.momentaryBlockPowers,
+                                      &meter->analyzer.shortTermBlockPowers, &meter->analyzer.rangePowers})
+        store->reserve(1000);
+    meter->hostCalls.reserve(1000);
+    meter->callsDuringProcess.reserve(1000);
+    auto measured = [&](double seconds) {
+        for (int32_t block = 0; block < static_cast<int32_t>(seconds * 48000 / 512); ++block) {
+            Fill(512, [](double) { return -18.0; });
+            counting = true;
+            meter->Process(inputs, outputs, 512);
+            counting = false;
+        }
+    };
+    measured(3.0);
+    EXPECT_EQ(allocations, 0) << "measuring";
+    // A relocation with Auto Reset: the full reset at the next played sample.
+    meter->Locate(48000.0 * 30);
+    measured(1.0);
+    EXPECT_EQ(allocations, 0) << "reset";
+    // A standard that arrives with a block (its restart takes the wall clock's origin, whose first use may
+    // load the time zone, so the second change is counted).
+    SetParameter(kParamLoudnessStandard, 6);
+    counting = true;
+    SetParameter(kParamLoudnessStandard, 0);
+    counting = false;
+    measured(1.0);
+    EXPECT_EQ(allocations, 0) << "standard";
+}
+
+} // namespace
