@@ -142,7 +142,10 @@ struct Vst3Binding : ::testing::Test {
         static_cast<IComponent*>(effect)->terminate();
         EXPECT_EQ(static_cast<IComponent*>(effect)->release(), 0u);
     }
-    void Attach() { ASSERT_EQ(view->attached(reinterpret_cast<void*>(uintptr_t{0x400001}), "X11EmbedWindowID"), kResultOk); }
+    void Attach() {
+        ASSERT_EQ(view->attached(reinterpret_cast<void*>(uintptr_t{0x400001}), "X11EmbedWindowID"),
+                  kResultOk);
+    }
     platform::WindowHandle EditorWindow() { return effect->Editor()->GetWindowHandle(); }
     void ProcessChange(ParamID id, double value) {
         OneChange changes(id, value);
