@@ -136,7 +136,8 @@ bool IEffectParameter::FromString(const vst3::TChar* text, double& normalized) c
 
 double IEffectParameter::ToPlain(double normalized) const {
     const double x = std::isnan(normalized) ? 0.0 : std::clamp(normalized, 0.0, 1.0);
-    return parameter_->Minimum() + std::pow(x, parameter_->Shape()) * (parameter_->Maximum() - parameter_->Minimum());
+    return parameter_->Minimum() +
+           std::pow(x, parameter_->Shape()) * (parameter_->Maximum() - parameter_->Minimum());
 }
 
 double IEffectParameter::ToNormalized(double plain) const {

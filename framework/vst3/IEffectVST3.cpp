@@ -117,8 +117,9 @@ tresult IEffectVST3::initialize(FUnknown* context) {
                 hostContext_->addRef();
         }
         IHostApplication* application = nullptr;
-        if (context && context->queryInterface(IHostApplication::iid.bytes, reinterpret_cast<void**>(&application)) ==
-                           kResultOk &&
+        if (context &&
+            context->queryInterface(IHostApplication::iid.bytes, reinterpret_cast<void**>(&application)) ==
+                kResultOk &&
             application) {
             String128 name{};
             if (application->getName(name) == kResultOk) {
@@ -158,8 +159,8 @@ void IEffectVST3::CreateBusesAndParameters() {
     const GrowableString* inputLabel = InputBusLabels().Get(0);
     const int32_t mainInputs = InputCount() - sideChainChannels_;
     if (mainInputs >= 1 && mainInputs <= 6)
-        AddBus(audioInputs_, inputLabel ? inputLabel->Get() : "", SpeakerArrangementForChannels(mainInputs), kMain,
-               kDefaultActive);
+        AddBus(audioInputs_, inputLabel ? inputLabel->Get() : "", SpeakerArrangementForChannels(mainInputs),
+               kMain, kDefaultActive);
     if (!IsInstrument()) {
         const GrowableString* label = OutputBusLabels().Get(0);
         AddBus(audioOutputs_, label ? label->Get() : "", SpeakerArrangementForChannels(OutputCount()), kMain,
@@ -212,7 +213,8 @@ void IEffectVST3::CreateBusesAndParameters() {
             }
             unit = position + 1;
         }
-        hostParameters_.push_back(std::make_unique<IEffectParameter>(parameter, static_cast<ParamID>(i), unit));
+        hostParameters_.push_back(
+            std::make_unique<IEffectParameter>(parameter, static_cast<ParamID>(i), unit));
     }
 }
 
@@ -322,8 +324,8 @@ SpeakerArrangement IEffectVST3::SpeakerArrangementForChannels(int32_t channels) 
     }
 }
 
-tresult IEffectVST3::setBusArrangements(SpeakerArrangement* inputs, int32_t numIns, SpeakerArrangement* outputs,
-                                        int32_t numOuts) {
+tresult IEffectVST3::setBusArrangements(SpeakerArrangement* inputs, int32_t numIns,
+                                        SpeakerArrangement* outputs, int32_t numOuts) {
     try {
         RecursiveLockGuard guard(PluginLock());
         for (int32_t i = 0; i < InputCount(); ++i) {
@@ -496,7 +498,8 @@ void IEffectVST3::ApplyMidiEvents(IEventList* events) {
         if (event.type == Event::kNoteOnEvent) {
             message.status = static_cast<uint8_t>(0x90 + (event.noteOn.channel & 0x0F));
             message.data1 = static_cast<uint8_t>(event.noteOn.pitch & 0x7F);
-            const float velocity = std::isnan(event.noteOn.velocity) ? 0.0f : std::clamp(event.noteOn.velocity, 0.0f, 1.0f);
+            const float velocity =
+                std::isnan(event.noteOn.velocity) ? 0.0f : std::clamp(event.noteOn.velocity, 0.0f, 1.0f);
             message.data2 = static_cast<uint8_t>(std::trunc(velocity * 127.0f));
         } else if (event.type == Event::kNoteOffEvent) {
             message.status = static_cast<uint8_t>(0x80 + (event.noteOff.channel & 0x0F));
@@ -531,7 +534,8 @@ void IEffectVST3::ConnectInputs(const ProcessData& data, bool doubles) {
         // A channel the host stopped feeding reads silence, not the last block it was given.
         if (wasConnected && !channel->connected && channel->Scratch() && BlockSize() > 0)
             std::fill_n(channel->Scratch(), BlockSize(), 0.0);
-        *channel->source = channel->connected && doubles ? data.inputs[0].channelBuffers64[i] : channel->Scratch();
+        *channel->source =
+            channel->connected && doubles ? data.inputs[0].channelBuffers64[i] : channel->Scratch();
     }
 }
 
@@ -685,8 +689,8 @@ void IEffectVST3::OpenHostContextMenu(int32_t paramIndex, int32_t x, int32_t y) 
     if (!componentHandler_ || !editorView_)
         return;
     IComponentHandler3* handler3 = nullptr;
-    if (componentHandler_->queryInterface(IComponentHandler3::iid.bytes, reinterpret_cast<void**>(&handler3)) !=
-            kResultOk ||
+    if (componentHandler_->queryInterface(IComponentHandler3::iid.bytes,
+                                          reinterpret_cast<void**>(&handler3)) != kResultOk ||
         !handler3)
         return;
     const ParamID id = static_cast<ParamID>(paramIndex);

@@ -73,7 +73,8 @@ public:
     // IAudioProcessor.
     vst3::tresult setBusArrangements(vst3::SpeakerArrangement* inputs, int32_t numIns,
                                      vst3::SpeakerArrangement* outputs, int32_t numOuts) override;
-    vst3::tresult getBusArrangement(vst3::BusDirection dir, int32_t index, vst3::SpeakerArrangement& arr) override;
+    vst3::tresult getBusArrangement(vst3::BusDirection dir, int32_t index,
+                                    vst3::SpeakerArrangement& arr) override;
     vst3::tresult canProcessSampleSize(int32_t symbolicSampleSize) override;
     uint32_t getLatencySamples() override;
     vst3::tresult setupProcessing(vst3::ProcessSetup& setup) override;
@@ -108,17 +109,19 @@ public:
     vst3::tresult getUnitInfo(int32_t unitIndex, vst3::UnitInfo& info) override;
     int32_t getProgramListCount() override;
     vst3::tresult getProgramListInfo(int32_t listIndex, vst3::ProgramListInfo& info) override;
-    vst3::tresult getProgramName(vst3::ProgramListID listId, int32_t programIndex, vst3::String128 name) override;
-    vst3::tresult getProgramInfo(vst3::ProgramListID listId, int32_t programIndex, vst3::FIDString attributeId,
-                                 vst3::String128 attributeValue) override;
+    vst3::tresult getProgramName(vst3::ProgramListID listId, int32_t programIndex,
+                                 vst3::String128 name) override;
+    vst3::tresult getProgramInfo(vst3::ProgramListID listId, int32_t programIndex,
+                                 vst3::FIDString attributeId, vst3::String128 attributeValue) override;
     vst3::tresult hasProgramPitchNames(vst3::ProgramListID listId, int32_t programIndex) override;
     vst3::tresult getProgramPitchName(vst3::ProgramListID listId, int32_t programIndex, int16_t midiPitch,
                                       vst3::String128 name) override;
     vst3::UnitID getSelectedUnit() override;
     vst3::tresult selectUnit(vst3::UnitID unitId) override;
-    vst3::tresult getUnitByBus(vst3::MediaType type, vst3::BusDirection dir, int32_t busIndex, int32_t channel,
-                               vst3::UnitID& unitId) override;
-    vst3::tresult setUnitProgramData(int32_t listOrUnitId, int32_t programIndex, vst3::IBStream* data) override;
+    vst3::tresult getUnitByBus(vst3::MediaType type, vst3::BusDirection dir, int32_t busIndex,
+                               int32_t channel, vst3::UnitID& unitId) override;
+    vst3::tresult setUnitProgramData(int32_t listOrUnitId, int32_t programIndex,
+                                     vst3::IBStream* data) override;
 
     // IConnectionPoint: the peer is remembered, not called; no message is handled.
     vst3::tresult connect(vst3::IConnectionPoint* other) override;
@@ -162,8 +165,8 @@ private:
     };
     using BusList = std::vector<std::unique_ptr<Bus>>;
 
-    static void AddBus(BusList& list, const char* name, vst3::SpeakerArrangement arrangement, vst3::BusType type,
-                       uint32_t flags);
+    static void AddBus(BusList& list, const char* name, vst3::SpeakerArrangement arrangement,
+                       vst3::BusType type, uint32_t flags);
     BusList* Buses(vst3::MediaType type, vst3::BusDirection dir);
     void CreateBusesAndParameters();
     Vst3Parameter* FindParameter(vst3::ParamID id) const;

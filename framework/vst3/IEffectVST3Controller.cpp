@@ -23,8 +23,8 @@ bool WriteAll(IBStream* stream, const uint8_t* bytes, int32_t size) {
     while (done < size) {
         const int32_t request = std::min(size - done, kStreamBlock);
         int32_t written = 0;
-        if (stream->write(const_cast<uint8_t*>(bytes + done), request, &written) != kResultOk || written <= 0 ||
-            written > request)
+        if (stream->write(const_cast<uint8_t*>(bytes + done), request, &written) != kResultOk ||
+            written <= 0 || written > request)
             return false;
         done += written;
     }

@@ -27,8 +27,8 @@ platform::WindowHandle OpenHostWindow(uintptr_t, int32_t width, int32_t height) 
     if (sHostWindows++ == 0)
         platform::RegisterWindowClass(platform::WindowClass{kHostWindowClass, 0, HostWindowProc, nullptr,
                                                             platform::CursorShape::Arrow});
-    platform::WindowHandle window = platform::CreateChildWindow(kHostWindowClass, "", platform::StyleVisible, 0, 0,
-                                                                width, height, nullptr, nullptr, nullptr);
+    platform::WindowHandle window = platform::CreateChildWindow(
+        kHostWindowClass, "", platform::StyleVisible, 0, 0, width, height, nullptr, nullptr, nullptr);
     if (!window && --sHostWindows == 0)
         platform::UnregisterWindowClass(kHostWindowClass, nullptr);
     return window;
@@ -103,7 +103,8 @@ tresult IEffectVST3View::attached(void* parent, FIDString type) {
         if (!owner_->ClaimEditor(this))
             return kResultFalse;
         IRunLoop* hostLoop = nullptr;
-        if (frame_ && frame_->queryInterface(IRunLoop::iid.bytes, reinterpret_cast<void**>(&hostLoop)) == kResultOk &&
+        if (frame_ &&
+            frame_->queryInterface(IRunLoop::iid.bytes, reinterpret_cast<void**>(&hostLoop)) == kResultOk &&
             hostLoop) {
             runLoop_ = std::make_unique<Vst3RunLoop>(hostLoop);
             hostLoop->release();

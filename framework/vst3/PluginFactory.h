@@ -11,8 +11,8 @@ class IEffectVST3;
 
 class PluginFactory : public vst3::IPluginFactory3 {
 public:
-    // The class ID F2AEE70D-00DE-4F4E-6B7A-714377766D43 in Linux byte order; its last eight bytes are the maker
-    // code and the unique code ("kzqCwvmC").
+    // The class ID F2AEE70D-00DE-4F4E-6B7A-714377766D43 in Linux byte order; its last eight bytes are the
+    // maker code and the unique code ("kzqCwvmC").
     static constexpr vst3::Uid kClassId = vst3::MakeUid(0xF2AEE70D, 0x00DE4F4E, 0x6B7A7143, 0x77766D43);
     static constexpr const char* kVendor = "Corvane";
     static constexpr const char* kUrl = "https://corvane.example";
@@ -52,7 +52,7 @@ IEffectVST3* NewPluginInstance();
 // The create function of the factory's class: a new object's IAudioProcessor interface (null without one).
 vst3::FUnknown* CreateProcessorInstance(void* context);
 
-// The module's handle, kept by ModuleEntry for the plug-in's editor window (before that: the module that holds
-// the binding).
+// The module's handle, kept by ModuleEntry for the plug-in's editor window (before that: the module that
+// holds the binding).
 platform::ModuleHandle EffectModuleHandle();
 void KeepEffectModuleHandle(platform::ModuleHandle module);

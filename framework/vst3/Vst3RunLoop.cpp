@@ -69,7 +69,8 @@ Vst3RunLoop::~Vst3RunLoop() {
 bool Vst3RunLoop::Register(platform::RunLoopTask& task, int fd, unsigned periodMs) {
     if (!hostLoop_)
         return false;
-    const bool known = std::any_of(handlers_.begin(), handlers_.end(), [&](Handler* h) { return h->Task() == &task; });
+    const bool known =
+        std::any_of(handlers_.begin(), handlers_.end(), [&](Handler* h) { return h->Task() == &task; });
     if (known)
         return false;
     Handler* handler = new Handler(task);
@@ -86,7 +87,8 @@ bool Vst3RunLoop::Register(platform::RunLoopTask& task, int fd, unsigned periodM
 }
 
 void Vst3RunLoop::Unregister(platform::RunLoopTask& task) {
-    const auto found = std::find_if(handlers_.begin(), handlers_.end(), [&](Handler* h) { return h->Task() == &task; });
+    const auto found =
+        std::find_if(handlers_.begin(), handlers_.end(), [&](Handler* h) { return h->Task() == &task; });
     if (found == handlers_.end())
         return;
     Handler* handler = *found;

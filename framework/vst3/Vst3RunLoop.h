@@ -1,7 +1,7 @@
 #pragma once
 // The platform layer's run-loop seam filled from a VST3 host's IRunLoop: each registered task gets one event
-// handler on its file descriptor (when it has one) and one timer, both calling the task; unregistering removes
-// both before it returns.
+// handler on its file descriptor (when it has one) and one timer, both calling the task; unregistering
+// removes both before it returns.
 
 #include "platform/RunLoop.h"
 #include "platform/vst3/Vst3Interfaces.h"

@@ -1,7 +1,7 @@
 #pragma once
-// Interfaces of the VST 3 binary interface on Linux x86_64: classes of pure virtual methods in their published
-// slot order, each single-inheriting its base; no virtual destructors (they would shift every slot). Each
-// interface carries its identifier as `iid`.
+// Interfaces of the VST 3 binary interface on Linux x86_64: classes of pure virtual methods in their
+// published slot order, each single-inheriting its base; no virtual destructors (they would shift every
+// slot). Each interface carries its identifier as `iid`.
 
 #include "platform/vst3/Vst3Records.h"
 
@@ -70,8 +70,8 @@ public:
 class IAudioProcessor : public FUnknown {
 public:
     static constexpr Uid iid = MakeUid(0x42043F99, 0xB7DA453C, 0xA569E79D, 0x9AAEC33D);
-    virtual tresult setBusArrangements(SpeakerArrangement* inputs, int32_t numIns, SpeakerArrangement* outputs,
-                                       int32_t numOuts) = 0;
+    virtual tresult setBusArrangements(SpeakerArrangement* inputs, int32_t numIns,
+                                       SpeakerArrangement* outputs, int32_t numOuts) = 0;
     virtual tresult getBusArrangement(BusDirection dir, int32_t index, SpeakerArrangement& arr) = 0;
     virtual tresult canProcessSampleSize(int32_t symbolicSampleSize) = 0;
     virtual uint32_t getLatencySamples() = 0;

@@ -206,12 +206,14 @@ static_assert(sizeof(PClassInfoW) == 696 && offsetof(PClassInfoW, name) == 52 &&
               offsetof(PClassInfoW, classFlags) == 180 && offsetof(PClassInfoW, subCategories) == 184 &&
               offsetof(PClassInfoW, vendor) == 312 && offsetof(PClassInfoW, version) == 440 &&
               offsetof(PClassInfoW, sdkVersion) == 568);
-static_assert(sizeof(BusInfo) == 276 && offsetof(BusInfo, channelCount) == 8 && offsetof(BusInfo, name) == 12 &&
-              offsetof(BusInfo, busType) == 268 && offsetof(BusInfo, flags) == 272);
+static_assert(sizeof(BusInfo) == 276 && offsetof(BusInfo, channelCount) == 8 &&
+              offsetof(BusInfo, name) == 12 && offsetof(BusInfo, busType) == 268 &&
+              offsetof(BusInfo, flags) == 272);
 static_assert(sizeof(RoutingInfo) == 12);
-static_assert(sizeof(ParameterInfo) == 792 && alignof(ParameterInfo) == 8 && offsetof(ParameterInfo, title) == 4 &&
-              offsetof(ParameterInfo, shortTitle) == 260 && offsetof(ParameterInfo, units) == 516 &&
-              offsetof(ParameterInfo, stepCount) == 772 && offsetof(ParameterInfo, defaultNormalizedValue) == 776 &&
+static_assert(sizeof(ParameterInfo) == 792 && alignof(ParameterInfo) == 8 &&
+              offsetof(ParameterInfo, title) == 4 && offsetof(ParameterInfo, shortTitle) == 260 &&
+              offsetof(ParameterInfo, units) == 516 && offsetof(ParameterInfo, stepCount) == 772 &&
+              offsetof(ParameterInfo, defaultNormalizedValue) == 776 &&
               offsetof(ParameterInfo, unitId) == 784 && offsetof(ParameterInfo, flags) == 788);
 static_assert(sizeof(ProcessSetup) == 24 && offsetof(ProcessSetup, maxSamplesPerBlock) == 8 &&
               offsetof(ProcessSetup, sampleRate) == 16);
@@ -220,23 +222,26 @@ static_assert(sizeof(AudioBusBuffers) == 24 && offsetof(AudioBusBuffers, silence
 static_assert(sizeof(ProcessData) == 80 && offsetof(ProcessData, numOutputs) == 16 &&
               offsetof(ProcessData, inputs) == 24 && offsetof(ProcessData, outputs) == 32 &&
               offsetof(ProcessData, inputParameterChanges) == 40 &&
-              offsetof(ProcessData, outputParameterChanges) == 48 && offsetof(ProcessData, inputEvents) == 56 &&
-              offsetof(ProcessData, outputEvents) == 64 && offsetof(ProcessData, processContext) == 72);
-static_assert(sizeof(ProcessContext) == 112 && offsetof(ProcessContext, sampleRate) == 8 &&
-              offsetof(ProcessContext, projectTimeSamples) == 16 && offsetof(ProcessContext, systemTime) == 24 &&
-              offsetof(ProcessContext, continousTimeSamples) == 32 &&
-              offsetof(ProcessContext, projectTimeMusic) == 40 && offsetof(ProcessContext, barPositionMusic) == 48 &&
-              offsetof(ProcessContext, cycleStartMusic) == 56 && offsetof(ProcessContext, cycleEndMusic) == 64 &&
-              offsetof(ProcessContext, tempo) == 72 && offsetof(ProcessContext, timeSigNumerator) == 80 &&
-              offsetof(ProcessContext, timeSigDenominator) == 84 && offsetof(ProcessContext, chord) == 88 &&
-              offsetof(ProcessContext, smpteOffsetSubframes) == 92 && offsetof(ProcessContext, frameRate) == 96 &&
-              offsetof(ProcessContext, samplesToNextClock) == 104);
+              offsetof(ProcessData, outputParameterChanges) == 48 &&
+              offsetof(ProcessData, inputEvents) == 56 && offsetof(ProcessData, outputEvents) == 64 &&
+              offsetof(ProcessData, processContext) == 72);
+static_assert(
+    sizeof(ProcessContext) == 112 && offsetof(ProcessContext, sampleRate) == 8 &&
+    offsetof(ProcessContext, projectTimeSamples) == 16 && offsetof(ProcessContext, systemTime) == 24 &&
+    offsetof(ProcessContext, continousTimeSamples) == 32 &&
+    offsetof(ProcessContext, projectTimeMusic) == 40 && offsetof(ProcessContext, barPositionMusic) == 48 &&
+    offsetof(ProcessContext, cycleStartMusic) == 56 && offsetof(ProcessContext, cycleEndMusic) == 64 &&
+    offsetof(ProcessContext, tempo) == 72 && offsetof(ProcessContext, timeSigNumerator) == 80 &&
+    offsetof(ProcessContext, timeSigDenominator) == 84 && offsetof(ProcessContext, chord) == 88 &&
+    offsetof(ProcessContext, smpteOffsetSubframes) == 92 && offsetof(ProcessContext, frameRate) == 96 &&
+    offsetof(ProcessContext, samplesToNextClock) == 104);
 static_assert(sizeof(Event) == 48 && alignof(Event) == 8 && offsetof(Event, ppqPosition) == 8 &&
               offsetof(Event, flags) == 16 && offsetof(Event, type) == 18 && offsetof(Event, noteOn) == 24);
-static_assert(sizeof(NoteOnEvent) == 20 && sizeof(NoteOffEvent) == 16 && offsetof(NoteOnEvent, velocity) == 8 &&
-              offsetof(NoteOffEvent, velocity) == 4);
+static_assert(sizeof(NoteOnEvent) == 20 && sizeof(NoteOffEvent) == 16 &&
+              offsetof(NoteOnEvent, velocity) == 8 && offsetof(NoteOffEvent, velocity) == 4);
 static_assert(sizeof(ViewRect) == 16);
-static_assert(sizeof(UnitInfo) == 268 && offsetof(UnitInfo, name) == 8 && offsetof(UnitInfo, programListId) == 264);
+static_assert(sizeof(UnitInfo) == 268 && offsetof(UnitInfo, name) == 8 &&
+              offsetof(UnitInfo, programListId) == 264);
 static_assert(sizeof(ProgramListInfo) == 264 && offsetof(ProgramListInfo, programCount) == 260);
 static_assert(sizeof(ContextMenuItem) == 264);
 

@@ -142,11 +142,13 @@ static_assert(sizeof(ClassInfoW) == 696 && offsetof(ClassInfoW, classFlags) == 1
               offsetof(ClassInfoW, vendor) == 312 && offsetof(ClassInfoW, sdkVersion) == 568);
 static_assert(sizeof(BusInfo) == 276 && offsetof(BusInfo, busType) == 268);
 static_assert(sizeof(ParameterInfo) == 792 && offsetof(ParameterInfo, stepCount) == 772 &&
-              offsetof(ParameterInfo, defaultNormalizedValue) == 776 && offsetof(ParameterInfo, flags) == 788);
+              offsetof(ParameterInfo, defaultNormalizedValue) == 776 &&
+              offsetof(ParameterInfo, flags) == 788);
 static_assert(sizeof(ProcessSetup) == 24 && offsetof(ProcessSetup, sampleRate) == 16);
 static_assert(sizeof(AudioBusBuffers) == 24 && offsetof(AudioBusBuffers, channelBuffers) == 16);
 static_assert(sizeof(ProcessContext) == 112 && offsetof(ProcessContext, tempo) == 72 &&
-              offsetof(ProcessContext, timeSigDenominator) == 84 && offsetof(ProcessContext, samplesToNextClock) == 104);
+              offsetof(ProcessContext, timeSigDenominator) == 84 &&
+              offsetof(ProcessContext, samplesToNextClock) == 104);
 static_assert(sizeof(ProcessData) == 80 && offsetof(ProcessData, inputParameterChanges) == 40 &&
               offsetof(ProcessData, processContext) == 72);
 static_assert(sizeof(UnitInfo) == 268 && sizeof(ProgramListInfo) == 264);
@@ -165,8 +167,8 @@ public:
     virtual int32_t countClasses() = 0;
     virtual Result getClassInfo(int32_t, ClassInfo*) = 0;
     virtual Result createInstance(const char* cid, const char* iid, void** obj) = 0;
-    virtual Result getClassInfo2(int32_t, ClassInfo2*) = 0;                // IPluginFactory2
-    virtual Result getClassInfoUnicode(int32_t, ClassInfoW*) = 0;          // IPluginFactory3
+    virtual Result getClassInfo2(int32_t, ClassInfo2*) = 0;       // IPluginFactory2
+    virtual Result getClassInfoUnicode(int32_t, ClassInfoW*) = 0; // IPluginFactory3
     virtual Result setHostContext(Unknown*) = 0;
 };
 
@@ -326,8 +328,9 @@ public:
 constexpr int32_t kAudio = 0, kEvent = 1, kIn = 0, kOut = 1, kMainBus = 0;
 constexpr int32_t kSample32 = 0, kSample64 = 1, kOfflineMode = 2;
 constexpr uint64_t kMono = 0x80000, kStereo = 0x3, k50 = 0x37, k51 = 0x3F;
-constexpr uint32_t kPlaying = 1 << 1, kCycleActive = 1 << 2, kProjectTimeMusicValid = 1 << 9, kTempoValid = 1 << 10,
-                   kBarPositionValid = 1 << 11, kCycleValid = 1 << 12, kTimeSigValid = 1 << 13;
+constexpr uint32_t kPlaying = 1 << 1, kCycleActive = 1 << 2, kProjectTimeMusicValid = 1 << 9,
+                   kTempoValid = 1 << 10, kBarPositionValid = 1 << 11, kCycleValid = 1 << 12,
+                   kTimeSigValid = 1 << 13;
 constexpr uint32_t kPresetId = 0x70727374, kBypassId = 0x62706173;
 
 } // namespace host

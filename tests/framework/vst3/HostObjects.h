@@ -29,21 +29,25 @@ private:
     uint32_t count_ = 1;
 };
 
-#define HOST_UNKNOWN(Own, ...)                                                                                     \
-    Result queryInterface(const char* iid, void** obj) override {                                                 \
-        if (!obj)                                                                                                  \
-            return kInvalidArgument;                                                                               \
-        *obj = nullptr;                                                                                            \
-        if (SameIid(iid, kFUnknown) || SameIid(iid, Own))                                                          \
-            *obj = this;                                                                                           \
-        __VA_ARGS__                                                                                                \
-        if (!*obj)                                                                                                 \
-            return kNoInterface;                                                                                   \
-        refs.Add();                                                                                                \
-        return kOk;                                                                                                \
-    }                                                                                                              \
-    uint32_t addRef() override { return refs.Add(); }                                                             \
-    uint32_t release() override { return refs.Drop(); }                                                           \
+#define HOST_UNKNOWN(Own, ...)                                                                               \
+    Result queryInterface(const char* iid, void** obj) override {                                            \
+        if (!obj)                                                                                            \
+            return kInvalidArgument;                                                                         \
+        *obj = nullptr;                                                                                      \
+        if (SameIid(iid, kFUnknown) || SameIid(iid, Own))                                                    \
+            *obj = this;                                                                                     \
+        __VA_ARGS__                                                                                          \
+        if (!*obj)                                                                                           \
+            return kNoInterface;                                                                             \
+        refs.Add();                                                                                          \
+        return kOk;                                                                                          \
+    }                                                                                                        \
+    uint32_t addRef() override {                                                                             \
+        return refs.Add();                                                                                   \
+    }                                                                                                        \
+    uint32_t release() override {                                                                            \
+        return refs.Drop();                                                                                  \
+    }                                                                                                        \
     RefCounter refs;
 
 // A byte stream in memory that can answer in small pieces or fail from a given byte on.
@@ -53,9 +57,9 @@ public:
 
     std::vector<uint8_t> bytes;
     size_t position = 0;
-    int32_t maxPerCall = 1 << 30;          // short reads and writes
-    int64_t failFrom = -1;                 // reads and writes touching this byte position fail
-    Result failure = kInvalidArgument;     // what a failing call answers
+    int32_t maxPerCall = 1 << 30;      // short reads and writes
+    int64_t failFrom = -1;             // reads and writes touching this byte position fail
+    Result failure = kInvalidArgument; // what a failing call answers
 
     Result read(void* buffer, int32_t count, int32_t* done) override {
         if (done)
@@ -91,7 +95,9 @@ public:
         return kOk;
     }
     Result seek(int64_t pos, int32_t mode, int64_t* result) override {
-        const int64_t base = mode == 0 ? 0 : mode == 1 ? static_cast<int64_t>(position) : static_cast<int64_t>(bytes.size());
+        const int64_t base = mode == 0   ? 0
+                             : mode == 1 ? static_cast<int64_t>(position)
+                                         : static_cast<int64_t>(bytes.size());
         if (base + pos < 0)
             return kInvalidArgument;
         position = static_cast<size_t>(base + pos);

@@ -42,13 +42,15 @@ public:
 // A vertical bar as tall as its parameter's normalised value.
 class BarKnob : public IKnobControl {
 public:
-    BarKnob(IEffectBase* plug, const IRECT& rect, int32_t param) : IKnobControl(plug, rect, param, kVertical, 4.0) {}
+    BarKnob(IEffectBase* plug, const IRECT& rect, int32_t param)
+        : IKnobControl(plug, rect, param, kVertical, 4.0) {}
     bool Draw(IGraphics* graphics) override {
         const IRECT& r = GetDrawRECT();
         const int32_t height = static_cast<int32_t>((r.B - r.T) * GetValue());
         Raster_FillRect(graphics->GetBackBuffer(), r.L, r.T, r.R - r.L, r.B - r.T, kBackground, 1.0f,
                         Raster_ModeCopy);
-        Raster_FillRect(graphics->GetBackBuffer(), r.L, r.B - height, r.R - r.L, height, kBar, 1.0f, Raster_ModeCopy);
+        Raster_FillRect(graphics->GetBackBuffer(), r.L, r.B - height, r.R - r.L, height, kBar, 1.0f,
+                        Raster_ModeCopy);
         return true;
     }
 };
@@ -111,7 +113,8 @@ bool StandInEffect::SaveState(StateChunk* chunk) {
     bool ok = chunk->Put(kStateTag) > 0;
     for (int32_t value : {parameterNotices, processingResets, hostNotices, StoredHostId()})
         ok = ok && chunk->Put(value) > 0;
-    for (double value : {t.tempo, t.samplePosition, t.musicalPosition, t.lastBarPosition, t.loopStart, t.loopEnd})
+    for (double value :
+         {t.tempo, t.samplePosition, t.musicalPosition, t.lastBarPosition, t.loopStart, t.loopEnd})
         ok = ok && chunk->Put(value) > 0;
     for (int32_t value : {t.numerator, t.denominator, int32_t{t.playing}, int32_t{t.looping}})
         ok = ok && chunk->Put(value) > 0;

@@ -4,10 +4,10 @@
 //
 // Its saved state (little-endian), which the test host decodes:
 //   int32 kStateTag; int32 parameter notices; int32 processing resets; int32 host notices; int32 host id;
-//   the transport seen by the last audio block while it played: double tempo, sample position, musical position, bar
-//   position, loop start, loop end; int32 numerator, denominator, playing, looping;
-//   int32 n, then n floats of history (one per block processed while the host's transport plays: the
-//   block's first sample of channel 0); the parameter block of IEffectBase.
+//   the transport seen by the last audio block while it played: double tempo, sample position, musical
+//   position, bar position, loop start, loop end; int32 numerator, denominator, playing, looping; int32 n,
+//   then n floats of history (one per block processed while the host's transport plays: the block's first
+//   sample of channel 0); the parameter block of IEffectBase.
 // Like the meter's measurement, the transport and history are restored by LoadState and change only while
 // the transport plays, so a host that saves, reloads and saves again writes the same bytes after the first
 // kReportBytes (the counters, which describe the instance).

@@ -32,8 +32,44 @@ public:
     uint32_t release() override { return 1; }
 };
 
-class Handler : public HostSide<IComponentHandler> {
+class Menu : public HostSide<IContextMenu> {
 public:
+    int32_t getItemCount() override { return 0; }
+    tresult getItem(int32_t, ContextMenuItem&, IContextMenuTarget**) override { return kResultFalse; }
+    tresult addItem(const ContextMenuItem&, IContextMenuTarget*) override { return kResultOk; }
+    tresult removeItem(const ContextMenuItem&, IContextMenuTarget*) override { return kResultOk; }
+    tresult popup(UCoord x, UCoord y) override {
+        popups.emplace_back(x, y);
+        return kResultOk;
+    }
+    uint32_t release() override {
+        ++releases;
+        return 1;
+    }
+    std::vector<std::pair<int32_t, int32_t>> popups;
+    int releases = 0;
+};
+
+// A component handler that also offers the host's context menus.
+class Handler : public IComponentHandler, public IComponentHandler3 {
+public:
+    tresult queryInterface(const TUID iid, void** obj) override {
+        *obj = nullptr;
+        if (FUnknown::iid.Matches(iid) || IComponentHandler::iid.Matches(iid))
+            *obj = static_cast<IComponentHandler*>(this);
+        else if (IComponentHandler3::iid.Matches(iid) && offersMenus)
+            *obj = static_cast<IComponentHandler3*>(this);
+        return *obj ? kResultOk : kNoInterface;
+    }
+    uint32_t addRef() override { return 2; }
+    uint32_t release() override { return 1; }
+    IContextMenu* createContextMenu(IPlugView* view, const ParamID* id) override {
+        menuRequests.emplace_back(view, id ? *id : kNoParamId);
+        return &menu;
+    }
+    bool offersMenus = true;
+    Menu menu;
+    std::vector<std::pair<IPlugView*, ParamID>> menuRequests;
     tresult beginEdit(ParamID id) override {
         calls.push_back("begin " + std::to_string(id));
         return kResultOk;
@@ -142,7 +178,10 @@ struct Vst3Binding : ::testing::Test {
         static_cast<IComponent*>(effect)->terminate();
         EXPECT_EQ(static_cast<IComponent*>(effect)->release(), 0u);
     }
-    void Attach() { ASSERT_EQ(view->attached(reinterpret_cast<void*>(uintptr_t{0x400001}), "X11EmbedWindowID"), kResultOk); }
+    void Attach() {
+        ASSERT_EQ(view->attached(reinterpret_cast<void*>(uintptr_t{0x400001}), "X11EmbedWindowID"),
+                  kResultOk);
+    }
     platform::WindowHandle EditorWindow() { return effect->Editor()->GetWindowHandle(); }
     void ProcessChange(ParamID id, double value) {
         OneChange changes(id, value);
@@ -191,6 +230,27 @@ TEST_F(Vst3Binding, EditsFromTheEditorReachTheComponentHandler) {
     EXPECT_EQ(handler.calls[1], "perform 1");
     EXPECT_EQ(handler.calls.back(), "end 1");
     EXPECT_GT(effect->ParameterAt(StandInEffect::kGain)->Value(), 0.0);
+}
+
+TEST_F(Vst3Binding, RightClickOnAParameterControlOpensTheHostsMenu) {
+    Attach();
+    frame.Tick();
+    platform::headless::Click(EditorWindow(), 100, 150, platform::KeyRightButton);
+    ASSERT_EQ(handler.menuRequests.size(), 1u);
+    EXPECT_EQ(handler.menuRequests[0].first, view);
+    EXPECT_EQ(handler.menuRequests[0].second, static_cast<ParamID>(StandInEffect::kGain));
+    ASSERT_EQ(handler.menu.popups.size(), 1u);
+    EXPECT_EQ(handler.menu.popups[0], (std::pair<int32_t, int32_t>{100, 150}));
+    EXPECT_EQ(handler.menu.releases, 1);
+    EXPECT_TRUE(handler.calls.empty());
+
+    // Without the host's menu interface nothing is asked; neither on the panel, which has no parameter.
+    handler.offersMenus = false;
+    platform::headless::Click(EditorWindow(), 100, 150, platform::KeyRightButton);
+    handler.offersMenus = true;
+    platform::headless::Click(EditorWindow(), 300, 250, platform::KeyRightButton);
+    EXPECT_EQ(handler.menuRequests.size(), 1u);
+    view->removed();
 }
 
 TEST_F(Vst3Binding, ResizeFollowsAtOnceWhetherOrNotTheHostAnswers) {

@@ -79,7 +79,8 @@ struct StandInState {
         };
         for (int32_t* v : {&s.tag, &s.parameterNotices, &s.processingResets, &s.hostNotices, &s.hostId})
             take(*v);
-        for (double* v : {&s.tempo, &s.samplePosition, &s.musicalPosition, &s.barPosition, &s.loopStart, &s.loopEnd})
+        for (double* v :
+             {&s.tempo, &s.samplePosition, &s.musicalPosition, &s.barPosition, &s.loopStart, &s.loopEnd})
             take(*v);
         for (int32_t* v : {&s.numerator, &s.denominator, &s.playing, &s.looping})
             take(*v);
@@ -180,7 +181,8 @@ TEST_F(Vst3Host, ModuleExportsOnlyItsThreeEntryPoints) {
     EXPECT_NE(TheModule().entry, nullptr);
     EXPECT_NE(TheModule().exit, nullptr);
     EXPECT_NE(TheModule().getFactory, nullptr);
-    for (const char* hidden : {"InitDll", "ExitDll", "CreateEffectInstance", "NewPluginInstance", "_ZN11IEffectVST37processERN4vst311ProcessDataE"})
+    for (const char* hidden : {"InitDll", "ExitDll", "CreateEffectInstance", "NewPluginInstance",
+                               "_ZN11IEffectVST37processERN4vst311ProcessDataE"})
         EXPECT_EQ(dlsym(TheModule().Handle(), hidden), nullptr) << hidden;
 }
 
@@ -209,7 +211,8 @@ TEST_F(Vst3Host, FactoryAndClassDescriptions) {
     EXPECT_EQ(factoryInfo.flags, 16);
     EXPECT_EQ(Factory()->countClasses(), 1);
 
-    // F2AEE70D-00DE-4F4E-6B7A-714377766D43 in Linux order; the last eight bytes are the maker and unique codes.
+    // F2AEE70D-00DE-4F4E-6B7A-714377766D43 in Linux order; the last eight bytes are the maker and unique
+    // codes.
     const uint8_t expectedId[16] = {0xF2, 0xAE, 0xE7, 0x0D, 0x00, 0xDE, 0x4F, 0x4E,
                                     0x6B, 0x7A, 0x71, 0x43, 0x77, 0x76, 0x6D, 0x43};
     ClassInfo info{};
@@ -275,8 +278,8 @@ TEST_F(Vst3Host, CreateInstanceRefusesBadArgumentsWithANullObject) {
         Result expected;
     } cases[] = {
         {"unknown class", wrongClass.bytes, kComponent.bytes, kNoInterface},
-        {"Windows byte order of the class", "\x0D\xE7\xAE\xF2\xDE\x00\x4E\x4F\x6B\x7A\x71\x43\x77\x76\x6D\x43",
-         kComponent.bytes, kNoInterface},
+        {"Windows byte order of the class",
+         "\x0D\xE7\xAE\xF2\xDE\x00\x4E\x4F\x6B\x7A\x71\x43\x77\x76\x6D\x43", kComponent.bytes, kNoInterface},
         {"interface the object lacks", kMeterClass.bytes, kPlugView.bytes, kNoInterface},
         {"null class", nullptr, kComponent.bytes, kInvalidArgument},
         {"null interface", kMeterClass.bytes, nullptr, kInvalidArgument},
@@ -358,15 +361,16 @@ TEST_F(Vst3Host, SpeakerArrangementsThatTheChannelConfigurationsAllow) {
         Result expected;
         int32_t channelsAfter;
     } cases[] = {
-        {kMono, kMono, 1, kOk, 1},    {kStereo, kStereo, 1, kOk, 2}, {k51, k51, 1, kOk, 6},
-        {k50, k50, 1, kFalse, 6},     {kStereo, kMono, 1, kFalse, 6}, {0xF00000, 0xF00000, 1, kFalse, 6},
+        {kMono, kMono, 1, kOk, 1},        {kStereo, kStereo, 1, kOk, 2},  {k51, k51, 1, kOk, 6},
+        {k50, k50, 1, kFalse, 6},         {kStereo, kMono, 1, kFalse, 6}, {0xF00000, 0xF00000, 1, kFalse, 6},
         {kStereo, kStereo, 2, kFalse, 2},
     };
     for (const Case& c : cases) {
         Plugin plugin;
         ASSERT_EQ(plugin.component->initialize(nullptr), kOk);
         uint64_t ins[2] = {c.in, c.in}, outs[1] = {c.out};
-        EXPECT_EQ(plugin.processor->setBusArrangements(ins, c.numIns, outs, 1), c.expected) << std::hex << c.in;
+        EXPECT_EQ(plugin.processor->setBusArrangements(ins, c.numIns, outs, 1), c.expected)
+            << std::hex << c.in;
         BusInfo bus{};
         ASSERT_EQ(plugin.component->getBusInfo(kAudio, kOut, 0, bus), kOk);
         EXPECT_EQ(bus.channelCount, c.channelsAfter) << std::hex << c.in;
@@ -376,7 +380,8 @@ TEST_F(Vst3Host, SpeakerArrangementsThatTheChannelConfigurationsAllow) {
 
 // ---- Processing ----
 
-template <typename Sample> void CheckPassThrough(int32_t sampleSize, int32_t channels, bool inPlace, bool bypassed) {
+template <typename Sample>
+void CheckPassThrough(int32_t sampleSize, int32_t channels, bool inPlace, bool bypassed) {
     Plugin plugin;
     Application application;
     RecordingHandler handler;
@@ -503,13 +508,13 @@ TEST_F(Vst3Host, SetupProcessingRefusesWhatItCannotServeAndKeepsBypass) {
     ASSERT_EQ(plugin.processor->process(data), kOk);
 
     const int32_t resetsBefore = State(plugin.controller).processingResets;
-    ProcessSetup refused[] = {{0, 2, 64, 48000.0},  {0, -1, 64, 48000.0}, {0, kSample32, 0, 48000.0},
-                              {0, kSample32, -64, 48000.0}, {0, kSample32, 64, 0.0}, {0, kSample32, 64, NAN},
+    ProcessSetup refused[] = {{0, 2, 64, 48000.0},          {0, -1, 64, 48000.0},
+                              {0, kSample32, 0, 48000.0},   {0, kSample32, -64, 48000.0},
+                              {0, kSample32, 64, 0.0},      {0, kSample32, 64, NAN},
                               {0, kSample32, 64, -44100.0}, {0, kSample32, 0x7FFFFFFF, 48000.0}};
     for (ProcessSetup& setup : refused)
-        EXPECT_EQ(plugin.processor->setupProcessing(setup), kFalse) << setup.symbolicSampleSize << " "
-                                                                     << setup.maxSamplesPerBlock << " "
-                                                                     << setup.sampleRate;
+        EXPECT_EQ(plugin.processor->setupProcessing(setup), kFalse)
+            << setup.symbolicSampleSize << " " << setup.maxSamplesPerBlock << " " << setup.sampleRate;
     EXPECT_EQ(State(plugin.controller).processingResets, resetsBefore);
     EXPECT_EQ(plugin.processor->canProcessSampleSize(2), kFalse);
 
@@ -851,9 +856,9 @@ TEST_F(Vst3Host, StateThatDoesNotLoadChangesNothing) {
     ASSERT_EQ(plugin.controller->setParamNormalized(1, 0.75), kOk);
     const std::vector<uint8_t> good = SaveState(plugin.controller);
     auto values = [&] {
-        return std::vector<double>{plugin.controller->getParamNormalized(0), plugin.controller->getParamNormalized(1),
-                                   plugin.controller->getParamNormalized(2),
-                                   plugin.controller->getParamNormalized(kBypassId)};
+        return std::vector<double>{
+            plugin.controller->getParamNormalized(0), plugin.controller->getParamNormalized(1),
+            plugin.controller->getParamNormalized(2), plugin.controller->getParamNormalized(kBypassId)};
     };
     const std::vector<double> before = values();
 
@@ -952,7 +957,8 @@ TEST_F(Vst3Host, MeterReadsAMinus23LufsToneAsMinus23Lufs) {
     int64_t position = 0;
     while (position < static_cast<int64_t>(20 * rate)) {
         for (int32_t i = 0; i < 512; ++i) {
-            const float s = static_cast<float>(amplitude * std::sin(2.0 * M_PI * 1000.0 * (position + i) / rate));
+            const float s =
+                static_cast<float>(amplitude * std::sin(2.0 * M_PI * 1000.0 * (position + i) / rate));
             in.channels[0][i] = s;
             in.channels[1][i] = s;
         }

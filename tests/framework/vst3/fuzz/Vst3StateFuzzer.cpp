@@ -1,7 +1,7 @@
 // Feeds a plug-in's edit controller setState with streams of every shape, then saves, reloads into a second
 // instance and processes a block. The first two input bytes shape the stream: byte 0 the most bytes one read
-// answers (0: no limit), byte 1 where reading fails (0: never; else at that fraction of the rest, out of 256);
-// the rest is the state.
+// answers (0: no limit), byte 1 where reading fails (0: never; else at that fraction of the rest, out of
+// 256); the rest is the state.
 
 #include "framework/vst3/EffectInstance.h"
 #include "framework/vst3/IEffectVST3.h"
