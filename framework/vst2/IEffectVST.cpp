@@ -598,8 +598,9 @@ bool IEffectVST::OpenEditor(void* parent) {
     IGraphics* editor = Editor();
     if (!editor)
         return false;
-    platform::WindowHandle window =
-        parentWindow_.Adopt(reinterpret_cast<uintptr_t>(parent), editor->Width(), editor->Height(), runLoop_);
+    // A second opening without a close moves the editor to the new window.
+    CloseEditor();
+    platform::WindowHandle window = parentWindow_.Adopt(reinterpret_cast<uintptr_t>(parent), runLoop_);
     if (!window || !editor->OpenWindow(window)) {
         parentWindow_.Release();
         return false;

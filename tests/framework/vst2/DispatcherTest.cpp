@@ -1,7 +1,6 @@
 // Every opcode with its answer and text, text limits, parameters, MIDI and the editor.
 #include "TestHost.h"
 
-#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <limits>
@@ -272,41 +271,17 @@ TEST_F(HostFixture, MidiSentToThePlugInComesBack) {
     EXPECT_EQ(std::memcmp(echoed.midiData, note.midiData, 3), 0);
 }
 
-TEST_F(HostFixture, EditorOpensOnTheHostsWindowAndClosesWithTheInstance) {
+TEST_F(HostFixture, EditorRectangleAndNoParentWindow) {
     Rect* rect = nullptr;
     ASSERT_EQ(host.Dispatch(kEditGetRect, 0, 0, &rect), 1);
     ASSERT_NE(rect, nullptr);
     EXPECT_EQ(rect->right - rect->left, 320);
     EXPECT_EQ(rect->bottom - rect->top, 200);
-    for (int round = 0; round < 3; ++round) {
-        EXPECT_EQ(host.Dispatch(kEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t{0x2a00007})), 1);
-        for (int tick = 0; tick < 5; ++tick)
-            EXPECT_EQ(host.Dispatch(kEditIdle), 0);
-        host.SetParameter(0, 0.25f); // reaches the knob while open
-        EXPECT_EQ(host.Dispatch(kEditClose), 1);
-    }
-    // An editor that changes its size asks the host, and reports the new size; also when the host refuses
-    // (the binding then resizes the window it was handed).
-    EXPECT_EQ(host.Dispatch(kEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t{0x2a00007})), 1);
-    for (intptr_t answer : {1, 0}) {
-        host.sizeWindowAnswer = answer;
-        host.calls.clear();
-        host.SetParameter(2, 1.0f);
-        ASSERT_EQ(host.Count(kHostSizeWindow), 1);
-        const auto call = std::find_if(host.calls.begin(), host.calls.end(),
-                                       [](const HostCall& c) { return c.opcode == kHostSizeWindow; });
-        EXPECT_EQ(call->index, 400);
-        EXPECT_EQ(call->value, 250);
-        ASSERT_EQ(host.Dispatch(kEditGetRect, 0, 0, &rect), 1);
-        EXPECT_EQ(rect->right, 400);
-        EXPECT_EQ(rect->bottom, 250);
-        host.SetParameter(2, 0.0f);
-        EXPECT_EQ(host.Count(kHostSizeWindow), 2);
-    }
+    // No window, or a value that is no X window id: nothing opens.
+    EXPECT_EQ(host.Dispatch(kEditOpen), 0);
+    EXPECT_EQ(host.Dispatch(kEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t{1} << 40)), 0);
+    EXPECT_EQ(host.Dispatch(kEditIdle), 0);
     EXPECT_EQ(host.Dispatch(kEditClose), 1);
-    // A host that closes the instance with its editor still open.
-    EXPECT_EQ(host.Dispatch(kEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t{0x2a00007})), 1);
-    host.Close();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The host's audio thread processes and sets parameters while its GUI thread drives the open editor with
 // effEditIdle: drawing must not wait for the plug-in lock, and nothing shared may race.
 #include "TestHost.h"
+#include "tests/platform/X11TestHost.h"
 
 #include <atomic>
 #include <thread>
@@ -10,11 +11,15 @@ using namespace testhost;
 namespace {
 
 TEST(Vst2Threads, AudioThreadRunsWhileTheEditorIdles) {
+    X11TestHost x;
+    ASSERT_TRUE(x.Connected()) << "no X display (DISPLAY)";
+    const xcb_window_t parent = x.CreateWindow(40, 40, 320, 200);
+    x.Sync();
     Library library;
     Host host(library);
     ASSERT_NE(host.effect, nullptr);
     host.OpenAndResume(48000.0f, 256);
-    ASSERT_EQ(host.Dispatch(kEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t{0x2a00007})), 1);
+    ASSERT_EQ(host.Dispatch(kEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t{parent})), 1);
 
     std::atomic<bool> stop{false};
     std::thread audio([&] {
@@ -30,6 +35,8 @@ TEST(Vst2Threads, AudioThreadRunsWhileTheEditorIdles) {
     stop = true;
     audio.join();
     EXPECT_EQ(host.Dispatch(kEditClose), 1);
+    host.Close();
+    x.DestroyWindow(parent);
 }
 
 } // namespace

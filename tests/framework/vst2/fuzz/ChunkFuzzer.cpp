@@ -4,7 +4,9 @@
 // little window memory in the platform layer, which slows the fuzzer's leak checks; hence only on request.)
 
 #include "framework/vst2/VstEntry.h"
+#include "framework/graphics/IGraphics.h"
 #include "platform/Headless.h"
+#include "platform/Window.h"
 #include "tests/framework/vst2/StandInEffect.h"
 
 #include <cstdint>
@@ -68,10 +70,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(std::memcmp(in.data(), out.data(), in.size() * sizeof(float)) == 0);
 
     if (data[0] & 2) {
-        Check(Dispatch(effect, vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t{0x400001})) == 1);
+        static const bool registered = platform::RegisterWindowClass(
+            {"FuzzHost", 0, platform::DefaultWindowProcedure, nullptr, platform::CursorShape::Arrow});
+        (void)registered;
+        platform::WindowHandle parent = platform::CreateChildWindow("FuzzHost", "host", platform::StyleVisible, 0,
+                                                                    0, 320, 200, nullptr, nullptr, nullptr);
+        IGraphics* editor = IEffectVST::FromEffect(effect)->Editor();
+        Check(parent && editor->OpenWindow(parent));
         platform::headless::AdvanceClock(20);
-        Dispatch(effect, vst2::effEditIdle);
+        editor->CloseWindow();
+        platform::DestroyWindow(parent);
     }
-    Dispatch(effect, vst2::effClose); // closes an open editor too
+    Dispatch(effect, vst2::effClose);
     return 0;
 }
