@@ -172,9 +172,10 @@ bool LoggerDisplay::Draw(IGraphics* graphics) {
     if (viewCount > 0) {
         const bool timeCode = tracker->modeTimeCode.load(relaxed);
         const auto points = static_cast<int32_t>(std::max(width, 0.0));
-        if (recomputeCurves.exchange(false) || shortTermCurve.empty() || momentaryCurve.empty() ||
-            truePeakMarks.empty() || pauseCurve.empty() || (timeCode && slotStateCurve.empty()) ||
-            (!timeCode && !slotStateCurve.empty())) {
+        // Also after a resize, so that the kept curves always have one point per pixel.
+        if (recomputeCurves.exchange(false) || shortTermCurve.size() != static_cast<size_t>(points) ||
+            shortTermCurve.empty() || momentaryCurve.empty() || truePeakMarks.empty() || pauseCurve.empty() ||
+            (timeCode && slotStateCurve.empty()) || (!timeCode && !slotStateCurve.empty())) {
             ResampleCurves(*view, points, timeCode);
         }
         DrawCurves(splitHeight, timeCode, span, offsetSlots, size);
