@@ -1,6 +1,6 @@
-// The loudness engine, run as the meter plug-in runs it, against libebur128 (integrated, loudness range and
-// true peak) on the same generated 10-minute programme signals, stereo and 5.1 at 48 kHz. Only the
-// measuring calls are timed; generating the signal is not.
+// The loudness engine, run as the meter plug-in runs it (the loop of loudness-measure), against libebur128
+// (integrated, loudness range and true peak) on the same generated 10-minute programme signals, stereo and 5.1
+// at 48 kHz. Only the measuring calls are timed; generating the signal is not.
 
 #include "bench/ProgrammeSignal.h"
 #include "tools/measure/MeasureLayout.h"
@@ -56,7 +56,7 @@ double LargestTruePeak(const LoudnessAnalyzer& analyzer) {
 void Engine(benchmark::State& state, const char* layoutName, const char* signalName) {
     const MeasureLayout layout = *FindMeasureLayout(layoutName);
     for (auto _ : state) {
-        MeasurementRun run(kRate, layout, false);
+        MeasurementRun run(kRate, layout);
         ProgrammeSignal signal(layout.channelCount, kRate, kSeed);
         Block block(layout.channelCount);
         Clock::duration measured{};

@@ -101,6 +101,16 @@ void SelectAllEditText(WindowHandle edit) {
         data->allSelected = true;
 }
 
+bool IsEditTextSelected(WindowHandle edit) {
+    EditData* data = DataOf(edit);
+    return data && data->allSelected;
+}
+
+FontHandle GetEditFont(WindowHandle edit) {
+    EditData* data = DataOf(edit);
+    return data ? data->font : nullptr;
+}
+
 EditColours QueryEditColours(WindowHandle edit) {
     EditColours colours;
     SendMessage(GetParent(edit), MsgEditColour, reinterpret_cast<uintptr_t>(&colours),

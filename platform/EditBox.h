@@ -16,6 +16,9 @@ void SetEditFont(WindowHandle edit, FontHandle font);
 // Most characters the box accepts.
 void SetEditLimit(WindowHandle edit, size_t limit);
 void SelectAllEditText(WindowHandle edit);
+// Whether the whole text is selected (typing replaces it), and the box's font (null: none set).
+bool IsEditTextSelected(WindowHandle edit);
+FontHandle GetEditFont(WindowHandle edit);
 // Asks the parent for colours (MsgEditColour) and answers them.
 EditColours QueryEditColours(WindowHandle edit);
 

@@ -65,6 +65,11 @@ bool IsTooltipShown(WindowHandle tooltip) {
     return data && data->shown;
 }
 
+WindowHandle GetTooltipOwner(WindowHandle tooltip) {
+    TooltipData* data = DataOf(tooltip);
+    return data ? data->owner : nullptr;
+}
+
 std::string GetToolText(WindowHandle tooltip, WindowHandle tool) {
     TooltipData* data = DataOf(tooltip);
     if (!data)

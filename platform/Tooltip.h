@@ -16,5 +16,7 @@ void SetToolText(WindowHandle tooltip, WindowHandle tool, const char* text);
 void ShowTooltip(WindowHandle tooltip, bool show);
 bool IsTooltipShown(WindowHandle tooltip);
 std::string GetToolText(WindowHandle tooltip, WindowHandle tool);
+// The window that created the tooltip (null when the tooltip is gone).
+WindowHandle GetTooltipOwner(WindowHandle tooltip);
 
 } // namespace platform

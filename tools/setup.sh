@@ -8,6 +8,7 @@ packages=(
   libcairo2-dev libfreetype-dev fonts-lato
   libgtest-dev libgmock-dev libbenchmark-dev
   libebur128-dev libsndfile1-dev
+  xvfb libxcb1-dev libxcb-keysyms1-dev libxcb-xtest0-dev libxcb-xfixes0-dev
   ardour
 )
 

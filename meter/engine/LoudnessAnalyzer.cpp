@@ -40,6 +40,7 @@ int64_t IndexOf(int64_t position, int64_t length) {
 LoudnessAnalyzer::LoudnessAnalyzer(IEffectBase* owner_) : owner(owner_) {
     kWeightingFilters.resize(static_cast<size_t>(channelCount));
     truePeakOversamplers.resize(static_cast<size_t>(channelCount));
+    channelTruePeaks.resize(static_cast<size_t>(channelCount));
     std::copy(&kChannelWeights[0][0], &kChannelWeights[0][0] + 30, &channelWeights[0][0]);
 }
 
@@ -50,6 +51,7 @@ void LoudnessAnalyzer::SetProcessingConfiguration(double rate, int32_t outputCha
     channelCount = outputChannels;
     kWeightingFilters.resize(static_cast<size_t>(std::max(outputChannels, 0)));
     truePeakOversamplers.resize(static_cast<size_t>(std::max(outputChannels, 0)));
+    channelTruePeaks.resize(static_cast<size_t>(std::max(outputChannels, 0)));
     momentaryWindow.Reserve(400, rate);
     shortTermWindow.Reserve(3000, rate);
 }
@@ -78,9 +80,13 @@ void LoudnessAnalyzer::MeasurePending() {
     TruePeakOversampler* oversamplers = truePeakOversamplers.data();
     WeighChannels(kWeightingFilters.data(), oversamplers, weights, channels, count, filterRate,
                   momentaryWindow, shortTermWindow, pendingRate);
+    double* channelPeaks = channelTruePeaks.data();
     double peak = 0;
-    for (int32_t c = 0; c < channels; ++c)
-        peak = std::max(peak, oversamplers[c].InterpolateStaged(count));
+    for (int32_t c = 0; c < channels; ++c) {
+        const double channelPeak = oversamplers[c].InterpolateStaged(count);
+        peak = std::max(peak, channelPeak);
+        channelPeaks[c] = std::max(channelPeaks[c], channelPeak);
+    }
     stepPeak = std::max(stepPeak, peak);
 }
 
@@ -228,6 +234,7 @@ void LoudnessAnalyzer::Reset() {
     truePeak = kUnmeasured;
     stepPeak = 0;
     truePeakEnvelope.envelope = 0;
+    std::fill(channelTruePeaks.begin(), channelTruePeaks.end(), 0.0);
     momentaryWindow.Clear();
     shortTermWindow.Clear();
     momentaryLoudness = kUnmeasured;

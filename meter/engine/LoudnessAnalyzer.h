@@ -99,6 +99,9 @@ public:
     double rangeLowPower = -100;
     double truePeak = -100; // dBTP
     double stepPeak = 0;
+    // Per output channel, the largest true-peak magnitude (linear) since the last full reset, kept in the
+    // pass that interpolates anyway, for reports per channel.
+    std::vector<double> channelTruePeaks;
 
     // Configuration and rasters.
     int32_t channelCount = 1;

@@ -1,108 +1,196 @@
 #include "meter/engine/SlotHistory.h"
 
-#include <algorithm>
-
 namespace {
 
-constexpr int64_t kMinimumCapacity = 1024;
+constexpr auto relaxed = std::memory_order_relaxed;
+
+// The one segment of gaps that every gap entry of every history points at; nothing writes it.
+HistorySegment& GapSegment() {
+    static HistorySegment gap;
+    return gap;
+}
 
 } // namespace
 
-SlotHistory::Storage::Storage(int64_t capacity_)
-    : capacity(capacity_), momentary(new std::atomic<float>[static_cast<size_t>(capacity_)]),
-      shortTerm(new std::atomic<float>[static_cast<size_t>(capacity_)]),
-      truePeak(new std::atomic<float>[static_cast<size_t>(capacity_)]),
-      pauseFlags(new std::atomic<int32_t>[static_cast<size_t>(capacity_)]),
-      slotStates(new std::atomic<int32_t>[static_cast<size_t>(capacity_)]) {
-    // Every slot holds a valid value from the start: a view may pair new storage with a length that an
-    // earlier storage had (the length may have shrunk meanwhile, so not all of it is copied).
-    for (int64_t i = 0; i < capacity; ++i)
-        Store(i, kGap);
+HistorySegment::HistorySegment() {
+    for (int64_t at = 0; at < kSlots; ++at)
+        Store(at, SlotHistory::kGap);
 }
 
-void SlotHistory::Storage::Store(int64_t index, const SlotValues& values) {
-    constexpr auto relaxed = std::memory_order_relaxed;
-    momentary[index].store(values.momentary, relaxed);
-    shortTerm[index].store(values.shortTerm, relaxed);
-    truePeak[index].store(values.truePeak, relaxed);
-    pauseFlags[index].store(values.pauseFlag, relaxed);
-    slotStates[index].store(values.slotState, relaxed);
+void HistorySegment::Store(int64_t at, const SlotValues& values) {
+    momentary[at].store(values.momentary, relaxed);
+    shortTerm[at].store(values.shortTerm, relaxed);
+    truePeak[at].store(values.truePeak, relaxed);
+    pauseFlags[at].store(values.pauseFlag, relaxed);
+    slotStates[at].store(values.slotState, relaxed);
 }
+
+SlotValues HistorySegment::Load(int64_t at) const {
+    return {momentary[at].load(relaxed), shortTerm[at].load(relaxed), truePeak[at].load(relaxed),
+            pauseFlags[at].load(relaxed), slotStates[at].load(relaxed)};
+}
+
+HistoryDirectory::HistoryDirectory(int64_t capacity_)
+    : capacity(capacity_), entries(new std::atomic<HistorySegment*>[static_cast<size_t>(capacity_)]) {}
 
 SlotHistory::SlotHistory()
-    : storage_(std::make_unique<Storage>(kMinimumCapacity)), published_(storage_.get()) {}
+    : gap_(&GapSegment()), directory_(std::make_unique<HistoryDirectory>(HistoryDirectory::kInitialEntries)),
+      published_(directory_.get()) {
+    // One segment from the start: the first minutes of history allocate nothing on the audio thread.
+    EnsureEntries(1);
+    Writable(0);
+}
 
 SlotHistory::~SlotHistory() = default;
 
 SlotValues SlotHistory::At(int64_t index) const {
-    const Storage& s = *storage_;
-    constexpr auto relaxed = std::memory_order_relaxed;
-    return {s.momentary[index].load(relaxed), s.shortTerm[index].load(relaxed),
-            s.truePeak[index].load(relaxed), s.pauseFlags[index].load(relaxed),
-            s.slotStates[index].load(relaxed)};
+    const int64_t at = index + directory_->offset;
+    return directory_->entries[at >> HistorySegment::kShift].load(relaxed)->Load(at & HistorySegment::kMask);
 }
 
 void SlotHistory::Write(int64_t index, const SlotValues& values) {
     const int64_t size = Size();
-    if (index < size) {
-        storage_->Store(index, values);
-        return;
-    }
-    Storage& storage = Reserve(index + 1, size, 0);
-    FillGaps(storage, size, index);
-    storage.Store(index, values);
-    size_.store(index + 1, std::memory_order_release);
+    const int64_t at = index + directory_->offset;
+    if (index >= size)
+        FillGaps(size + directory_->offset, at);
+    EnsureEntries((at >> HistorySegment::kShift) + 1);
+    Writable(at >> HistorySegment::kShift).Store(at & HistorySegment::kMask, values);
+    if (index >= size)
+        size_.store(index + 1, std::memory_order_release);
+    else
+        MarkRewritten(index);
 }
 
 void SlotHistory::Prepend(int64_t count) {
     if (count <= 0)
         return;
     const int64_t size = Size();
-    Reserve(size + count, size, count);
+    const int64_t offset = directory_->offset; // always within the first segment
+    // The places before the first slot become the first new slots; whole gap segments go in front of them
+    // for the rest. No slot moves, so a view of the old directory still reads its own slots.
+    FillGaps(std::max<int64_t>(offset - count, 0), offset);
+    const int64_t added =
+        offset >= count ? 0 : (count - offset + HistorySegment::kMask) >> HistorySegment::kShift;
+    auto next = std::make_unique<HistoryDirectory>(std::max(directory_->capacity, entriesUsed_ + added));
+    next->offset = offset + added * HistorySegment::kSlots - count;
+    for (int64_t e = 0; e < added; ++e)
+        next->entries[e].store(gap_, relaxed);
+    for (int64_t e = 0; e < entriesUsed_; ++e)
+        next->entries[added + e].store(directory_->entries[e].load(relaxed), relaxed);
+    entriesUsed_ += added;
+    Publish(std::move(next));
     size_.store(size + count, std::memory_order_release);
+    layoutGeneration_.fetch_add(1, std::memory_order_release);
 }
 
 void SlotHistory::Resize(int64_t newSize) {
     const int64_t size = Size();
-    if (newSize > size) {
-        Storage& storage = Reserve(newSize, size, 0);
-        FillGaps(storage, size, newSize);
-    }
+    if (newSize > size)
+        FillGaps(size + directory_->offset, newSize + directory_->offset);
     size_.store(std::max<int64_t>(newSize, 0), std::memory_order_release);
+    if (newSize < size)
+        layoutGeneration_.fetch_add(1, std::memory_order_release);
 }
 
-void SlotHistory::FillGaps(Storage& storage, int64_t from, int64_t to) {
-    for (int64_t i = from; i < to; ++i)
-        storage.Store(i, kGap);
-}
-
-SlotHistory::Storage& SlotHistory::Reserve(int64_t size, int64_t keep, int64_t shift) {
-    Storage& old = *storage_;
-    if (size <= old.capacity) {
-        // Moves within the storage, last slot first, so nothing is overwritten before it was moved.
-        for (int64_t i = keep - 1; shift > 0 && i >= 0; --i)
-            old.Store(i + shift, At(i));
-        FillGaps(old, 0, shift);
-        return old;
+void SlotHistory::MarkRewritten(int64_t index) {
+    // Slots beyond what 32 bits hold (more than a year of history) count as a change of layout.
+    if (index >= 0xFFFFFFFF) {
+        layoutGeneration_.fetch_add(1, std::memory_order_release);
+        return;
     }
-    auto grown = std::make_unique<Storage>(std::max({size, 2 * old.capacity, kMinimumCapacity}));
-    for (int64_t i = 0; i < keep; ++i)
-        grown->Store(i + shift, At(i));
+    const auto slot = static_cast<uint64_t>(index);
+    uint64_t old = rewritten_.load(std::memory_order_relaxed);
+    uint64_t widened;
+    do {
+        // Released after the values, so a reader that takes the range sees them.
+        widened = (std::min(old >> 32, slot) << 32) | std::max(old & 0xFFFFFFFFu, slot);
+    } while (!rewritten_.compare_exchange_weak(old, widened, std::memory_order_release,
+                                               std::memory_order_relaxed));
+}
+
+SlotHistory::RewrittenRange SlotHistory::TakeRewritten() {
+    const uint64_t range = rewritten_.exchange(kNoneRewritten, std::memory_order_acq_rel);
+    return {static_cast<int64_t>(range >> 32), static_cast<int64_t>(range & 0xFFFFFFFFu)};
+}
+
+int64_t SlotHistory::AllocatedBytes() const {
+    int64_t bytes = static_cast<int64_t>(segments_.size() * sizeof(HistorySegment));
+    bytes += directory_->capacity * static_cast<int64_t>(sizeof(std::atomic<HistorySegment*>));
+    for (const auto& retired : retired_)
+        bytes += retired->capacity * static_cast<int64_t>(sizeof(std::atomic<HistorySegment*>));
+    return bytes;
+}
+
+HistorySegment& SlotHistory::Writable(int64_t entry) {
+    std::atomic<HistorySegment*>& slot = directory_->entries[entry];
+    HistorySegment* segment = slot.load(relaxed);
+    if (segment != gap_)
+        return *segment;
+    if (spares_.empty()) {
+        segments_.push_back(std::make_unique<HistorySegment>());
+        segment = segments_.back().get();
+    } else {
+        // A view from before a shrink may still read it: its values are rewritten, its storage stays.
+        segment = spares_.back();
+        spares_.pop_back();
+        for (int64_t at = 0; at < HistorySegment::kSlots; ++at)
+            segment->Store(at, kGap);
+    }
+    slot.store(segment, std::memory_order_release);
+    return *segment;
+}
+
+void SlotHistory::EnsureEntries(int64_t count) {
+    if (count <= entriesUsed_)
+        return;
+    if (count > directory_->capacity) {
+        // Copies the segment pointers only, about two thousand for a day of history.
+        auto next = std::make_unique<HistoryDirectory>(std::max(count, 2 * directory_->capacity));
+        next->offset = directory_->offset;
+        for (int64_t e = 0; e < entriesUsed_; ++e)
+            next->entries[e].store(directory_->entries[e].load(relaxed), relaxed);
+        Publish(std::move(next));
+    }
+    for (int64_t e = entriesUsed_; e < count; ++e)
+        directory_->entries[e].store(gap_, relaxed);
+    entriesUsed_ = count;
+}
+
+void SlotHistory::FillGaps(int64_t from, int64_t to) {
+    if (from >= to)
+        return;
+    EnsureEntries(((to - 1) >> HistorySegment::kShift) + 1);
+    for (int64_t at = from; at < to;) {
+        const int64_t within = at & HistorySegment::kMask;
+        const int64_t run = std::min(to - at, HistorySegment::kSlots - within);
+        std::atomic<HistorySegment*>& slot = directory_->entries[at >> HistorySegment::kShift];
+        HistorySegment* segment = slot.load(relaxed);
+        if (segment != gap_ && run == HistorySegment::kSlots) {
+            slot.store(gap_, std::memory_order_release);
+            spares_.push_back(segment);
+        } else if (segment != gap_) {
+            for (int64_t i = 0; i < run; ++i)
+                segment->Store(within + i, kGap);
+        }
+        at += run;
+    }
+}
+
+void SlotHistory::Publish(std::unique_ptr<HistoryDirectory> next) {
     // Complete before it is published: a view may pair it with the current length at once.
-    published_.store(grown.get(), std::memory_order_seq_cst);
-    retired_.push_back(std::move(storage_));
-    storage_ = std::move(grown);
-    // A view that is open may still read retired storage; once none is, no view can reach it any more.
+    published_.store(next.get(), std::memory_order_seq_cst);
+    retired_.push_back(std::move(directory_));
+    directory_ = std::move(next);
+    // A view that is open may still read a retired directory; once none is, no view can reach one any more.
     if (openViews_.load(std::memory_order_seq_cst) == 0)
         retired_.clear();
-    return *storage_;
 }
 
 SlotHistory::View::View(const SlotHistory& history) : history_(history) {
     history_.openViews_.fetch_add(1, std::memory_order_seq_cst);
-    // The length first: storage published before a length is at least that long.
+    // The length first: a directory published before a length covers it.
     size_ = history_.size_.load(std::memory_order_acquire);
-    storage_ = history_.published_.load(std::memory_order_seq_cst);
+    directory_ = history_.published_.load(std::memory_order_seq_cst);
 }
 
 SlotHistory::View::~View() {

@@ -2,6 +2,7 @@
 
 #include "meter/engine/EngineEnums.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -16,20 +17,69 @@ struct SlotValues {
     int32_t slotState = SlotEmpty;
 };
 
+// A fixed-size piece of the five history columns: 2^12 slots (about 41 seconds of 10 ms slots, 80 KiB), small
+// enough that allocating one costs the audio thread well under a millisecond. A new segment holds gaps only.
+struct HistorySegment {
+    static constexpr int kShift = 12;
+    static constexpr int64_t kSlots = int64_t{1} << kShift;
+    static constexpr int64_t kMask = kSlots - 1;
+
+    HistorySegment();
+    void Store(int64_t at, const SlotValues& values);
+    SlotValues Load(int64_t at) const;
+
+    std::atomic<float> momentary[kSlots];
+    std::atomic<float> shortTerm[kSlots];
+    std::atomic<float> truePeak[kSlots];
+    std::atomic<int32_t> pauseFlags[kSlots];
+    std::atomic<int32_t> slotStates[kSlots];
+};
+
+// Where the slots of a history lie: slot i is at place i + offset of the segments, taken in order. Published
+// whole and never changed afterwards, except that entries are appended or pointed at other segments.
+struct HistoryDirectory {
+    // Entries of a new history's directory: about 46 hours of slots before it grows.
+    static constexpr int64_t kInitialEntries = 4096;
+
+    explicit HistoryDirectory(int64_t capacity);
+    int64_t offset = 0;
+    int64_t capacity;
+    std::unique_ptr<std::atomic<HistorySegment*>[]> entries;
+};
+
 // One column of a history as a reader sees it: a length and the storage that belong together.
 template <typename T> class HistoryColumn {
 public:
-    HistoryColumn(const std::atomic<T>* data, int64_t size) : data_(data), size_(size) {}
+    using Column = std::atomic<T> (HistorySegment::*)[HistorySegment::kSlots];
+
+    HistoryColumn(const HistoryDirectory* directory, Column column, int64_t size)
+        : directory_(directory), column_(column), size_(size) {}
     int64_t Size() const { return size_; }
-    T operator[](int64_t index) const { return data_[index].load(std::memory_order_relaxed); }
+    T operator[](int64_t index) const {
+        const int64_t at = index + directory_->offset;
+        return (Segment(at)->*column_)[at & HistorySegment::kMask].load(std::memory_order_relaxed);
+    }
     // Copies `count` values from `first` on into `out`; the range lies within the length.
     void Copy(int64_t first, int64_t count, T* out) const {
-        for (int64_t i = 0; i < count; ++i)
-            out[i] = data_[first + i].load(std::memory_order_relaxed);
+        for (int64_t at = first + directory_->offset; count > 0;) {
+            const int64_t within = at & HistorySegment::kMask;
+            const int64_t run = std::min(count, HistorySegment::kSlots - within);
+            const std::atomic<T>* values = (Segment(at)->*column_) + within;
+            for (int64_t i = 0; i < run; ++i)
+                out[i] = values[i].load(std::memory_order_relaxed);
+            out += run;
+            at += run;
+            count -= run;
+        }
     }
 
 private:
-    const std::atomic<T>* data_;
+    const HistorySegment* Segment(int64_t at) const {
+        return directory_->entries[at >> HistorySegment::kShift].load(std::memory_order_acquire);
+    }
+
+    const HistoryDirectory* directory_;
+    Column column_;
     int64_t size_;
 };
 
@@ -37,25 +87,15 @@ private:
 // always have one common length.
 //
 // One writer at a time (the audio thread, or whoever holds the plug-in lock) writes, appends, prepends and
-// shrinks; readers on other threads take a View without any lock. A view pins the storage it read: the
-// storage never moves while a view uses it, because growth copies into new storage and keeps the old one
-// until no view is open, and a shrink only lowers the length. A view's length and storage therefore always
-// belong together for as long as the view lives; values inside it may be rewritten meanwhile (each element is
-// read whole). Growth is the only allocation and happens in geometric steps.
+// shrinks; readers on other threads take a View without any lock. The slots lie in fixed-size segments that
+// never move and are kept until the history is destroyed, so growth allocates one segment at a time and
+// copies no slots. Stretches of gaps share one constant gap segment, so a far jump ahead or a long prepend
+// costs a pointer per segment, not a store per slot. A view pins the directory of segments it read: a
+// directory that growth or a prepend replaced is kept until no view is open, and a shrink only lowers the
+// length. A view's length and storage therefore always belong together for as long as the view lives; values
+// inside it may be rewritten meanwhile (each element is read whole). Only growth and prepends allocate: a
+// segment, a directory, and the writer's lists that keep them.
 class SlotHistory {
-    // Fixed-capacity columns, all slots gaps at first; replaced by larger storage when the history outgrows
-    // them.
-    struct Storage {
-        explicit Storage(int64_t capacity);
-        void Store(int64_t index, const SlotValues& values);
-        int64_t capacity;
-        std::unique_ptr<std::atomic<float>[]> momentary;
-        std::unique_ptr<std::atomic<float>[]> shortTerm;
-        std::unique_ptr<std::atomic<float>[]> truePeak;
-        std::unique_ptr<std::atomic<int32_t>[]> pauseFlags;
-        std::unique_ptr<std::atomic<int32_t>[]> slotStates;
-    };
-
 public:
     // The gap fill: −100 in the three histories, pause flag 1, SlotEmpty.
     static constexpr SlotValues kGap{};
@@ -74,6 +114,20 @@ public:
     void Prepend(int64_t count);
     // Sets the length; new slots are gaps. Shrinking keeps the storage for later growth.
     void Resize(int64_t size);
+    // Bytes of the segments and directories this history holds.
+    int64_t AllocatedBytes() const;
+
+    // For a reader that keeps values derived from the slots and brings them up to date incrementally. The
+    // layout generation changes with every prepend and every shrink (slots moved or dropped). Slots rewritten
+    // below the length are gathered into one range until a reader takes it; appended slots show in the
+    // length. A single reader takes the range; a rewrite is never lost between two takes (at worst a range
+    // comes out wider than needed).
+    struct RewrittenRange {
+        int64_t first = 0;
+        int64_t last = -1; // empty when last < first
+    };
+    uint64_t LayoutGeneration() const { return layoutGeneration_.load(std::memory_order_acquire); }
+    RewrittenRange TakeRewritten();
 
     // Reader side: a pinned snapshot of the length and the storage.
     class View {
@@ -84,29 +138,43 @@ public:
         View& operator=(const View&) = delete;
 
         int64_t Size() const { return size_; }
-        HistoryColumn<float> Momentary() const { return {storage_->momentary.get(), size_}; }
-        HistoryColumn<float> ShortTerm() const { return {storage_->shortTerm.get(), size_}; }
-        HistoryColumn<float> TruePeak() const { return {storage_->truePeak.get(), size_}; }
-        HistoryColumn<int32_t> PauseFlags() const { return {storage_->pauseFlags.get(), size_}; }
-        HistoryColumn<int32_t> SlotStates() const { return {storage_->slotStates.get(), size_}; }
+        HistoryColumn<float> Momentary() const { return {directory_, &HistorySegment::momentary, size_}; }
+        HistoryColumn<float> ShortTerm() const { return {directory_, &HistorySegment::shortTerm, size_}; }
+        HistoryColumn<float> TruePeak() const { return {directory_, &HistorySegment::truePeak, size_}; }
+        HistoryColumn<int32_t> PauseFlags() const { return {directory_, &HistorySegment::pauseFlags, size_}; }
+        HistoryColumn<int32_t> SlotStates() const { return {directory_, &HistorySegment::slotStates, size_}; }
 
     private:
         const SlotHistory& history_;
         int64_t size_;
-        const Storage* storage_;
+        const HistoryDirectory* directory_;
     };
 
     View Read() const { return View(*this); }
 
 private:
-    void FillGaps(Storage& storage, int64_t from, int64_t to);
-    // Makes room for `size` slots, copying the first `keep` slots to offset `shift` of new storage if it
-    // grows.
-    Storage& Reserve(int64_t size, int64_t keep, int64_t shift);
+    // The segment of entry `entry` that may be written: a gap entry first gets a segment of its own.
+    HistorySegment& Writable(int64_t entry);
+    // Makes the directory hold `count` entries; new ones are gaps.
+    void EnsureEntries(int64_t count);
+    // Makes the places [from, to) of the segments gaps: whole segments by pointing at the gap segment.
+    void FillGaps(int64_t from, int64_t to);
+    // Makes `next` the directory that views read, keeping the one it replaces while a view may read it.
+    void Publish(std::unique_ptr<HistoryDirectory> next);
 
-    std::unique_ptr<Storage> storage_;
-    std::atomic<const Storage*> published_;
+    HistorySegment* const gap_;
+    std::unique_ptr<HistoryDirectory> directory_;
+    int64_t entriesUsed_ = 0;
+    std::vector<std::unique_ptr<HistorySegment>> segments_; // every segment allocated, kept for reuse
+    std::vector<HistorySegment*> spares_;                   // segments that no entry of directory_ holds
+    std::vector<std::unique_ptr<HistoryDirectory>> retired_;
+    std::atomic<const HistoryDirectory*> published_;
     std::atomic<int64_t> size_{0};
+    void MarkRewritten(int64_t index);
+
     mutable std::atomic<int32_t> openViews_{0};
-    std::vector<std::unique_ptr<Storage>> retired_;
+    std::atomic<uint64_t> layoutGeneration_{0};
+    // The rewritten range: first slot in the high 32 bits, last slot in the low ones (empty: first > last).
+    static constexpr uint64_t kNoneRewritten = 0xFFFFFFFF00000000u;
+    std::atomic<uint64_t> rewritten_{kNoneRewritten};
 };

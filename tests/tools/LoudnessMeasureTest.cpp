@@ -327,6 +327,20 @@ TEST_F(LoudnessMeasureTest, BenchReportsProcessTimeWithoutSeries) {
     ExpectNear(json.Number("TP_max"), -20.0, 0.01, "TP_max");
 }
 
+// A peak in the last samples, after the last 10 ms step, still counts.
+TEST_F(LoudnessMeasureTest, APeakInTheLastSamplesCounts) {
+    Signal signal = Sine(2, 48000, 1.0, 1000, -40);
+    for (auto& channel : signal)
+        channel.resize(48000 + 100, 0.0);
+    signal[1][48000 + 97] = 0.5;
+    const Json json = Measure("--layout stereo " + WriteWav("tail.wav", signal, 48000));
+    const auto perChannel = json.Array("TP_ch");
+    ASSERT_EQ(perChannel.size(), 2u);
+    ExpectNear(perChannel[0], -40.0, 0.1, "TP_ch 0");
+    ExpectNear(perChannel[1], 20 * std::log10(0.5), 0.05, "TP_ch 1");
+    ExpectNear(json.Number("TP_max"), 20 * std::log10(0.5), 0.05, "TP_max");
+}
+
 // The engine's "no value" markers print as null; the loudness range starts at 0 LU.
 TEST_F(LoudnessMeasureTest, SilenceAndEmptyFilesPrintNulls) {
     const std::string silence =

@@ -20,7 +20,7 @@ MeasurementReport Measure(const MeasureOptions& options) {
                                " channels; layout " + std::string(options.layout.name) + " needs " +
                                std::to_string(options.layout.channelCount));
 
-    MeasurementRun run(source.SampleRate(), options.layout, true);
+    MeasurementRun run(source.SampleRate(), options.layout);
     std::chrono::steady_clock::duration processTime{};
     std::int64_t frames = 0;
     while (const int block = source.ReadBlock()) {

@@ -14,9 +14,7 @@ double PeakToDecibels(double peak) {
 
 } // namespace
 
-MeasurementRun::MeasurementRun(int sampleRate, const MeasureLayout& layout, bool trackChannelPeaks)
-    : sampleRate(sampleRate), trackChannelPeaks(trackChannelPeaks), channelPeaks(layout.channelCount, 0.0),
-      channelOversamplers(trackChannelPeaks ? layout.channelCount : 0) {
+MeasurementRun::MeasurementRun(int sampleRate, const MeasureLayout& layout) : sampleRate(sampleRate) {
     analyzer.SetProcessingConfiguration(sampleRate, layout.channelCount);
     analyzer.configurationChannelCount = layout.channelCount;
     analyzer.channelConfiguration = layout.channelConfiguration;
@@ -33,23 +31,9 @@ void MeasurementRun::Process(const double* const* channels, int frames) {
         analyzer.position = framesMeasured++;
         analyzer.ProcessSample(channels, i);
     }
-    if (trackChannelPeaks)
-        TrackChannelPeaks(channels, frames);
 }
 
-void MeasurementRun::TrackChannelPeaks(const double* const* channels, int frames) {
-    for (std::size_t c = 0; c < channelOversamplers.size(); ++c) {
-        TruePeakOversampler& oversampler = channelOversamplers[c];
-        for (int first = 0; first < frames; first += TruePeakOversampler::runCapacity) {
-            const int count = std::min(TruePeakOversampler::runCapacity, frames - first);
-            for (int n = 0; n < count; ++n)
-                oversampler.Stage(n, channels[c][first + n]);
-            channelPeaks[c] = std::max(channelPeaks[c], oversampler.InterpolateStaged(count));
-        }
-    }
-}
-
-void MeasurementRun::Report(MeasurementReport& report, bool withSeries) const {
+void MeasurementRun::Report(MeasurementReport& report, bool withSeries) {
     report.integrated = analyzer.integratedLoudness;
     report.range = analyzer.loudnessRange;
 
@@ -68,10 +52,13 @@ void MeasurementRun::Report(MeasurementReport& report, bool withSeries) const {
     report.momentaryMax = momentaryMax;
     report.shortTermMax = shortTermMax;
 
+    // The per-channel peaks of every channel measured, including the samples after the last step.
+    analyzer.MeasurePending();
+    const auto& peaks = analyzer.channelTruePeaks;
     report.truePeakPerChannel.clear();
-    for (const double peak : channelPeaks)
+    for (const double peak : peaks)
         report.truePeakPerChannel.push_back(PeakToDecibels(peak));
-    report.truePeakMax = PeakToDecibels(*std::max_element(channelPeaks.begin(), channelPeaks.end()));
+    report.truePeakMax = PeakToDecibels(*std::max_element(peaks.begin(), peaks.end()));
 
     if (!withSeries)
         return;

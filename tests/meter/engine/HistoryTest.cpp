@@ -250,7 +250,7 @@ TEST(SlotHistory, AViewKeepsItsLengthAndStorageWhileTheHistoryGrowsAndShrinks) {
     EXPECT_EQ(after.SlotStates()[0], SlotEmpty);
 }
 
-TEST(SlotHistory, PrependShiftsInPlaceOrIntoGrownStorage) {
+TEST(SlotHistory, PrependInsertsGapsBeforeTheOldSlots) {
     for (const int64_t count : {int64_t{10}, int64_t{5000}}) {
         SlotHistory history;
         for (int64_t i = 0; i < 100; ++i)
@@ -265,4 +265,161 @@ TEST(SlotHistory, PrependShiftsInPlaceOrIntoGrownStorage) {
     }
 }
 
+// The slots lie in segments of HistorySegment::kSlots; these cases sit on and across their boundaries.
+constexpr int64_t kSegment = HistorySegment::kSlots;
+
+SlotValues Numbered(int64_t i) {
+    return {static_cast<float>(i), static_cast<float>(-i), 0, 0, static_cast<int32_t>(i % 2)};
+}
+
+void WriteNumbered(SlotHistory& history, int64_t first, int64_t end) {
+    for (int64_t i = first; i < end; ++i)
+        history.Write(i, Numbered(i));
+}
+
+// Checks slots [first, end) of the view against Numbered(i - shift), through operator[] and through Copy.
+void ExpectNumbered(const SlotHistory::View& view, int64_t first, int64_t end, int64_t shift = 0) {
+    std::vector<float> copied(static_cast<size_t>(end - first));
+    view.ShortTerm().Copy(first, end - first, copied.data());
+    for (int64_t i = first; i < end; ++i) {
+        const SlotValues expected = Numbered(i - shift);
+        ASSERT_EQ(view.Momentary()[i], expected.momentary) << i;
+        ASSERT_EQ(copied[static_cast<size_t>(i - first)], expected.shortTerm) << i;
+        ASSERT_EQ(view.SlotStates()[i], expected.slotState) << i;
+    }
+}
+
+void ExpectGaps(const SlotHistory::View& view, int64_t first, int64_t end) {
+    std::vector<int32_t> states(static_cast<size_t>(end - first));
+    view.SlotStates().Copy(first, end - first, states.data());
+    for (int64_t i = first; i < end; ++i) {
+        ASSERT_EQ(states[static_cast<size_t>(i - first)], SlotEmpty) << i;
+        ASSERT_EQ(view.Momentary()[i], -100.0f) << i;
+        ASSERT_EQ(view.PauseFlags()[i], 1) << i;
+    }
+}
+
+TEST(SlotHistory, ReadsAndCopiesAcrossSegmentBoundaries) {
+    SlotHistory history;
+    WriteNumbered(history, 0, 3 * kSegment + 5);
+    const SlotHistory::View view = history.Read();
+    ASSERT_EQ(view.Size(), 3 * kSegment + 5);
+    ExpectNumbered(view, kSegment - 3, kSegment + 3);     // one boundary
+    ExpectNumbered(view, kSegment - 1, 3 * kSegment + 5); // several, up to the last slot
+    ExpectNumbered(view, 2 * kSegment, 2 * kSegment + 1); // a segment's first slot alone
+    float one = 0;
+    view.Momentary().Copy(3 * kSegment + 4, 1, &one);
+    EXPECT_EQ(one, static_cast<float>(3 * kSegment + 4));
+    view.Momentary().Copy(0, 0, nullptr); // nothing to copy
+}
+
+TEST(SlotHistory, AViewKeepsItsSlotsWhileTheHistoryGrowsFarAndPrepends) {
+    SlotHistory history;
+    WriteNumbered(history, 0, kSegment + 10);
+    const SlotHistory::View before = history.Read();
+    const int64_t bytes = history.AllocatedBytes();
+    // A jump far ahead: past the directory's first capacity, and gaps over thousands of segments.
+    const int64_t far = (HistoryDirectory::kInitialEntries + 100) * kSegment + 123;
+    history.Write(far, Numbered(far));
+    history.Prepend(2 * kSegment + 7);
+    history.Write(far + 2 * kSegment + 8, Numbered(1));
+    ASSERT_EQ(history.Size(), far + 2 * kSegment + 9);
+    // Gaps cost no slot storage: the far slot and its neighbour took one segment each at most.
+    EXPECT_LE(history.AllocatedBytes(), bytes + 2 * static_cast<int64_t>(sizeof(HistorySegment)) + 64 * 1024);
+
+    EXPECT_EQ(before.Size(), kSegment + 10);
+    ExpectNumbered(before, 0, kSegment + 10);
+
+    const SlotHistory::View after = history.Read();
+    const int64_t shift = 2 * kSegment + 7;
+    ExpectGaps(after, 0, shift);
+    ExpectNumbered(after, shift, shift + kSegment + 10, shift);
+    ExpectGaps(after, shift + kSegment + 10, shift + kSegment + 20);
+    ExpectGaps(after, shift + far - 5, shift + far);
+    ExpectNumbered(after, shift + far, shift + far + 1, shift);
+    EXPECT_EQ(after.Momentary()[shift + far + 1], 1.0f);
+}
+
+TEST(SlotHistory, PrependsAcrossSegmentsKeepTheOldSlotsInOrder) {
+    // Counts that fit in front of the first slot, fill a segment exactly, or need several new segments; each
+    // applied twice, so the second one starts from where the first left the front.
+    for (const int64_t count : {int64_t{1}, kSegment - 3, kSegment, 2 * kSegment + 7}) {
+        SCOPED_TRACE(count);
+        SlotHistory history;
+        WriteNumbered(history, 0, kSegment + 2);
+        history.Prepend(count);
+        history.Prepend(count);
+        const int64_t shift = 2 * count;
+        ASSERT_EQ(history.Size(), kSegment + 2 + shift);
+        const SlotHistory::View view = history.Read();
+        ExpectGaps(view, 0, shift);
+        ExpectNumbered(view, shift, shift + kSegment + 2, shift);
+        // The new front slots take writes like any other, also inside a shared gap segment.
+        history.Write(0, Numbered(-1));
+        history.Write(shift - 1, Numbered(-2));
+        EXPECT_EQ(history.At(0).momentary, -1.0f);
+        EXPECT_EQ(history.At(shift - 1).momentary, -2.0f);
+        if (shift > 2) {
+            EXPECT_EQ(history.At(1).slotState, SlotEmpty);
+            EXPECT_EQ(history.At(shift - 2).slotState, SlotEmpty);
+        }
+        EXPECT_EQ(history.At(shift).momentary, 0.0f);
+    }
+}
+
+TEST(SlotHistory, ShrinkAndRegrowGiveGapsAndReuseTheSegments) {
+    SlotHistory history;
+    WriteNumbered(history, 0, 3 * kSegment + 100);
+    const int64_t bytes = history.AllocatedBytes();
+    const SlotHistory::View old = history.Read();
+    // As a full reset does: the length drops, then the history grows again from slot 0.
+    history.Resize(0);
+    history.Write(0, SlotHistory::kGap);
+    EXPECT_EQ(old.Size(), 3 * kSegment + 100);
+    // A jump over the old slots, then a write into the middle of them, then a regrowth by Resize.
+    history.Write(2 * kSegment + 50, Numbered(7));
+    history.Write(kSegment + 1, Numbered(8));
+    history.Resize(4 * kSegment);
+    const SlotHistory::View view = history.Read();
+    ASSERT_EQ(view.Size(), 4 * kSegment);
+    ExpectGaps(view, 0, kSegment + 1);
+    EXPECT_EQ(view.Momentary()[kSegment + 1], 8.0f);
+    ExpectGaps(view, kSegment + 2, 2 * kSegment + 50);
+    EXPECT_EQ(view.Momentary()[2 * kSegment + 50], 7.0f);
+    ExpectGaps(view, 2 * kSegment + 51, 4 * kSegment);
+    // Regrowth took back the segments it had instead of allocating more.
+    EXPECT_EQ(history.AllocatedBytes(), bytes);
+    // The view from before the shrink still reads storage of its length (values may have been rewritten).
+    for (int64_t i = 0; i < old.Size(); i += 997)
+        ASSERT_GE(old.Momentary()[i], -100.0f);
+}
+
 } // namespace
+
+// A reader that keeps derived values learns what changed: rewrites below the length as one range (taken
+// once), appends from the length, and moved or dropped slots from the layout generation.
+TEST(SlotHistory, ReportsRewrittenRangesAndLayoutChanges) {
+    SlotHistory history;
+    history.Resize(100);
+    EXPECT_GT(history.TakeRewritten().first, history.TakeRewritten().last); // appends are no rewrites
+    history.Write(40, {});
+    history.Write(7, {});
+    history.Write(63, {});
+    history.Write(120, {}); // beyond the length: an append
+    const SlotHistory::RewrittenRange range = history.TakeRewritten();
+    EXPECT_EQ(range.first, 7);
+    EXPECT_EQ(range.last, 63);
+    const SlotHistory::RewrittenRange again = history.TakeRewritten();
+    EXPECT_GT(again.first, again.last);
+
+    const uint64_t generation = history.LayoutGeneration();
+    history.Resize(150); // growth keeps every slot in place
+    EXPECT_EQ(history.LayoutGeneration(), generation);
+    history.Prepend(0);
+    EXPECT_EQ(history.LayoutGeneration(), generation);
+    history.Prepend(3);
+    EXPECT_NE(history.LayoutGeneration(), generation);
+    const uint64_t afterPrepend = history.LayoutGeneration();
+    history.Resize(10);
+    EXPECT_NE(history.LayoutGeneration(), afterPrepend);
+}

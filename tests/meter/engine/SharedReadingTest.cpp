@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -85,6 +86,51 @@ TEST(SharedReading, HistoriesStayReadableWhileTheAudioThreadWritesAndResets) {
     resetButton.join();
     EXPECT_TRUE(consistent);
     EXPECT_GT(slotsRead, 0);
+}
+
+// Reads a view through Copy in chunks that straddle segment boundaries; false on a value no writer stores.
+bool CopyWholeHistory(const SlotHistory& history) {
+    const SlotHistory::View view = history.Read();
+    float momentary[4099];
+    int32_t states[4099];
+    for (int64_t first = 0; first < view.Size(); first += 4099) {
+        const int64_t count = std::min<int64_t>(4099, view.Size() - first);
+        view.Momentary().Copy(first, count, momentary);
+        view.SlotStates().Copy(first, count, states);
+        for (int64_t i = 0; i < count; ++i) {
+            const bool gap = momentary[i] == -100 && states[i] == SlotEmpty;
+            const bool written = momentary[i] >= -90 && momentary[i] <= -10 && states[i] == SlotValid;
+            if (!gap && !written)
+                return false;
+        }
+    }
+    return true;
+}
+
+TEST(SharedReading, ViewsStayReadableWhileSegmentsAreAddedPrependedAndReused) {
+    SlotHistory history;
+    constexpr int64_t kSegment = HistorySegment::kSlots;
+    std::atomic<bool> done{false};
+    std::atomic<int64_t> passes{0};
+    std::thread writer([&] {
+        for (int64_t round = 0; round < 4 || (passes < 20 && round < 1000); ++round) {
+            const int64_t start = history.Size();
+            for (int64_t i = start; i < start + 2 * kSegment + kSegment / 2; ++i)
+                history.Write(i, {-10.0f - static_cast<float>(i % 80), -20, -30, 0, SlotValid});
+            history.Prepend(kSegment + 1000 * round);
+            history.Write(history.Size() + 3 * kSegment, {-50, -20, -30, 0, SlotValid}); // a far jump
+            history.Resize(round % 2 == 0 ? 10 : history.Size() / 2); // a reset, or a shorter history
+        }
+        done = true;
+    });
+    bool consistent = true;
+    while (!done) {
+        consistent &= CopyWholeHistory(history);
+        ++passes;
+    }
+    writer.join();
+    EXPECT_TRUE(consistent);
+    EXPECT_TRUE(CopyWholeHistory(history));
 }
 
 TEST(SharedReading, TrackerFieldsAreReadWhileTheAudioThreadAdvancesThem) {

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <numbers>
+#include <vector>
 
 namespace {
 
@@ -130,6 +133,40 @@ TEST(AnalyzerTruePeak, ShowsMinus100AtOrBelow1e7) {
     EXPECT_EQ(analyzer.truePeak, -100);
     Feed(analyzer, 1, 480, [](int64_t n, double* v) { v[0] = n == 0 ? 2e-7 : 0; });
     EXPECT_NEAR(analyzer.truePeak, 20 * std::log10(2e-7), 1e-9);
+}
+
+TEST(AnalyzerTruePeak, KeepsEachMeasuredChannelsLargestPeakUntilAFullReset) {
+    // Stereo on three outputs: the third channel is not measured. The right channel's peak comes 10 samples
+    // before the end, after the last 10 ms step, so it waits until MeasurePending.
+    LoudnessAnalyzer analyzer(nullptr);
+    Configure(analyzer, 48000, 3, Stereo);
+    constexpr int64_t kFrames = 48000 + 100;
+    auto generate = [](int64_t n, double* v) {
+        v[0] = 0.5 * Sine(12000, 48000, n, 0.25 * std::numbers::pi); // its peaks lie between samples
+        v[1] = n == kFrames - 10 ? -0.8 : 0.01 * Sine(997, 48000, n);
+        v[2] = 0.9;
+    };
+    TruePeakOversampler reference[2];
+    double expected[2] = {};
+    double v[3];
+    for (int64_t n = 0; n < kFrames; ++n) {
+        generate(n, v);
+        for (int c = 0; c < 2; ++c)
+            expected[c] = std::max(expected[c], reference[c].Process(v[c]));
+    }
+    Feed(analyzer, 3, kFrames, generate);
+    analyzer.MeasurePending();
+    ASSERT_EQ(analyzer.channelTruePeaks.size(), 3u);
+    EXPECT_NEAR(analyzer.channelTruePeaks[0], expected[0], 1e-12);
+    EXPECT_GT(analyzer.channelTruePeaks[0], 0.45); // interpolated: the samples reach only 0.354
+    EXPECT_NEAR(analyzer.channelTruePeaks[1], expected[1], 1e-12);
+    EXPECT_GE(analyzer.channelTruePeaks[1], 0.8);
+    EXPECT_EQ(analyzer.channelTruePeaks[2], 0.0);
+
+    analyzer.Reset();
+    EXPECT_EQ(analyzer.channelTruePeaks, std::vector<double>(3, 0.0));
+    analyzer.SetProcessingConfiguration(48000, 6);
+    EXPECT_EQ(analyzer.channelTruePeaks.size(), 6u);
 }
 
 } // namespace

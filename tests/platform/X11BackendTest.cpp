@@ -1,0 +1,242 @@
+// The X11 backend below the editor: attaching to host windows, the run-loop registration, key translation and
+// opening addresses.
+
+#include "TempFolder.h"
+#include "X11TestHost.h"
+#include "platform/Backend.h"
+#include "platform/Headless.h"
+#include "platform/Menu.h"
+#include "platform/PollRunLoop.h"
+#include "platform/Shell.h"
+#include "platform/Window.h"
+#include "platform/X11.h"
+#include "platform/X11Keyboard.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using platform::WindowHandle;
+
+struct RecordingLoop : platform::RunLoop {
+    struct Registration {
+        platform::RunLoopTask* task;
+        int fd;
+        unsigned periodMs;
+    };
+    std::vector<Registration> registered;
+    int unregistered = 0;
+    bool refuse = false;
+
+    bool Register(platform::RunLoopTask& task, int fd, unsigned periodMs) override {
+        if (refuse)
+            return false;
+        registered.push_back({&task, fd, periodMs});
+        return true;
+    }
+    void Unregister(platform::RunLoopTask&) override { ++unregistered; }
+};
+
+class X11BackendTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(display.Connected()) << "no X display: tools/test.sh starts Xvfb and sets DISPLAY";
+        parent = display.CreateWindow(10, 10, 300, 200);
+    }
+    void TearDown() override {
+        display.DestroyWindow(parent);
+        platform::headless::Install();
+    }
+
+    X11TestHost display;
+    xcb_window_t parent = XCB_NONE;
+};
+
+TEST_F(X11BackendTest, AttachingRegistersOneTaskWithTheConnectionAndDetachingUnregistersIt) {
+    RecordingLoop loop;
+    const WindowHandle host = platform::x11::AttachHostWindow(parent, loop);
+    ASSERT_NE(host, nullptr);
+    ASSERT_EQ(loop.registered.size(), 1u);
+    EXPECT_GE(loop.registered[0].fd, 0);
+    EXPECT_EQ(loop.registered[0].periodMs, 8u);
+    // The host window stands for the parent: same size, shown by the parent itself.
+    EXPECT_EQ(platform::GetClientRect(host), (platform::Rect{0, 0, 300, 200}));
+    EXPECT_EQ(platform::x11::NativeWindow(host), parent);
+    // Running the task with nothing pending is harmless.
+    loop.registered[0].task->Run();
+    platform::x11::DetachHostWindow(host);
+    EXPECT_EQ(loop.unregistered, 1);
+    EXPECT_FALSE(platform::IsWindow(host));
+    EXPECT_TRUE(display.Children(parent).empty());
+    EXPECT_EQ(platform::x11::ErrorCount(), 0u);
+}
+
+TEST_F(X11BackendTest, AttachingFailsCleanlyWithoutAWindowADisplayOrALoop) {
+    RecordingLoop loop;
+    // An id that names no window of the display.
+    EXPECT_EQ(platform::x11::AttachHostWindow(0x7FFFFFF, loop), nullptr);
+    RecordingLoop refusing;
+    refusing.refuse = true;
+    EXPECT_EQ(platform::x11::AttachHostWindow(parent, refusing), nullptr);
+    const std::string previous = std::getenv("DISPLAY");
+    setenv("DISPLAY", ":999", 1);
+    EXPECT_EQ(platform::x11::AttachHostWindow(parent, loop), nullptr);
+    setenv("DISPLAY", previous.c_str(), 1);
+    EXPECT_TRUE(loop.registered.empty());
+    EXPECT_TRUE(display.Children(parent).empty());
+}
+
+TEST_F(X11BackendTest, AnAddressReachesXdgOpenAsOneArgumentWithoutAShell) {
+    platform::testing::TempFolder folder;
+    const std::string record = folder.File("arguments");
+    const std::string script = folder.File("xdg-open");
+    std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"" << record << ".tmp\"\nmv \""
+                          << record << ".tmp\" \"" << record << "\"\n";
+    chmod(script.c_str(), 0755);
+    const std::string path = std::getenv("PATH");
+    setenv("PATH", (folder.path.string() + ":" + path).c_str(), 1);
+
+    RecordingLoop loop;
+    const WindowHandle host = platform::x11::AttachHostWindow(parent, loop);
+    ASSERT_NE(host, nullptr);
+    const std::string address = "https://example.com/a b?q='x'&r=\"y\";touch $(echo pwned)`id`";
+    EXPECT_GT(platform::ShellOpen("open", address.c_str()), 32);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!std::ifstream(record) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::ifstream in(record);
+    const std::string received((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(received, "1\n" + address + "\n");
+    platform::x11::DetachHostWindow(host);
+    setenv("PATH", path.c_str(), 1);
+}
+
+TEST_F(X11BackendTest, GreyedItemsCannotBeChosenAndSubmenusOpenBesideTheirItem) {
+    platform::PollRunLoop loop;
+    const WindowHandle host = platform::x11::AttachHostWindow(parent, loop);
+    ASSERT_NE(host, nullptr);
+    platform::MenuHandle menu = platform::CreatePopupMenu();
+    platform::AppendMenuCommand(menu, 1, "Momentary", 0);
+    platform::AppendMenuCommand(menu, 2, "Greyed", platform::MenuItemGreyed);
+    platform::AppendMenuSeparator(menu);
+    platform::MenuHandle submenu = platform::CreatePopupMenu();
+    platform::AppendMenuCommand(submenu, 7, "Inside", 0);
+    platform::AppendSubmenu(menu, submenu, "More");
+
+    std::vector<X11TestHost::Geometry> seen;
+    std::thread robot([&] {
+        X11TestHost own;
+        const auto waitFor = [&](size_t count) {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (own.PopupWindows().size() < count && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            return own.PopupWindows();
+        };
+        const auto first = waitFor(1);
+        if (first.empty())
+            return;
+        // Items: 4 pixels of margin, 22 each, a separator of 9.
+        own.Click(first[0], 40, 4 + 22 + 11); // the greyed one: nothing happens
+        own.MoveTo(first[0], 40, 4 + 2 * 22 + 9 + 11);
+        own.MoveTo(first[0], 41, 4 + 2 * 22 + 9 + 11);
+        const auto both = waitFor(2);
+        for (xcb_window_t window : both)
+            seen.push_back(own.GeometryOf(window));
+        if (both.size() == 2)
+            own.Click(both[1], 40, 4 + 11);
+        own.EscapeIfStillShown(first[0]);
+    });
+    // The menu runs modally on this thread; the robot answers it from its own.
+    platform::TrackPopupMenu(menu, platform::Point{20, 30}, host);
+    robot.join();
+    platform::QueuedMessage command;
+    ASSERT_TRUE(platform::TakeMessage(host, platform::MsgCommand, command));
+    EXPECT_EQ(platform::CommandId(command.first), 7);
+    EXPECT_TRUE(loop.RunUntil([&] { return display.PopupWindows().empty(); }, 1000));
+    // The menu opened at the point given (within the host window), the submenu over its right edge at the
+    // height of its item.
+    ASSERT_EQ(seen.size(), 2u);
+    const X11TestHost::Geometry placed = display.GeometryOf(parent);
+    EXPECT_EQ(seen[0].x, placed.x + 20);
+    EXPECT_EQ(seen[0].y, placed.y + 30);
+    EXPECT_EQ(seen[1].x, seen[0].x + seen[0].width - 2);
+    EXPECT_EQ(seen[1].y, seen[0].y + 2 * 22 + 9);
+    platform::DestroyMenu(menu);
+    platform::x11::DetachHostWindow(host);
+    EXPECT_EQ(platform::x11::ErrorCount(), 0u);
+}
+
+TEST_F(X11BackendTest, AMenuIsNotShownWhileAnotherClientHoldsThePointer) {
+    platform::PollRunLoop loop;
+    const WindowHandle host = platform::x11::AttachHostWindow(parent, loop);
+    ASSERT_NE(host, nullptr);
+    platform::MenuHandle menu = platform::CreatePopupMenu();
+    platform::AppendMenuCommand(menu, 1, "Momentary", 0);
+    // The host in the middle of a drag of its own.
+    auto* grab =
+        xcb_grab_pointer_reply(display.Connection(),
+                               xcb_grab_pointer(display.Connection(), 0, parent, 0, XCB_GRAB_MODE_ASYNC,
+                                                XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
+                               nullptr);
+    ASSERT_TRUE(grab && grab->status == XCB_GRAB_STATUS_SUCCESS);
+    free(grab);
+    platform::TrackPopupMenu(menu, platform::Point{20, 30}, host);
+    xcb_ungrab_pointer(display.Connection(), XCB_CURRENT_TIME);
+    display.Sync();
+    platform::QueuedMessage command;
+    EXPECT_FALSE(platform::TakeMessage(host, platform::MsgCommand, command));
+    // The menu's window went again (the server may handle our query before the backend's destroy).
+    EXPECT_TRUE(loop.RunUntil([&] { return display.PopupWindows().empty(); }, 1000));
+    platform::DestroyMenu(menu);
+    platform::x11::DetachHostWindow(host);
+    EXPECT_EQ(platform::x11::ErrorCount(), 0u);
+}
+
+TEST(X11Keyboard, KeySymbolsBecomeVirtualKeysAndCharacters) {
+    struct Case {
+        uint32_t keysym;
+        unsigned key;
+        unsigned character;
+    };
+    const Case cases[] = {
+        {'a', platform::KeyA, 'a'},
+        {'Z', platform::KeyA + 25, 'Z'},
+        {'7', platform::Key0 + 7, '7'},
+        {'.', 0, '.'},
+        {'-', 0, '-'},
+        {' ', platform::KeySpace, ' '},
+        {0xFF08, platform::KeyBackspace, platform::KeyBackspace}, // BackSpace
+        {0xFF0D, platform::KeyReturn, platform::KeyReturn},       // Return
+        {0xFF8D, platform::KeyReturn, platform::KeyReturn},       // KP_Enter
+        {0xFF1B, platform::KeyEscape, 0},                         // Escape
+        {0xFF52, platform::KeyUp, 0},                             // Up
+        {0xFF99, platform::KeyDown, 0},                           // KP_Down
+        {0xFFB3, platform::KeyNumpad0 + 3, '3'},                  // KP_3
+        {0xFFAE, 0, '.'},                                         // KP_Decimal
+        {0xFFAD, 0, '-'},                                         // KP_Subtract
+        {0xFFE1, platform::KeyShift, 0},                          // Shift_L
+        {0xFFE4, platform::KeyControl, 0},                        // Control_R
+        {0xFFE9, platform::KeyAlt, 0},                            // Alt_L
+        {0xFFBF, platform::KeyF1 + 1, 0},                         // F2
+        {0xE9, 0, 0xE9},                                          // eacute
+        {0x01000000 + 0x20AC, 0, 0x20AC},                         // EuroSign as a Unicode key symbol
+        {0xFE03, 0, 0},                                           // ISO_Level3_Shift
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keysym);
+        EXPECT_EQ(platform::x11::VirtualKeyOf(c.keysym), c.key);
+        EXPECT_EQ(platform::x11::CharacterOf(c.keysym), c.character);
+    }
+}
+
+} // namespace
