@@ -465,21 +465,19 @@ TEST_F(EditorX11Test, HoverShowsTheToolTipAndLeavingHidesIt) {
     EXPECT_TRUE(Until([&] { return display.PopupWindows().empty(); }));
 }
 
-TEST_F(EditorX11Test, ResizeSizesTheEditorsWindowAndTheParentOnlyWhereTheHostExpectsIt) {
-    struct Case {
-        ApiKind api;
-        bool parentFollows;
-    };
-    for (const Case& c : {Case{ApiKind::Vst2, true}, Case{ApiKind::Vst3, false}}) {
-        SCOPED_TRACE(c.parentFollows ? "VST2" : "VST3");
+// The editor resizes its own window only; the host's window is the binding's to ask for (the VST2 binding
+// resizes it itself only when the host refuses).
+TEST_F(EditorX11Test, ResizeSizesTheEditorsWindowButNotTheHosts) {
+    for (const ApiKind api : {ApiKind::Vst2, ApiKind::Vst3}) {
+        SCOPED_TRACE(api == ApiKind::Vst2 ? "VST2" : "VST3");
         first.Close(display);
-        Open(first, c.api);
+        Open(first, api);
         first.editor->Resize(1000, 620);
         EXPECT_EQ(display.GeometryOf(first.Window()).width, 1000);
         EXPECT_EQ(display.GeometryOf(first.Window()).height, 620);
         const X11TestHost::Geometry parent = display.GeometryOf(first.parent);
-        EXPECT_EQ(parent.width, c.parentFollows ? 1000 : 935);
-        EXPECT_EQ(parent.height, c.parentFollows ? 620 : 575);
+        EXPECT_EQ(parent.width, 935);
+        EXPECT_EQ(parent.height, 575);
         // The grown area shows the editor (the background control keeps its rectangle; the back buffer is
         // new).
         EXPECT_TRUE(Until([&] { return display.Pixel(first.Window(), 190, 55) == kModeColour; }));
