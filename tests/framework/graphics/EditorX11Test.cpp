@@ -465,10 +465,10 @@ TEST_F(EditorX11Test, HoverShowsTheToolTipAndLeavingHidesIt) {
     EXPECT_TRUE(Until([&] { return display.PopupWindows().empty(); }));
 }
 
-// The editor sizes only its own window: the host's window is the binding's to ask for (a VST2 binding asks
-// the host and resizes the window it was handed only when the host refuses; a VST3 host sizes its own).
-TEST_F(EditorX11Test, ResizeSizesTheEditorsWindowAndLeavesTheHostsWindowAlone) {
-    for (ApiKind api : {ApiKind::Vst2, ApiKind::Vst3}) {
+// The editor resizes its own window only; the host's window is the binding's to ask for (the VST2 binding
+// resizes it itself only when the host refuses).
+TEST_F(EditorX11Test, ResizeSizesTheEditorsWindowButNotTheHosts) {
+    for (const ApiKind api : {ApiKind::Vst2, ApiKind::Vst3}) {
         SCOPED_TRACE(api == ApiKind::Vst2 ? "VST2" : "VST3");
         first.Close(display);
         Open(first, api);
