@@ -116,7 +116,8 @@ tresult IEffectVST3View::attached(void* parent, FIDString type) {
                 hostWindow_ = platform::x11::AttachHostWindow(
                     static_cast<uint32_t>(reinterpret_cast<uintptr_t>(parent)), *runLoop_);
         } else {
-            hostWindow_ = OpenHostWindow(reinterpret_cast<uintptr_t>(parent), editor->Width(), editor->Height());
+            hostWindow_ =
+                OpenHostWindow(reinterpret_cast<uintptr_t>(parent), editor->Width(), editor->Height());
         }
         if (!hostWindow_ || !editor->OpenWindow(hostWindow_)) {
             if (hostWindow_)

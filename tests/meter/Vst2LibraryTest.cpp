@@ -28,8 +28,8 @@ void PlayTone(Host& host, double seconds) {
     host.time.timeSigDenominator = 4;
     for (int64_t position = 0; position < static_cast<int64_t>(seconds * kRate); position += kBlock) {
         for (int i = 0; i < kBlock; ++i)
-            left[i] = right[i] =
-                static_cast<float>(amplitude * std::sin(2.0 * M_PI * 1000.0 * static_cast<double>(position + i) / kRate));
+            left[i] = right[i] = static_cast<float>(
+                amplitude * std::sin(2.0 * M_PI * 1000.0 * static_cast<double>(position + i) / kRate));
         host.time.samplePos = static_cast<double>(position);
         host.effect->processReplacing(host.effect, ins, outs, kBlock);
         ASSERT_EQ(outLeft, left) << "the audio passes through unchanged";

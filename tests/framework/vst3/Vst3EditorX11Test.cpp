@@ -1,4 +1,5 @@
-// The VST3 editor view on an X11 window made as a host makes it, driven through the host's run loop (label x11).
+// The VST3 editor view on an X11 window made as a host makes it, driven through the host's run loop (label
+// x11).
 #include "tests/framework/vst3/HostObjects.h"
 #include "tests/platform/X11TestHost.h"
 
