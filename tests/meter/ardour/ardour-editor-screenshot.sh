@@ -92,8 +92,16 @@ done
 ardour -n -a "$work/session/editor.ardour" >"$work/ardour.log" 2>&1 &
 ardour_pid=$!
 pattern=$(sed 's/[][\.*^$()+?{}|]/\\&/g' <<<"$title")
-window=$(timeout 180 xdotool search --sync --name "^$pattern\$" | head -n 1) ||
-    fail "Ardour opened no editor window \"$title\": $(tail -n 20 "$work/ardour.log")"
+# Polled rather than waited for with --sync: a window that Ardour destroys during xdotool's tree walk ends
+# xdotool with an X error.
+window=""
+for _ in $(seq 360); do
+    window=$(xdotool search --name "^$pattern\$" 2>/dev/null | head -n 1) || true
+    [ -n "$window" ] && break
+    kill -0 "$ardour_pid" 2>/dev/null || break
+    sleep 0.5
+done
+[ -n "$window" ] || fail "Ardour opened no editor window \"$title\": $(tail -n 20 "$work/ardour.log")"
 # Time for the editor to paint a few frames of its run loop.
 sleep 5
 tree=$(xwininfo -tree -id "$window")
