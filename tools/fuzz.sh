@@ -14,8 +14,6 @@ cmake -S . -B "$dir" -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=c
     -DCORVANE_BUILD_BENCH=OFF >/dev/null
 cmake --build "$dir" -j"$(nproc)" --target corvane_fuzzers
 
-# The targets open editors on the headless backend: no X display.
-unset DISPLAY
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 status=0

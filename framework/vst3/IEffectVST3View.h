@@ -1,10 +1,9 @@
 #pragma once
 // The editor view a VST3 host embeds in its own window: opens the plug-in's editor window inside the host's
-// X11 window, reports its size, carries the resizing the plug-in starts to the host's frame and runs the
-// editor's redraw from the host's run loop (one timer per open view, no thread of its own). Without an X
-// display, the editor opens on the headless backend in a window of ours that stands for the host's.
+// X11 window, reports its size, carries the resizing the plug-in starts to the host's frame, and has the
+// window's X events and redraw timer run by the host's run loop (one event handler and one timer per open
+// view, no thread of its own).
 
-#include "platform/RunLoop.h"
 #include "platform/Types.h"
 #include "platform/vst3/Vst3Interfaces.h"
 
@@ -48,20 +47,8 @@ public:
     const vst3::ViewRect& ViewRect() const { return rect_; }
 
 private:
-    // The editor's redraw tick, run by the host's run loop while the view is open.
-    class RedrawTask : public platform::RunLoopTask {
-    public:
-        explicit RedrawTask(IEffectVST3View& view) : view_(view) {}
-        void Run() override;
-
-    private:
-        IEffectVST3View& view_;
-    };
-
     ~IEffectVST3View();
     void Close();
-    // Detaches from the host's X11 window, or closes our stand-in for it.
-    void CloseHostWindow();
 
     std::atomic<uint32_t> refCount_{1};
     IEffectVST3* owner_;
@@ -69,9 +56,6 @@ private:
     vst3::ViewRect rect_{};
     vst3::IPlugFrame* frame_ = nullptr;
     std::unique_ptr<Vst3RunLoop> runLoop_;
-    RedrawTask redrawTask_{*this};
-    // Our window standing for the host's parent window, in which the editor window opens.
+    // The platform window that stands for the host's X11 window, in which the editor window opens.
     platform::WindowHandle hostWindow_ = nullptr;
-    // The host window is the host's X11 window (attached through the X11 backend).
-    bool x11_ = false;
 };

@@ -1,23 +1,26 @@
 // The binding in process, with the stand-in plug-in: what the host cannot see through the interface (the
-// editor's pixels on the headless backend, the resize notices) and the edits the editor sends to the host.
+// editor's pixels in the host's X window, the resize notices) and the edits the editor sends to the host.
 
 #include "framework/graphics/IGraphics.h"
 #include "framework/vst3/IEffectVST3View.h"
-#include "platform/Headless.h"
 #include "platform/Window.h"
+#include "platform/X11.h"
 #include "tests/framework/vst3/StandInEffect.h"
+#include "tests/platform/X11TestHost.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace vst3;
 
 namespace {
 
-constexpr uint32_t kBackground = 0xFF203040;
-constexpr uint32_t kBar = 0xFFE0A020;
+// The stand-in's colours as the X server shows them (0xRRGGBB).
+constexpr uint32_t kBackground = 0x203040;
+constexpr uint32_t kBar = 0xE0A020;
 
 template <typename Interface> class HostSide : public Interface {
 public:
@@ -108,8 +111,14 @@ public:
             view->onSize(rect);
         return kResultOk;
     }
-    tresult registerEventHandler(IEventHandler*, int) override { return kResultOk; }
-    tresult unregisterEventHandler(IEventHandler*) override { return kResultOk; }
+    tresult registerEventHandler(IEventHandler* handler, int fd) override {
+        handlers.emplace_back(handler, fd);
+        return kResultOk;
+    }
+    tresult unregisterEventHandler(IEventHandler* handler) override {
+        std::erase_if(handlers, [&](auto& entry) { return entry.first == handler; });
+        return kResultOk;
+    }
     tresult registerTimer(ITimerHandler* handler, uint64_t) override {
         timers.push_back(handler);
         return kResultOk;
@@ -118,13 +127,20 @@ public:
         std::erase(timers, handler);
         return kResultOk;
     }
-    void Tick() {
-        for (ITimerHandler* timer : std::vector<ITimerHandler*>(timers))
-            timer->onTimer();
+    // A few rounds of the host's loop, with time for the X server in between.
+    void Tick(int rounds = 5) {
+        for (int i = 0; i < rounds; ++i) {
+            for (auto& [handler, fd] : std::vector<std::pair<IEventHandler*, int>>(handlers))
+                handler->onFDIsSet(fd);
+            for (ITimerHandler* timer : std::vector<ITimerHandler*>(timers))
+                timer->onTimer();
+            usleep(10000);
+        }
     }
     bool answer = true;
     std::vector<ViewRect> resizes;
     std::vector<ITimerHandler*> timers;
+    std::vector<std::pair<IEventHandler*, int>> handlers;
 };
 
 class ParamQueue : public HostSide<IParamValueQueue> {
@@ -156,13 +172,16 @@ private:
 };
 
 struct Vst3Binding : ::testing::Test {
+    X11TestHost x;
+    xcb_window_t parent = 0;
     StandInEffect* effect = nullptr;
     IPlugView* view = nullptr;
     FrameWithLoop frame;
     Handler handler;
 
     void SetUp() override {
-        platform::headless::Install();
+        ASSERT_TRUE(x.Connected()) << "these tests need an X display";
+        parent = x.CreateWindow(0, 0, 700, 400);
         effect = new StandInEffect();
         ASSERT_EQ(effect->initialize(nullptr), kResultOk);
         effect->setComponentHandler(&handler);
@@ -175,14 +194,22 @@ struct Vst3Binding : ::testing::Test {
     void TearDown() override {
         if (view)
             view->release();
-        static_cast<IComponent*>(effect)->terminate();
-        EXPECT_EQ(static_cast<IComponent*>(effect)->release(), 0u);
+        if (effect) {
+            static_cast<IComponent*>(effect)->terminate();
+            EXPECT_EQ(static_cast<IComponent*>(effect)->release(), 0u);
+        }
+        if (parent)
+            x.DestroyWindow(parent);
     }
-    void Attach() {
-        ASSERT_EQ(view->attached(reinterpret_cast<void*>(uintptr_t{0x400001}), "X11EmbedWindowID"),
-                  kResultOk);
-    }
+    void* Parent() const { return reinterpret_cast<void*>(uintptr_t{parent}); }
+    void Attach() { ASSERT_EQ(view->attached(Parent(), "X11EmbedWindowID"), kResultOk); }
     platform::WindowHandle EditorWindow() { return effect->Editor()->GetWindowHandle(); }
+    // The editor's X window inside the host's.
+    xcb_window_t EditorX() { return platform::x11::NativeWindow(EditorWindow()); }
+    uint32_t Pixel(int px, int py) {
+        x.Sync();
+        return x.Pixel(EditorX(), px, py);
+    }
     void ProcessChange(ParamID id, double value) {
         OneChange changes(id, value);
         ProcessData data{};
@@ -196,22 +223,24 @@ TEST_F(Vst3Binding, HostRunLoopDrivesTheEditorsRedraw) {
     Attach();
     ASSERT_NE(EditorWindow(), nullptr);
     ASSERT_EQ(frame.timers.size(), 1u);
-    EXPECT_EQ(platform::headless::WindowPixel(EditorWindow(), 5, 5), 0u);
+    ASSERT_EQ(frame.handlers.size(), 1u);
+    ASSERT_EQ(x.Children(parent), std::vector<xcb_window_t>{EditorX()});
     frame.Tick();
-    EXPECT_EQ(platform::headless::WindowPixel(EditorWindow(), 5, 5), kBackground);
+    EXPECT_EQ(Pixel(5, 5), kBackground);
     // Enable is on (a full bar); Gain sits at 0 dB, the middle of its range (a half bar).
-    EXPECT_EQ(platform::headless::WindowPixel(EditorWindow(), 40, 30), kBar);
-    EXPECT_EQ(platform::headless::WindowPixel(EditorWindow(), 100, 200), kBar);
-    EXPECT_EQ(platform::headless::WindowPixel(EditorWindow(), 100, 40), kBackground);
+    EXPECT_EQ(Pixel(40, 30), kBar);
+    EXPECT_EQ(Pixel(100, 200), kBar);
+    EXPECT_EQ(Pixel(100, 40), kBackground);
 
-    // A change from the host's processing reaches the control and shows on the next tick.
+    // A change from the host's processing reaches the control and shows when the loop runs next.
     ProcessChange(StandInEffect::kGain, 1.0);
     frame.Tick();
-    EXPECT_EQ(platform::headless::WindowPixel(EditorWindow(), 100, 40), kBar);
+    EXPECT_EQ(Pixel(100, 40), kBar);
 
-    // The timer goes before the window does.
+    // The host's loop forgets the view when it closes.
     ASSERT_EQ(view->removed(), kResultOk);
     EXPECT_TRUE(frame.timers.empty());
+    EXPECT_TRUE(frame.handlers.empty());
     EXPECT_EQ(EditorWindow(), nullptr);
     EXPECT_EQ(effect->editorOpenings, 1);
     EXPECT_EQ(effect->editorClosings, 1);
@@ -220,11 +249,14 @@ TEST_F(Vst3Binding, HostRunLoopDrivesTheEditorsRedraw) {
 TEST_F(Vst3Binding, EditsFromTheEditorReachTheComponentHandler) {
     Attach();
     frame.Tick();
-    platform::WindowHandle window = EditorWindow();
-    platform::headless::MoveMouse(window, 100, 150);
-    platform::headless::PressButton(platform::KeyLeftButton);
-    platform::headless::MoveMouse(window, 100, 120);
-    platform::headless::ReleaseButton(platform::KeyLeftButton);
+    x.MoveTo(EditorX(), 100, 150);
+    frame.Tick(2);
+    x.Button(1, true);
+    frame.Tick(2);
+    x.MoveTo(EditorX(), 100, 120);
+    frame.Tick(2);
+    x.Button(1, false);
+    frame.Tick(3);
     ASSERT_GE(handler.calls.size(), 3u);
     EXPECT_EQ(handler.calls.front(), "begin 1");
     EXPECT_EQ(handler.calls[1], "perform 1");
@@ -235,7 +267,8 @@ TEST_F(Vst3Binding, EditsFromTheEditorReachTheComponentHandler) {
 TEST_F(Vst3Binding, RightClickOnAParameterControlOpensTheHostsMenu) {
     Attach();
     frame.Tick();
-    platform::headless::Click(EditorWindow(), 100, 150, platform::KeyRightButton);
+    x.Click(EditorX(), 100, 150, 3);
+    frame.Tick(3);
     ASSERT_EQ(handler.menuRequests.size(), 1u);
     EXPECT_EQ(handler.menuRequests[0].first, view);
     EXPECT_EQ(handler.menuRequests[0].second, static_cast<ParamID>(StandInEffect::kGain));
@@ -246,9 +279,11 @@ TEST_F(Vst3Binding, RightClickOnAParameterControlOpensTheHostsMenu) {
 
     // Without the host's menu interface nothing is asked; neither on the panel, which has no parameter.
     handler.offersMenus = false;
-    platform::headless::Click(EditorWindow(), 100, 150, platform::KeyRightButton);
+    x.Click(EditorX(), 100, 150, 3);
+    frame.Tick(3);
     handler.offersMenus = true;
-    platform::headless::Click(EditorWindow(), 300, 250, platform::KeyRightButton);
+    x.Click(EditorX(), 300, 250, 3);
+    frame.Tick(3);
     EXPECT_EQ(handler.menuRequests.size(), 1u);
     view->removed();
 }
@@ -279,7 +314,8 @@ TEST_F(Vst3Binding, ResizeFollowsAtOnceWhetherOrNotTheHostAnswers) {
 
     // The editor keeps drawing into its new back buffer.
     frame.Tick();
-    EXPECT_EQ(platform::headless::WindowPixel(EditorWindow(), 600, 5), kBackground);
+    EXPECT_EQ(x.GeometryOf(EditorX()).width, 640);
+    EXPECT_EQ(Pixel(600, 5), kBackground);
     view->removed();
 }
 
@@ -288,8 +324,10 @@ TEST_F(Vst3Binding, OnlyTheAttachedViewResizesAndClosesTheEditor) {
     ASSERT_NE(second, nullptr);
     FrameWithLoop secondFrame;
     second->setFrame(&secondFrame);
-    ASSERT_EQ(second->attached(reinterpret_cast<void*>(uintptr_t{7}), "X11EmbedWindowID"), kResultOk);
-    EXPECT_EQ(view->attached(reinterpret_cast<void*>(uintptr_t{8}), "X11EmbedWindowID"), kResultFalse);
+    const xcb_window_t otherParent = x.CreateWindow(0, 0, 700, 400);
+    ASSERT_EQ(second->attached(reinterpret_cast<void*>(uintptr_t{otherParent}), "X11EmbedWindowID"),
+              kResultOk);
+    EXPECT_EQ(view->attached(Parent(), "X11EmbedWindowID"), kResultFalse);
     effect->Editor()->Resize(500, 300);
     EXPECT_TRUE(frame.resizes.empty());
     EXPECT_EQ(secondFrame.resizes.size(), 1u);
@@ -298,6 +336,8 @@ TEST_F(Vst3Binding, OnlyTheAttachedViewResizesAndClosesTheEditor) {
     EXPECT_EQ(second->release(), 0u); // released while open: it closes the editor itself
     EXPECT_EQ(EditorWindow(), nullptr);
     EXPECT_TRUE(secondFrame.timers.empty());
+    EXPECT_TRUE(secondFrame.handlers.empty());
+    x.DestroyWindow(otherParent);
     Attach();
     view->removed();
 }

@@ -1,12 +1,14 @@
 // A test host that loads the built bundle and drives it through the binary interface only.
 
 #include "tests/framework/vst3/HostObjects.h"
+#include "tests/platform/X11TestHost.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
 #include <random>
+#include <unistd.h>
 
 using namespace host;
 
@@ -979,6 +981,11 @@ TEST_F(Vst3Host, MeterReadsAMinus23LufsToneAsMinus23Lufs) {
 // ---- Editor view ----
 
 TEST_F(Vst3Host, EditorViewOpensInTheHostWindowAndRunsFromItsRunLoop) {
+    X11TestHost x;
+    ASSERT_TRUE(x.Connected()) << "the view tests need an X display";
+    const xcb_window_t window = x.CreateWindow(0, 0, 700, 400);
+    void* const parent = reinterpret_cast<void*>(uintptr_t{window});
+
     Plugin plugin;
     Application application;
     ASSERT_EQ(plugin.component->initialize(&application), kOk);
@@ -1000,34 +1007,55 @@ TEST_F(Vst3Host, EditorViewOpensInTheHostWindowAndRunsFromItsRunLoop) {
     EXPECT_EQ(size.bottom, 300);
 
     Frame frame;
+    // Without the host's run loop there is nothing to run the editor on.
+    EXPECT_EQ(view->attached(parent, "X11EmbedWindowID"), kFalse);
     ASSERT_EQ(view->setFrame(&frame), kOk);
-    void* const parent = reinterpret_cast<void*>(uintptr_t{0x2a00007});
     EXPECT_EQ(view->attached(parent, "HWND"), kFalse);
     EXPECT_EQ(view->attached(nullptr, "X11EmbedWindowID"), kFalse);
     EXPECT_EQ(view->attached(parent, nullptr), kFalse);
     EXPECT_TRUE(frame.timers.empty());
+    EXPECT_TRUE(frame.fdHandlers.empty());
     EXPECT_EQ(view->removed(), kFalse);
 
     ASSERT_EQ(view->attached(parent, "X11EmbedWindowID"), kOk);
+    // One event handler on the display connection and one timer, both with the host's loop.
     ASSERT_EQ(frame.timers.size(), 1u);
+    ASSERT_EQ(frame.fdHandlers.size(), 1u);
     EXPECT_GT(frame.timers[0].second, 0u);
+    EXPECT_GE(frame.fdHandlers[0].second, 0);
     EXPECT_EQ(view->attached(parent, "X11EmbedWindowID"), kFalse);
     EXPECT_EQ(frame.timers.size(), 1u);
+
+    // The editor is a child of the host's window and draws when the host's loop runs it.
+    std::vector<xcb_window_t> children = x.Children(window);
+    ASSERT_EQ(children.size(), 1u);
+    for (int i = 0; i < 10; ++i) {
+        frame.FireTimers();
+        for (auto& [handler, fd] : std::vector<std::pair<EventHandler*, int>>(frame.fdHandlers))
+            handler->onFDIsSet(fd);
+        usleep(10000);
+    }
+    x.Sync();
+    EXPECT_EQ(x.GeometryOf(children[0]).width, 400);
+    EXPECT_EQ(x.Pixel(children[0], 5, 5), 0x203040u);   // the stand-in's panel
+    EXPECT_EQ(x.Pixel(children[0], 40, 30), 0xE0A020u); // its full "Enable" bar
 
     // A second view cannot take the editor while the first holds it, and cannot close it.
     PlugView* second = c->createView("editor");
     ASSERT_NE(second, nullptr);
+    Frame secondFrame;
+    second->setFrame(&secondFrame);
     EXPECT_EQ(second->attached(parent, "X11EmbedWindowID"), kFalse);
     EXPECT_EQ(second->removed(), kFalse);
     EXPECT_EQ(second->release(), 0u);
-
-    for (int i = 0; i < 5; ++i)
-        frame.FireTimers();
-    EXPECT_TRUE(frame.resizes.empty());
+    EXPECT_TRUE(secondFrame.timers.empty());
 
     ASSERT_EQ(view->removed(), kOk);
     EXPECT_TRUE(frame.timers.empty());
+    EXPECT_TRUE(frame.fdHandlers.empty());
     EXPECT_EQ(view->removed(), kFalse);
+    x.Sync();
+    EXPECT_TRUE(x.Children(window).empty());
 
     // Reopened with the Size parameter at "Large": the editor asks the frame for the new size.
     ASSERT_EQ(c->setParamNormalized(2, 1.0), kOk);
@@ -1038,31 +1066,25 @@ TEST_F(Vst3Host, EditorViewOpensInTheHostWindowAndRunsFromItsRunLoop) {
     ASSERT_EQ(view->getSize(&size), kOk);
     EXPECT_EQ(size.right, 640);
     EXPECT_EQ(view->onSize(nullptr), kOk);
-    ASSERT_EQ(view->removed(), kOk);
+    // Released while open: the view closes the editor and leaves the run loop itself.
     EXPECT_EQ(view->release(), 0u);
+    EXPECT_TRUE(frame.timers.empty());
+    EXPECT_TRUE(frame.fdHandlers.empty());
     plugin.component->terminate();
+    x.DestroyWindow(window);
 }
 
-TEST_F(Vst3Host, EditorViewWithoutRunLoopOrFrame) {
+TEST_F(Vst3Host, EditorViewOnAWindowIdThatIsNoWindow) {
     Plugin plugin;
     ASSERT_EQ(plugin.component->initialize(nullptr), kOk);
     PlugView* view = plugin.controller->createView("editor");
     ASSERT_NE(view, nullptr);
     Frame frame;
-    frame.offersRunLoop = false;
-    frame.answerWithOnSize = false;
     ASSERT_EQ(view->setFrame(&frame), kOk);
-    void* const parent = reinterpret_cast<void*>(uintptr_t{77});
-    ASSERT_EQ(view->attached(parent, "X11EmbedWindowID"), kOk);
+    EXPECT_EQ(view->attached(reinterpret_cast<void*>(uintptr_t{0x7fffff1}), "X11EmbedWindowID"), kFalse);
     EXPECT_TRUE(frame.timers.empty());
-    ASSERT_EQ(view->removed(), kOk);
-    ASSERT_EQ(view->setFrame(nullptr), kOk);
-    ASSERT_EQ(plugin.controller->setParamNormalized(2, 0.5), kOk);
-    ASSERT_EQ(view->attached(parent, "X11EmbedWindowID"), kOk);
-    ViewRect size{};
-    ASSERT_EQ(view->getSize(&size), kOk);
-    EXPECT_EQ(size.right, 500);
-    // Released while open: the view closes the editor itself.
+    EXPECT_TRUE(frame.fdHandlers.empty());
+    EXPECT_EQ(view->removed(), kFalse);
     EXPECT_EQ(view->release(), 0u);
     plugin.component->terminate();
 }

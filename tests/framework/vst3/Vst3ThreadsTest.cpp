@@ -2,8 +2,8 @@
 // saves the state and lets the open editor redraw.
 
 #include "framework/graphics/IGraphics.h"
-#include "platform/Headless.h"
 #include "tests/framework/vst3/StandInEffect.h"
+#include "tests/platform/X11TestHost.h"
 
 #include <gtest/gtest.h>
 
@@ -60,8 +60,15 @@ public:
     uint32_t addRef() override { return 2; }
     uint32_t release() override { return 1; }
     tresult resizeView(IPlugView*, ViewRect*) override { return kResultOk; }
-    tresult registerEventHandler(IEventHandler*, int) override { return kResultOk; }
-    tresult unregisterEventHandler(IEventHandler*) override { return kResultOk; }
+    tresult registerEventHandler(IEventHandler* handler, int descriptor) override {
+        events = handler;
+        fd = descriptor;
+        return kResultOk;
+    }
+    tresult unregisterEventHandler(IEventHandler*) override {
+        events = nullptr;
+        return kResultOk;
+    }
     tresult registerTimer(ITimerHandler* handler, uint64_t) override {
         timer = handler;
         return kResultOk;
@@ -71,6 +78,8 @@ public:
         return kResultOk;
     }
     ITimerHandler* timer = nullptr;
+    IEventHandler* events = nullptr;
+    int fd = -1;
 };
 
 class Sink : public IBStream {
@@ -96,7 +105,9 @@ public:
 };
 
 TEST(Vst3Threads, ProcessingBesideTheHostsGuiThread) {
-    platform::headless::Install();
+    X11TestHost x;
+    ASSERT_TRUE(x.Connected()) << "this test needs an X display";
+    const xcb_window_t parent = x.CreateWindow(0, 0, 700, 400);
     auto* effect = new StandInEffect();
     ASSERT_EQ(effect->initialize(nullptr), kResultOk);
     ProcessSetup setup{kRealtime, kSample64, 128, 48000.0};
@@ -104,8 +115,9 @@ TEST(Vst3Threads, ProcessingBesideTheHostsGuiThread) {
     IPlugView* view = effect->createView("editor");
     Loop loop;
     view->setFrame(&loop);
-    ASSERT_EQ(view->attached(reinterpret_cast<void*>(uintptr_t{9}), "X11EmbedWindowID"), kResultOk);
+    ASSERT_EQ(view->attached(reinterpret_cast<void*>(uintptr_t{parent}), "X11EmbedWindowID"), kResultOk);
     ASSERT_NE(loop.timer, nullptr);
+    ASSERT_NE(loop.events, nullptr);
 
     std::atomic<bool> done{false};
     std::atomic<int> guiRounds{0};
@@ -145,6 +157,7 @@ TEST(Vst3Threads, ProcessingBesideTheHostsGuiThread) {
         effect->getParamNormalized(IEffectVST3::kBypassParamId);
         effect->setParamNormalized(StandInEffect::kSize, 0.5);
         static_cast<IEditController*>(effect)->getState(&sink);
+        loop.events->onFDIsSet(loop.fd);
         loop.timer->onTimer();
         ++guiRounds;
     }
@@ -154,6 +167,7 @@ TEST(Vst3Threads, ProcessingBesideTheHostsGuiThread) {
     view->release();
     static_cast<IComponent*>(effect)->terminate();
     EXPECT_EQ(static_cast<IComponent*>(effect)->release(), 0u);
+    x.DestroyWindow(parent);
 }
 
 } // namespace
