@@ -4,6 +4,7 @@
 #include "framework/graphics/IControl.h"
 #include "framework/graphics/IEffectGUIResize.h"
 #include "framework/graphics/IGraphics.h"
+#include "framework/graphics/LiveEditor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -75,6 +76,7 @@ IEffectBase::IEffectBase(const EffectConfig& config)
         outputChannels_.Add(new OutputChannel(&outputSlots[i]));
     }
     sliceBases_.Resize((InputCount() + OutputCount()) * static_cast<int32_t>(sizeof(double*)), false);
+    liveEditor_ = std::make_unique<LiveEditor>();
 }
 
 IEffectBase::~IEffectBase() {
@@ -88,6 +90,7 @@ IEffectBase::~IEffectBase() {
     outputBusLabels_.DeleteAll();
     delete delayLine_;
     delayLine_ = nullptr;
+    liveEditor_.reset();
     legalIO_.FreeBlock();
     parameters_.FreeBlock();
     presets_.FreeBlock();
@@ -518,6 +521,7 @@ void IEffectBase::AttachEditor(IGraphics* editor) {
         }
     }
     editor_ = editor;
+    liveEditor_->RecordOriginalLayout(editor);
 }
 
 void IEffectBase::RefreshParameterControls() {
@@ -533,6 +537,9 @@ void IEffectBase::DeleteEditor() {
     // The editor owns the resizing layer as one of its controls.
     if (editor)
         guiResize_ = nullptr;
+    // The live editor's records point at the editor's controls.
+    if (editor && liveEditor_)
+        liveEditor_->ForgetLayout();
     delete editor;
 }
 

@@ -14,9 +14,11 @@
 #include "framework/TransportInfo.h"
 
 #include <cstdint>
+#include <memory>
 
 class IGraphics;
 class IEffectGUIResize;
+class LiveEditor;
 
 // Which plug-in interface a deliverable serves.
 enum class ApiKind : int32_t { Vst2 = 0, Vst3 = 1 };
@@ -185,6 +187,7 @@ public:
     RecursiveLock* PluginLock() { return &lock_; }
     IGraphics* Editor() const { return editor_; }
     IEffectGUIResize* GUIResize() const { return guiResize_; }
+    LiveEditor* GetLiveEditor() const { return liveEditor_.get(); }
     PointerList<const char>& GroupNames() { return groupNames_; }
 
 protected:
@@ -230,6 +233,8 @@ private:
     PointerList<const char> groupNames_{ListOwnership::Referring};
     IGraphics* editor_ = nullptr;
     IEffectGUIResize* guiResize_ = nullptr;
+    // Made with the plug-in; records the attached layout even while its switch stays off.
+    std::unique_ptr<LiveEditor> liveEditor_;
     PointerList<IParameter> parameters_;
     PointerList<PresetSlot> presets_;
     GrowableBuffer inputData_{GrowableBuffer::kDataGranularity};

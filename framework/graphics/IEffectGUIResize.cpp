@@ -443,6 +443,27 @@ void IEffectGUIResize::ApplyViewModeLayout() {
     }
 }
 
+void IEffectGUIResize::LiveEditSetLayout(int32_t viewMode, int32_t index, int32_t position, const IRECT& draw,
+                                         const IRECT& target, bool hidden) {
+    if (viewMode < 0 || viewMode >= static_cast<int32_t>(layouts_.size())) {
+        return;
+    }
+    ViewModeLayout& layout = layouts_[static_cast<std::size_t>(viewMode)];
+    const auto rows = static_cast<int32_t>(layout.controls.size());
+    if (index < 0 || index >= rows || position < 0 || position >= rows ||
+        static_cast<int32_t>(layout.layerOrder.size()) != rows ||
+        static_cast<int32_t>(layout.drawRects.size()) != rows ||
+        static_cast<int32_t>(layout.targetRects.size()) != rows ||
+        static_cast<int32_t>(layout.hidden.size()) != rows) {
+        return;
+    }
+    const auto i = static_cast<std::size_t>(index);
+    layout.layerOrder[i] = layout.controls[static_cast<std::size_t>(position)];
+    layout.drawRects[i] = ToDouble(draw);
+    layout.targetRects[i] = ToDouble(target);
+    layout.hidden[i].Set(hidden ? 1 : 0);
+}
+
 void IEffectGUIResize::RestoreControlOrder() {
     const int32_t count = editor_->GetNControls();
     const ViewModeLayout& layout = CurrentLayout();

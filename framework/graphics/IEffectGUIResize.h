@@ -82,6 +82,11 @@ public:
 
     void ApplyViewModeLayout();
     void RestoreControlOrder();
+    // One control's row of a view mode's layout, as a generated layout header replays it: control `index`
+    // (attach order) is layered at list position `position` and gets the rectangles (base units) and the
+    // hidden flag. An out-of-range view-mode position, index or position changes nothing.
+    void LiveEditSetLayout(int32_t viewMode, int32_t index, int32_t position, const IRECT& draw,
+                           const IRECT& target, bool hidden);
     void NotifyScaleChanged(IGraphics* editor);
     void PlaceResizeControls();
     void SizeBackgroundControl();

@@ -3,6 +3,7 @@
 #include "framework/IEffectBase.h"
 #include "framework/IParameter.h"
 #include "framework/graphics/IEffectGUIResize.h"
+#include "framework/graphics/LiveEditor.h"
 #include "platform/Raster.h"
 
 #include <cstring>
@@ -238,6 +239,9 @@ bool IGraphics::Draw(IRECT* area) {
         }
         // Any other control outside the area keeps its marks until a pass covers it.
     }
+    if (mLiveEdit.enabled && mPlug && mPlug->GetLiveEditor()) {
+        mPlug->GetLiveEditor()->Run(mPlug, this);
+    }
     return CopyToScreen(area);
 }
 
@@ -267,6 +271,15 @@ void IGraphics::EndOpenEdit() {
 }
 
 void IGraphics::OnMouseDown(int32_t x, int32_t y, IMouseState* mouse) {
+    if (mLiveEdit.enabled) {
+        const int32_t picked = LiveEditHitTest(x, y);
+        if (picked >= 0) {
+            mLiveEdit.hitIndex = picked;
+        }
+    }
+    if (mouse) {
+        mLiveEdit.mouse = *mouse;
+    }
     mMouseX = -1;
     mMouseY = -1;
     mMouseCapture = -1;
@@ -298,7 +311,9 @@ void IGraphics::OnMouseDown(int32_t x, int32_t y, IMouseState* mouse) {
         mOpenEditParam = param;
     }
 
-    control->OnMouseDown(x, y, mouse);
+    if (!LiveEditing()) {
+        control->OnMouseDown(x, y, mouse);
+    }
     // A popup menu shown by the control gives up the capture and swallows the release: end the gesture now.
     if (mMouseCapture < 0) {
         EndOpenEdit();
@@ -306,11 +321,17 @@ void IGraphics::OnMouseDown(int32_t x, int32_t y, IMouseState* mouse) {
 }
 
 void IGraphics::OnMouseUp(int32_t x, int32_t y, IMouseState* mouse) {
+    mLiveEdit.hitIndex = -1;
+    if (mouse) {
+        mLiveEdit.mouse = *mouse;
+        mLiveEdit.mouse.C = false;
+    }
     const int32_t index = mMouseCapture >= 0 ? mMouseCapture : HitSearch(x, y);
     mMouseX = -1;
     mMouseY = -1;
     mMouseCapture = -1;
-    if (IControl* control = mControls.Get(index)) {
+    IControl* control = mControls.Get(index);
+    if (control && !LiveEditing()) {
         control->OnMouseUp(x, y, mouse);
     }
     // Only a gesture that a press began is ended, whatever lies under the pointer now.
@@ -318,6 +339,9 @@ void IGraphics::OnMouseUp(int32_t x, int32_t y, IMouseState* mouse) {
 }
 
 bool IGraphics::OnMouseOver(int32_t x, int32_t y, IMouseState* mouse) {
+    if (mouse) {
+        mLiveEdit.mouse.S = mouse->S;
+    }
     if (!mHandleMouseOver) {
         return false;
     }
@@ -370,10 +394,14 @@ bool IGraphics::OnMouseDoubleClick(int32_t x, int32_t y, IMouseState* mouse) {
         mMouseCapture = index;
         mMouseX = x;
         mMouseY = y;
-        control->OnMouseDown(x, y, mouse);
+        if (!LiveEditing()) {
+            control->OnMouseDown(x, y, mouse);
+        }
         return true;
     }
-    control->OnMouseDoubleClick(x, y, mouse);
+    if (!LiveEditing()) {
+        control->OnMouseDoubleClick(x, y, mouse);
+    }
     return false;
 }
 
@@ -385,6 +413,11 @@ void IGraphics::OnMouseWheel(int32_t x, int32_t y, IMouseState* mouse, int32_t n
 }
 
 bool IGraphics::OnKeyDown(int32_t x, int32_t y, KeyCode key) {
+    // E switches live editing, which redraws everything.
+    if (mLiveEdit.enabled && key == KEY_ALPHA_E) {
+        MarkAllControlsDirty();
+    }
+    mLiveEdit.lastKey = key;
     const int32_t index = mMouseCapture >= 0 ? mMouseCapture : HitSearch(x, y);
     // The background (control 0) does not take keys.
     if (index > 0) {
@@ -397,4 +430,34 @@ bool IGraphics::OnKeyDown(int32_t x, int32_t y, KeyCode key) {
 
 void IGraphics::SetKeyCatcher(IControl* control) {
     mKeyCatcher.reset(control);
+}
+
+int32_t IGraphics::LiveEditHitTest(int32_t x, int32_t y) {
+    if (mLiveEdit.hitIndex >= 0) {
+        return mLiveEdit.hitIndex;
+    }
+    const int32_t last = mControls.Count() - 1 - (HasGUIResize() ? kGUIResizeControls : 0);
+    for (int32_t i = last; i >= 0; --i) {
+        const IControl* control = mControls.Get(i);
+        const IRECT& draw = control->GetDrawRECT();
+        const IRECT& target = control->GetTargetRECT();
+        bool hit = false;
+        switch (mLiveEdit.rectMode) {
+        case 0:
+            hit = draw.Contains(x, y) && draw == target;
+            break;
+        case 1:
+            hit = draw.Contains(x, y);
+            break;
+        case 2:
+            hit = target.Contains(x, y);
+            break;
+        default:
+            break;
+        }
+        if (hit) {
+            return i;
+        }
+    }
+    return -1;
 }

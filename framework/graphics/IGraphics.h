@@ -10,6 +10,7 @@
 #include "framework/graphics/IRECT.h"
 #include "framework/graphics/ITextStyle.h"
 #include "framework/graphics/KeyCode.h"
+#include "framework/graphics/LiveEditState.h"
 
 #include <cstdint>
 #include <memory>
@@ -140,6 +141,12 @@ public:
     // Receives keys that no control takes; owned.
     void SetKeyCatcher(IControl* control);
 
+    LiveEditState& LiveEdit() { return mLiveEdit; }
+    // The control a live-edit press picks: the picked one while it lasts, else the topmost control (hidden
+    // ones too, never the three GUI-resizing ones) whose rectangle of the current rectangle mode holds the
+    // point; -1 for none.
+    int32_t LiveEditHitTest(int32_t x, int32_t y);
+
 protected:
     // Index of the topmost control that is shown, not greyed and hit at (x, y); -1 for none.
     int32_t HitSearch(int32_t x, int32_t y);
@@ -147,6 +154,8 @@ protected:
     void EndOpenEdit();
     // Whether the plug-in has the GUI-resizing layer (whose three controls are the last ones).
     bool HasGUIResize() const;
+    // Whether the controls' own mouse handlers are bypassed because the live layout editor edits.
+    bool LiveEditing() const { return mLiveEdit.enabled && mLiveEdit.editing; }
 
     RecursiveLock mLock; // held for the whole of Draw
     // Owned; the destructor deletes them from the last to the first. The list itself only refers to them so
@@ -173,4 +182,5 @@ protected:
     double mGUIScale = 1.0;
     // Parameter of the edit gesture begun by the latest press and not yet ended; -1 for none.
     int32_t mOpenEditParam = -1;
+    LiveEditState mLiveEdit;
 };

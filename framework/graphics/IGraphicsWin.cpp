@@ -352,6 +352,9 @@ void IGraphicsWin::HandleMouseMove(int32_t x, int32_t y, IMouseState& mouse, uin
     }
     if (GetCapture() != mWindow || mEntryBox)
         return;
+    mLiveEdit.dragged = true;
+    mLiveEdit.mouse.A = mouse.A;
+    mLiveEdit.mouse.S = mouse.S;
     IControl* control = GetControl(mMouseCapture);
     if (!control)
         return;
@@ -361,7 +364,8 @@ void IGraphicsWin::HandleMouseMove(int32_t x, int32_t y, IMouseState& mouse, uin
         return;
     mMouseX = x;
     mMouseY = y;
-    control->OnMouseDrag(x, y, dx, dy, &mouse);
+    if (!LiveEditing())
+        control->OnMouseDrag(x, y, dx, dy, &mouse);
 }
 
 void IGraphicsWin::HandleButtonDown(int32_t x, int32_t y, IMouseState& mouse) {

@@ -67,10 +67,7 @@ bool LabelledKnob::Draw(IGraphics* graphics) {
     if (!scope) {
         return true;
     }
-    SetSourceColour(context, boxColour);
-    RoundedRectanglePath(context, mDrawRect.L, mDrawRect.T, mDrawRect.R - mDrawRect.L,
-                         mDrawRect.B - mDrawRect.T, 5.0);
-    cairo_fill(context);
+    FillRoundedRectangle(context, mDrawRect, boxColour, 5.0);
     currentValue = static_cast<int32_t>(mPlug->ParameterAt(mParamIdx)->Value());
     FormatLabel();
     DrawText(context, label.Get(), fontSize, textColour, mDrawRect, kTextCentre, kTextMiddle);
@@ -138,10 +135,7 @@ bool WindowSizeKnob::Draw(IGraphics* graphics) {
     if (!scope) {
         return true;
     }
-    SetSourceColour(context, boxColour);
-    RoundedRectanglePath(context, mDrawRect.L, mDrawRect.T, mDrawRect.R - mDrawRect.L,
-                         mDrawRect.B - mDrawRect.T, radius);
-    cairo_fill(context);
+    FillRoundedRectangle(context, mDrawRect, boxColour, radius);
 
     int32_t number = labelNumber;
     const char* unitText = nullptr;

@@ -75,10 +75,7 @@ bool MenuSelector::Draw(IGraphics* graphics) {
     if (!scope) {
         return true;
     }
-    SetSourceColour(context, boxColour);
-    RoundedRectanglePath(context, mDrawRect.L, mDrawRect.T, mDrawRect.R - mDrawRect.L,
-                         mDrawRect.B - mDrawRect.T, 5.0);
-    cairo_fill(context);
+    FillRoundedRectangle(context, mDrawRect, boxColour, 5.0);
 
     const double value = mPlug->ParameterAt(mParamIdx)->Value();
     currentValue = static_cast<int32_t>(value);

@@ -11,9 +11,9 @@
 
 namespace {
 
-// Redraws after a press, and the last of them still in the flash colour.
+// Redraws after a press; from the sixth on the box is back in its normal colour (five flashes).
 constexpr int32_t kRedrawTicks = 7;
-constexpr int32_t kFlashTicks = 6;
+constexpr int32_t kFirstNormalTick = 6;
 
 } // namespace
 
@@ -78,9 +78,7 @@ bool ResetSwitch::Draw(IGraphics* graphics) {
         return true;
     }
     const IRECT& r = mDrawRect;
-    SetSourceColour(context, PressCounter() >= kFlashTicks ? normalColour : flashColour);
-    RoundedRectanglePath(context, r.L, r.T, r.R - r.L, r.B - r.T, radius);
-    cairo_fill(context);
+    FillRoundedRectangle(context, r, PressCounter() >= kFirstNormalTick ? normalColour : flashColour, radius);
     const int32_t d = (r.R - r.L) / 5;
     SetSourceColour(context, IARGB{255, 255, 255, 255});
     cairo_move_to(context, r.L + d, r.T + d);

@@ -10,10 +10,7 @@ RoundedRect::~RoundedRect() = default;
 bool RoundedRect::Draw(IGraphics* graphics) {
     DrawScope scope(*this, graphics, mDrawRect);
     if (scope) {
-        SetSourceColour(context, colour);
-        RoundedRectanglePath(context, mDrawRect.L, mDrawRect.T, mDrawRect.R - mDrawRect.L,
-                             mDrawRect.B - mDrawRect.T, radius);
-        cairo_fill(context);
+        FillRoundedRectangle(context, mDrawRect, colour, radius);
     }
     return true;
 }

@@ -11,13 +11,6 @@ namespace {
 
 constexpr IARGB kOpaqueWhite{255, 255, 255, 255};
 
-// A filled rounded box over the whole rectangle.
-void FillBox(cairo_t* context, const IRECT& r, const IARGB& colour, double radius) {
-    SetSourceColour(context, colour);
-    corvane_cairo_gui::RoundedRectanglePath(context, r.L, r.T, r.R - r.L, r.B - r.T, radius);
-    cairo_fill(context);
-}
-
 } // namespace
 
 ToggleSwitch::ToggleSwitch(IEffectBase* plug, CairoSurfaceHolder* holder, const IRECT& rect, int32_t paramIdx)
@@ -44,7 +37,7 @@ DisplaySwitch::DisplaySwitch(IEffectBase* plug, CairoSurfaceHolder* holder, cons
 bool DisplaySwitch::Draw(IGraphics* graphics) {
     DrawScope scope(*this, graphics, mDrawRect);
     if (scope) {
-        FillBox(context, mDrawRect, IsOn() ? onColour : offColour, radius);
+        FillRoundedRectangle(context, mDrawRect, IsOn() ? onColour : offColour, radius);
         DrawText(context, label, fontSize, textColour, mDrawRect, kTextCentre, kTextMiddle);
     }
     return true;
@@ -84,7 +77,7 @@ bool AutoResetSwitch::Draw(IGraphics* graphics) {
     DrawScope scope(*this, graphics, mDrawRect);
     if (scope) {
         const IRECT& r = mDrawRect;
-        FillBox(context, r, IsOn() ? activeColour : inactiveColour, radius);
+        FillRoundedRectangle(context, r, IsOn() ? activeColour : inactiveColour, radius);
         DrawText(context, "A", fontSize, kOpaqueWhite, IRECT{r.L, r.T - 2, r.R, r.B - 2}, kTextCentre,
                  kTextMiddle);
     }
@@ -103,7 +96,7 @@ bool PlayPauseSwitch::Draw(IGraphics* graphics) {
     }
     const IRECT& r = mDrawRect;
     const bool paused = IsOn();
-    FillBox(context, r, paused ? inactiveColour : activeColour, radius);
+    FillRoundedRectangle(context, r, paused ? inactiveColour : activeColour, radius);
     SetSourceColour(context, kOpaqueWhite);
     const int32_t d = (r.R - r.L) / 5;
     if (!paused) {
@@ -220,7 +213,7 @@ bool SettingsBackground::Draw(IGraphics* graphics) {
         return true;
     }
     const IRECT& r = mDrawRect;
-    FillBox(context, r, colour, radius);
+    FillRoundedRectangle(context, r, colour, radius);
     closeMarkRect = {r.R - 25, r.T + 10, r.R - 10, r.T + 25};
     SetSourceColour(context, kOpaqueWhite);
     cairo_move_to(context, r.R - 25, r.T + 25);

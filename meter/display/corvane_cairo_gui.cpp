@@ -8,6 +8,13 @@ void SetSourceColour(cairo_t* context, const IARGB& colour) {
     cairo_set_source_rgba(context, colour.R / 255.0, colour.G / 255.0, colour.B / 255.0, colour.A / 255.0);
 }
 
+void FillRoundedRectangle(cairo_t* context, const IRECT& rect, const IARGB& colour, double radius) {
+    SetSourceColour(context, colour);
+    corvane_cairo_gui::RoundedRectanglePath(context, rect.L, rect.T, rect.R - rect.L, rect.B - rect.T,
+                                            radius);
+    cairo_fill(context);
+}
+
 corvane_cairo_gui::corvane_cairo_gui(CairoSurfaceHolder* holder, const IRECT& rect)
     : clipRect(rect), holder(holder) {}
 

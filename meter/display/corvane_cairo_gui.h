@@ -10,6 +10,8 @@ class IGraphics;
 
 // Sets an IARGB colour {A, R, G, B} (0..255) as the cairo source colour.
 void SetSourceColour(cairo_t* context, const IARGB& colour);
+// Fills the rectangle as a rounded box in the colour.
+void FillRoundedRectangle(cairo_t* context, const IRECT& rect, const IARGB& colour, double radius);
 
 // Mix-in of every meter control: the shared surface and context, the clip to the control's rectangle and
 // the rounded-rectangle path.

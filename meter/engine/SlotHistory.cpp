@@ -57,6 +57,8 @@ void SlotHistory::Write(int64_t index, const SlotValues& values) {
     Writable(at >> HistorySegment::kShift).Store(at & HistorySegment::kMask, values);
     if (index >= size)
         size_.store(index + 1, std::memory_order_release);
+    else
+        MarkRewritten(index);
 }
 
 void SlotHistory::Prepend(int64_t count) {
@@ -78,6 +80,7 @@ void SlotHistory::Prepend(int64_t count) {
     entriesUsed_ += added;
     Publish(std::move(next));
     size_.store(size + count, std::memory_order_release);
+    layoutGeneration_.fetch_add(1, std::memory_order_release);
 }
 
 void SlotHistory::Resize(int64_t newSize) {
@@ -85,6 +88,29 @@ void SlotHistory::Resize(int64_t newSize) {
     if (newSize > size)
         FillGaps(size + directory_->offset, newSize + directory_->offset);
     size_.store(std::max<int64_t>(newSize, 0), std::memory_order_release);
+    if (newSize < size)
+        layoutGeneration_.fetch_add(1, std::memory_order_release);
+}
+
+void SlotHistory::MarkRewritten(int64_t index) {
+    // Slots beyond what 32 bits hold (more than a year of history) count as a change of layout.
+    if (index >= 0xFFFFFFFF) {
+        layoutGeneration_.fetch_add(1, std::memory_order_release);
+        return;
+    }
+    const auto slot = static_cast<uint64_t>(index);
+    uint64_t old = rewritten_.load(std::memory_order_relaxed);
+    uint64_t widened;
+    do {
+        // Released after the values, so a reader that takes the range sees them.
+        widened = (std::min(old >> 32, slot) << 32) | std::max(old & 0xFFFFFFFFu, slot);
+    } while (!rewritten_.compare_exchange_weak(old, widened, std::memory_order_release,
+                                               std::memory_order_relaxed));
+}
+
+SlotHistory::RewrittenRange SlotHistory::TakeRewritten() {
+    const uint64_t range = rewritten_.exchange(kNoneRewritten, std::memory_order_acq_rel);
+    return {static_cast<int64_t>(range >> 32), static_cast<int64_t>(range & 0xFFFFFFFFu)};
 }
 
 int64_t SlotHistory::AllocatedBytes() const {

@@ -117,6 +117,18 @@ public:
     // Bytes of the segments and directories this history holds.
     int64_t AllocatedBytes() const;
 
+    // For a reader that keeps values derived from the slots and brings them up to date incrementally. The
+    // layout generation changes with every prepend and every shrink (slots moved or dropped). Slots rewritten
+    // below the length are gathered into one range until a reader takes it; appended slots show in the
+    // length. A single reader takes the range; a rewrite is never lost between two takes (at worst a range
+    // comes out wider than needed).
+    struct RewrittenRange {
+        int64_t first = 0;
+        int64_t last = -1; // empty when last < first
+    };
+    uint64_t LayoutGeneration() const { return layoutGeneration_.load(std::memory_order_acquire); }
+    RewrittenRange TakeRewritten();
+
     // Reader side: a pinned snapshot of the length and the storage.
     class View {
     public:
@@ -158,5 +170,11 @@ private:
     std::vector<std::unique_ptr<HistoryDirectory>> retired_;
     std::atomic<const HistoryDirectory*> published_;
     std::atomic<int64_t> size_{0};
+    void MarkRewritten(int64_t index);
+
     mutable std::atomic<int32_t> openViews_{0};
+    std::atomic<uint64_t> layoutGeneration_{0};
+    // The rewritten range: first slot in the high 32 bits, last slot in the low ones (empty: first > last).
+    static constexpr uint64_t kNoneRewritten = 0xFFFFFFFF00000000u;
+    std::atomic<uint64_t> rewritten_{kNoneRewritten};
 };

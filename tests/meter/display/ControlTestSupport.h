@@ -40,6 +40,15 @@ inline ::testing::AssertionResult BalancedEdits(const std::vector<std::string>& 
     return ::testing::AssertionSuccess();
 }
 
+// Every count of the distribution's bins.
+inline double BinTotal(const DistributionDisplay& distribution) {
+    double total = 0;
+    for (int32_t b = 0; b < DistributionDisplay::binCount; ++b) {
+        total += distribution.Bin(b);
+    }
+    return total;
+}
+
 // Feeds `seconds` of a mono 1 kHz sine at 48 kHz whose level in dBFS follows level(seconds) through the
 // analyzer, in Elapsed mode from position 0, and hands every sample's slot to the distribution, as the
 // audio-block driver does.

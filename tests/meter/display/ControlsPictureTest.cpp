@@ -24,12 +24,6 @@
 
 namespace {
 
-constexpr IARGB kBlack{255, 0, 0, 0};
-constexpr IARGB kGrey{255, 166, 166, 166};
-constexpr IARGB kAmber{255, 246, 182, 64};
-constexpr IARGB kDarkBrown{255, 81, 54, 4};
-constexpr IARGB kLightBlue{255, 114, 172, 204};
-
 // Writes pictures of the meter's selectors, knobs, switches, reset button, settings panel and distribution,
 // placed as the editor places them at 935 x 575 and fed with a generated programme, for a person to look at
 // (in the build tree, see CORVANE_PICTURE_DIR).

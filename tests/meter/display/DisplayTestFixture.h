@@ -15,6 +15,11 @@ inline constexpr IARGB kLightGrey{255, 210, 210, 210};
 inline constexpr IARGB kBrickRed{255, 158, 65, 50};
 inline constexpr IARGB kWhite{255, 255, 255, 255};
 inline constexpr IARGB kGreen{255, 79, 183, 141};
+inline constexpr IARGB kGrey{255, 166, 166, 166};
+inline constexpr IARGB kLightBlue{255, 114, 172, 204};
+inline constexpr IARGB kBlack{255, 0, 0, 0};
+inline constexpr IARGB kAmber{255, 246, 182, 64};
+inline constexpr IARGB kDarkBrown{255, 81, 54, 4};
 
 // The Lato Regular font file, registered as a resource of a module of its own so that each test decides
 // whether the holder finds it.

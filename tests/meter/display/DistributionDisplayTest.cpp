@@ -12,8 +12,6 @@
 namespace {
 
 constexpr IRECT kRect{320, 85, 430, 455};
-constexpr IARGB kLightBlue{255, 114, 172, 204};
-constexpr IARGB kBlack{255, 0, 0, 0};
 
 TEST(DistributionBins, ValuesLandInTheirBinOrNowhere) {
     struct Case {
@@ -62,13 +60,7 @@ protected:
         history.Write(slot, values);
         distribution->UpdateHistogram(slot, history, existed, replaced);
     }
-    double Total() const {
-        double total = 0;
-        for (int32_t b = 0; b < DistributionDisplay::binCount; ++b) {
-            total += distribution->Bin(b);
-        }
-        return total;
-    }
+    double Total() const { return BinTotal(*distribution); }
     // Sets the bins to `counts` (bin, count) through updates of fresh slots.
     void Fill(const std::vector<std::pair<int32_t, int32_t>>& counts) {
         for (const auto& [bin, count] : counts) {

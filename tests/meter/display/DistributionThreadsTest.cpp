@@ -15,9 +15,6 @@
 
 namespace {
 
-constexpr IARGB kLightBlue{255, 114, 172, 204};
-constexpr IARGB kBlack{255, 0, 0, 0};
-
 using DistributionThreadsTest = DisplayTest;
 
 // The audio thread measures blocks under the plug-in lock and feeds the distribution per sample while the
@@ -47,11 +44,7 @@ TEST_F(DistributionThreadsTest, EditorDrawsAndResetsWhileTheAudioThreadFeeds) {
         int64_t frame = 0;
         while (!stop.load()) {
             RecursiveLockGuard guard(plug.PluginLock());
-            double total = 0;
-            for (int32_t b = 0; b < DistributionDisplay::binCount; ++b) {
-                total += distribution->Bin(b);
-            }
-            if (total > static_cast<double>(analyzer.histories.Size())) {
+            if (BinTotal(*distribution) > static_cast<double>(analyzer.histories.Size())) {
                 ++halfResets;
             }
             for (int32_t i = 0; i < 480; ++i, ++frame) {

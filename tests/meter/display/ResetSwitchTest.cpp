@@ -12,10 +12,6 @@
 
 namespace {
 
-constexpr IARGB kLightBlue{255, 114, 172, 204};
-constexpr IARGB kBlack{255, 0, 0, 0};
-constexpr IARGB kAmber{255, 246, 182, 64};
-constexpr IARGB kDarkBrown{255, 81, 54, 4};
 constexpr IRECT kResetRect{265, 490, 295, 520};
 
 class ResetSwitchWindow : public ControlWindowTest {
@@ -32,13 +28,7 @@ protected:
         reset = Attach(new ResetSwitch(distribution, maxima[0], maxima[1], maxima[2], &plug.tracker,
                                        &plug.analyzer, &plug, &holder, kResetRect, kLightGrey, kBrickRed, 5));
     }
-    double Total() const {
-        double total = 0;
-        for (int32_t b = 0; b < DistributionDisplay::binCount; ++b) {
-            total += distribution->Bin(b);
-        }
-        return total;
-    }
+    double Total() const { return BinTotal(*distribution); }
     void SetTracking(bool on) {
         plug.ParameterAt(kParamTrackingLogger)->Set(on ? 1 : 0);
         editor->SetControlsFromPlug(kParamTrackingLogger, on ? 1 : 0, false);
@@ -100,6 +90,7 @@ TEST_F(ResetSwitchWindow, AnyButtonAndEachClickOfADoubleClickReset) {
         distribution->UpdateHistogram(slot, history, false, -100);
     };
     countOne(1);
+    ASSERT_EQ(Total(), 1);
     Click(280, 505,
           platform::KeyRightButton); // a VST3 host: the button has no parameter, so it takes the click
     EXPECT_EQ(Total(), 0);
@@ -107,6 +98,7 @@ TEST_F(ResetSwitchWindow, AnyButtonAndEachClickOfADoubleClickReset) {
     platform::headless::AdvanceClock(1000);
     Click(280, 505);
     countOne(2);
+    ASSERT_EQ(Total(), 1);
     platform::headless::AdvanceClock(50);
     Click(280, 505); // arrives as a double click
     EXPECT_EQ(Total(), 0);

@@ -11,9 +11,6 @@
 
 namespace {
 
-constexpr IARGB kAmber{255, 246, 182, 64};
-constexpr IARGB kDarkBrown{255, 81, 54, 4};
-constexpr IARGB kGrey{255, 166, 166, 166};
 constexpr IRECT kPanelRect{690, 75, 920, 505};
 
 class SwitchDrawing : public DisplayTest {

@@ -395,3 +395,31 @@ TEST(SlotHistory, ShrinkAndRegrowGiveGapsAndReuseTheSegments) {
 }
 
 } // namespace
+
+// A reader that keeps derived values learns what changed: rewrites below the length as one range (taken
+// once), appends from the length, and moved or dropped slots from the layout generation.
+TEST(SlotHistory, ReportsRewrittenRangesAndLayoutChanges) {
+    SlotHistory history;
+    history.Resize(100);
+    EXPECT_GT(history.TakeRewritten().first, history.TakeRewritten().last); // appends are no rewrites
+    history.Write(40, {});
+    history.Write(7, {});
+    history.Write(63, {});
+    history.Write(120, {}); // beyond the length: an append
+    const SlotHistory::RewrittenRange range = history.TakeRewritten();
+    EXPECT_EQ(range.first, 7);
+    EXPECT_EQ(range.last, 63);
+    const SlotHistory::RewrittenRange again = history.TakeRewritten();
+    EXPECT_GT(again.first, again.last);
+
+    const uint64_t generation = history.LayoutGeneration();
+    history.Resize(150); // growth keeps every slot in place
+    EXPECT_EQ(history.LayoutGeneration(), generation);
+    history.Prepend(0);
+    EXPECT_EQ(history.LayoutGeneration(), generation);
+    history.Prepend(3);
+    EXPECT_NE(history.LayoutGeneration(), generation);
+    const uint64_t afterPrepend = history.LayoutGeneration();
+    history.Resize(10);
+    EXPECT_NE(history.LayoutGeneration(), afterPrepend);
+}

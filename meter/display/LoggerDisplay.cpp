@@ -1,0 +1,633 @@
+#include "meter/display/LoggerDisplay.h"
+
+#include "framework/graphics/IGraphics.h"
+#include "meter/display/DisplayParameterChange.h"
+#include "meter/display/HistoryTime.h"
+#include "meter/display/MeterParameters.h"
+#include "meter/display/MeterScaleMarks.h"
+#include "meter/display/ResampleArray.h"
+#include "meter/engine/SlotHistory.h"
+#include "meter/engine/TransportTracker.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+
+namespace {
+
+constexpr auto relaxed = std::memory_order_relaxed;
+constexpr double kNoValue = -100.0;
+constexpr double kLowestShown = -70.0;
+// The hover box appears only right of the graph's scale.
+constexpr int32_t kHoverMinimumX = 485;
+constexpr double kHoverFontSize = 16.0;
+constexpr double kRowHeight = 20.0;
+constexpr IARGB kOpaqueWhite{255, 255, 255, 255};
+
+void SetRgbWithAlpha(cairo_t* context, const IARGB& colour, double alpha) {
+    cairo_set_source_rgba(context, colour.R / 255.0, colour.G / 255.0, colour.B / 255.0, alpha);
+}
+
+// Draws a kept path and leaves the context without a path.
+void Fill(cairo_t* context, const cairo_path_t* path) {
+    cairo_new_path(context);
+    cairo_append_path(context, path);
+    cairo_fill(context);
+}
+
+void Stroke(cairo_t* context, const cairo_path_t* path, double width) {
+    cairo_new_path(context);
+    cairo_append_path(context, path);
+    cairo_set_line_width(context, width);
+    cairo_set_line_join(context, CAIRO_LINE_JOIN_ROUND);
+    cairo_stroke(context);
+}
+
+// A copy of the current path; the context starts a new one.
+cairo_path_t* TakePath(cairo_t* context) {
+    cairo_path_t* path = cairo_copy_path(context);
+    cairo_new_path(context);
+    return path;
+}
+
+} // namespace
+
+LoggerDisplay::LoggerDisplay(TransportTracker* tracker, IEffectBase* plug, CairoSurfaceHolder* holder,
+                             const IRECT& rect, const IARGB& aboveSplitColour, const IARGB& belowSplitColour,
+                             const IARGB& momentaryColour, const IARGB& truePeakColour,
+                             const IARGB& pauseColour, const IARGB& spareColour,
+                             const std::atomic<bool>* unitIsLK, const std::atomic<int32_t>* targetLevel)
+    : IControl(plug, rect, -1, IBlend{0, 1.0f}), corvane_cairo_gui(holder, rect), corvane_cairo_text(holder),
+      tracker(tracker), aboveSplitColour(aboveSplitColour), belowSplitColour(belowSplitColour),
+      momentaryColour(momentaryColour), truePeakColour(truePeakColour), pauseColour(pauseColour),
+      spareColour(spareColour), unitIsLK(unitIsLK), targetLevel(targetLevel) {}
+
+LoggerDisplay::~LoggerDisplay() = default;
+
+int64_t LoggerDisplay::SlotLength(int64_t rate) {
+    return std::max<int64_t>(rate / 100, 1);
+}
+
+void LoggerDisplay::UpdateHistory(int64_t position, SlotHistory* newHistories) {
+    histories.store(newHistories, relaxed);
+    // Fires at or beyond the period, so a period that shrinks below the count, or is 0, keeps redrawing.
+    if (redrawCounter == 1) {
+        redrawCounter = 2;
+        recomputeCurves.store(true, relaxed);
+        SetDirty(true);
+    } else if (redrawCounter >= redrawPeriod.load(relaxed)) {
+        redrawCounter = 1;
+    } else {
+        ++redrawCounter;
+    }
+    const int64_t size = newHistories ? newHistories->Size() : 0;
+    const int64_t before = liveEnd.load(relaxed);
+    int64_t live = size;
+    int64_t previous = historySize.load(relaxed);
+    if (tracker->modeTimeCode.load(relaxed)) {
+        live = position / SlotLength(sampleRate.load(relaxed)) + visibleSpan.load(relaxed) / 10;
+        previous = before;
+    }
+    previousLiveEnd.store(previous, relaxed);
+    liveEnd.store(live, relaxed);
+    historySize.store(size, relaxed);
+    if (!jumpToLive.load(relaxed) && !tracking.load(relaxed))
+        scrollOffset.fetch_add(live - previous, relaxed);
+}
+
+bool LoggerDisplay::TransportRuns() const {
+    return tracker->firstRun.load(relaxed) || tracker->playing.load(relaxed);
+}
+
+void LoggerDisplay::SetTracking(bool on) {
+    ChangeParameterFromDisplay(mPlug, kParamTrackingLogger, on ? 1.0 : 0.0);
+}
+
+bool LoggerDisplay::Draw(IGraphics* graphics) {
+    if (graphics)
+        graphics->HandleMouseOver(true);
+    DrawScope scope(*this, graphics, mDrawRect);
+    if (!scope)
+        return true;
+
+    if (jumpToLive.exchange(false)) {
+        previousLiveEnd.store(liveEnd.load(relaxed), relaxed);
+        recomputeCurves.store(true, relaxed);
+        scrollOffset.store(0, relaxed);
+    }
+    offset = static_cast<int32_t>(MeterParameterValue(mPlug, kParamOffset));
+    split = static_cast<int32_t>(MeterParameterValue(mPlug, kParamSplit));
+    zoom = static_cast<int32_t>(MeterParameterValue(mPlug, kParamZoom));
+    showShortTerm = MeterParameterOn(mPlug, kParamShortTermLogger);
+    showMomentary = MeterParameterOn(mPlug, kParamMomentaryLogger);
+    showTruePeak = MeterParameterOn(mPlug, kParamTruePeakLogger);
+    truePeakThreshold = static_cast<int32_t>(MeterParameterValue(mPlug, kParamTruePeakThreshold));
+    tracking.store(MeterParameterOn(mPlug, kParamTrackingLogger), relaxed);
+    const int64_t span = std::max<int64_t>(
+        VisibleSpanForWindowSize(static_cast<int32_t>(MeterParameterValue(mPlug, kParamWindowSize))), 1);
+    visibleSpan.store(span, relaxed);
+
+    const double L = mDrawRect.L;
+    const double T = mDrawRect.T;
+    const double R = mDrawRect.R;
+    const double B = mDrawRect.B;
+    const double width = R - L;
+    const double splitHeight = (B - T) * (1.0 / std::max(zoom, 1)) * -1.0 * (split - offset);
+
+    const double rate = static_cast<double>(sampleRate.load(relaxed));
+    const double period = width > 0 ? std::trunc(std::trunc(rate / (width / span)) / 100) : 1.0;
+    redrawPeriod.store(period >= 1.0 && period < 1e15 ? static_cast<int64_t>(period) : 1, relaxed);
+
+    // One view and one reading of the live end and the scroll offset serve the whole draw.
+    SlotHistory* source = histories.load(relaxed);
+    const int64_t live = liveEnd.load(relaxed);
+    const int64_t offsetSlots = scrollOffset.load(relaxed);
+    HistoryReduction::Changes changes;
+    if (source)
+        changes = reduction.TakeChanges(*source);
+    std::optional<SlotHistory::View> view;
+    if (source)
+        view.emplace(*source);
+    const int64_t size = view ? view->Size() : 0;
+
+    viewStart = std::max<int64_t>(0, live - span - offsetSlots);
+    viewCount = std::max<int64_t>(0, live - viewStart - offsetSlots);
+    viewStart = std::min(viewStart, size);
+    viewCount = std::min(viewCount, size - viewStart);
+
+    // Nothing of its own before the first update or while the histories are empty.
+    if (size <= 0)
+        return true;
+    reduction.Update(*view, changes);
+    // Extent of the drawn data: the view's end e, the empty slots g right of the data.
+    const int64_t e = std::max<int64_t>(0, live - offsetSlots);
+    const int64_t g = std::min<int64_t>(0, size - e + 1);
+    const double step = width / static_cast<double>(std::max<int64_t>(span - 1, 1));
+    const int64_t lead = span - viewCount + g;
+    curveStartX = lead < 0 ? L : L + lead * step;
+    curveEndX = R + g * step;
+
+    if (viewCount > 0) {
+        const bool timeCode = tracker->modeTimeCode.load(relaxed);
+        const auto points = static_cast<int32_t>(std::max(width, 0.0));
+        // Also after a resize, so that the kept curves always have one point per pixel.
+        if (recomputeCurves.exchange(false) || shortTermCurve.size() != static_cast<size_t>(points) ||
+            shortTermCurve.empty() || momentaryCurve.empty() || truePeakMarks.empty() || pauseCurve.empty() ||
+            (timeCode && slotStateCurve.empty()) || (!timeCode && !slotStateCurve.empty())) {
+            ResampleCurves(*view, points, timeCode);
+        }
+        DrawCurves(splitHeight, timeCode, span, offsetSlots, size);
+    }
+
+    SetClip(context);
+    DrawGrid(IARGB{25, 255, 255, 255}, 1.0, IRECT{mDrawRect.L + 45, mDrawRect.T, mDrawRect.R, mDrawRect.B});
+    if (hovering && !mouseDown) {
+        cairo_new_path(context);
+        cairo_move_to(context, mouseX, B);
+        cairo_line_to(context, mouseX, T);
+        cairo_set_line_width(context, 2.0);
+        cairo_set_source_rgba(context, 1.0, 1.0, 1.0, 25.0 / 255.0);
+        cairo_stroke(context);
+        const int32_t t = mDrawRect.T;
+        const int32_t r = mDrawRect.R;
+        DrawHoverBox(IRECT{r - 120, t + 5, r - 10, t + 80}, IRECT{r - 125, t + 5, r - 5, t + 90}, span,
+                     offsetSlots, live, size);
+    }
+    return true;
+}
+
+bool LoggerDisplay::InterpolatesLoudness(int32_t points) const {
+    const double slotsPerPixel =
+        points > 1 ? static_cast<double>(viewCount - 1) / (points - 1) : static_cast<double>(viewCount);
+    return slotsPerPixel < kReducedSlotsPerPixel;
+}
+
+void LoggerDisplay::InterpolateLoudness(const HistoryColumn<float>& values, int32_t points,
+                                        std::vector<float>& out) {
+    scratch.resize(static_cast<size_t>(viewCount));
+    values.Copy(viewStart, viewCount, scratch.data());
+    ResampleArray(scratch.data(), out.data(), static_cast<int32_t>(viewCount), points,
+                  InterpolationKind::Linear, ResampleMode::Average);
+}
+
+void LoggerDisplay::ResampleCurves(const SlotHistory::View& view, int32_t points, bool timeCode) {
+    const auto n = static_cast<size_t>(points);
+    shortTermCurve.assign(n, static_cast<float>(kNoValue));
+    momentaryCurve.assign(n, static_cast<float>(kNoValue));
+    truePeakMarks.assign(n, 0.0f);
+    truePeakCurve.assign(n, 0.0f);
+    pauseCurve.assign(n, 0);
+    if (timeCode)
+        slotStateCurve.assign(n, 0);
+    else
+        slotStateCurve.clear();
+    if (points <= 0)
+        return;
+    const bool shortTerm = showShortTerm;
+    const bool momentary = showMomentary || !showShortTerm;
+    // Few slots per pixel: the loudness curves interpolate linearly between the slots themselves; else they
+    // are the exact averages of each pixel's slots.
+    const bool interpolate = InterpolatesLoudness(points);
+    HistoryReduction::Curves curves;
+    curves.shortTermAverage = shortTerm && !interpolate ? shortTermCurve.data() : nullptr;
+    curves.momentaryAverage = momentary && !interpolate ? momentaryCurve.data() : nullptr;
+    curves.truePeakMaximum = showTruePeak ? truePeakMarks.data() : nullptr;
+    curves.pauseMaximum = pauseCurve.data();
+    curves.slotStateMaximum = timeCode ? slotStateCurve.data() : nullptr;
+    reduction.Resample(view, viewStart, viewCount, points, curves);
+    if (interpolate && shortTerm)
+        InterpolateLoudness(view.ShortTerm(), points, shortTermCurve);
+    if (interpolate && momentary)
+        InterpolateLoudness(view.Momentary(), points, momentaryCurve);
+    if (showTruePeak) {
+        truePeakCurve = truePeakMarks;
+        MarkOverThreshold(truePeakMarks, truePeakThreshold, static_cast<float>(mDrawRect.B - mDrawRect.T),
+                          view.Size(), visibleSpan.load(relaxed));
+    }
+}
+
+void LoggerDisplay::MarkOverThreshold(std::vector<float>& values, int32_t threshold, float level,
+                                      int64_t size, int64_t span) const {
+    // The history's share of the window, at most 1; an empty history or window counts as a full one.
+    const double share = size > 0 && span > 0 ? std::min(static_cast<double>(size) / span, 1.0) : 1.0;
+    const auto widening = static_cast<int64_t>(2.0 / share);
+    int64_t n = 0;
+    for (float& v : values) {
+        if (v >= threshold) {
+            v = level;
+            n = widening;
+        } else if (n > 0) {
+            --n;
+            v = level;
+        } else {
+            v = 0.0f;
+        }
+    }
+}
+
+double LoggerDisplay::PositionMarkerX(int64_t span, int64_t offsetSlots, int64_t size) const {
+    const auto L = static_cast<int64_t>(mDrawRect.L);
+    const auto R = static_cast<int64_t>(mDrawRect.R);
+    const double p = static_cast<double>(R - L) / static_cast<double>(std::max<int64_t>(span, 1));
+    if (tracker->modeTimeCode.load(relaxed))
+        return std::trunc(offsetSlots * p) - (R - L) / 10 + R;
+    const int64_t position = tracker->position.load(relaxed) / SlotLength(sampleRate.load(relaxed));
+    return std::trunc(static_cast<double>(position - size + offsetSlots) * p) + R;
+}
+
+void LoggerDisplay::DrawCurves(double s, bool timeCode, int64_t span, int64_t offsetSlots, int64_t size) {
+    const double L = mDrawRect.L;
+    const double T = mDrawRect.T;
+    const double R = mDrawRect.R;
+    const double B = mDrawRect.B;
+    const double width = R - L;
+    const bool anyLoudness = showShortTerm || showMomentary;
+
+    vertical = false;
+    autoRange = false;
+    rangeLow = offset - zoom;
+    rangeHigh = offset;
+    x1 = curveStartX;
+    x2 = curveEndX;
+    y1 = T;
+    y2 = B;
+
+    cairo_new_path(context);
+    cairo_path_t* mainOpen = nullptr;
+    cairo_path_t* mainClosed = nullptr;
+    const std::vector<float>* main = showShortTerm   ? &shortTermCurve
+                                     : showMomentary ? &momentaryCurve
+                                                     : nullptr;
+    if (main) {
+        const auto n = static_cast<int32_t>(main->size());
+        DrawArrayPath(context, main->data(), n, n);
+        mainOpen = cairo_copy_path(context);
+        ClosePathToBase(context);
+        mainClosed = TakePath(context);
+    }
+    cairo_path_t* momentaryOpen = nullptr;
+    if (showShortTerm && showMomentary) {
+        const auto n = static_cast<int32_t>(momentaryCurve.size());
+        DrawArrayPath(context, momentaryCurve.data(), n, n);
+        momentaryOpen = TakePath(context);
+    }
+    cairo_path_t* truePeakArea = nullptr;
+    if (showTruePeak) {
+        y1 = B;
+        y2 = T;
+        rangeLow = 0;
+        rangeHigh = B - T;
+        const auto n = static_cast<int32_t>(truePeakMarks.size());
+        DrawArrayPath(context, truePeakMarks.data(), n, n);
+        ClosePathToBase(context);
+        truePeakArea = TakePath(context);
+    }
+    y1 = T;
+    y2 = B;
+    rangeLow = 0;
+    rangeHigh = 1;
+    const auto pauseCount = static_cast<int32_t>(pauseCurve.size());
+    DrawArrayPath(context, pauseCurve.data(), pauseCount, pauseCount);
+    ClosePathToBase(context);
+    cairo_path_t* pauseArea = TakePath(context);
+    cairo_path_t* warmingArea = nullptr;
+    if (timeCode) {
+        // Full height only where every slot of a column is still warming up (state 0).
+        rangeLow = 1;
+        rangeHigh = 0;
+        const auto n = static_cast<int32_t>(slotStateCurve.size());
+        DrawArrayPath(context, slotStateCurve.data(), n, n);
+        ClosePathToBase(context);
+        warmingArea = TakePath(context);
+    }
+
+    if (anyLoudness && mainOpen) {
+        const struct {
+            double top;
+            double height;
+            const IARGB& colour;
+        } bands[] = {{T, s, aboveSplitColour}, {T + s, (B - T) - s, belowSplitColour}};
+        for (const auto& band : bands) {
+            SetClip(context);
+            cairo_rectangle(context, L, band.top, width, band.height);
+            cairo_clip(context);
+            SetRgbWithAlpha(context, band.colour, 100.0 / 255.0);
+            Fill(context, mainClosed);
+            SetSourceColour(context, band.colour);
+            Stroke(context, mainOpen, 3.0);
+            SetClip(context);
+        }
+    }
+    if (momentaryOpen) {
+        SetRgbWithAlpha(context, momentaryColour, 150.0 / 255.0);
+        Stroke(context, momentaryOpen, 2.0);
+    }
+    if (truePeakArea) {
+        const double h = B - T < 60 ? 1.0 : static_cast<double>(static_cast<int32_t>(B - T) / 60);
+        cairo_new_path(context);
+        cairo_rectangle(context, L, T, width, h);
+        cairo_clip(context);
+        SetSourceColour(context, truePeakColour);
+        Fill(context, truePeakArea);
+    }
+    SetClip(context);
+    SetRgbWithAlpha(context, pauseColour, 20.0 / 255.0);
+    Fill(context, pauseArea);
+    if (warmingArea) {
+        cairo_set_source_rgba(context, 1.0, 25.0 / 255.0, 25.0 / 255.0, 20.0 / 255.0);
+        Fill(context, warmingArea);
+    }
+
+    const double x = PositionMarkerX(span, offsetSlots, size);
+    if (R > x) {
+        cairo_new_path(context);
+        cairo_move_to(context, x, B);
+        cairo_line_to(context, x, T);
+        cairo_set_line_width(context, 2.0);
+        if (timeCode && (!TransportRuns() || notReady.load(relaxed)))
+            cairo_set_source_rgb(context, 200.0 / 255.0, 25.0 / 255.0, 25.0 / 255.0);
+        else
+            cairo_set_source_rgb(context, 246.0 / 255.0, 182.0 / 255.0, 64.0 / 255.0);
+        cairo_stroke(context);
+    }
+
+    for (cairo_path_t* path : {mainOpen, mainClosed, momentaryOpen, truePeakArea, pauseArea, warmingArea}) {
+        if (path)
+            cairo_path_destroy(path);
+    }
+}
+
+void LoggerDisplay::DrawGrid(const IARGB& colour, double lineWidth, const IRECT& rect) {
+    const MeterScaleSpan scale = ReadMeterScaleSpan(mPlug, targetLevel);
+    const double T = mDrawRect.T;
+    const double q = ((mDrawRect.B - T) - lineWidth) / std::max(scale.zoom, 1);
+    SetSourceColour(context, colour);
+    cairo_set_line_width(context, lineWidth);
+    ForEachScaleMark(scale.top, scale.zoom, scale.markerLevel, [&](int32_t, int32_t index, int32_t step) {
+        const double y = T + index * step * q + (scale.top % step) * q + 0.5;
+        cairo_new_path(context);
+        cairo_move_to(context, rect.L, y);
+        cairo_line_to(context, rect.R, y);
+        cairo_stroke(context);
+    });
+}
+
+void LoggerDisplay::ValuesAtMouse(double& momentary, double& shortTerm, double& truePeak) const {
+    const double f = (mouseX - curveStartX) / (curveEndX - curveStartX);
+    momentary = shortTerm = truePeak = kNoValue;
+    if (!(f >= 0.0 && f <= 1.0) || momentaryCurve.empty() || shortTermCurve.empty() || truePeakCurve.empty())
+        return;
+    auto at = [f](const std::vector<float>& curve) {
+        return static_cast<double>(curve[static_cast<size_t>((curve.size() - 1) * f)]);
+    };
+    momentary = at(momentaryCurve);
+    shortTerm = at(shortTermCurve);
+    truePeak = at(truePeakCurve);
+}
+
+int64_t LoggerDisplay::SecondsAtMouse(int64_t span, int64_t offsetSlots, int64_t live, int64_t size) const {
+    const double width = mDrawRect.R - mDrawRect.L;
+    const double slotsPerPixel = width > 0 ? span / width : 0.0;
+    auto v = static_cast<int64_t>(std::trunc((mDrawRect.R - mouseX) * slotsPerPixel + offsetSlots));
+    const bool timeCode = tracker->modeTimeCode.load(relaxed);
+    const bool systemTime = tracker->modeSystemTime.load(relaxed);
+    if (timeCode)
+        v -= live;
+    else if (systemTime)
+        v -= live + static_cast<int64_t>(tracker->startSecondsOfDay.load(relaxed)) * 100;
+    else
+        v += live - size;
+    v /= 100;
+    return timeCode || systemTime ? -v : std::max<int64_t>(v, 0);
+}
+
+void LoggerDisplay::DrawLabelText(const char* label, const IRECT& cell) {
+    if (!SelectFont(context, label, kHoverFontSize))
+        return;
+    const double y = cell.B - ((kRowHeight - fontExtents->height) / 2) - fontExtents->descent;
+    SetSourceColour(context, kOpaqueWhite);
+    cairo_move_to(context, cell.L, y);
+    cairo_show_text(context, label);
+    cairo_set_font_face(context, nullptr);
+}
+
+void LoggerDisplay::FormatValueText(double value, bool loudness, GrowableString& out) const {
+    const bool relative = MeterParameterOn(mPlug, kParamRelativeScale);
+    if (value <= kLowestShown) {
+        out.Set("-");
+    } else {
+        if (relative)
+            value -= targetLevel->load(relaxed);
+        out.SetFormatted(20, "%0.1f", value);
+    }
+    if (loudness) {
+        const bool lk = unitIsLK->load(relaxed);
+        out.Append(relative ? (lk ? " LK" : " LU") : (lk ? " LKFS" : " LUFS"));
+    } else {
+        out.Append(" dB");
+    }
+}
+
+void LoggerDisplay::DrawValueText(double value, const IRECT& cell, bool loudness) {
+    FormatValueText(value, loudness, text);
+    DrawRightAligned(text.Get(), cell);
+}
+
+void LoggerDisplay::DrawRightAligned(const char* line, const IRECT& cell) {
+    if (!SelectFont(context, line, kHoverFontSize))
+        return;
+    const double x = cell.R - textExtents->width - textExtents->x_bearing;
+    const double y = cell.B - ((kRowHeight - fontExtents->height) / 2) - fontExtents->descent;
+    SetSourceColour(context, kOpaqueWhite);
+    cairo_move_to(context, x, y);
+    cairo_show_text(context, line);
+    cairo_set_font_face(context, nullptr);
+}
+
+void LoggerDisplay::DrawPositionText(const IRECT& cell, int64_t span, int64_t offsetSlots, int64_t live,
+                                     int64_t size) {
+    const int64_t seconds = SecondsAtMouse(span, offsetSlots, live, size);
+    if (tracker->modeTimeCode.load(relaxed) || tracker->modeSystemTime.load(relaxed))
+        FormatClockTime(seconds, text);
+    else
+        FormatElapsedTime(seconds, text);
+    DrawRightAligned(text.Get(), cell);
+}
+
+void LoggerDisplay::DrawHoverBox(const IRECT& textArea, IRECT box, int64_t span, int64_t offsetSlots,
+                                 int64_t live, int64_t size) {
+    const int32_t shown = int32_t{showMomentary} + int32_t{showShortTerm} + int32_t{showTruePeak};
+    box.B -= (3 - shown) * static_cast<int32_t>(kRowHeight);
+    cairo_new_path(context);
+    RoundedRectanglePath(context, box.L, box.T, box.R - box.L, box.B - box.T, 5.0);
+    cairo_set_source_rgba(context, 0.0, 0.0, 0.0, 150.0 / 255.0);
+    cairo_fill(context);
+
+    double m = kNoValue;
+    double st = kNoValue;
+    double tp = kNoValue;
+    ValuesAtMouse(m, st, tp);
+    int32_t row = 0;
+    auto cells = [&](IRECT& label, IRECT& value) {
+        const int32_t top = textArea.T + row * static_cast<int32_t>(kRowHeight);
+        label = IRECT{textArea.L, top, textArea.L + 20, top + static_cast<int32_t>(kRowHeight)};
+        value = IRECT{textArea.L + 30, top, textArea.R, top + static_cast<int32_t>(kRowHeight)};
+        ++row;
+    };
+    IRECT label;
+    IRECT value;
+    cells(label, value);
+    DrawLabelText("POS:", label);
+    DrawPositionText(value, span, offsetSlots, live, size);
+    if (showMomentary) {
+        cells(label, value);
+        DrawLabelText("M:", label);
+        DrawValueText(m, value, true);
+    }
+    if (showShortTerm) {
+        cells(label, value);
+        DrawLabelText("S:", label);
+        DrawValueText(st, value, true);
+    }
+    if (showTruePeak) {
+        cells(label, value);
+        DrawLabelText("TP:", label);
+        DrawValueText(tp, value, false);
+    }
+}
+
+void LoggerDisplay::OnMouseOver(int32_t x, int32_t y, IMouseState*) {
+    mouseX = x;
+    mouseY = y;
+    if (x > kHoverMinimumX)
+        hovering = true;
+    SetDirty(true);
+}
+
+void LoggerDisplay::OnMouseLeave() {
+    hovering = false;
+}
+
+void LoggerDisplay::OnMouseDown(int32_t x, int32_t y, IMouseState* mouse) {
+    if (!mouse || !mouse->L)
+        return;
+    pressX = x;
+    pressY = y;
+    mouseDown = true;
+    dragOffset = MeterParameterValue(mPlug, kParamOffset);
+}
+
+void LoggerDisplay::OnMouseUp(int32_t, int32_t, IMouseState*) {
+    if (!verticalDrag && !doubleClicked)
+        SetTracking(false);
+    mouseDown = false;
+    doubleClicked = false;
+    directionDecided = false;
+    horizontalDrag = false;
+    verticalDrag = false;
+}
+
+void LoggerDisplay::OnMouseDoubleClick(int32_t, int32_t, IMouseState* mouse) {
+    if (mouse && mouse->L) {
+        SetTracking(true);
+        scrollOffset.store(0, relaxed);
+        doubleClicked = true;
+    }
+    recomputeCurves.store(true, relaxed);
+    SetDirty(true);
+}
+
+void LoggerDisplay::OnMouseDrag(int32_t x, int32_t y, int32_t dx, int32_t dy, IMouseState*) {
+    const int32_t a = pressX - x;
+    const int32_t b = pressY - y;
+    if (!directionDecided) {
+        if (std::abs(a) > 1 && std::abs(a) > std::abs(b)) {
+            directionDecided = horizontalDrag = true;
+            scrollOffset.fetch_sub(1, relaxed);
+        } else if (std::abs(b) > 1 && std::abs(b) > std::abs(a)) {
+            directionDecided = verticalDrag = true;
+        }
+    }
+    if (horizontalDrag) {
+        const double targetWidth = mTargetRect.R - mTargetRect.L;
+        if (targetWidth > 0) {
+            const double slots = static_cast<double>(visibleSpan.load(relaxed)) / targetWidth * dx;
+            scrollOffset.fetch_add(static_cast<int64_t>(std::trunc(slots)), relaxed);
+        }
+        SetTracking(false);
+    } else if (verticalDrag) {
+        const double height = mDrawRect.B - mDrawRect.T;
+        const double currentZoom = MeterParameterValue(mPlug, kParamZoom);
+        if (height > 0)
+            dragOffset = std::max(currentZoom - 70.0, std::min(30.0, dragOffset + currentZoom / height * dy));
+        ChangeParameterFromDisplay(mPlug, kParamOffset, dragOffset);
+    }
+    recomputeCurves.store(true, relaxed);
+    SetDirty(true);
+}
+
+void LoggerDisplay::OnMouseWheel(int32_t x, int32_t, IMouseState*, int32_t notches) {
+    const int32_t windowSize = static_cast<int32_t>(MeterParameterValue(mPlug, kParamWindowSize));
+    ChangeParameterFromDisplay(mPlug, kParamWindowSize, static_cast<double>(windowSize) + notches);
+    const int64_t newSpan = std::max<int64_t>(
+        VisibleSpanForWindowSize(static_cast<int32_t>(MeterParameterValue(mPlug, kParamWindowSize))), 1);
+    const int64_t oldSpan = std::max<int64_t>(visibleSpan.load(relaxed), 1);
+    if (tracking.load(relaxed)) {
+        visibleSpan.store(newSpan, relaxed);
+        int64_t current = scrollOffset.load(relaxed);
+        while (current < 0) {
+            const auto scaled = static_cast<int64_t>(
+                std::trunc(static_cast<double>(newSpan) / static_cast<double>(oldSpan) * current));
+            if (scrollOffset.compare_exchange_weak(current, scaled, relaxed))
+                break;
+        }
+    } else {
+        const double fromLeft = x - mDrawRect.L;
+        const double width = mDrawRect.R - mDrawRect.L;
+        const double f = fromLeft > 0 && width > 0 ? fromLeft / width : 0.0;
+        scrollOffset.fetch_sub(static_cast<int64_t>(std::trunc((newSpan - oldSpan) * (1.0 - f))), relaxed);
+    }
+    recomputeCurves.store(true, relaxed);
+    SetDirty(true);
+}

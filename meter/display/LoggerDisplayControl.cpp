@@ -1,0 +1,372 @@
+#include "meter/display/LoggerDisplayControl.h"
+
+#include "meter/display/DisplayParameterChange.h"
+#include "meter/display/HistoryReduction.h"
+#include "meter/display/HistoryTime.h"
+#include "meter/display/LoggerDisplay.h"
+#include "meter/display/MeterParameters.h"
+#include "meter/engine/SlotHistory.h"
+#include "meter/engine/TransportTracker.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace {
+
+constexpr auto relaxed = std::memory_order_relaxed;
+
+void SetRgbWithAlpha(cairo_t* context, const IARGB& colour, double alpha) {
+    cairo_set_source_rgba(context, colour.R / 255.0, colour.G / 255.0, colour.B / 255.0, alpha);
+}
+
+int64_t SpanOfWindowSize(const IEffectBase* plug) {
+    return std::max<int64_t>(
+        VisibleSpanForWindowSize(static_cast<int32_t>(MeterParameterValue(plug, kParamWindowSize))), 1);
+}
+
+} // namespace
+
+LoggerDisplayControl::LoggerDisplayControl(LoggerDisplay* graph, TransportTracker* tracker, IEffectBase* plug,
+                                           CairoSurfaceHolder* holder, const IRECT& rect,
+                                           const IARGB& aboveSplitColour, const IARGB& belowSplitColour,
+                                           const IARGB& momentaryColour, const IARGB& truePeakColour,
+                                           const IARGB& pauseColour, const IARGB& backgroundColour)
+    : IControl(plug, rect, -1, IBlend{0, 1.0f}), corvane_cairo_gui(holder, rect), corvane_cairo_text(holder),
+      graph(graph), tracker(tracker), aboveSplitColour(aboveSplitColour), belowSplitColour(belowSplitColour),
+      momentaryColour(momentaryColour), truePeakColour(truePeakColour), pauseColour(pauseColour),
+      backgroundColour(backgroundColour) {}
+
+LoggerDisplayControl::~LoggerDisplayControl() = default;
+
+void LoggerDisplayControl::UpdateHistory(int64_t position, SlotHistory* newHistories) {
+    histories.store(newHistories, relaxed);
+    const int64_t size = newHistories ? newHistories->Size() : 0;
+    const int64_t live = tracker->modeTimeCode.load(relaxed)
+                             ? position / LoggerDisplay::SlotLength(sampleRate.load(relaxed))
+                             : size;
+    liveEnd.store(live, relaxed);
+    historyLength.store(size, relaxed);
+    // The strip follows the graph's redraws; its frame is placed when it draws.
+    if (graph->IsDirty())
+        SetDirty(true);
+}
+
+void LoggerDisplayControl::PlaceWindow(int64_t E, int64_t o, int64_t S, int64_t H) {
+    const double L = mDrawRect.L;
+    const double R = mDrawRect.R;
+    const double W = R - L;
+    dataPadLeft = 0;
+    dataPadRight = 0;
+    if (H <= 0 || W <= 0) {
+        windowLeft = L;
+        windowRight = R;
+        return;
+    }
+    const double h = static_cast<double>(H);
+    windowLeft = L + W * static_cast<double>(E - o - S + 1) / h;
+    windowRight = L + W * static_cast<double>(E - o + 1) / h;
+
+    const double m = static_cast<double>(std::max(S, H));
+    const int64_t g = E - o - S;
+    const int64_t beyondEnd = o - E + H;
+    if (S > H || g < 0)
+        dataPadLeft = static_cast<double>(g) / m * W;
+    if (S > H || beyondEnd < 0)
+        dataPadRight = static_cast<double>(beyondEnd) / m * W;
+    const double padLeft = dataPadLeft;
+    const double padRight = dataPadRight;
+    if (tracker->modeTimeCode.load(relaxed)) {
+        const double t = static_cast<double>(S / 10) / m * W;
+        dataPadLeft += t;
+        dataPadRight -= t;
+    }
+    if (H >= S) {
+        dataPadLeft -= padRight;
+        dataPadRight -= padLeft;
+    }
+    const double w = std::min(windowRight - windowLeft, W);
+    windowLeft = std::min(std::max(L, windowLeft), R - w);
+    windowRight = windowLeft + w;
+}
+
+void LoggerDisplayControl::PlaceWindowNow() {
+    PlaceWindow(liveEnd.load(relaxed), graph->scrollOffset.load(relaxed), SpanOfWindowSize(mPlug),
+                historyLength.load(relaxed));
+}
+
+bool LoggerDisplayControl::HitWindow(int32_t x) const {
+    const auto margin = static_cast<int32_t>((mDrawRect.R - mDrawRect.L) / 100.0);
+    const auto left = static_cast<int32_t>(windowLeft);
+    return x >= left - margin && x < left + static_cast<int32_t>(windowRight - windowLeft) + margin &&
+           mDrawRect.T < mDrawRect.B;
+}
+
+bool LoggerDisplayControl::Draw(IGraphics* graphics) {
+    DrawScope scope(*this, graphics, mDrawRect);
+    if (!scope)
+        return true;
+    const double L = mDrawRect.L;
+    const double T = mDrawRect.T;
+    const double R = mDrawRect.R;
+    const double B = mDrawRect.B;
+    const double W = R - L;
+
+    // One view and one reading of the live end and the graph's scroll offset serve the whole draw.
+    SlotHistory* source = histories.load(relaxed);
+    const int64_t live = liveEnd.load(relaxed);
+    const int64_t offsetSlots = graph->scrollOffset.load(relaxed);
+    const int64_t span = SpanOfWindowSize(mPlug);
+    HistoryReduction& reduction = graph->reduction;
+    HistoryReduction::Changes changes;
+    if (source)
+        changes = reduction.TakeChanges(*source);
+    std::optional<SlotHistory::View> view;
+    if (source)
+        view.emplace(*source);
+    const int64_t H = view ? view->Size() : 0;
+    PlaceWindow(live, offsetSlots, span, H);
+
+    const auto offset = static_cast<int32_t>(MeterParameterValue(mPlug, kParamOffset));
+    const auto split = static_cast<int32_t>(MeterParameterValue(mPlug, kParamSplit));
+    const auto zoom = static_cast<int32_t>(MeterParameterValue(mPlug, kParamZoom));
+    const auto threshold = static_cast<int32_t>(MeterParameterValue(mPlug, kParamTruePeakThreshold));
+    const bool showShortTerm = MeterParameterOn(mPlug, kParamShortTermLogger);
+    const bool showMomentary = MeterParameterOn(mPlug, kParamMomentaryLogger);
+    const bool showTruePeak = MeterParameterOn(mPlug, kParamTruePeakLogger);
+    const bool timeCode = tracker->modeTimeCode.load(relaxed);
+    const double s = (B - T) * (1.0 / std::max(zoom, 1)) * -1.0 * (split - offset);
+
+    SetSourceColour(context, backgroundColour);
+    cairo_rectangle(context, L, T, W, B - T);
+    cairo_fill(context);
+    if (H <= 0 || W <= 0)
+        return true;
+    reduction.Update(*view, changes);
+
+    // The whole history, reduced to one point per pixel.
+    const auto points = static_cast<int32_t>(W);
+    const auto n = static_cast<size_t>(points);
+    shortTermCurve.assign(n, -100.0f);
+    momentaryCurve.assign(n, -100.0f);
+    truePeakBand.assign(n, 0.0f);
+    pauseCurve.assign(n, 0);
+    slotStateCurve.assign(timeCode ? n : 0, 0);
+    HistoryReduction::Curves curves;
+    curves.shortTermAverage = showShortTerm ? shortTermCurve.data() : nullptr;
+    curves.momentaryAverage = showMomentary || !showShortTerm ? momentaryCurve.data() : nullptr;
+    curves.truePeakMaximum = showTruePeak ? truePeakBand.data() : nullptr;
+    curves.pauseMaximum = pauseCurve.data();
+    curves.slotStateMaximum = timeCode ? slotStateCurve.data() : nullptr;
+    reduction.Resample(*view, 0, H, points, curves);
+    if (showTruePeak) {
+        for (float& v : truePeakBand)
+            v = v >= threshold ? static_cast<float>(B - T) : 0.0f;
+    }
+
+    const double dataLeft = L - dataPadLeft;
+    const double dataRight = R + dataPadRight;
+    vertical = false;
+    autoRange = false;
+    rangeLow = offset - zoom;
+    rangeHigh = offset;
+    x1 = dataLeft;
+    x2 = dataRight;
+    y1 = T;
+    y2 = B;
+    auto take = [this] {
+        cairo_path_t* path = cairo_copy_path(context);
+        cairo_new_path(context);
+        return path;
+    };
+    auto curve = [&](const auto& values) {
+        const auto count = static_cast<int32_t>(values.size());
+        DrawArrayPath(context, values.data(), count, count);
+    };
+    cairo_new_path(context);
+    cairo_path_t* main = nullptr;
+    if (showShortTerm || showMomentary) {
+        curve(showShortTerm ? shortTermCurve : momentaryCurve);
+        main = take();
+    }
+    cairo_path_t* momentary = nullptr;
+    if (showShortTerm && showMomentary) {
+        curve(momentaryCurve);
+        momentary = take();
+    }
+    cairo_path_t* band = nullptr;
+    if (showTruePeak) {
+        y1 = B;
+        y2 = T;
+        rangeLow = 0;
+        rangeHigh = B - T;
+        curve(truePeakBand);
+        ClosePathToBase(context);
+        band = take();
+    }
+    y1 = B;
+    y2 = T;
+    rangeLow = 0;
+    rangeHigh = 1;
+    curve(pauseCurve);
+    ClosePathToBase(context);
+    cairo_path_t* pause = take();
+    cairo_path_t* warming = nullptr;
+    if (timeCode) {
+        y1 = T;
+        y2 = B;
+        rangeLow = 1;
+        rangeHigh = 0;
+        curve(slotStateCurve);
+        ClosePathToBase(context);
+        warming = take();
+    }
+
+    auto paint = [this](cairo_path_t* path, bool fill, double width) {
+        cairo_new_path(context);
+        cairo_append_path(context, path);
+        if (fill) {
+            cairo_fill(context);
+            return;
+        }
+        cairo_set_line_width(context, width);
+        cairo_set_line_join(context, CAIRO_LINE_JOIN_ROUND);
+        cairo_stroke(context);
+    };
+    if (main) {
+        const struct {
+            double top;
+            double height;
+            const IARGB& colour;
+        } halves[] = {{T, s, aboveSplitColour}, {T + s, (B - T) - s, belowSplitColour}};
+        for (const auto& half : halves) {
+            SetClip(context);
+            cairo_rectangle(context, L, half.top, W, half.height);
+            cairo_clip(context);
+            SetSourceColour(context, half.colour);
+            paint(main, false, 1.5);
+        }
+        SetClip(context);
+    }
+    if (momentary) {
+        SetRgbWithAlpha(context, momentaryColour, 150.0 / 255.0);
+        paint(momentary, false, 1.0);
+    }
+    SetRgbWithAlpha(context, pauseColour, 30.0 / 255.0);
+    paint(pause, true, 0);
+    if (warming) {
+        cairo_set_source_rgba(context, 1.0, 25.0 / 255.0, 25.0 / 255.0, 20.0 / 255.0);
+        paint(warming, true, 0);
+    }
+
+    // The transport position; a history of one slot has no place for it.
+    if (H > 1) {
+        const int64_t position = std::max<int64_t>(tracker->position.load(relaxed), 0);
+        const int64_t slot = position / LoggerDisplay::SlotLength(sampleRate.load(relaxed));
+        const double x = std::trunc(dataLeft + (dataRight - dataLeft) / static_cast<double>(H - 1) * slot);
+        if (R > x) {
+            cairo_new_path(context);
+            cairo_move_to(context, x, B);
+            cairo_line_to(context, x, T);
+            cairo_set_line_width(context, 1.0);
+            const bool runs = tracker->firstRun.load(relaxed) || tracker->playing.load(relaxed);
+            if (timeCode && (!runs || notReady.load(relaxed)))
+                cairo_set_source_rgb(context, 200.0 / 255.0, 25.0 / 255.0, 25.0 / 255.0);
+            else
+                cairo_set_source_rgb(context, 246.0 / 255.0, 182.0 / 255.0, 64.0 / 255.0);
+            cairo_stroke(context);
+        }
+    }
+
+    const double ym = T + static_cast<double>(static_cast<int32_t>(B - T) / 2);
+    cairo_new_path(context);
+    double a = 5;
+    if (L > dataRight) {
+        for (const double tip : {L + 5, L + 12}) {
+            cairo_move_to(context, tip, ym);
+            cairo_line_to(context, tip + 7, T + 10);
+            cairo_move_to(context, tip, ym);
+            cairo_line_to(context, tip + 7, B - 10);
+        }
+        a = 12;
+    }
+    if (dataLeft > R) {
+        for (int32_t i = 0; i < 2; ++i, a += 7) {
+            cairo_move_to(context, R - a, ym);
+            cairo_line_to(context, R - a - 7, T + 10);
+            cairo_move_to(context, R - a, ym);
+            cairo_line_to(context, R - a - 7, B - 10);
+        }
+    }
+    cairo_rectangle(context, windowLeft, T, windowRight - windowLeft, B - T);
+    cairo_set_source_rgba(context, 1.0, 1.0, 1.0, 150.0 / 255.0);
+    cairo_set_line_width(context, 2.0);
+    cairo_stroke(context);
+
+    if (band) {
+        const double h = B - T < 20 ? 1.0 : static_cast<double>(static_cast<int32_t>(B - T) / 20);
+        SetClip(context);
+        cairo_rectangle(context, L, T, W, h);
+        cairo_clip(context);
+        SetRgbWithAlpha(context, truePeakColour, 1.0);
+        paint(band, true, 0);
+    }
+    SetClip(context);
+    for (cairo_path_t* path : {main, momentary, band, pause, warming}) {
+        if (path)
+            cairo_path_destroy(path);
+    }
+    return true;
+}
+
+void LoggerDisplayControl::StopTracking() {
+    ChangeParameterFromDisplay(mPlug, kParamTrackingLogger, 0.0);
+}
+
+void LoggerDisplayControl::OnMouseDown(int32_t x, int32_t, IMouseState* mouse) {
+    if (!mouse || !mouse->L)
+        return;
+    PlaceWindowNow();
+    if (HitWindow(x)) {
+        grabbing = true;
+        return;
+    }
+    // Centre the graph on the clicked slot.
+    const double W = mDrawRect.R - mDrawRect.L;
+    const int64_t H = historyLength.load(relaxed);
+    if (W > 0 && H > 0) {
+        const double slot = static_cast<double>(H) / W * ((x - mDrawRect.L) + dataPadLeft);
+        graph->scrollOffset.store(liveEnd.load(relaxed) - static_cast<int64_t>(std::trunc(slot)) -
+                                      graph->visibleSpan.load(relaxed) / 2,
+                                  relaxed);
+        graph->recomputeCurves.store(true, relaxed);
+        // The graph shows the new stretch at once, also while no audio arrives to redraw it.
+        graph->SetDirty(false);
+    }
+    StopTracking();
+    SetDirty(true);
+}
+
+void LoggerDisplayControl::OnMouseUp(int32_t, int32_t, IMouseState*) {
+    grabbing = false;
+}
+
+void LoggerDisplayControl::OnMouseDrag(int32_t, int32_t, int32_t dx, int32_t, IMouseState*) {
+    if (grabbing) {
+        const double W = mDrawRect.R - mDrawRect.L;
+        const int64_t H = historyLength.load(relaxed);
+        graph->recomputeCurves.store(true, relaxed);
+        if (W > 0)
+            graph->scrollOffset.fetch_sub(static_cast<int64_t>(std::trunc(dx * static_cast<double>(H) / W)),
+                                          relaxed);
+        graph->SetDirty(false);
+        StopTracking();
+    }
+    SetDirty(true);
+}
+
+void LoggerDisplayControl::OnMouseWheel(int32_t, int32_t, IMouseState*, int32_t notches) {
+    const auto windowSize = static_cast<int32_t>(MeterParameterValue(mPlug, kParamWindowSize));
+    ChangeParameterFromDisplay(mPlug, kParamWindowSize, static_cast<double>(windowSize) + notches);
+    SetDirty(true);
+}

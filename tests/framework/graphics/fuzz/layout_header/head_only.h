@@ -1,0 +1,1 @@
+// Do not edit. All of this is generated automatically 

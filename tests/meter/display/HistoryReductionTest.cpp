@@ -1,0 +1,196 @@
+#include "HistoryProgramme.h"
+
+#include "meter/display/HistoryReduction.h"
+#include "meter/display/ResampleArray.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+struct Literal {
+    std::vector<float> shortTerm;
+    std::vector<float> momentary;
+    std::vector<float> truePeak;
+    std::vector<int32_t> pauseFlags;
+    std::vector<int32_t> slotStates;
+};
+
+Literal CopyOf(const SlotHistory::View& view, int64_t start, int64_t count) {
+    Literal copy;
+    auto take = [&](auto column, auto& out) {
+        out.resize(static_cast<size_t>(count));
+        column.Copy(start, count, out.data());
+    };
+    take(view.ShortTerm(), copy.shortTerm);
+    take(view.Momentary(), copy.momentary);
+    take(view.TruePeak(), copy.truePeak);
+    take(view.PauseFlags(), copy.pauseFlags);
+    take(view.SlotStates(), copy.slotStates);
+    return copy;
+}
+
+void Update(HistoryReduction& reduction, SlotHistory& history) {
+    const HistoryReduction::Changes changes = reduction.TakeChanges(history);
+    const SlotHistory::View view = history.Read();
+    reduction.Update(view, changes);
+}
+
+struct Reduced {
+    std::vector<float> shortTerm;
+    std::vector<float> momentary;
+    std::vector<float> truePeak;
+    std::vector<int32_t> pauseFlags;
+    std::vector<int32_t> slotStates;
+};
+
+Reduced ResampleAll(const HistoryReduction& reduction, const SlotHistory::View& view, int64_t start,
+                    int64_t count, int32_t points) {
+    const auto n = static_cast<size_t>(points);
+    Reduced r{std::vector<float>(n), std::vector<float>(n), std::vector<float>(n), std::vector<int32_t>(n),
+              std::vector<int32_t>(n)};
+    reduction.Resample(view, start, count, points,
+                       {r.shortTerm.data(), r.momentary.data(), r.truePeak.data(), r.pauseFlags.data(),
+                        r.slotStates.data()});
+    return r;
+}
+
+// Compares the reduction's resampling of [start, start + count) with the literal resampling of a copy:
+// maxima exactly, averages of the dropped-sample kind within rounding.
+void ExpectMatchesLiteral(const HistoryReduction& reduction, const SlotHistory::View& view, int64_t start,
+                          int64_t count, int32_t points) {
+    SCOPED_TRACE(testing::Message() << "start " << start << " count " << count << " points " << points);
+    const Literal copy = CopyOf(view, start, count);
+    const Reduced fast = ResampleAll(reduction, view, start, count, points);
+    const auto n = static_cast<int32_t>(count);
+    std::vector<float> literal(static_cast<size_t>(points));
+    for (const bool shortTerm : {true, false}) {
+        ResampleArray((shortTerm ? copy.shortTerm : copy.momentary).data(), literal.data(), n, points,
+                      InterpolationKind::DropSample, ResampleMode::Average);
+        const std::vector<float>& reduced = shortTerm ? fast.shortTerm : fast.momentary;
+        for (int32_t d = 0; d < points; ++d)
+            ASSERT_NEAR(reduced[static_cast<size_t>(d)], literal[static_cast<size_t>(d)], 1e-3) << d;
+    }
+    ResampleArray(copy.truePeak.data(), literal.data(), n, points, InterpolationKind::DropSample,
+                  ResampleMode::Maximum);
+    EXPECT_EQ(fast.truePeak, literal);
+    std::vector<int32_t> literalFlags(static_cast<size_t>(points));
+    ResampleArrayMax(copy.pauseFlags.data(), literalFlags.data(), n, points);
+    EXPECT_EQ(fast.pauseFlags, literalFlags);
+    ResampleArrayMax(copy.slotStates.data(), literalFlags.data(), n, points);
+    EXPECT_EQ(fast.slotStates, literalFlags);
+}
+
+TEST(HistoryReduction, MatchesTheLiteralResamplingAtEveryRatioOfSlotsToPoints) {
+    SlotHistory history;
+    constexpr int64_t kLength = 400000;
+    FillProgramme(history, kLength);
+    HistoryReduction reduction;
+    Update(reduction, history);
+    const SlotHistory::View view = history.Read();
+    ASSERT_EQ(reduction.Size(), kLength);
+    struct Case {
+        int64_t start;
+        int64_t count;
+        int32_t points;
+    };
+    const Case cases[] = {
+        {0, kLength, 475},     // the overview of the whole history
+        {0, kLength, 1},       // one point reduces all but the last slot
+        {12345, 6000, 475},    // about 12.6 slots per pixel
+        {33, 300, 475},        // fewer slots than points
+        {0, 1, 475},           // one slot
+        {100, 2, 2},           // two slots, two points
+        {kLength - 97, 97, 7}, // runs within one block at the end
+        {31, 64, 3},           // runs across block edges
+        {250000, 145000, 1000},
+    };
+    for (const Case& c : cases)
+        ExpectMatchesLiteral(reduction, view, c.start, c.count, c.points);
+}
+
+// The graph's loudness curves interpolate linearly between slots; from 32 slots per pixel on they come
+// from exact averages, which stay within 0.05 LU of the interpolated ones on a programme.
+TEST(HistoryReduction, AveragesStayWithinRoundingOfTheInterpolatedResampling) {
+    SlotHistory history;
+    constexpr int64_t kLength = 200000;
+    history.Resize(0);
+    for (int64_t i = 0; i < kLength; ++i) {
+        SlotValues values = ProgrammeSlot(i, 0);
+        history.Write(i, values);
+    }
+    HistoryReduction reduction;
+    Update(reduction, history);
+    const SlotHistory::View view = history.Read();
+    for (const int32_t points : {475, 1000, 4000}) {
+        const Literal copy = CopyOf(view, 0, kLength);
+        std::vector<float> literal(static_cast<size_t>(points));
+        ResampleArray(copy.shortTerm.data(), literal.data(), static_cast<int32_t>(kLength), points,
+                      InterpolationKind::Linear, ResampleMode::Average);
+        const std::vector<float> fast = ResampleAll(reduction, view, 0, kLength, points).shortTerm;
+        for (int32_t d = 0; d < points; ++d)
+            ASSERT_NEAR(fast[static_cast<size_t>(d)], literal[static_cast<size_t>(d)], 0.05)
+                << points << " " << d;
+    }
+}
+
+// Appends, rewrites, prepends and shrinks between updates leave the reduction equal to one built afresh.
+TEST(HistoryReduction, IncrementalUpdatesEqualARebuild) {
+    SlotHistory history;
+    FillProgramme(history, 5000);
+    HistoryReduction reduction;
+    Update(reduction, history);
+
+    struct Step {
+        const char* what;
+        void (*change)(SlotHistory&);
+    };
+    const Step steps[] = {
+        {"append", [](SlotHistory& h) { WriteProgramme(h, 5000, 7777, 9000); }},
+        {"rewrite",
+         [](SlotHistory& h) {
+             SlotValues loud = ProgrammeSlot(10, 0);
+             loud.shortTerm = 5.0f;
+             loud.truePeak = 3.0f;
+             loud.pauseFlag = 1;
+             loud.slotState = 7;
+             h.Write(1234, loud);
+             h.Write(40, loud);
+         }},
+        {"append with gap", [](SlotHistory& h) { h.Write(9100, ProgrammeSlot(3, 0)); }},
+        {"prepend", [](SlotHistory& h) { h.Prepend(333); }},
+        {"shrink and regrow",
+         [](SlotHistory& h) {
+             h.Resize(0);
+             WriteProgramme(h, 0, 2500, 2500);
+         }},
+        {"rewrite after shrink",
+         [](SlotHistory& h) {
+             SlotValues quiet = ProgrammeSlot(0, 0);
+             quiet.truePeak = -90.0f;
+             for (int64_t i = 0; i < 2500; i += 3)
+                 h.Write(i, quiet);
+         }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change(history);
+        Update(reduction, history);
+        HistoryReduction fresh;
+        Update(fresh, history);
+        const SlotHistory::View view = history.Read();
+        ASSERT_EQ(reduction.Size(), view.Size());
+        for (const int32_t points : {1, 50, 475}) {
+            const Reduced a = ResampleAll(reduction, view, 0, view.Size(), points);
+            const Reduced b = ResampleAll(fresh, view, 0, view.Size(), points);
+            EXPECT_EQ(a.shortTerm, b.shortTerm);
+            EXPECT_EQ(a.momentary, b.momentary);
+            EXPECT_EQ(a.truePeak, b.truePeak);
+            EXPECT_EQ(a.pauseFlags, b.pauseFlags);
+            EXPECT_EQ(a.slotStates, b.slotStates);
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,254 @@
+#include "HistoryDisplayFixture.h"
+
+#include "meter/display/HistoryTime.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using HistoryOverview = HistoryDisplayTest;
+using HistoryLabels = HistoryDisplayTest;
+
+constexpr double OL = kOverviewRect.L;
+constexpr double OR = kOverviewRect.R;
+constexpr double OW = OR - OL;
+
+TEST_F(HistoryOverview, PlacesTheFrameOnTheGraphsViewAndShiftsTheDataWhenTheViewLeavesIt) {
+    AttachGraph();
+    AttachOverview();
+    struct Case {
+        const char* what;
+        bool timeCode;
+        int64_t E, o, S, H;
+        double left, right, padLeft, padRight;
+    };
+    const Case cases[] = {
+        {"live, long history", false, 100000, 0, 6000, 100000, OR - OW * 6000 / 100000, OR, 0, 0},
+        {"live, short history", false, 300, 0, 1000, 300, OL, OR, -0.7 * OW, 0},
+        {"before the first slot", false, 100000, 100000 - 6000 + 1000, 6000, 100000, OL,
+         OL + OW * 6000 / 100000, -1000.0 / 100000 * OW, 1000.0 / 100000 * OW},
+        {"looking back", false, 100000, 50000, 6000, 100000, OL + OW * 44001 / 100000,
+         OL + OW * 50001 / 100000, 0, 0},
+        {"time code, live", true, 100600, 0, 6000, 100000, OR - OW * 6000 / 100000, OR, 600.0 / 100000 * OW,
+         -600.0 / 100000 * OW - 601.0 / 100000 * OW},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tracker.modeTimeCode = c.timeCode;
+        overview->PlaceWindow(c.E, c.o, c.S, c.H);
+        EXPECT_NEAR(overview->windowLeft, c.left, 1e-6);
+        EXPECT_NEAR(overview->windowRight, c.right, 1e-6);
+        if (!c.timeCode) {
+            EXPECT_NEAR(overview->dataPadLeft, c.padLeft, 1e-6);
+            EXPECT_NEAR(overview->dataPadRight, c.padRight, 1e-6);
+        }
+    }
+    // The frame of the first case spans about 28.5 pixels; hits reach a margin of W / 100 around it.
+    overview->PlaceWindow(100000, 0, 6000, 100000);
+    EXPECT_NEAR(overview->windowRight - overview->windowLeft, 28.5, 0.01);
+    EXPECT_TRUE(overview->HitWindow(static_cast<int32_t>(overview->windowLeft) - 4));
+    EXPECT_FALSE(overview->HitWindow(static_cast<int32_t>(overview->windowLeft) - 5));
+    // No history: the frame covers the strip and nothing divides by zero.
+    overview->PlaceWindow(0, 0, 1000, 0);
+    EXPECT_EQ(overview->windowLeft, OL);
+    EXPECT_EQ(overview->windowRight, OR);
+}
+
+TEST_F(HistoryOverview, DrawsTheWholeHistoryTheFrameAndTheTruePeakBand) {
+    AttachGraph();
+    AttachOverview();
+    SetParameter(kParamWindowSize, 4); // 6000 slots
+    SetParameter(kParamMomentaryLogger, 0);
+    FillFlat(100000, SlotValues{-10.0f, -10.0f, -6.0f, 0, SlotValid});
+    for (int64_t i = 50000; i < 50010; ++i)
+        history.Write(i, SlotValues{-10.0f, -10.0f, 0.0f, 0, SlotValid});
+    Update();
+    DrawAll();
+    const int32_t T = kOverviewRect.T;
+    // The short-term curve at -10 on a 0 … -60 scale, 5 pixels below the top, in the above-split colour.
+    const uint32_t curve = Pixel(kOverviewRect.L + 100, T + 5);
+    EXPECT_GT(RedOf(curve), GreenOf(curve) + 30) << std::hex << curve;
+    EXPECT_TRUE(IsColour(kOverviewRect.L + 100, T + 15, kBlack)); // not filled under the curve
+    // The frame at the right end: white at alpha 150 over the strip.
+    const auto frameLeft = static_cast<int32_t>(overview->windowLeft);
+    EXPECT_GT(RedOf(Pixel(frameLeft, T + 20)), 100);
+    EXPECT_TRUE(IsColour(frameLeft - 10, T + 20, kBlack));
+    // The true-peak band: one row (a height of 30 gives 30 / 20) in the column of slot 50000.
+    const int32_t x = kOverviewRect.L + static_cast<int32_t>(50005.0 / 99999 * 474);
+    EXPECT_TRUE(IsColour(x, T, kRed));
+    EXPECT_FALSE(IsColour(x, T + 1, kRed));
+    EXPECT_FALSE(IsColour(x - 20, T, kRed));
+}
+
+TEST_F(HistoryOverview, ChevronsPointToDataOutsideTheStrip) {
+    AttachGraph();
+    AttachOverview();
+    SetParameter(kParamWindowSize, 1);
+    FillFlat(1000, SlotValues{-100.0f, -100.0f, -100.0f, 0, SlotValid});
+    Update();
+    const int32_t ym = kOverviewRect.T + 15;
+    struct Case {
+        int64_t scroll;
+        bool left;
+        bool right;
+    };
+    // Far after the live end the data lies left of the strip; far before the first slot, right of it.
+    for (const Case c : {Case{-5000, true, false}, Case{6000, false, true}, Case{0, false, false}}) {
+        SCOPED_TRACE(c.scroll);
+        graph->scrollOffset = c.scroll;
+        DrawAll();
+        EXPECT_EQ(!IsColour(kOverviewRect.L + 12, ym, kBlack), c.left);
+        EXPECT_EQ(!IsColour(kOverviewRect.R - 12, ym, kBlack), c.right);
+    }
+}
+
+TEST_F(HistoryOverview, AHistoryOfOneSlotDrawsNoMarker) {
+    AttachGraph();
+    AttachOverview();
+    FillFlat(1, SlotValues{-10.0f, -10.0f, -6.0f, 0, SlotValid});
+    Update();
+    DrawAll();
+    EXPECT_FALSE(Ink(kOverviewRect).IsEmpty());
+}
+
+struct LabelCase {
+    const char* what;
+    int32_t mode;
+    int32_t windowSize;
+    int64_t scroll;
+    int64_t liveEnd;
+    int64_t hostPosition;
+    int32_t startOfDay;
+    std::vector<std::pair<std::string, int32_t>> labels; // text and x relative to the strip's right end
+};
+
+TEST_F(HistoryLabels, LabelTextsAndPositionsInEveryMode) {
+    AttachGraph();
+    AttachLabels();
+    labels->sampleRate = 48000.0;
+    const LabelCase cases[] = {
+        {"elapsed, live",
+         1,
+         1,
+         0,
+         0,
+         0,
+         0,
+         {{"0s", 0}, {"2s", -95}, {"4s", -190}, {"6s", -285}, {"8s", -380}, {"10s", -475}, {"12s", -570}}},
+        {"elapsed, looking back",
+         1,
+         1,
+         150,
+         0,
+         0,
+         0,
+         {{"0s", 71}, {"2s", -24}, {"4s", -119}, {"6s", -214}, {"8s", -309}, {"10s", -404}, {"12s", -499}}},
+        {"elapsed, live end inside",
+         1,
+         1,
+         -250,
+         0,
+         0,
+         0,
+         {{"-2s", -23}, {"0s", -118}, {"2s", -213}, {"4s", -308}, {"6s", -403}, {"8s", -498}}},
+        {"elapsed, minutes",
+         1,
+         5,
+         0,
+         0,
+         0,
+         0,
+         {{"0s", 0}, {"30s", -118}, {"1m", -237}, {"1m 30s", -356}, {"2m", -475}, {"2m 30s", -593}}},
+        {"time code",
+         2,
+         2,
+         0,
+         0,
+         5100 * 480,
+         0,
+         {{"00:00:50", -23}, {"00:00:45", -141}, {"00:00:40", -260}, {"00:00:35", -379}, {"00:00:30", -498}}},
+        {"system time",
+         3,
+         4,
+         0,
+         6000,
+         0,
+         36000,
+         {{"10:01:00", 0},
+          {"10:00:45", -118},
+          {"10:00:30", -237},
+          {"10:00:15", -356},
+          {"10:00:00", -475},
+          {"09:59:45", -593}}},
+    };
+    for (const LabelCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetParameter(kParamHistoryMode, c.mode);
+        SetParameter(kParamWindowSize, c.windowSize);
+        graph->scrollOffset = c.scroll;
+        graph->liveEnd = c.liveEnd;
+        tracker.runningHostPosition = c.hostPosition;
+        tracker.startSecondsOfDay = c.startOfDay;
+        LoggerText::Label drawn[64];
+        const int32_t n = labels->ComputeLabels(drawn, 64);
+        std::vector<std::pair<std::string, int32_t>> got;
+        for (int32_t i = 0; i < n; ++i)
+            got.emplace_back(drawn[i].text, drawn[i].x - kLabelsRect.R);
+        EXPECT_EQ(got, c.labels);
+    }
+    // "History Mode" 0 keeps the kind of labels last drawn (system time here).
+    SetParameter(kParamHistoryMode, 0);
+    LoggerText::Label drawn[64];
+    ASSERT_GT(labels->ComputeLabels(drawn, 64), 0);
+    EXPECT_STREQ(drawn[0].text, "10:01:00");
+}
+
+TEST_F(HistoryLabels, LabelsAreDrawnInWhiteUnderTheGraphAndFollowItsScrolling) {
+    AttachGraph();
+    AttachLabels();
+    SetParameter(kParamWindowSize, 1);
+    DrawAll();
+    const IRECT strip{kLabelsRect.L, kLabelsRect.T, kLabelsRect.R, kLabelsRect.B};
+    const IRECT ink = Ink(strip);
+    ASSERT_FALSE(ink.IsEmpty());
+    // "0s" is drawn from the right end and clipped away; "2s" starts 95 pixels left of it.
+    EXPECT_TRUE(Ink(IRECT{kLabelsRect.R - 75, kLabelsRect.T, kLabelsRect.R, kLabelsRect.B}).IsEmpty());
+    EXPECT_FALSE(Ink(IRECT{kLabelsRect.R - 95, kLabelsRect.T, kLabelsRect.R - 80, kLabelsRect.B}).IsEmpty());
+
+    graph->scrollOffset = -100; // the live end 47 pixels inside: "0s" at R - 47
+    DrawAll();
+    EXPECT_FALSE(Ink(IRECT{kLabelsRect.R - 48, kLabelsRect.T, kLabelsRect.R - 30, kLabelsRect.B}).IsEmpty());
+}
+
+TEST(HistoryTime, SpansStepsAndTimeTexts) {
+    const std::pair<int32_t, int64_t> spans[] = {
+        {0, 500},     {1, 1000},     {3, 3000},     {4, 6000},     {12, 54000}, {13, 60000}, {22, 330000},
+        {23, 360000}, {41, 6840000}, {42, 7200000}, {44, 8640000}, {45, 0},     {-1, 0}};
+    for (const auto& [w, slots] : spans)
+        EXPECT_EQ(VisibleSpanForWindowSize(w), slots) << w;
+
+    const std::pair<int32_t, int32_t> steps[] = {
+        {0, 2},     {1, 2},     {2, 5},     {3, 5},     {4, 15},    {5, 30},     {6, 60},
+        {9, 60},    {10, 120},  {13, 120},  {14, 300},  {17, 300},  {18, 600},   {23, 600},
+        {24, 1800}, {25, 3600}, {28, 3600}, {29, 7200}, {33, 7200}, {34, 14400}, {44, 14400}};
+    for (const auto& [w, seconds] : steps)
+        EXPECT_EQ(LoggerText::LabelStepSeconds(w), seconds) << w;
+
+    GrowableString text;
+    const std::pair<int64_t, const char*> elapsed[] = {
+        {59, "59s"},      {60, "1m"},    {90, "1m 30s"}, {3600, "1h"},   {3660, "1h 1m"},
+        {-90, "-1m 30s"}, {-30, "-30s"}, {0, "0s"},      {86400, "24h"}, {-7260, "-2h 1m"}};
+    for (const auto& [seconds, expected] : elapsed) {
+        FormatElapsedTime(seconds, text);
+        EXPECT_STREQ(text.Get(), expected) << seconds;
+    }
+    const std::pair<int64_t, const char*> clock[] = {
+        {3723, "01:02:03"}, {-5, "-00:00:05"}, {90000, "25:00:00"}, {0, "00:00:00"}};
+    for (const auto& [seconds, expected] : clock) {
+        FormatClockTime(seconds, text);
+        EXPECT_STREQ(text.Get(), expected) << seconds;
+    }
+}
+
+} // namespace
