@@ -10,6 +10,7 @@
 #include "platform/Shell.h"
 #include "platform/Window.h"
 #include "platform/X11.h"
+#include "platform/X11Drawing.h"
 #include "platform/X11Keyboard.h"
 
 #include <gtest/gtest.h>
@@ -200,6 +201,20 @@ TEST_F(X11BackendTest, AMenuIsNotShownWhileAnotherClientHoldsThePointer) {
     platform::DestroyMenu(menu);
     platform::x11::DetachHostWindow(host);
     EXPECT_EQ(platform::x11::ErrorCount(), 0u);
+}
+
+// A display that goes away in the middle of a paint (a message box or the text-entry box drawing): the
+// connection answers a request size of 0, and the pixels are dropped instead of looping or throwing.
+TEST(X11Drawing, PixelsForABrokenConnectionAreDropped) {
+    xcb_connection_t* broken = xcb_connect_to_fd(-1, nullptr);
+    ASSERT_NE(xcb_connection_has_error(broken), 0);
+    for (const int width : {1, 16, 935}) {
+        SCOPED_TRACE(width);
+        const std::vector<uint32_t> pixels(static_cast<size_t>(width) * 20, 0x123456);
+        platform::x11::PutPixels(broken, 1, 1, 24, platform::Rect{0, 0, width, 20}, pixels.data(), width, 0,
+                                 0);
+    }
+    xcb_disconnect(broken);
 }
 
 TEST(X11Keyboard, KeySymbolsBecomeVirtualKeysAndCharacters) {
