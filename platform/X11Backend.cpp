@@ -967,6 +967,10 @@ void X11Backend::ReapChildren(bool wait) {
 
 xcb_connection_t* Connect(int* screenNumber) {
     constexpr int kAttempts = 5;
+    // A server drops a fresh connection at once; an attempt that took long to fail (a network display out of
+    // reach) is not made again, or the host's GUI thread would wait that long five times.
+    constexpr auto kRetryWithin = std::chrono::milliseconds(250);
+    const auto start = std::chrono::steady_clock::now();
     for (int attempt = 1;; ++attempt) {
         xcb_connection_t* connection = xcb_connect(nullptr, screenNumber);
         const int error = xcb_connection_has_error(connection);
@@ -974,7 +978,8 @@ xcb_connection_t* Connect(int* screenNumber) {
             return connection;
         xcb_disconnect(connection);
         // Only a dropped stream is worth another try; no display or a refused setup is final.
-        if (error != XCB_CONN_ERROR || attempt == kAttempts)
+        if (error != XCB_CONN_ERROR || attempt == kAttempts ||
+            std::chrono::steady_clock::now() - start > kRetryWithin)
             return nullptr;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }

@@ -15,8 +15,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -201,6 +205,68 @@ TEST_F(X11BackendTest, AMenuIsNotShownWhileAnotherClientHoldsThePointer) {
     platform::DestroyMenu(menu);
     platform::x11::DetachHostWindow(host);
     EXPECT_EQ(platform::x11::ErrorCount(), 0u);
+}
+
+// A display server on an abstract socket of its own that reads each client's first bytes and, after a delay,
+// drops the connection, counting the clients.
+class DroppingServer {
+public:
+    explicit DroppingServer(int delayMs) : delayMs_(delayMs) {
+        listener_ = socket(AF_UNIX, SOCK_STREAM, 0);
+        for (int number = 40000 + getpid() % 20000; number < 62000 && display_.empty(); number += 97) {
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            const std::string name = "/tmp/.X11-unix/X" + std::to_string(number);
+            std::copy(name.begin(), name.end(), address.sun_path + 1); // abstract: sun_path[0] stays 0
+            if (bind(listener_, reinterpret_cast<sockaddr*>(&address),
+                     static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size())) == 0)
+                display_ = ":" + std::to_string(number);
+        }
+        listen(listener_, 8);
+        thread_ = std::thread([this] {
+            for (;;) {
+                const int client = accept(listener_, nullptr, nullptr);
+                if (client < 0)
+                    return;
+                ++clients;
+                char setup[64];
+                (void)!read(client, setup, sizeof setup);
+                std::this_thread::sleep_for(std::chrono::milliseconds(delayMs_));
+                close(client);
+            }
+        });
+    }
+    ~DroppingServer() {
+        shutdown(listener_, SHUT_RDWR);
+        thread_.join();
+        close(listener_);
+    }
+    const std::string& Display() const { return display_; }
+
+    std::atomic<int> clients{0};
+
+private:
+    int delayMs_;
+    int listener_ = -1;
+    std::string display_;
+    std::thread thread_;
+};
+
+TEST(X11Connect, ADroppedConnectionIsTriedAgainOnlyWhenItFailedAtOnce) {
+    struct Case {
+        int delayMs;
+        bool triedAgain;
+    };
+    const std::string previous = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    for (const Case& c : {Case{0, true}, Case{600, false}}) {
+        SCOPED_TRACE(c.delayMs);
+        DroppingServer server(c.delayMs);
+        ASSERT_FALSE(server.Display().empty()) << "no free display number";
+        setenv("DISPLAY", server.Display().c_str(), 1);
+        EXPECT_EQ(platform::x11::Connect(nullptr), nullptr);
+        EXPECT_EQ(server.clients > 1, c.triedAgain) << server.clients << " connections";
+    }
+    setenv("DISPLAY", previous.c_str(), 1);
 }
 
 // A display that goes away in the middle of a paint (a message box or the text-entry box drawing): the
