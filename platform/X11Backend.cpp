@@ -531,19 +531,24 @@ void X11Backend::ApplyCursor() {
 void X11Backend::PumpSession(Session& session) {
     if (!session.Alive())
         return;
+    // A handler may have detached the session.
+    const auto detached = [&] {
+        return std::none_of(sessions.begin(), sessions.end(),
+                            [&](const auto& s) { return s.get() == &session; });
+    };
     // Events that arrived while the clipboard's answer was awaited come first.
     while (!session.deferred.empty()) {
         xcb_generic_event_t* event = session.deferred.front();
         session.deferred.pop_front();
         HandleEvent(session, event);
         free(event);
+        if (detached())
+            return;
     }
     while (xcb_generic_event_t* event = xcb_poll_for_event(session.connection)) {
         HandleEvent(session, event);
         free(event);
-        // A handler may have detached the session.
-        if (std::none_of(sessions.begin(), sessions.end(),
-                         [&](const auto& s) { return s.get() == &session; }))
+        if (detached())
             return;
     }
 }

@@ -181,6 +181,44 @@ TEST_F(X11BackendTest, GreyedItemsCannotBeChosenAndSubmenusOpenBesideTheirItem) 
     EXPECT_EQ(platform::x11::ErrorCount(), 0u);
 }
 
+// A window whose first press reads the clipboard (events that come meanwhile wait for the next pump) and
+// whose second press closes the editor and detaches, as a host may do from a plug-in's call.
+struct DetachingOnSecondPress {
+    static inline int presses = 0;
+    static inline WindowHandle host = nullptr;
+    static intptr_t Procedure(WindowHandle window, unsigned message, uintptr_t first, intptr_t second) {
+        if (message == platform::MsgLeftButtonDown && ++presses == 1)
+            platform::ClipboardHasText();
+        else if (message == platform::MsgLeftButtonDown)
+            platform::x11::DetachHostWindow(host);
+        return platform::DefaultWindowProcedure(window, message, first, second);
+    }
+};
+
+TEST_F(X11BackendTest, AHandlerMayDetachWhileEventsFromTheClipboardWaitAreStillQueued) {
+    platform::PollRunLoop loop;
+    DetachingOnSecondPress::presses = 0;
+    DetachingOnSecondPress::host = platform::x11::AttachHostWindow(parent, loop);
+    ASSERT_NE(DetachingOnSecondPress::host, nullptr);
+    platform::RegisterWindowClass({"DetachingOnSecondPress", 0, DetachingOnSecondPress::Procedure, nullptr,
+                                   platform::CursorShape::Arrow});
+    const WindowHandle child = platform::CreateChildWindow(
+        "DetachingOnSecondPress", "", platform::StyleChild | platform::StyleVisible, 0, 0, 300, 200,
+        DetachingOnSecondPress::host, nullptr, nullptr);
+    ASSERT_NE(child, nullptr);
+    const xcb_window_t shown = platform::x11::NativeWindow(child);
+    loop.RunFor(20);
+    // Both clicks are queued before the loop reads the first.
+    display.MoveTo(shown, 100, 100);
+    display.Click(shown, 100, 100);
+    display.Click(shown, 100, 100);
+    EXPECT_TRUE(loop.RunUntil([] { return DetachingOnSecondPress::presses == 2; }, 2000));
+    EXPECT_FALSE(platform::IsWindow(DetachingOnSecondPress::host));
+    EXPECT_EQ(loop.TaskCount(), 0u);
+    EXPECT_TRUE(display.Children(parent).empty());
+    platform::UnregisterWindowClass("DetachingOnSecondPress", nullptr);
+}
+
 TEST_F(X11BackendTest, AMenuIsNotShownWhileAnotherClientHoldsThePointer) {
     platform::PollRunLoop loop;
     const WindowHandle host = platform::x11::AttachHostWindow(parent, loop);
