@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -101,12 +103,24 @@ TEST_F(X11BackendTest, AttachingFailsCleanlyWithoutAWindowADisplayOrALoop) {
     EXPECT_TRUE(display.Children(parent).empty());
 }
 
-TEST_F(X11BackendTest, AnAddressReachesXdgOpenAsOneArgumentWithoutAShell) {
+TEST_F(X11BackendTest, AnAddressReachesXdgOpenAsOneArgumentWithoutAShellAndStartsItClean) {
     platform::testing::TempFolder folder;
     const std::string record = folder.File("arguments");
     const std::string script = folder.File("xdg-open");
-    std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"" << record << ".tmp\"\nmv \""
-                          << record << ".tmp\" \"" << record << "\"\n";
+    // It also writes whether it got a file of ours (one left open across exec) and its blocked signals.
+    const int inherited = open("/dev/null", O_RDONLY);
+    ASSERT_GE(inherited, 3);
+    sigset_t usr1;
+    sigemptyset(&usr1);
+    sigaddset(&usr1, SIGUSR1);
+    sigset_t before;
+    pthread_sigmask(SIG_BLOCK, &usr1, &before);
+    std::ofstream(script)
+        << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"" << record << ".tmp\"\n"
+        << "if [ -e /proc/$$/fd/" << inherited << " ]; then echo inherited; fi >> \"" << record
+        << ".tmp\"\nwhile read -r k v; do if [ \"$k\" = SigBlk: ]; then echo \"$k $v\"; fi; done"
+        << " < /proc/$$/status >> \"" << record << ".tmp\"\nmv \"" << record << ".tmp\" \"" << record
+        << "\"\n";
     chmod(script.c_str(), 0755);
     const std::string path = std::getenv("PATH");
     setenv("PATH", (folder.path.string() + ":" + path).c_str(), 1);
@@ -121,9 +135,11 @@ TEST_F(X11BackendTest, AnAddressReachesXdgOpenAsOneArgumentWithoutAShell) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::ifstream in(record);
     const std::string received((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(received, "1\n" + address + "\n");
+    EXPECT_EQ(received, "1\n" + address + "\nSigBlk: 0000000000000000\n");
     platform::x11::DetachHostWindow(host);
     setenv("PATH", path.c_str(), 1);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    close(inherited);
 }
 
 TEST_F(X11BackendTest, GreyedItemsCannotBeChosenAndSubmenusOpenBesideTheirItem) {
