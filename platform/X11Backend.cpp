@@ -37,6 +37,8 @@ constexpr unsigned kTaskPeriodMs = 8;
 // Where the pointer is said to be once it left every window of ours.
 constexpr Point kNowhere{-32000, -32000};
 constexpr int kWheelNotch = 120;
+constexpr double kTooltipTextSize = 13.0;
+constexpr int kTooltipHeight = 22;
 
 // Pointer and paint events for every window; keys and focus only for text-entry boxes, which alone take the
 // keyboard: elsewhere keys go on to the host's windows, so that its shortcuts keep working over the editor.
@@ -184,6 +186,8 @@ private:
     void UpdateFocus(Session& session);
     void DrawEditBox(Session& session, Window* box, bool force);
     void UpdateTooltip(Session& session);
+    int TooltipWidth(const std::string& text);
+    void DrawTooltip(Session& session);
     void ApplyCursor();
     xcb_cursor_t CursorFor(Session& session);
     void EndModal(Session& session);
@@ -581,6 +585,9 @@ void X11Backend::HandleEvent(Session& session, const xcb_generic_event_t* event)
         break;
     case XCB_EXPOSE: {
         const auto* expose = reinterpret_cast<const xcb_expose_event_t*>(event);
+        // The tooltip is ours alone: drawn again whole once the last exposed part of it is known.
+        if (expose->window == session.tooltip && session.tooltip && expose->count == 0)
+            DrawTooltip(session);
         if (Window* window = session.CoreOf(expose->window)) {
             if (IsEditBox(window)) {
                 session.editViews[window].drawn = false;
@@ -841,24 +848,31 @@ void X11Backend::UpdateTooltip(Session& session) {
     }
     if (text.empty())
         return;
-    constexpr double kSize = 13.0;
-    const int width = static_cast<int>(std::ceil(Font().TextWidth(text, kSize))) + 12;
-    constexpr int kHeight = 22;
     const Point at{session.pointerRoot.x + 12, session.pointerRoot.y + 20};
-    session.tooltip = session.CreateOwnWindow(Rect{at.x, at.y, at.x + width, at.y + kHeight}, true,
-                                              XCB_EVENT_MASK_EXPOSURE);
+    session.tooltip = session.CreateOwnWindow(
+        Rect{at.x, at.y, at.x + TooltipWidth(text), at.y + kTooltipHeight}, true, XCB_EVENT_MASK_EXPOSURE);
     session.SetWindowType(session.tooltip, session.atoms.typeTooltip);
     xcb_map_window(session.connection, session.tooltip);
-    Canvas canvas(width, kHeight);
+    DrawTooltip(session);
+}
+
+int X11Backend::TooltipWidth(const std::string& text) {
+    return static_cast<int>(std::ceil(Font().TextWidth(text, kTooltipTextSize))) + 12;
+}
+
+void X11Backend::DrawTooltip(Session& session) {
+    const std::string& text = session.tooltipText;
+    const int width = TooltipWidth(text);
+    Canvas canvas(width, kTooltipHeight);
     cairo_t* cairo = canvas.Cairo();
     SetColour(cairo, 0xFFFFE1);
     cairo_paint(cairo);
     SetColour(cairo, 0x767676);
     cairo_set_line_width(cairo, 1);
-    cairo_rectangle(cairo, 0.5, 0.5, width - 1, kHeight - 1);
+    cairo_rectangle(cairo, 0.5, 0.5, width - 1, kTooltipHeight - 1);
     cairo_stroke(cairo);
     SetColour(cairo, 0x000000);
-    Font().Use(cairo, kSize);
+    Font().Use(cairo, kTooltipTextSize);
     cairo_move_to(cairo, 6, 15);
     cairo_show_text(cairo, text.c_str());
     canvas.Show(session.connection, session.tooltip, session.gc, session.screen->root_depth);

@@ -465,6 +465,21 @@ TEST_F(EditorX11Test, HoverShowsTheToolTipAndLeavingHidesIt) {
     EXPECT_TRUE(Until([&] { return display.PopupWindows().empty(); }));
 }
 
+TEST_F(EditorX11Test, ACoveredToolTipIsDrawnAgain) {
+    constexpr uint32_t kTooltipBackground = 0xFFFFE1;
+    display.MoveTo(first.Window(), 60, 100);
+    display.MoveTo(first.Window(), 62, 102);
+    ASSERT_TRUE(Until([&] { return display.PopupWindows().size() == 1; })) << "no tooltip";
+    const xcb_window_t tip = display.PopupWindows()[0];
+    ASSERT_TRUE(Until([&] { return display.Pixel(tip, 3, 3) == kTooltipBackground; }));
+    // Another client's window over the tooltip goes away: the server discards those pixels.
+    const X11TestHost::Geometry placed = display.GeometryOf(tip);
+    const xcb_window_t cover = display.CreateWindow(placed.x - 5, placed.y - 5, 100, 40);
+    display.DestroyWindow(cover);
+    EXPECT_TRUE(Until([&] { return display.Pixel(tip, 3, 3) == kTooltipBackground; }))
+        << std::hex << display.Pixel(tip, 3, 3);
+}
+
 TEST_F(EditorX11Test, ResizeSizesTheEditorsWindowAndTheParentOnlyWhereTheHostExpectsIt) {
     struct Case {
         ApiKind api;
