@@ -23,6 +23,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -552,8 +553,15 @@ TEST_F(EditorX11Test, MessageBoxAnswersTheButtonClickedOrCancelsOnEscape) {
     }
 }
 
+// Open files of the process: a display connection left open shows here (the heap check does not see it).
+size_t OpenFiles() {
+    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                             std::filesystem::directory_iterator()));
+}
+
 TEST_F(EditorX11Test, TwentyOpenCloseCyclesOfTwoEditorsLeaveNothingBehind) {
     first.Close(display);
+    const size_t openFiles = OpenFiles();
     for (int cycle = 0; cycle < 20; ++cycle) {
         SCOPED_TRACE(cycle);
         Open(first, ApiKind::Vst3, 20);
@@ -573,6 +581,7 @@ TEST_F(EditorX11Test, TwentyOpenCloseCyclesOfTwoEditorsLeaveNothingBehind) {
         first.Close(display);
         second.Close(display);
         EXPECT_EQ(loop.TaskCount(), 0u);
+        EXPECT_EQ(OpenFiles(), openFiles);
     }
     EXPECT_EQ(platform::x11::ErrorCount(), 0u);
     Open(first, ApiKind::Vst2);
