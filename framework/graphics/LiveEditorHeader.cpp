@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <limits>
+#include <string>
 
 namespace {
 constexpr int32_t kGUIResizeControls = 3;
@@ -240,13 +241,21 @@ bool LiveEditor::WriteHeaderFile(const std::string& text) {
     if (exists && text == lastWrittenText_) {
         return true;
     }
-    // Only a file this editor generated may be replaced.
+    // Only a file this editor generated may be replaced. Its first line is read no further than the head's
+    // length, so a foreign file without line breaks is never read whole.
     if (exists) {
         std::ifstream existing(kHeaderFileName, std::ios::binary);
-        std::string first;
-        if (!existing.is_open() || !std::getline(existing, first)) {
+        const std::size_t headLength = std::char_traits<char>::length(kHeaderFirstLine);
+        std::string first(headLength + 2, '\0');
+        if (!existing.is_open()) {
             return false;
         }
+        existing.read(first.data(), static_cast<std::streamsize>(first.size()));
+        if (existing.bad()) {
+            return false;
+        }
+        first.resize(static_cast<std::size_t>(existing.gcount()));
+        first.resize(std::min(first.find('\n'), first.size()));
         StripCarriageReturns(first);
         if (first != kHeaderFirstLine) {
             return false;
