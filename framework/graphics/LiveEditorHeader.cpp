@@ -241,23 +241,24 @@ bool LiveEditor::WriteHeaderFile(const std::string& text) {
     if (exists && text == lastWrittenText_) {
         return true;
     }
-    // Only a file this editor generated may be replaced. Its first line is read no further than the head's
-    // length, so a foreign file without line breaks is never read whole.
+    // Only a file this editor generated may be replaced. Its first line (carriage returns dropped) is read
+    // only as far as it can still be the head, and no further than the reading cap, so a foreign file without
+    // line breaks is never read whole.
     if (exists) {
         std::ifstream existing(kHeaderFileName, std::ios::binary);
-        const std::size_t headLength = std::char_traits<char>::length(kHeaderFirstLine);
-        std::string first(headLength + 2, '\0');
         if (!existing.is_open()) {
             return false;
         }
-        existing.read(first.data(), static_cast<std::streamsize>(first.size()));
-        if (existing.bad()) {
-            return false;
+        const std::size_t headLength = std::char_traits<char>::length(kHeaderFirstLine);
+        std::string first;
+        char c = 0;
+        for (std::size_t raw = 0;
+             raw < kMaxHeaderFileBytes && first.size() <= headLength && existing.get(c) && c != '\n'; ++raw) {
+            if (c != '\r') {
+                first += c;
+            }
         }
-        first.resize(static_cast<std::size_t>(existing.gcount()));
-        first.resize(std::min(first.find('\n'), first.size()));
-        StripCarriageReturns(first);
-        if (first != kHeaderFirstLine) {
+        if (existing.bad() || first != kHeaderFirstLine) {
             return false;
         }
     }
