@@ -89,6 +89,8 @@ TEST(SharedReading, HistoriesStayReadableWhileTheAudioThreadWritesAndResets) {
 }
 
 // Reads a view through Copy in chunks that straddle segment boundaries; false on a value no writer stores.
+// Each column is checked on its own: a view from before a shrink may see a reused segment rewritten between
+// the copy of one column and the next, so a slot's columns need not come from the same write.
 bool CopyWholeHistory(const SlotHistory& history) {
     const SlotHistory::View view = history.Read();
     float momentary[4099];
