@@ -99,8 +99,6 @@ bool CopyWholeHistory(const SlotHistory& history) {
         const int64_t count = std::min<int64_t>(4099, view.Size() - first);
         view.Momentary().Copy(first, count, momentary);
         view.SlotStates().Copy(first, count, states);
-        // The two columns are copied one after the other, so the writer may fill a slot in between: each
-        // column's value must be one that some writer stored, not necessarily the pair of one moment.
         for (int64_t i = 0; i < count; ++i) {
             const bool momentaryStored = momentary[i] == -100 || (momentary[i] >= -90 && momentary[i] <= -10);
             const bool stateStored = states[i] == SlotEmpty || states[i] == SlotValid;
