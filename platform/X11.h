@@ -38,7 +38,7 @@ unsigned ErrorCount();
 
 // A connection to the display of $DISPLAY (and its screen number), or null. A server may drop a fresh
 // connection right after accepting it when connections come and go quickly (Xvfb does): that is tried again
-// a few times, 20 ms apart.
+// a few times, 20 ms apart, within the first 250 ms.
 xcb_connection_t* Connect(int* screenNumber);
 
 } // namespace platform::x11

@@ -12,6 +12,7 @@
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -36,6 +37,8 @@ constexpr unsigned kTaskPeriodMs = 8;
 // Where the pointer is said to be once it left every window of ours.
 constexpr Point kNowhere{-32000, -32000};
 constexpr int kWheelNotch = 120;
+constexpr double kTooltipTextSize = 13.0;
+constexpr int kTooltipHeight = 22;
 
 // Pointer and paint events for every window; keys and focus only for text-entry boxes, which alone take the
 // keyboard: elsewhere keys go on to the host's windows, so that its shortcuts keep working over the editor.
@@ -183,6 +186,8 @@ private:
     void UpdateFocus(Session& session);
     void DrawEditBox(Session& session, Window* box, bool force);
     void UpdateTooltip(Session& session);
+    int TooltipWidth(const std::string& text);
+    void DrawTooltip(Session& session);
     void ApplyCursor();
     xcb_cursor_t CursorFor(Session& session);
     void EndModal(Session& session);
@@ -531,19 +536,24 @@ void X11Backend::ApplyCursor() {
 void X11Backend::PumpSession(Session& session) {
     if (!session.Alive())
         return;
+    // A handler may have detached the session.
+    const auto detached = [&] {
+        return std::none_of(sessions.begin(), sessions.end(),
+                            [&](const auto& s) { return s.get() == &session; });
+    };
     // Events that arrived while the clipboard's answer was awaited come first.
     while (!session.deferred.empty()) {
         xcb_generic_event_t* event = session.deferred.front();
         session.deferred.pop_front();
         HandleEvent(session, event);
         free(event);
+        if (detached())
+            return;
     }
     while (xcb_generic_event_t* event = xcb_poll_for_event(session.connection)) {
         HandleEvent(session, event);
         free(event);
-        // A handler may have detached the session.
-        if (std::none_of(sessions.begin(), sessions.end(),
-                         [&](const auto& s) { return s.get() == &session; }))
+        if (detached())
             return;
     }
 }
@@ -575,6 +585,9 @@ void X11Backend::HandleEvent(Session& session, const xcb_generic_event_t* event)
         break;
     case XCB_EXPOSE: {
         const auto* expose = reinterpret_cast<const xcb_expose_event_t*>(event);
+        // The tooltip is ours alone: drawn again whole once the last exposed part of it is known.
+        if (expose->window == session.tooltip && session.tooltip && expose->count == 0)
+            DrawTooltip(session);
         if (Window* window = session.CoreOf(expose->window)) {
             if (IsEditBox(window)) {
                 session.editViews[window].drawn = false;
@@ -835,24 +848,31 @@ void X11Backend::UpdateTooltip(Session& session) {
     }
     if (text.empty())
         return;
-    constexpr double kSize = 13.0;
-    const int width = static_cast<int>(std::ceil(Font().TextWidth(text, kSize))) + 12;
-    constexpr int kHeight = 22;
     const Point at{session.pointerRoot.x + 12, session.pointerRoot.y + 20};
-    session.tooltip = session.CreateOwnWindow(Rect{at.x, at.y, at.x + width, at.y + kHeight}, true,
-                                              XCB_EVENT_MASK_EXPOSURE);
+    session.tooltip = session.CreateOwnWindow(
+        Rect{at.x, at.y, at.x + TooltipWidth(text), at.y + kTooltipHeight}, true, XCB_EVENT_MASK_EXPOSURE);
     session.SetWindowType(session.tooltip, session.atoms.typeTooltip);
     xcb_map_window(session.connection, session.tooltip);
-    Canvas canvas(width, kHeight);
+    DrawTooltip(session);
+}
+
+int X11Backend::TooltipWidth(const std::string& text) {
+    return static_cast<int>(std::ceil(Font().TextWidth(text, kTooltipTextSize))) + 12;
+}
+
+void X11Backend::DrawTooltip(Session& session) {
+    const std::string& text = session.tooltipText;
+    const int width = TooltipWidth(text);
+    Canvas canvas(width, kTooltipHeight);
     cairo_t* cairo = canvas.Cairo();
     SetColour(cairo, 0xFFFFE1);
     cairo_paint(cairo);
     SetColour(cairo, 0x767676);
     cairo_set_line_width(cairo, 1);
-    cairo_rectangle(cairo, 0.5, 0.5, width - 1, kHeight - 1);
+    cairo_rectangle(cairo, 0.5, 0.5, width - 1, kTooltipHeight - 1);
     cairo_stroke(cairo);
     SetColour(cairo, 0x000000);
-    Font().Use(cairo, kSize);
+    Font().Use(cairo, kTooltipTextSize);
     cairo_move_to(cairo, 6, 15);
     cairo_show_text(cairo, text.c_str());
     canvas.Show(session.connection, session.tooltip, session.gc, session.screen->root_depth);
@@ -952,8 +972,22 @@ int X11Backend::ShellOpen(const std::string&, const std::string& address) {
     std::string program = "xdg-open";
     std::string argument = address;
     char* arguments[] = {program.data(), argument.data(), nullptr};
+    // The browser it starts may outlive the host: it gets none of the host's open files (sockets and ports
+    // included) and no signals blocked by the host's GUI thread.
+    posix_spawn_file_actions_t files;
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addclosefrom_np(&files, 3);
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
     pid_t child = 0;
-    if (posix_spawnp(&child, "xdg-open", nullptr, nullptr, arguments, environ) != 0)
+    const int failed = posix_spawnp(&child, "xdg-open", &files, &attributes, arguments, environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&files);
+    if (failed != 0)
         return 2; // file not found
     children.push_back(child);
     return 42;
@@ -967,6 +1001,10 @@ void X11Backend::ReapChildren(bool wait) {
 
 xcb_connection_t* Connect(int* screenNumber) {
     constexpr int kAttempts = 5;
+    // A server drops a fresh connection at once; an attempt that took long to fail (a network display out of
+    // reach) is not made again, or the host's GUI thread would wait that long five times.
+    constexpr auto kRetryWithin = std::chrono::milliseconds(250);
+    const auto start = std::chrono::steady_clock::now();
     for (int attempt = 1;; ++attempt) {
         xcb_connection_t* connection = xcb_connect(nullptr, screenNumber);
         const int error = xcb_connection_has_error(connection);
@@ -974,7 +1012,8 @@ xcb_connection_t* Connect(int* screenNumber) {
             return connection;
         xcb_disconnect(connection);
         // Only a dropped stream is worth another try; no display or a refused setup is final.
-        if (error != XCB_CONN_ERROR || attempt == kAttempts)
+        if (error != XCB_CONN_ERROR || attempt == kAttempts ||
+            std::chrono::steady_clock::now() - start > kRetryWithin)
             return nullptr;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }

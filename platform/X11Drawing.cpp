@@ -41,10 +41,13 @@ void PutPixels(xcb_connection_t* connection, xcb_drawable_t drawable, xcb_gconte
     const int width = area.Width();
     if (width <= 0 || area.Height() <= 0)
         return;
-    // The request length counts 4-byte units; leave room for the request's header.
-    const uint64_t maxBytes = static_cast<uint64_t>(xcb_get_maximum_request_length(connection)) * 4 - 64;
-    const int rowsPerRequest =
-        static_cast<int>(std::max<uint64_t>(1, maxBytes / (static_cast<uint64_t>(width) * 4)));
+    // The request length counts 4-byte units; leave room for the request's header. A broken connection
+    // answers 0: nothing can be sent then.
+    const uint64_t maxUnits = xcb_get_maximum_request_length(connection);
+    if (maxUnits * 4 <= 64)
+        return;
+    const uint64_t rowsFitting = (maxUnits * 4 - 64) / (static_cast<uint64_t>(width) * 4);
+    const int rowsPerRequest = static_cast<int>(std::clamp<uint64_t>(rowsFitting, 1, area.Height()));
     std::vector<uint32_t> rows;
     for (int top = area.top; top < area.bottom; top += rowsPerRequest) {
         const int count = std::min(rowsPerRequest, area.bottom - top);

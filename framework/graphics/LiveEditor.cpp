@@ -369,10 +369,13 @@ void LiveEditor::Run(IEffectBase* plug, IGraphics* editor) {
     }
 
     // 20. The context menu opens once per right press: the platform's modal menu takes the release for
-    // itself, so the editor's copy of the button is released here.
+    // itself, so the editor's copy of the button is released here, and the press picks nothing any more
+    // (otherwise the next press anywhere would take the right-clicked control).
     if (state.mouse.R) {
         state.mouse.R = false;
         lastRight_ = false;
+        state.hitIndex = -1;
+        previousHit_ = -1;
         ShowContextMenu(plug, editor, x, y, state.rectMode, scale);
     }
 

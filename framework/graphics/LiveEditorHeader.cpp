@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <limits>
+#include <string>
 
 namespace {
 constexpr int32_t kGUIResizeControls = 3;
@@ -240,15 +241,24 @@ bool LiveEditor::WriteHeaderFile(const std::string& text) {
     if (exists && text == lastWrittenText_) {
         return true;
     }
-    // Only a file this editor generated may be replaced.
+    // Only a file this editor generated may be replaced. Its first line (carriage returns dropped) is read
+    // only as far as it can still be the head, and no further than the reading cap, so a foreign file without
+    // line breaks is never read whole.
     if (exists) {
         std::ifstream existing(kHeaderFileName, std::ios::binary);
-        std::string first;
-        if (!existing.is_open() || !std::getline(existing, first)) {
+        if (!existing.is_open()) {
             return false;
         }
-        StripCarriageReturns(first);
-        if (first != kHeaderFirstLine) {
+        const std::size_t headLength = std::char_traits<char>::length(kHeaderFirstLine);
+        std::string first;
+        char c = 0;
+        for (std::size_t raw = 0;
+             raw < kMaxHeaderFileBytes && first.size() <= headLength && existing.get(c) && c != '\n'; ++raw) {
+            if (c != '\r') {
+                first += c;
+            }
+        }
+        if (existing.bad() || first != kHeaderFirstLine) {
             return false;
         }
     }

@@ -140,9 +140,12 @@ bool LoggerDisplayControl::Draw(IGraphics* graphics) {
     SetSourceColour(context, backgroundColour);
     cairo_rectangle(context, L, T, W, B - T);
     cairo_fill(context);
+    // The changes just taken are gone from the history: they reach the shared reduction even when this strip
+    // has no width to draw in, or the graph would keep stale values.
+    if (H > 0)
+        reduction.Update(*view, changes);
     if (H <= 0 || W <= 0)
         return true;
-    reduction.Update(*view, changes);
 
     // The whole history, reduced to one point per pixel.
     const auto points = static_cast<int32_t>(W);

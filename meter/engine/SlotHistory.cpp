@@ -49,6 +49,9 @@ SlotValues SlotHistory::At(int64_t index) const {
 }
 
 void SlotHistory::Write(int64_t index, const SlotValues& values) {
+    // There is no slot before the first: a negative index would land before the directory's first entry.
+    if (index < 0)
+        return;
     const int64_t size = Size();
     const int64_t at = index + directory_->offset;
     if (index >= size)

@@ -108,7 +108,8 @@ public:
     // Writer side.
     int64_t Size() const { return size_.load(std::memory_order_relaxed); }
     SlotValues At(int64_t index) const;
-    // Overwrites the slot below the length; at or beyond it, first appends gap slots up to the index.
+    // Overwrites the slot below the length; at or beyond it, first appends gap slots up to the index. A
+    // negative index writes nothing.
     void Write(int64_t index, const SlotValues& values);
     // Inserts `count` gap slots at the front (nothing when count is not positive).
     void Prepend(int64_t count);

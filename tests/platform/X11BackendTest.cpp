@@ -10,12 +10,19 @@
 #include "platform/Shell.h"
 #include "platform/Window.h"
 #include "platform/X11.h"
+#include "platform/X11Drawing.h"
 #include "platform/X11Keyboard.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -96,12 +103,24 @@ TEST_F(X11BackendTest, AttachingFailsCleanlyWithoutAWindowADisplayOrALoop) {
     EXPECT_TRUE(display.Children(parent).empty());
 }
 
-TEST_F(X11BackendTest, AnAddressReachesXdgOpenAsOneArgumentWithoutAShell) {
+TEST_F(X11BackendTest, AnAddressReachesXdgOpenAsOneArgumentWithoutAShellAndStartsItClean) {
     platform::testing::TempFolder folder;
     const std::string record = folder.File("arguments");
     const std::string script = folder.File("xdg-open");
-    std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"" << record << ".tmp\"\nmv \""
-                          << record << ".tmp\" \"" << record << "\"\n";
+    // It also writes whether it got a file of ours (one left open across exec) and its blocked signals.
+    const int inherited = open("/dev/null", O_RDONLY);
+    ASSERT_GE(inherited, 3);
+    sigset_t usr1;
+    sigemptyset(&usr1);
+    sigaddset(&usr1, SIGUSR1);
+    sigset_t before;
+    pthread_sigmask(SIG_BLOCK, &usr1, &before);
+    std::ofstream(script)
+        << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"" << record << ".tmp\"\n"
+        << "if [ -e /proc/$$/fd/" << inherited << " ]; then echo inherited; fi >> \"" << record
+        << ".tmp\"\nwhile read -r k v; do if [ \"$k\" = SigBlk: ]; then echo \"$k $v\"; fi; done"
+        << " < /proc/$$/status >> \"" << record << ".tmp\"\nmv \"" << record << ".tmp\" \"" << record
+        << "\"\n";
     chmod(script.c_str(), 0755);
     const std::string path = std::getenv("PATH");
     setenv("PATH", (folder.path.string() + ":" + path).c_str(), 1);
@@ -116,9 +135,11 @@ TEST_F(X11BackendTest, AnAddressReachesXdgOpenAsOneArgumentWithoutAShell) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::ifstream in(record);
     const std::string received((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(received, "1\n" + address + "\n");
+    EXPECT_EQ(received, "1\n" + address + "\nSigBlk: 0000000000000000\n");
     platform::x11::DetachHostWindow(host);
     setenv("PATH", path.c_str(), 1);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    close(inherited);
 }
 
 TEST_F(X11BackendTest, GreyedItemsCannotBeChosenAndSubmenusOpenBesideTheirItem) {
@@ -176,6 +197,44 @@ TEST_F(X11BackendTest, GreyedItemsCannotBeChosenAndSubmenusOpenBesideTheirItem) 
     EXPECT_EQ(platform::x11::ErrorCount(), 0u);
 }
 
+// A window whose first press reads the clipboard (events that come meanwhile wait for the next pump) and
+// whose second press closes the editor and detaches, as a host may do from a plug-in's call.
+struct DetachingOnSecondPress {
+    static inline int presses = 0;
+    static inline WindowHandle host = nullptr;
+    static intptr_t Procedure(WindowHandle window, unsigned message, uintptr_t first, intptr_t second) {
+        if (message == platform::MsgLeftButtonDown && ++presses == 1)
+            platform::ClipboardHasText();
+        else if (message == platform::MsgLeftButtonDown)
+            platform::x11::DetachHostWindow(host);
+        return platform::DefaultWindowProcedure(window, message, first, second);
+    }
+};
+
+TEST_F(X11BackendTest, AHandlerMayDetachWhileEventsFromTheClipboardWaitAreStillQueued) {
+    platform::PollRunLoop loop;
+    DetachingOnSecondPress::presses = 0;
+    DetachingOnSecondPress::host = platform::x11::AttachHostWindow(parent, loop);
+    ASSERT_NE(DetachingOnSecondPress::host, nullptr);
+    platform::RegisterWindowClass({"DetachingOnSecondPress", 0, DetachingOnSecondPress::Procedure, nullptr,
+                                   platform::CursorShape::Arrow});
+    const WindowHandle child = platform::CreateChildWindow(
+        "DetachingOnSecondPress", "", platform::StyleChild | platform::StyleVisible, 0, 0, 300, 200,
+        DetachingOnSecondPress::host, nullptr, nullptr);
+    ASSERT_NE(child, nullptr);
+    const xcb_window_t shown = platform::x11::NativeWindow(child);
+    loop.RunFor(20);
+    // Both clicks are queued before the loop reads the first.
+    display.MoveTo(shown, 100, 100);
+    display.Click(shown, 100, 100);
+    display.Click(shown, 100, 100);
+    EXPECT_TRUE(loop.RunUntil([] { return DetachingOnSecondPress::presses == 2; }, 2000));
+    EXPECT_FALSE(platform::IsWindow(DetachingOnSecondPress::host));
+    EXPECT_EQ(loop.TaskCount(), 0u);
+    EXPECT_TRUE(display.Children(parent).empty());
+    platform::UnregisterWindowClass("DetachingOnSecondPress", nullptr);
+}
+
 TEST_F(X11BackendTest, AMenuIsNotShownWhileAnotherClientHoldsThePointer) {
     platform::PollRunLoop loop;
     const WindowHandle host = platform::x11::AttachHostWindow(parent, loop);
@@ -200,6 +259,82 @@ TEST_F(X11BackendTest, AMenuIsNotShownWhileAnotherClientHoldsThePointer) {
     platform::DestroyMenu(menu);
     platform::x11::DetachHostWindow(host);
     EXPECT_EQ(platform::x11::ErrorCount(), 0u);
+}
+
+// A display server on an abstract socket of its own that reads each client's first bytes and, after a delay,
+// drops the connection, counting the clients.
+class DroppingServer {
+public:
+    explicit DroppingServer(int delayMs) : delayMs_(delayMs) {
+        listener_ = socket(AF_UNIX, SOCK_STREAM, 0);
+        for (int number = 40000 + getpid() % 20000; number < 62000 && display_.empty(); number += 97) {
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            const std::string name = "/tmp/.X11-unix/X" + std::to_string(number);
+            std::copy(name.begin(), name.end(), address.sun_path + 1); // abstract: sun_path[0] stays 0
+            if (bind(listener_, reinterpret_cast<sockaddr*>(&address),
+                     static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size())) == 0)
+                display_ = ":" + std::to_string(number);
+        }
+        listen(listener_, 8);
+        thread_ = std::thread([this] {
+            for (;;) {
+                const int client = accept(listener_, nullptr, nullptr);
+                if (client < 0)
+                    return;
+                ++clients;
+                char setup[64];
+                (void)!read(client, setup, sizeof setup);
+                std::this_thread::sleep_for(std::chrono::milliseconds(delayMs_));
+                close(client);
+            }
+        });
+    }
+    ~DroppingServer() {
+        shutdown(listener_, SHUT_RDWR);
+        thread_.join();
+        close(listener_);
+    }
+    const std::string& Display() const { return display_; }
+
+    std::atomic<int> clients{0};
+
+private:
+    int delayMs_;
+    int listener_ = -1;
+    std::string display_;
+    std::thread thread_;
+};
+
+TEST(X11Connect, ADroppedConnectionIsTriedAgainOnlyWhenItFailedAtOnce) {
+    struct Case {
+        int delayMs;
+        bool triedAgain;
+    };
+    const std::string previous = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    for (const Case& c : {Case{0, true}, Case{600, false}}) {
+        SCOPED_TRACE(c.delayMs);
+        DroppingServer server(c.delayMs);
+        ASSERT_FALSE(server.Display().empty()) << "no free display number";
+        setenv("DISPLAY", server.Display().c_str(), 1);
+        EXPECT_EQ(platform::x11::Connect(nullptr), nullptr);
+        EXPECT_EQ(server.clients > 1, c.triedAgain) << server.clients << " connections";
+    }
+    setenv("DISPLAY", previous.c_str(), 1);
+}
+
+// A display that goes away in the middle of a paint (a message box or the text-entry box drawing): the
+// connection answers a request size of 0, and the pixels are dropped instead of looping or throwing.
+TEST(X11Drawing, PixelsForABrokenConnectionAreDropped) {
+    xcb_connection_t* broken = xcb_connect_to_fd(-1, nullptr);
+    ASSERT_NE(xcb_connection_has_error(broken), 0);
+    for (const int width : {1, 16, 935}) {
+        SCOPED_TRACE(width);
+        const std::vector<uint32_t> pixels(static_cast<size_t>(width) * 20, 0x123456);
+        platform::x11::PutPixels(broken, 1, 1, 24, platform::Rect{0, 0, width, 20}, pixels.data(), width, 0,
+                                 0);
+    }
+    xcb_disconnect(broken);
 }
 
 TEST(X11Keyboard, KeySymbolsBecomeVirtualKeysAndCharacters) {

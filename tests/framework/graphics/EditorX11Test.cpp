@@ -23,6 +23,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -465,6 +466,21 @@ TEST_F(EditorX11Test, HoverShowsTheToolTipAndLeavingHidesIt) {
     EXPECT_TRUE(Until([&] { return display.PopupWindows().empty(); }));
 }
 
+TEST_F(EditorX11Test, ACoveredToolTipIsDrawnAgain) {
+    constexpr uint32_t kTooltipBackground = 0xFFFFE1;
+    display.MoveTo(first.Window(), 60, 100);
+    display.MoveTo(first.Window(), 62, 102);
+    ASSERT_TRUE(Until([&] { return display.PopupWindows().size() == 1; })) << "no tooltip";
+    const xcb_window_t tip = display.PopupWindows()[0];
+    ASSERT_TRUE(Until([&] { return display.Pixel(tip, 3, 3) == kTooltipBackground; }));
+    // Another client's window over the tooltip goes away: the server discards those pixels.
+    const X11TestHost::Geometry placed = display.GeometryOf(tip);
+    const xcb_window_t cover = display.CreateWindow(placed.x - 5, placed.y - 5, 100, 40);
+    display.DestroyWindow(cover);
+    EXPECT_TRUE(Until([&] { return display.Pixel(tip, 3, 3) == kTooltipBackground; }))
+        << std::hex << display.Pixel(tip, 3, 3);
+}
+
 TEST_F(EditorX11Test, ResizeSizesTheEditorsWindowAndTheParentOnlyWhereTheHostExpectsIt) {
     struct Case {
         ApiKind api;
@@ -537,8 +553,15 @@ TEST_F(EditorX11Test, MessageBoxAnswersTheButtonClickedOrCancelsOnEscape) {
     }
 }
 
+// Open files of the process: a display connection left open shows here (the heap check does not see it).
+size_t OpenFiles() {
+    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                             std::filesystem::directory_iterator()));
+}
+
 TEST_F(EditorX11Test, TwentyOpenCloseCyclesOfTwoEditorsLeaveNothingBehind) {
     first.Close(display);
+    const size_t openFiles = OpenFiles();
     for (int cycle = 0; cycle < 20; ++cycle) {
         SCOPED_TRACE(cycle);
         Open(first, ApiKind::Vst3, 20);
@@ -558,6 +581,7 @@ TEST_F(EditorX11Test, TwentyOpenCloseCyclesOfTwoEditorsLeaveNothingBehind) {
         first.Close(display);
         second.Close(display);
         EXPECT_EQ(loop.TaskCount(), 0u);
+        EXPECT_EQ(OpenFiles(), openFiles);
     }
     EXPECT_EQ(platform::x11::ErrorCount(), 0u);
     Open(first, ApiKind::Vst2);

@@ -225,6 +225,16 @@ TEST_F(LayoutHeader, AForeignOrUnreadableFileIsNeitherReadNorReplaced) {
     // No temporary file is left behind either.
     EXPECT_EQ(folder.Files(), (std::vector<std::string>{LiveEditor::kHeaderFileName}));
 
+    // A file without a line break that never ends: neither is read further than the cap or the head.
+    std::filesystem::remove(folder.Header());
+    std::filesystem::create_symlink("/dev/zero", folder.Header());
+    Build(true);
+    Pass();
+    EXPECT_EQ(live->HeaderSections(), (std::vector<std::string>{"", ""}));
+    Generate(1.0, 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.Header()));
+    EXPECT_EQ(folder.Files(), (std::vector<std::string>{LiveEditor::kHeaderFileName}));
+
     // A generated file is replaced through a temporary file that is renamed into place.
     std::filesystem::remove(folder.Header());
     folder.WriteHeader(generated);

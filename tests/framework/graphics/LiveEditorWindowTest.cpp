@@ -363,6 +363,28 @@ TEST_F(LiveEditorWindow, TheContextMenuOpensOncePerRightPressWithItsGreyedItems)
     EXPECT_EQ(Probe(3)->GetTargetRECT(), (IRECT{110, 310, 190, 340}));
 }
 
+TEST_F(LiveEditorWindow, AReleaseTakenByTheMenuLeavesNoControlPickedForTheNextPress) {
+    Build(false);
+    StartEditing();
+    // As the X11 menu does: it takes the pointer, and the right button comes up without reaching the editor.
+    headless::SetMenuResponder([this](const std::vector<MenuEntry>& entries, Point) {
+        menus.push_back(entries);
+        ReleaseCapture();
+        headless::MoveMouse(host, 1100, 700);
+        headless::ReleaseButton(KeyRightButton);
+        return -1;
+    });
+    Press(150, 125, KeyRightButton);
+    Pass();
+    ASSERT_EQ(menus.size(), 1u);
+
+    // The next press picks the control under it and drags it from where it was pressed.
+    Drag(350, 125, 370, 135);
+    EXPECT_EQ(Probe(1)->GetDrawRECT(), (IRECT{100, 100, 200, 150}));
+    EXPECT_EQ(Probe(2)->GetDrawRECT(), (IRECT{320, 110, 420, 160}));
+    EXPECT_EQ(menus.size(), 1u);
+}
+
 TEST_F(LiveEditorWindow, LayerOrderVisibilityAndResetsFromTheMenu) {
     Build(false);
     StartEditing();

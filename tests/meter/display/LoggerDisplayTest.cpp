@@ -357,8 +357,14 @@ TEST_F(HistoryGraph, DrawsNothingOfItsOwnWithoutHistoriesAndOnlyTheGridForAnEmpt
 }
 
 // A width or height of 0, a sample rate below 100 Hz and an empty history draw and update without
-// dividing by zero or looping.
+// dividing by zero or looping. The editor skips controls of no area, so the three are drawn directly too.
 TEST_F(HistoryGraph, DegenerateSizesAndRatesDoNotDivideByZero) {
+    auto drawEach = [this] {
+        DrawAll();
+        graph->Draw(editor);
+        overview->Draw(editor);
+        labels->Draw(editor);
+    };
     for (const IRECT rect : {IRECT{440, 85, 440, 455}, IRECT{440, 85, 915, 85}, IRECT{440, 85, 441, 86}}) {
         AttachGraph(rect);
         AttachOverview(rect);
@@ -370,15 +376,15 @@ TEST_F(HistoryGraph, DegenerateSizesAndRatesDoNotDivideByZero) {
         for (const int32_t mode : {1, 2, 3}) {
             SetMode(mode);
             Update(12345);
-            DrawAll();
+            drawEach();
             Update(12346);
-            DrawAll();
+            drawEach();
         }
         EXPECT_GE(graph->redrawPeriod.load(), 1);
     }
     history.Resize(0);
     Update();
-    DrawAll();
+    drawEach();
 }
 
 } // namespace

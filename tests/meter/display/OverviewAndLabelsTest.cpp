@@ -112,6 +112,24 @@ TEST_F(HistoryOverview, AHistoryOfOneSlotDrawsNoMarker) {
     EXPECT_FALSE(Ink(kOverviewRect).IsEmpty());
 }
 
+// The overview takes the history's rewritten range for the reduction it shares with the graph: a strip without
+// width still applies it, so the graph does not keep the slots' old values.
+TEST_F(HistoryOverview, AStripWithoutWidthStillPassesRewritesToTheGraph) {
+    AttachGraph();
+    AttachOverview(IRECT{kOverviewRect.L, kOverviewRect.T, kOverviewRect.L, kOverviewRect.B});
+    FillFlat(4000, SlotValues{-30.0f, -30.0f, -20.0f, 0, SlotValid});
+    Update();
+    DrawAll();
+    overview->Draw(editor);
+    history.Write(1000, SlotValues{-5.0f, -5.0f, -1.0f, 0, SlotValid});
+    overview->Draw(editor); // takes the rewrite
+    const SlotHistory::View view = history.Read();
+    graph->reduction.Update(view, graph->reduction.TakeChanges(history));
+    float peak = 0.0f;
+    graph->reduction.Resample(view, 0, view.Size(), 1, {nullptr, nullptr, &peak, nullptr, nullptr});
+    EXPECT_EQ(peak, -1.0f);
+}
+
 struct LabelCase {
     const char* what;
     int32_t mode;

@@ -412,6 +412,14 @@ TEST(SlotHistory, ReportsRewrittenRangesAndLayoutChanges) {
     const SlotHistory::RewrittenRange again = history.TakeRewritten();
     EXPECT_GT(again.first, again.last);
 
+    // A negative index is no slot: nothing is written, and the range is not widened to the packed maximum.
+    history.Write(-1, SlotValues{-5.0f, -5.0f, -5.0f, 0, SlotValid});
+    history.Write(-4097, SlotValues{-5.0f, -5.0f, -5.0f, 0, SlotValid});
+    EXPECT_EQ(history.Size(), 121);
+    const SlotHistory::RewrittenRange none = history.TakeRewritten();
+    EXPECT_GT(none.first, none.last);
+    EXPECT_EQ(history.At(0).momentary, SlotHistory::kGap.momentary);
+
     const uint64_t generation = history.LayoutGeneration();
     history.Resize(150); // growth keeps every slot in place
     EXPECT_EQ(history.LayoutGeneration(), generation);

@@ -89,6 +89,8 @@ TEST(SharedReading, HistoriesStayReadableWhileTheAudioThreadWritesAndResets) {
 }
 
 // Reads a view through Copy in chunks that straddle segment boundaries; false on a value no writer stores.
+// Each column is checked on its own: a view from before a shrink may see a reused segment rewritten between
+// the copy of one column and the next, so a slot's columns need not come from the same write.
 bool CopyWholeHistory(const SlotHistory& history) {
     const SlotHistory::View view = history.Read();
     float momentary[4099];
@@ -98,9 +100,9 @@ bool CopyWholeHistory(const SlotHistory& history) {
         view.Momentary().Copy(first, count, momentary);
         view.SlotStates().Copy(first, count, states);
         for (int64_t i = 0; i < count; ++i) {
-            const bool gap = momentary[i] == -100 && states[i] == SlotEmpty;
-            const bool written = momentary[i] >= -90 && momentary[i] <= -10 && states[i] == SlotValid;
-            if (!gap && !written)
+            const bool momentaryStored = momentary[i] == -100 || (momentary[i] >= -90 && momentary[i] <= -10);
+            const bool stateStored = states[i] == SlotEmpty || states[i] == SlotValid;
+            if (!momentaryStored || !stateStored)
                 return false;
         }
     }
