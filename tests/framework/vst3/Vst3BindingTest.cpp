@@ -224,8 +224,9 @@ TEST_F(Vst3Binding, HostRunLoopDrivesTheEditorsRedraw) {
     ASSERT_NE(EditorWindow(), nullptr);
     ASSERT_EQ(frame.timers.size(), 1u);
     ASSERT_EQ(frame.handlers.size(), 1u);
-    ASSERT_EQ(x.Children(parent), std::vector<xcb_window_t>{EditorX()});
     frame.Tick();
+    x.Sync();
+    ASSERT_EQ(x.Children(parent), std::vector<xcb_window_t>{EditorX()});
     EXPECT_EQ(Pixel(5, 5), kBackground);
     // Enable is on (a full bar); Gain sits at 0 dB, the middle of its range (a half bar).
     EXPECT_EQ(Pixel(40, 30), kBar);

@@ -1027,8 +1027,6 @@ TEST_F(Vst3Host, EditorViewOpensInTheHostWindowAndRunsFromItsRunLoop) {
     EXPECT_EQ(frame.timers.size(), 1u);
 
     // The editor is a child of the host's window and draws when the host's loop runs it.
-    std::vector<xcb_window_t> children = x.Children(window);
-    ASSERT_EQ(children.size(), 1u);
     for (int i = 0; i < 10; ++i) {
         frame.FireTimers();
         for (auto& [handler, fd] : std::vector<std::pair<EventHandler*, int>>(frame.fdHandlers))
@@ -1036,6 +1034,8 @@ TEST_F(Vst3Host, EditorViewOpensInTheHostWindowAndRunsFromItsRunLoop) {
         usleep(10000);
     }
     x.Sync();
+    std::vector<xcb_window_t> children = x.Children(window);
+    ASSERT_EQ(children.size(), 1u);
     EXPECT_EQ(x.GeometryOf(children[0]).width, 400);
     EXPECT_EQ(x.Pixel(children[0], 5, 5), 0x203040u);   // the stand-in's panel
     EXPECT_EQ(x.Pixel(children[0], 40, 30), 0xE0A020u); // its full "Enable" bar
@@ -1054,7 +1054,9 @@ TEST_F(Vst3Host, EditorViewOpensInTheHostWindowAndRunsFromItsRunLoop) {
     EXPECT_TRUE(frame.timers.empty());
     EXPECT_TRUE(frame.fdHandlers.empty());
     EXPECT_EQ(view->removed(), kFalse);
-    x.Sync();
+    // The server drops the editor's window with the plug-in's display connection, a moment later.
+    for (int i = 0; i < 100 && !x.Children(window).empty(); ++i)
+        usleep(10000);
     EXPECT_TRUE(x.Children(window).empty());
 
     // Reopened with the Size parameter at "Large": the editor asks the frame for the new size.
