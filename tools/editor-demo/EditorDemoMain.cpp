@@ -1,17 +1,17 @@
-// corvane-editor-demo: the editor in a window of its own on the X display, as a host would show it, with a
-// generated programme playing through the plug-in object in real time (an audio thread feeding the analyzer
-// in 10 ms blocks under the plug-in lock).
+// corvane-editor-demo: the meter's editor in a window of its own on the X display, as a host would show it, with
+// a generated programme playing through the meter in real time (an audio thread processing 10 ms blocks with
+// the transport running, as a host's audio thread does).
 //
 //   corvane-editor-demo [--seconds N] [--screenshot FILE.png]
 //
 // Runs until the window is closed, or for N seconds; with --screenshot it writes the window's pixels to the
 // PNG file before it ends. Exit 1: no display or no editor window; exit 64: a wrong command line.
 
-#include "DemoPlug.h"
-#include "MeterColumnEditor.h"
 #include "Programme.h"
 
-#include "framework/RecursiveLock.h"
+#include "framework/graphics/IEffectGUIResize.h"
+#include "framework/graphics/IGraphics.h"
+#include "meter/Corvane_Loudness_Meter.h"
 #include "platform/PollRunLoop.h"
 #include "platform/X11.h"
 
@@ -26,6 +26,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -145,43 +146,16 @@ private:
     bool closed_ = false;
 };
 
-// Plays the programme through the plug-in's analyzer in real time until stopped.
-void PlayProgramme(DemoPlug& plug, const std::atomic<bool>& stop) {
+// Plays the programme through the meter in real time until stopped.
+void PlayProgramme(Corvane_Loudness_Meter& meter, const std::atomic<bool>& stop) {
     Programme programme(kSampleRate);
-    double left[kBlockFrames];
-    double right[kBlockFrames];
-    const double* channels[] = {left, right};
-    LoudnessAnalyzer& analyzer = plug.analyzer;
-    {
-        RecursiveLockGuard guard(plug.PluginLock());
-        analyzer.SetProcessingConfiguration(kSampleRate, 2);
-        analyzer.configurationChannelCount = 2;
-        analyzer.channelConfiguration = Stereo;
-    }
-    double momentaryMax = -100.0;
-    double shortTermMax = -100.0;
+    std::vector<std::vector<double>> inputs(2, std::vector<double>(kBlockFrames));
+    std::vector<std::vector<double>> outputs(2, std::vector<double>(kBlockFrames));
     auto due = std::chrono::steady_clock::now();
     while (!stop) {
         for (int i = 0; i < kBlockFrames; ++i)
-            programme.Next(left[i], right[i]);
-        MeterReading reading{};
-        {
-            RecursiveLockGuard guard(plug.PluginLock());
-            for (int i = 0; i < kBlockFrames; ++i) {
-                analyzer.ProcessSample(channels, i);
-                ++analyzer.position;
-            }
-            momentaryMax = std::max(momentaryMax, analyzer.momentaryLoudness);
-            shortTermMax = std::max(shortTermMax, analyzer.shortTermLoudness);
-            reading = MeterReading{analyzer.momentaryLoudness,
-                                   analyzer.shortTermLoudness,
-                                   analyzer.integratedLoudness,
-                                   analyzer.loudnessRange,
-                                   momentaryMax,
-                                   shortTermMax,
-                                   analyzer.truePeak};
-        }
-        plug.view->Show(reading);
+            programme.Next(inputs[0][static_cast<size_t>(i)], inputs[1][static_cast<size_t>(i)]);
+        meter.Process(inputs, outputs, kBlockFrames);
         due += std::chrono::microseconds(static_cast<int64_t>(kBlockFrames * 1e6 / kSampleRate));
         std::this_thread::sleep_until(due);
     }
@@ -195,9 +169,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: corvane-editor-demo [--seconds N] [--screenshot FILE.png]\n");
         return 64;
     }
-    DemoPlug plug;
-    plug.view = std::make_unique<MeterColumnEditor>(&plug);
-    IGraphicsWin* editor = plug.view->Editor();
+    Corvane_Loudness_Meter meter;
+    meter.Prepare(kSampleRate, 2, kBlockFrames);
+    meter.transport.playing = true;
+    IGraphics* editor = meter.Editor();
 
     DemoHostWindow hostWindow;
     if (!hostWindow.Open(editor->Width(), editor->Height())) {
@@ -211,9 +186,11 @@ int main(int argc, char** argv) {
         platform::x11::DetachHostWindow(host);
         return 1;
     }
+    meter.OnEditorOpened();
+    meter.GUIResize()->OnEditorOpen();
 
     std::atomic<bool> stop{false};
-    std::thread audio(PlayProgramme, std::ref(plug), std::cref(stop));
+    std::thread audio(PlayProgramme, std::ref(meter), std::cref(stop));
     const auto end = std::chrono::steady_clock::now() +
                      std::chrono::milliseconds(static_cast<int64_t>(options.seconds * 1000));
     while (hostWindow.StillOpen() && (options.seconds == 0.0 || std::chrono::steady_clock::now() < end))
@@ -230,6 +207,7 @@ int main(int argc, char** argv) {
     stop = true;
     audio.join();
     editor->CloseWindow();
+    meter.OnEditorClosed();
     platform::x11::DetachHostWindow(host);
     return status;
 }
