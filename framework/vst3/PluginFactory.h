@@ -15,8 +15,9 @@ public:
     // maker code and the unique code ("kzqCwvmC").
     static constexpr vst3::Uid kClassId = vst3::MakeUid(0xF2AEE70D, 0x00DE4F4E, 0x6B7A7143, 0x77766D43);
     static constexpr const char* kVendor = "Corvane";
-    static constexpr const char* kUrl = "https://corvane.example";
-    static constexpr const char* kEmail = "support@corvane.example";
+    // No web or mail address is published for the maker yet: hosts show empty fields rather than made-up ones.
+    static constexpr const char* kUrl = "";
+    static constexpr const char* kEmail = "";
     static constexpr const char* kClassName = "Corvane Loudness Meter";
     static constexpr const char* kSubCategories = "Fx|Analyzer";
     static constexpr const char* kVersion = "1.0.3";
