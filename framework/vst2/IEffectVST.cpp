@@ -8,6 +8,7 @@
 #include "platform/Window.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -82,6 +83,9 @@ bool ParseDecimal(const char* text, double* value) {
     return true;
 }
 
+// The effect whose process callback the calling thread is inside, if any.
+thread_local const IEffectVST* processingEffect = nullptr;
+
 template <typename Callback> auto Guarded(Callback&& callback, decltype(callback()) fallback) {
     try {
         return callback();
@@ -91,6 +95,19 @@ template <typename Callback> auto Guarded(Callback&& callback, decltype(callback
 }
 
 } // namespace
+
+class IEffectVST::ProcessingScope {
+public:
+    explicit ProcessingScope(const IEffectVST* effect) : previous_(processingEffect) {
+        processingEffect = effect;
+    }
+    ~ProcessingScope() { processingEffect = previous_; }
+    ProcessingScope(const ProcessingScope&) = delete;
+    ProcessingScope& operator=(const ProcessingScope&) = delete;
+
+private:
+    const IEffectVST* previous_;
+};
 
 IEffectVST::IEffectVST(audioMasterCallback host, const EffectConfig& config)
     : IEffectBase([&] {
@@ -131,6 +148,9 @@ IEffectVST::IEffectVST(audioMasterCallback host, const EffectConfig& config)
     blockInputs_ = std::make_unique<float*[]>(static_cast<size_t>(InputCount()) + 1);
     savedInputConnected_ = std::make_unique<bool[]>(static_cast<size_t>(InputCount()) + 1);
     savedOutputConnected_ = std::make_unique<bool[]>(static_cast<size_t>(OutputCount()) + 1);
+    pendingEdits_ = std::make_unique<std::atomic<uint64_t>[]>(static_cast<size_t>(ParameterCount()));
+    for (int32_t i = 0; i < ParameterCount(); ++i)
+        pendingEdits_[i].store(kNoPendingEdit, std::memory_order_relaxed);
     IEffectBase::ChangeBlockSize(1024);
 }
 
@@ -169,6 +189,11 @@ VstIntPtr IEffectVST::VSTDispatcher(AEffect* effect, VstInt32 opcode, VstInt32 i
                 delete self;
                 return 0;
             }
+            // Edits made inside processing reach the host from here, off the audio thread: not from a call
+            // made inside a process callback, nor from effProcessEvents (the host sends it from its audio
+            // thread), nor at effClose (the instance is going away).
+            if (opcode != effClose && opcode != effProcessEvents && !self->InsideProcessing())
+                self->DeliverPendingEdits();
             if (opcode == effEditIdle) {
                 // Drawing takes the editor's own lock; the plug-in lock stays free for the audio thread.
                 self->EditIdle();
@@ -186,6 +211,7 @@ void IEffectVST::VSTProcessAdding(AEffect* effect, float** inputs, float** outpu
             IEffectVST* self = FromEffect(effect);
             if (!self || frames <= 0)
                 return 0;
+            ProcessingScope processing(self);
             RecursiveLockGuard guard(self->PluginLock());
             self->BeginBlock(inputs, outputs, Precision::Float);
             self->ProcessAddToFloatOutputs(0, self->InputCount(), self->blockInputs_.get(), frames);
@@ -201,6 +227,7 @@ void IEffectVST::VSTProcessFloat(AEffect* effect, float** inputs, float** output
             IEffectVST* self = FromEffect(effect);
             if (!self || frames <= 0)
                 return 0;
+            ProcessingScope processing(self);
             RecursiveLockGuard guard(self->PluginLock());
             self->BeginBlock(inputs, outputs, Precision::Float);
             self->ProcessFloatBlock(0, self->InputCount(), self->blockInputs_.get(), frames, false);
@@ -216,6 +243,7 @@ void IEffectVST::VSTProcessDouble(AEffect* effect, double** inputs, double** out
             IEffectVST* self = FromEffect(effect);
             if (!self || frames <= 0)
                 return 0;
+            ProcessingScope processing(self);
             RecursiveLockGuard guard(self->PluginLock());
             self->BeginBlock(inputs, outputs, Precision::Double);
             self->ProcessDoubleBlock(frames, false);
@@ -693,16 +721,40 @@ VstIntPtr IEffectVST::SetChunk(VstInt32 index, VstIntPtr size, const void* bytes
 
 // ---- Host services ----
 
+// Inside processing the host is not called: begin and end are dropped and a perform leaves its value in the
+// parameter's pending slot, sent later by DeliverPendingEdits.
 void IEffectVST::BeginParameterEdit(int32_t index) {
-    CallHost(audioMasterBeginEdit, index);
+    if (!InsideProcessing())
+        CallHost(audioMasterBeginEdit, index);
 }
 
 void IEffectVST::PerformParameterEdit(int32_t index, double normalised) {
-    CallHost(audioMasterAutomate, index, 0, nullptr, static_cast<float>(normalised));
+    if (!InsideProcessing()) {
+        CallHost(audioMasterAutomate, index, 0, nullptr, static_cast<float>(normalised));
+        return;
+    }
+    if (index >= 0 && index < ParameterCount())
+        pendingEdits_[index].store(std::bit_cast<uint64_t>(normalised), std::memory_order_release);
 }
 
 void IEffectVST::EndParameterEdit(int32_t index) {
-    CallHost(audioMasterEndEdit, index);
+    if (!InsideProcessing())
+        CallHost(audioMasterEndEdit, index);
+}
+
+bool IEffectVST::InsideProcessing() const {
+    return processingEffect == this;
+}
+
+void IEffectVST::DeliverPendingEdits() {
+    for (int32_t i = 0; i < ParameterCount(); ++i) {
+        const uint64_t bits = pendingEdits_[i].exchange(kNoPendingEdit, std::memory_order_acquire);
+        if (bits == kNoPendingEdit)
+            continue;
+        CallHost(audioMasterBeginEdit, i);
+        CallHost(audioMasterAutomate, i, 0, nullptr, static_cast<float>(std::bit_cast<double>(bits)));
+        CallHost(audioMasterEndEdit, i);
+    }
 }
 
 void IEffectVST::NotifyHostProgramChanged() {

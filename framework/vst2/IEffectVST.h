@@ -6,6 +6,7 @@
 #include "framework/vst2/IdleRunLoop.h"
 #include "platform/vst2/Vst2Abi.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -87,6 +88,12 @@ private:
     template <typename Sample> void BeginBlock(Sample** inputs, Sample** outputs, Precision precision);
     void EndBlock();
 
+    // Marks the calling thread as inside one of this effect's process callbacks for the scope's lifetime.
+    class ProcessingScope;
+    bool InsideProcessing() const;
+    // Sends the edits made inside processing to the host as begin, automate, end, one per parameter.
+    void DeliverPendingEdits();
+
     vst2::ERect editRect_{};
     vst2::audioMasterCallback host_;
     vst2::VstSpeakerArrangement inputArrangement_{};
@@ -102,4 +109,8 @@ private:
     std::unique_ptr<float*[]> blockInputs_;
     std::unique_ptr<bool[]> savedInputConnected_;
     std::unique_ptr<bool[]> savedOutputConnected_;
+    // Per parameter: the bits of the latest normalised value edited inside processing and not yet sent to
+    // the host, or kNoPendingEdit.
+    static constexpr uint64_t kNoPendingEdit = ~uint64_t{0};
+    std::unique_ptr<std::atomic<uint64_t>[]> pendingEdits_;
 };

@@ -61,8 +61,21 @@ StandInEffect::~StandInEffect() {
     DeleteEditor();
 }
 
+// "Peak" reads against full scale: "Target" moves to its top, through a passing value, as a plug-in edits its
+// own parameters both from a host's parameter change and while processing.
+void StandInEffect::PullTargetToFullScale() {
+    if (ParameterAt(1)->Value() < 1.5 || ParameterAt(0)->NormalizedValue() >= 1.0)
+        return;
+    BeginParameterEdit(0);
+    SetParameterFromEditor(0, 0.5);
+    SetParameterFromEditor(0, 1.0);
+    EndParameterEdit(0);
+}
+
 void StandInEffect::OnParameterChanged(int32_t index) {
     IEffectVST::OnParameterChanged(index);
+    if (index == 1)
+        PullTargetToFullScale();
     if (index == 2 && Editor() && Editor()->IsWindowOpen()) {
         const bool hold = ParameterAt(2)->Value() > 0.5;
         Editor()->Resize(hold ? 400 : 320, hold ? 250 : 200);
@@ -70,6 +83,7 @@ void StandInEffect::OnParameterChanged(int32_t index) {
 }
 
 void StandInEffect::ProcessBlockDouble(double** inputs, double** outputs, int32_t frames) {
+    PullTargetToFullScale();
     FillTransportInfo(&transport_);
     if (transport_.playing) {
         for (int32_t c = 0; c < std::min(InputCount(), kChannels); ++c) {

@@ -9,6 +9,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -113,8 +115,12 @@ public:
     bool answersTime = true;
     TimeInfo time{};
     std::vector<MidiEvent> receivedMidi;
+    // Run when the plug-in asks for the time (from inside its process call).
+    std::function<void()> onGetTime;
 
 private:
+    std::recursive_mutex callbackMutex_;
+
     static intptr_t Callback(Effect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,
                              float opt) {
         if (opcode == kHostVersion)
@@ -122,6 +128,8 @@ private:
         Host* host = effect ? static_cast<Host*>(effect->user) : nullptr;
         if (!host)
             return 0;
+        // The audio thread and the GUI thread may both call the host.
+        std::lock_guard<std::recursive_mutex> lock(host->callbackMutex_);
         host->calls.push_back({opcode, index, value, opt});
         switch (opcode) {
         case kHostProductString:
@@ -130,6 +138,8 @@ private:
         case kHostVendorVersion:
             return host->vendorVersion;
         case kHostGetTime:
+            if (host->onGetTime)
+                host->onGetTime();
             return host->answersTime ? reinterpret_cast<intptr_t>(&host->time) : 0;
         case kHostSizeWindow:
             return host->sizeWindowAnswer;

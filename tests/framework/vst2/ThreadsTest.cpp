@@ -1,5 +1,6 @@
 // The host's audio thread processes and sets parameters while its GUI thread drives the open editor with
-// effEditIdle: drawing must not wait for the plug-in lock, and nothing shared may race.
+// effEditIdle: drawing must not wait for the plug-in lock, and nothing shared may race. In "Peak" mode the
+// stand-in edits "Target" in its blocks; effEditIdle sends those edits to the host from the GUI thread.
 #include "TestHost.h"
 #include "tests/platform/X11TestHost.h"
 
