@@ -2,52 +2,20 @@
 // the global allocation functions of this test program.
 
 #include "HistoryDisplayFixture.h"
-
-#include <cstdlib>
-#include <new>
+#include "tests/AllocationCounter.h"
 
 namespace {
 
-thread_local bool counting = false;
-thread_local int64_t allocations = 0;
-
-void* Allocate(std::size_t size) {
-    if (counting)
-        ++allocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-} // namespace
-
-void* operator new(std::size_t size) {
-    return Allocate(size);
-}
-void* operator new[](std::size_t size) {
-    return Allocate(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-
-namespace {
+using allocation_counter::allocations;
+using allocation_counter::counting;
 
 using HistoryFeeding = HistoryDisplayTest;
 
 TEST_F(HistoryFeeding, UpdateHistoryAllocatesNothing) {
     // The count sees allocations at all.
     counting = true;
-    delete new int(1);
+    int* volatile probe = new int(1); // a volatile pointer, so the compiler cannot drop the pair
+    delete probe;
     counting = false;
     ASSERT_EQ(allocations, 1);
     allocations = 0;
