@@ -3,24 +3,32 @@
 #include <cstdlib>
 #include <new>
 
-namespace allocation_counter {
+namespace {
 
 thread_local bool counting = false;
 thread_local int64_t allocations = 0;
 
-} // namespace allocation_counter
-
-namespace {
-
 void* Allocate(std::size_t size) {
-    if (allocation_counter::counting)
-        ++allocation_counter::allocations;
+    if (counting)
+        ++allocations;
     if (void* p = std::malloc(size == 0 ? 1 : size))
         return p;
     throw std::bad_alloc();
 }
 
 } // namespace
+
+namespace allocation_counter {
+
+bool& Counting() {
+    return counting;
+}
+
+int64_t& Allocations() {
+    return allocations;
+}
+
+} // namespace allocation_counter
 
 void* operator new(std::size_t size) {
     return Allocate(size);

@@ -1,5 +1,5 @@
 #pragma once
-// Counts the calling thread's allocations while `counting` is set. A test program that links
+// Counts the calling thread's allocations while its switch `Counting()` is on. A test program that links
 // AllocationCounter.cpp gets its global allocation functions replaced by counting ones, so each such program
 // holds the allocation tests alone.
 
@@ -7,7 +7,8 @@
 
 namespace allocation_counter {
 
-extern thread_local bool counting;
-extern thread_local int64_t allocations;
+// The calling thread's switch and count.
+bool& Counting();
+int64_t& Allocations();
 
 } // namespace allocation_counter

@@ -8,18 +8,15 @@
 
 namespace {
 
-using allocation_counter::allocations;
-using allocation_counter::counting;
-
 using MeterAllocation = MeterTest;
 
 TEST_F(MeterAllocation, ProcessingAllocatesNothingOnceTheHistoriesHaveRoom) {
-    counting = true;
+    allocation_counter::Counting() = true;
     int* volatile probe = new int(1); // a volatile pointer, so the compiler cannot drop the pair
     delete probe;
-    counting = false;
-    ASSERT_EQ(allocations, 1);
-    allocations = 0;
+    allocation_counter::Counting() = false;
+    ASSERT_EQ(allocation_counter::Allocations(), 1);
+    allocation_counter::Allocations() = 0;
 
     Prepare();
     meter->transport.playing = true;
@@ -35,25 +32,25 @@ TEST_F(MeterAllocation, ProcessingAllocatesNothingOnceTheHistoriesHaveRoom) {
     auto measured = [&](double seconds) {
         for (int32_t block = 0; block < static_cast<int32_t>(seconds * 48000 / 512); ++block) {
             Fill(512, [](double) { return -18.0; });
-            counting = true;
+            allocation_counter::Counting() = true;
             meter->Process(inputs, outputs, 512);
-            counting = false;
+            allocation_counter::Counting() = false;
         }
     };
     measured(3.0);
-    EXPECT_EQ(allocations, 0) << "measuring";
+    EXPECT_EQ(allocation_counter::Allocations(), 0) << "measuring";
     // A relocation with Auto Reset: the full reset at the next played sample.
     meter->Locate(48000.0 * 30);
     measured(1.0);
-    EXPECT_EQ(allocations, 0) << "reset";
+    EXPECT_EQ(allocation_counter::Allocations(), 0) << "reset";
     // A standard that arrives with a block (its restart takes the wall clock's origin, whose first use may
     // load the time zone, so the second change is counted).
     SetParameter(kParamLoudnessStandard, 6);
-    counting = true;
+    allocation_counter::Counting() = true;
     SetParameter(kParamLoudnessStandard, 0);
-    counting = false;
+    allocation_counter::Counting() = false;
     measured(1.0);
-    EXPECT_EQ(allocations, 0) << "standard";
+    EXPECT_EQ(allocation_counter::Allocations(), 0) << "standard";
 }
 
 } // namespace

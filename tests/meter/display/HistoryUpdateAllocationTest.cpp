@@ -6,19 +6,16 @@
 
 namespace {
 
-using allocation_counter::allocations;
-using allocation_counter::counting;
-
 using HistoryFeeding = HistoryDisplayTest;
 
 TEST_F(HistoryFeeding, UpdateHistoryAllocatesNothing) {
-    // The count sees allocations at all.
-    counting = true;
+    // The count sees allocation_counter::Allocations() at all.
+    allocation_counter::Counting() = true;
     int* volatile probe = new int(1); // a volatile pointer, so the compiler cannot drop the pair
     delete probe;
-    counting = false;
-    ASSERT_EQ(allocations, 1);
-    allocations = 0;
+    allocation_counter::Counting() = false;
+    ASSERT_EQ(allocation_counter::Allocations(), 1);
+    allocation_counter::Allocations() = 0;
 
     AttachGraph();
     AttachOverview();
@@ -28,13 +25,13 @@ TEST_F(HistoryFeeding, UpdateHistoryAllocatesNothing) {
     DrawAll();
     for (const int32_t mode : {1, 2, 3}) {
         SetMode(mode);
-        counting = true;
+        allocation_counter::Counting() = true;
         for (int64_t position = 0; position < 200000; ++position) {
             graph->UpdateHistory(position, &history);
             overview->UpdateHistory(position, &history);
         }
-        counting = false;
-        EXPECT_EQ(allocations, 0) << mode;
+        allocation_counter::Counting() = false;
+        EXPECT_EQ(allocation_counter::Allocations(), 0) << mode;
         DrawAll();
     }
 }
