@@ -115,7 +115,30 @@ void HistoryReduction::Resample(const SlotHistory::View& view, int64_t start, in
         return;
     const double spacing =
         points > 1 ? static_cast<double>(count - 1) / (points - 1) : static_cast<double>(count - 1);
+    auto firstOf = [&](int32_t d) {
+        const double position =
+            (points > 1 && d == points - 1) ? static_cast<double>(count - 1) : d * spacing;
+        return static_cast<int64_t>(position);
+    };
+    // Runs of many slots read their ends slot by slot, far apart in a long history: the reads of the run a
+    // few points ahead are started early, so that the memory latencies overlap.
+    constexpr int32_t kPrefetchAhead = 4;
+    const bool prefetch = spacing >= 2 * kBlock;
+    const HistoryColumn<float> columns[] = {view.ShortTerm(), view.Momentary(), view.TruePeak()};
+    const HistoryColumn<int32_t> flagColumns[] = {view.PauseFlags(), view.SlotStates()};
     for (int32_t d = 0; d < points; ++d) {
+        if (prefetch && d + kPrefetchAhead < points) {
+            // The block around the run's start, where the run before ends too.
+            const int64_t ahead = start + firstOf(d + kPrefetchAhead);
+            const int64_t blockStart = std::max(ahead - ahead % kBlock, start);
+            const int64_t blockLast = std::min(blockStart + kBlock - 1, start + count - 1);
+            for (const int64_t at : {blockStart, blockLast}) {
+                for (const auto& column : columns)
+                    column.Prefetch(at);
+                for (const auto& column : flagColumns)
+                    column.Prefetch(at);
+            }
+        }
         const double position =
             (points > 1 && d == points - 1) ? static_cast<double>(count - 1) : d * spacing;
         const auto first = static_cast<int64_t>(position);

@@ -374,10 +374,10 @@ void LoggerDisplay::DrawCurves(double s, bool timeCode, int64_t span, int64_t of
     }
     SetClip(context);
     SetRgbWithAlpha(context, pauseColour, 20.0 / 255.0);
-    Fill(context, pauseArea);
+    pauseMask.Fill(context, pauseArea, mDrawRect);
     if (warmingArea) {
         cairo_set_source_rgba(context, 1.0, 25.0 / 255.0, 25.0 / 255.0, 20.0 / 255.0);
-        Fill(context, warmingArea);
+        warmingMask.Fill(context, warmingArea, mDrawRect);
     }
 
     const double x = PositionMarkerX(span, offsetSlots, size);

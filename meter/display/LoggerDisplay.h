@@ -2,6 +2,7 @@
 
 #include "framework/GrowableString.h"
 #include "framework/graphics/IControl.h"
+#include "meter/display/CachedAreaMask.h"
 #include "meter/display/CorvaneCairoArrayPath.h"
 #include "meter/display/HistoryReduction.h"
 #include "meter/display/corvane_cairo_gui.h"
@@ -133,6 +134,9 @@ private:
 
     TransportTracker* tracker;
     std::atomic<SlotHistory*> histories{nullptr};
+    // The paused and warming-up overlays as last filled.
+    CachedAreaMask pauseMask;
+    CachedAreaMask warmingMask;
     IARGB aboveSplitColour;
     IARGB belowSplitColour;
     IARGB momentaryColour;

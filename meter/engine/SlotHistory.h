@@ -59,6 +59,11 @@ public:
         const int64_t at = index + directory_->offset;
         return (Segment(at)->*column_)[at & HistorySegment::kMask].load(std::memory_order_relaxed);
     }
+    // Asks the processor to fetch the value at `index` (within the length) ahead of a read.
+    void Prefetch(int64_t index) const {
+        const int64_t at = index + directory_->offset;
+        __builtin_prefetch(&(Segment(at)->*column_)[at & HistorySegment::kMask]);
+    }
     // Copies `count` values from `first` on into `out`; the range lies within the length.
     void Copy(int64_t first, int64_t count, T* out) const {
         for (int64_t at = first + directory_->offset; count > 0;) {

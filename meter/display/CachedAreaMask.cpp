@@ -1,0 +1,61 @@
+#include "meter/display/CachedAreaMask.h"
+
+#include <algorithm>
+#include <cstring>
+
+CachedAreaMask::~CachedAreaMask() {
+    if (mask)
+        cairo_surface_destroy(mask);
+}
+
+bool CachedAreaMask::Holds(const cairo_path_t* path, const IRECT& area) const {
+    return held && area.L == maskArea.L && area.T == maskArea.T && area.R == maskArea.R &&
+           area.B == maskArea.B && path->num_data >= 0 &&
+           maskPath.size() == static_cast<size_t>(path->num_data) &&
+           (maskPath.empty() ||
+            std::memcmp(maskPath.data(), path->data, maskPath.size() * sizeof(cairo_path_data_t)) == 0);
+}
+
+void CachedAreaMask::Render(cairo_t* context, const cairo_path_t* path, const IRECT& area) {
+    const int width = std::max(area.R - area.L, 0);
+    const int height = std::max(area.B - area.T, 0);
+    if (!mask || cairo_image_surface_get_width(mask) != width ||
+        cairo_image_surface_get_height(mask) != height) {
+        if (mask)
+            cairo_surface_destroy(mask);
+        mask = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
+    }
+    held = false;
+    maskPath.clear();
+    cairo_t* m = cairo_create(mask);
+    cairo_set_operator(m, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(m);
+    cairo_set_operator(m, CAIRO_OPERATOR_OVER);
+    cairo_set_antialias(m, cairo_get_antialias(context));
+    cairo_set_tolerance(m, cairo_get_tolerance(context));
+    cairo_translate(m, -area.L, -area.T);
+    cairo_append_path(m, path);
+    cairo_set_source_rgba(m, 0.0, 0.0, 0.0, 1.0);
+    cairo_fill(m);
+    const bool ok = cairo_status(m) == CAIRO_STATUS_SUCCESS;
+    cairo_destroy(m);
+    cairo_surface_flush(mask);
+    if (ok && cairo_surface_status(mask) == CAIRO_STATUS_SUCCESS && path->num_data >= 0) {
+        maskPath.assign(path->data, path->data + path->num_data);
+        maskArea = area;
+        held = true;
+    }
+}
+
+void CachedAreaMask::Fill(cairo_t* context, const cairo_path_t* path, const IRECT& area) {
+    cairo_new_path(context);
+    if (!Holds(path, area))
+        Render(context, path, area);
+    if (held) {
+        cairo_mask_surface(context, mask, area.L, area.T);
+        return;
+    }
+    // No mask to be had (out of memory): fill directly.
+    cairo_append_path(context, path);
+    cairo_fill(context);
+}
