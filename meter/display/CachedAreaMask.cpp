@@ -1,19 +1,36 @@
 #include "meter/display/CachedAreaMask.h"
 
 #include <algorithm>
-#include <cstring>
+
+namespace {
+
+// A path's elements as numbers only: a header's type and length, a point's coordinates (a header does not
+// fill its union, so the raw bytes cannot be compared).
+void Flatten(const cairo_path_t* path, std::vector<double>& out) {
+    out.clear();
+    for (int i = 0; i < path->num_data; i += std::max(path->data[i].header.length, 1)) {
+        const cairo_path_data_t& header = path->data[i];
+        out.push_back(static_cast<double>(header.header.type));
+        out.push_back(static_cast<double>(header.header.length));
+        for (int k = 1; k < header.header.length && i + k < path->num_data; ++k) {
+            out.push_back(path->data[i + k].point.x);
+            out.push_back(path->data[i + k].point.y);
+        }
+    }
+}
+
+} // namespace
 
 CachedAreaMask::~CachedAreaMask() {
     if (mask)
         cairo_surface_destroy(mask);
 }
 
-bool CachedAreaMask::Holds(const cairo_path_t* path, const IRECT& area) const {
-    return held && area.L == maskArea.L && area.T == maskArea.T && area.R == maskArea.R &&
-           area.B == maskArea.B && path->num_data >= 0 &&
-           maskPath.size() == static_cast<size_t>(path->num_data) &&
-           (maskPath.empty() ||
-            std::memcmp(maskPath.data(), path->data, maskPath.size() * sizeof(cairo_path_data_t)) == 0);
+bool CachedAreaMask::Holds(const cairo_path_t* path, const IRECT& area) {
+    if (!held || area.L != maskArea.L || area.T != maskArea.T || area.R != maskArea.R || area.B != maskArea.B)
+        return false;
+    Flatten(path, candidate);
+    return candidate == maskPath;
 }
 
 void CachedAreaMask::Render(cairo_t* context, const cairo_path_t* path, const IRECT& area) {
@@ -26,7 +43,6 @@ void CachedAreaMask::Render(cairo_t* context, const cairo_path_t* path, const IR
         mask = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
     }
     held = false;
-    maskPath.clear();
     cairo_t* m = cairo_create(mask);
     cairo_set_operator(m, CAIRO_OPERATOR_CLEAR);
     cairo_paint(m);
@@ -40,8 +56,8 @@ void CachedAreaMask::Render(cairo_t* context, const cairo_path_t* path, const IR
     const bool ok = cairo_status(m) == CAIRO_STATUS_SUCCESS;
     cairo_destroy(m);
     cairo_surface_flush(mask);
-    if (ok && cairo_surface_status(mask) == CAIRO_STATUS_SUCCESS && path->num_data >= 0) {
-        maskPath.assign(path->data, path->data + path->num_data);
+    if (ok && cairo_surface_status(mask) == CAIRO_STATUS_SUCCESS) {
+        Flatten(path, maskPath);
         maskArea = area;
         held = true;
     }

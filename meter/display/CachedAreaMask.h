@@ -22,11 +22,13 @@ public:
     void Fill(cairo_t* context, const cairo_path_t* path, const IRECT& area);
 
 private:
-    bool Holds(const cairo_path_t* path, const IRECT& area) const;
+    bool Holds(const cairo_path_t* path, const IRECT& area);
     void Render(cairo_t* context, const cairo_path_t* path, const IRECT& area);
 
     cairo_surface_t* mask = nullptr;
     bool held = false;
     IRECT maskArea{};
-    std::vector<cairo_path_data_t> maskPath;
+    // The kept mask's path, and the path to compare with it (kept to reuse its storage).
+    std::vector<double> maskPath;
+    std::vector<double> candidate;
 };
