@@ -13,23 +13,30 @@ namespace {
 constexpr int kWidth = 120;
 constexpr int kHeight = 90;
 
-// A comb of narrow spikes over a base line, like the graph's pause overlay; `shift` moves the spikes.
-cairo_path_t* SpikePath(double shift, const IRECT& area) {
+// The path that `build` makes on a scratch context.
+template <typename Build> cairo_path_t* PathOf(Build build) {
     cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
     cairo_t* context = cairo_create(scratch);
-    cairo_move_to(context, area.L, area.B);
-    for (int i = 0; i < 12; ++i) {
-        const double x = area.L + 5.0 + i * 8.3 + shift;
-        cairo_line_to(context, x, area.B);
-        cairo_line_to(context, x + 1.2, area.T + 3.5);
-        cairo_line_to(context, x + 2.7, area.B);
-    }
-    cairo_line_to(context, area.R, area.B);
-    cairo_close_path(context);
+    build(context);
     cairo_path_t* path = cairo_copy_path(context);
     cairo_destroy(context);
     cairo_surface_destroy(scratch);
     return path;
+}
+
+// A comb of narrow spikes over a base line, like the graph's pause overlay; `shift` moves the spikes.
+cairo_path_t* SpikePath(double shift, const IRECT& area) {
+    return PathOf([&](cairo_t* context) {
+        cairo_move_to(context, area.L, area.B);
+        for (int i = 0; i < 12; ++i) {
+            const double x = area.L + 5.0 + i * 8.3 + shift;
+            cairo_line_to(context, x, area.B);
+            cairo_line_to(context, x + 1.2, area.T + 3.5);
+            cairo_line_to(context, x + 2.7, area.B);
+        }
+        cairo_line_to(context, area.R, area.B);
+        cairo_close_path(context);
+    });
 }
 
 struct Canvas {
@@ -114,15 +121,12 @@ TEST(CachedAreaMask, PaintsWhatAFillWouldAcrossChangingPathsAndAreas) {
 // A path with no area (every flag clear: the curve runs along the base) paints nothing.
 TEST(CachedAreaMask, AFlatPathPaintsNothing) {
     const IRECT area{10, 10, 110, 80};
-    cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
-    cairo_t* builder = cairo_create(scratch);
-    cairo_move_to(builder, area.L, area.B);
-    cairo_line_to(builder, area.R, area.B);
-    cairo_line_to(builder, area.L, area.B);
-    cairo_close_path(builder);
-    cairo_path_t* path = cairo_copy_path(builder);
-    cairo_destroy(builder);
-    cairo_surface_destroy(scratch);
+    cairo_path_t* path = PathOf([&](cairo_t* context) {
+        cairo_move_to(context, area.L, area.B);
+        cairo_line_to(context, area.R, area.B);
+        cairo_line_to(context, area.L, area.B);
+        cairo_close_path(context);
+    });
 
     CachedAreaMask mask;
     Canvas canvas;
