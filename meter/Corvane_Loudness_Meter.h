@@ -57,7 +57,7 @@ public:
     int32_t LoadState(const StateChunk* chunk, int32_t position) override;
     void OnEditorResized() override;
     void OnGUIResizeLayout(int32_t viewMode, double width, double height) override;
-    // Each slice of a host block longer than the block size sees the transport advanced by its offset.
+    // Each slice of a host block longer than the block size sees a playing transport advanced by its offset.
     void FillTransportInfo(TransportInfo* info) override;
 
     // Read-only views for the bindings, the demo and the tests.
