@@ -21,8 +21,8 @@ bool AdvanceRedrawCounter(Counter& counter, Counter period, int64_t calls) {
             counter = 1;
             --calls;
         } else {
-            // Counting up passes 1 on the way from below it.
-            const int64_t target = counter < 1 ? 1 : static_cast<int64_t>(period);
+            // Counting up stops at the period, or at 1 (which fires) when it starts below 1.
+            const int64_t target = counter < 1 ? std::min<int64_t>(period, 1) : static_cast<int64_t>(period);
             const int64_t steps = std::min<int64_t>(calls, target - static_cast<int64_t>(counter));
             counter = static_cast<Counter>(counter + steps);
             calls -= steps;
