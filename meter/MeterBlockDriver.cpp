@@ -125,7 +125,8 @@ void Corvane_Loudness_Meter::ProcessBlockDouble(double** inputs, double** output
     for (; i < frames; ++i) {
         const bool timeCode = tracker.modeTimeCode.load(relaxed);
         const bool jumpCounts = tracker.jumped && (timeCode || !tracker.loopWrapped);
-        if (!firstRunPending && !(tracker.resetRequested && playing) && !(jumpCounts && (playing || timeCode)))
+        if (!firstRunPending && !(tracker.resetRequested && playing) &&
+            !(jumpCounts && (playing || timeCode)))
             break;
         if (tracker.resetRequested && isRunning()) {
             analyzer.Reset();

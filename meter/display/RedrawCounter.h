@@ -7,8 +7,7 @@
 // and moves to 2; one at or beyond the period goes back to 1 (so a period that shrinks below the count, or
 // is 0, keeps redrawing); any other counts up by one. Returns whether any of the calls fired; the counter
 // ends where the calls one by one would have left it.
-template <typename Counter>
-bool AdvanceRedrawCounter(Counter& counter, Counter period, int64_t calls) {
+template <typename Counter> bool AdvanceRedrawCounter(Counter& counter, Counter period, int64_t calls) {
     bool fired = false;
     // From 2, every max(period, 2) calls come back to 2 and fire once on the way.
     const int64_t cycle = std::max<int64_t>(period, 2);

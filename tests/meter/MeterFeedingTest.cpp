@@ -52,9 +52,9 @@ std::ostream& operator<<(std::ostream& out, const FedState& s) {
                << s.labelsDirty << ", recompute " << s.recomputeCurves << ", live end " << s.liveEnd
                << ", previous " << s.previousLiveEnd << ", size " << s.historySize << ", scroll "
                << s.scrollOffset << ", overview " << s.overviewLiveEnd << "/" << s.overviewLength
-               << ", position " << s.position << "/" << s.analyzerPosition
-               << ", slots " << s.slots << " at " << s.slotIndex << ", M " << s.momentary << ", S "
-               << s.shortTerm << ", I " << s.integrated << ", LRA " << s.range << ", TP " << s.truePeak << "}";
+               << ", position " << s.position << "/" << s.analyzerPosition << ", slots " << s.slots << " at "
+               << s.slotIndex << ", M " << s.momentary << ", S " << s.shortTerm << ", I " << s.integrated
+               << ", LRA " << s.range << ", TP " << s.truePeak << "}";
 }
 
 // Reads the state, then clears the dirty marks and the jump to the live end as a draw would, so that the
@@ -83,8 +83,9 @@ FedState TakeFedState(Corvane_Loudness_Meter& m) {
     s.integrated = m.analyzer.integratedLoudness;
     s.range = m.analyzer.loudnessRange;
     s.truePeak = m.analyzer.truePeak;
-    for (IControl* control : {static_cast<IControl*>(m.distributionDisplay), static_cast<IControl*>(m.loggerDisplay),
-                              static_cast<IControl*>(m.loggerDisplayControl), static_cast<IControl*>(m.loggerText)})
+    for (IControl* control :
+         {static_cast<IControl*>(m.distributionDisplay), static_cast<IControl*>(m.loggerDisplay),
+          static_cast<IControl*>(m.loggerDisplayControl), static_cast<IControl*>(m.loggerText)})
         control->SetClean();
     m.loggerDisplay->jumpToLive.store(false);
     return s;
@@ -118,7 +119,8 @@ struct FedMeter {
                 channel.resize(static_cast<size_t>(block));
             for (int32_t f = 0; f < block; ++f, ++sample) {
                 const double t = static_cast<double>(sample) / rate;
-                const double level = std::pow(10.0, (-30.0 + 12.0 * std::sin(2 * std::numbers::pi * 1.3 * t)) / 20);
+                const double level =
+                    std::pow(10.0, (-30.0 + 12.0 * std::sin(2 * std::numbers::pi * 1.3 * t)) / 20);
                 const double value = level * std::sin(2 * std::numbers::pi * 997.0 * t);
                 inputs[0][static_cast<size_t>(f)] = value;
                 inputs[1][static_cast<size_t>(f)] = 0.5 * value;

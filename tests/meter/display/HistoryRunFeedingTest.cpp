@@ -60,16 +60,16 @@ struct GraphState {
 };
 
 std::ostream& operator<<(std::ostream& out, const GraphState& s) {
-    return out << "{live end " << s.liveEnd << ", previous " << s.previousLiveEnd << ", size " << s.historySize
-               << ", scroll " << s.scrollOffset << ", recompute " << s.recomputeCurves << ", dirty " << s.dirty
-               << "}";
+    return out << "{live end " << s.liveEnd << ", previous " << s.previousLiveEnd << ", size "
+               << s.historySize << ", scroll " << s.scrollOffset << ", recompute " << s.recomputeCurves
+               << ", dirty " << s.dirty << "}";
 }
 
 // Reads the graph's fed state and clears its marks, as a draw would.
 GraphState Take(LoggerDisplay& graph) {
-    const GraphState state{graph.liveEnd.load(),      graph.previousLiveEnd.load(),
-                           graph.historySize.load(),  graph.scrollOffset.load(),
-                           graph.recomputeCurves.exchange(false), graph.IsDirty()};
+    const GraphState state{
+        graph.liveEnd.load(),      graph.previousLiveEnd.load(),          graph.historySize.load(),
+        graph.scrollOffset.load(), graph.recomputeCurves.exchange(false), graph.IsDirty()};
     graph.SetClean();
     return state;
 }
@@ -80,9 +80,9 @@ TEST_F(HistoryRuns, AGraphFedInRunsMatchesOneFedSampleBySample) {
         int64_t newSlots; // the history grows before the run
         bool moving;      // the position advances by one per sample (the transport runs)
     };
-    const Run runs[] = {{1, 1, true},   {2, 0, true},   {3, 2, true}, {7, 1, true},   {1, 0, true},
+    const Run runs[] = {{1, 1, true},   {2, 0, true},    {3, 2, true},  {7, 1, true},  {1, 0, true},
                         {480, 1, true}, {1000, 3, true}, {1, 1, false}, {5, 0, false}, {479, 1, true},
-                        {1, 1, true},   {1, 0, true},   {2, 2, true}, {96, 0, true}};
+                        {1, 1, true},   {1, 0, true},    {2, 2, true},  {96, 0, true}};
     for (int32_t mode : {Elapsed, TimeCode}) {
         for (int64_t period : {0, 1, 2, 3, 7, 480}) {
             SCOPED_TRACE(testing::Message() << "mode " << mode << ", period " << period);
