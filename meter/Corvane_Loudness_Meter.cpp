@@ -91,8 +91,9 @@ void Corvane_Loudness_Meter::OnEditorResized() {
 
 void Corvane_Loudness_Meter::FillTransportInfo(TransportInfo* info) {
     MeterBase::FillTransportInfo(info);
+    // A stopped transport stays where it is for every slice: moved, it would look like a jump.
     const int32_t offset = SliceOffset();
-    if (offset <= 0)
+    if (offset <= 0 || !info->playing)
         return;
     if (info->samplePosition >= 0)
         info->samplePosition += offset;

@@ -57,7 +57,7 @@ public:
     int32_t LoadState(const StateChunk* chunk, int32_t position) override;
     void OnEditorResized() override;
     void OnGUIResizeLayout(int32_t viewMode, double width, double height) override;
-    // Each slice of a host block longer than the block size sees the transport advanced by its offset.
+    // Each slice of a host block longer than the block size sees a playing transport advanced by its offset.
     void FillTransportInfo(TransportInfo* info) override;
 
     // Read-only views for the bindings, the demo and the tests.
@@ -152,9 +152,11 @@ private:
     void UpdateUnitCaption();
     void ShowSettingsPanel(bool show);
     // The driver's display feeding: the results (meter, marker, read-outs, not-ready flags), and the
-    // histogram and history displays, which take every sample.
+    // histogram and history displays, which take every sample: `samples` samples at once that see the same
+    // histories, from the tracker's current position on, which moves by one per sample when `advancing`
+    // (the caller advances the tracker afterwards).
     void FeedResults();
-    void FeedHistories();
+    void FeedHistories(int64_t samples, bool advancing);
     // The plug-in lock is held by the callers of these two.
     int32_t LoadMeterState(const StateChunk* chunk, int32_t position);
     bool AppendMeterState(StateChunk* chunk);

@@ -79,13 +79,17 @@ void Corvane_Loudness_Meter::FeedResults() {
     feedAll = false;
 }
 
-void Corvane_Loudness_Meter::FeedHistories() {
-    distributionDisplay->UpdateHistogram(analyzer.slotIndex, analyzer.histories, analyzer.slotExisted,
-                                         analyzer.replacedShortTerm);
-    const int64_t position = std::max<int64_t>(tracker.position.load(relaxed), 0);
-    loggerDisplay->UpdateHistory(position, &analyzer.histories);
-    loggerDisplayControl->UpdateHistory(position, &analyzer.histories);
-    // Neither control class redefines IsDirty: the direct calls spare two indirect ones per sample.
+void Corvane_Loudness_Meter::FeedHistories(int64_t samples, bool advancing) {
+    distributionDisplay->UpdateHistogramRun(analyzer.slotIndex, analyzer.histories, analyzer.slotExisted,
+                                            analyzer.replacedShortTerm, samples);
+    const int64_t first = tracker.position.load(relaxed);
+    const int64_t step = advancing ? 1 : 0;
+    const int64_t last = std::max<int64_t>(first + (samples - 1) * step, 0);
+    const int64_t beforeLast = std::max<int64_t>(first + (samples - 2) * step, 0);
+    loggerDisplay->UpdateHistoryRun(last, beforeLast, &analyzer.histories, samples);
+    // The strip keeps only what its last sample stores, and follows the graph's dirty mark.
+    loggerDisplayControl->UpdateHistory(last, &analyzer.histories);
+    // Neither control class redefines IsDirty: the direct calls spare two indirect ones.
     if (loggerDisplay->IControl::IsDirty() && !loggerText->IControl::IsDirty())
         loggerText->SetDirty(true);
 }
@@ -116,7 +120,14 @@ void Corvane_Loudness_Meter::ProcessBlockDouble(double** inputs, double** output
         return tracker.IsRunning();
     };
 
-    for (int32_t i = 0; i < frames; ++i) {
+    // The samples that meet an event (the first run, a reset, a jump that counts) come first, one by one.
+    int32_t i = 0;
+    for (; i < frames; ++i) {
+        const bool timeCode = tracker.modeTimeCode.load(relaxed);
+        const bool jumpCounts = tracker.jumped && (timeCode || !tracker.loopWrapped);
+        if (!firstRunPending && !(tracker.resetRequested && playing) &&
+            !(jumpCounts && (playing || timeCode)))
+            break;
         if (tracker.resetRequested && isRunning()) {
             analyzer.Reset();
             distributionDisplay->ClearHistogram();
@@ -136,12 +147,12 @@ void Corvane_Loudness_Meter::ProcessBlockDouble(double** inputs, double** output
                 }
             }
         }
-        const bool timeCode = tracker.modeTimeCode.load(relaxed);
-        const bool jumpCounts = tracker.jumped && (timeCode || !tracker.loopWrapped);
-        if (jumpCounts && isRunning())
+        const bool timeCodeNow = tracker.modeTimeCode.load(relaxed);
+        const bool jumpCountsNow = tracker.jumped && (timeCodeNow || !tracker.loopWrapped);
+        if (jumpCountsNow && isRunning())
             analyzer.ResetWindows();
         analyzer.position = std::max<int64_t>(tracker.position.load(relaxed), 0);
-        if (jumpCounts && timeCode) {
+        if (jumpCountsNow && timeCodeNow) {
             const int64_t shortfall = std::max<int64_t>(tracker.loopShortfall, 0);
             tracker.loopShortfall = 0;
             analyzer.PrependHistory(shortfall);
@@ -156,9 +167,42 @@ void Corvane_Loudness_Meter::ProcessBlockDouble(double** inputs, double** output
         }
         if (stepped || feedAll)
             FeedResults();
-        FeedHistories();
+        FeedHistories(1, false);
         if (isRunning())
             tracker.AdvancePosition();
+    }
+
+    // The rest of the block meets no event: the running state, the jump and the reset request no longer
+    // change (the first sample measured clears the last two). Between two engine steps the histogram and
+    // history displays see the same histories and only the position moving, so they are fed each such run
+    // at once, just before the step that changes what they see, and at the end of the block.
+    if (i < frames && !playing) {
+        analyzer.position = std::max<int64_t>(tracker.position.load(relaxed), 0);
+        if (feedAll)
+            FeedResults();
+        FeedHistories(frames - i, false);
+    } else if (i < frames) {
+        int64_t waiting = 0;
+        auto feedWaiting = [&] {
+            if (waiting == 0)
+                return;
+            FeedHistories(waiting, true);
+            analyzer.position = std::max<int64_t>(tracker.position.load(relaxed) + waiting - 1, 0);
+            tracker.AdvancePosition(waiting);
+            waiting = 0;
+        };
+        for (; i < frames; ++i) {
+            const bool stepped = analyzer.slotSampleCounter == 0 || analyzer.blockSampleCounter == 0;
+            if (stepped) {
+                feedWaiting();
+                analyzer.position = std::max<int64_t>(tracker.position.load(relaxed), 0);
+            }
+            analyzer.ProcessSample(inputs, i);
+            if (stepped || feedAll)
+                FeedResults();
+            ++waiting;
+        }
+        feedWaiting();
     }
 
     // Pass-through, channel by channel once the block is measured (outputs may be the inputs' buffers; no

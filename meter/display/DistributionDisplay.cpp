@@ -1,6 +1,7 @@
 #include "meter/display/DistributionDisplay.h"
 
 #include "meter/display/MeterParameters.h"
+#include "meter/display/RedrawCounter.h"
 #include "meter/display/ResampleArray.h"
 #include "meter/engine/SlotHistory.h"
 
@@ -42,8 +43,11 @@ void DistributionDisplay::AddToBin(int32_t bin, double count) {
     }
 }
 
-void DistributionDisplay::UpdateHistogram(int64_t slot, const SlotHistory& history, bool slotExisted,
-                                          double replacedValue) {
+void DistributionDisplay::UpdateHistogramRun(int64_t slot, const SlotHistory& history, bool slotExisted,
+                                             double replacedValue, int64_t calls) {
+    if (calls <= 0) {
+        return;
+    }
     previousSlot = currentSlot;
     currentSlot = slot;
     if (slot != previousSlot) {
@@ -54,15 +58,12 @@ void DistributionDisplay::UpdateHistogram(int64_t slot, const SlotHistory& histo
             AddToBin(BinOf(history.At(slot).shortTerm), 1.0);
         }
     }
-    // Counting up to the period and not just to it: a period that shrinks below the count or starts at 0
-    // keeps redrawing.
-    if (redrawCounter == 1) {
-        redrawCounter = 2;
+    // The calls after the first find the slot unchanged.
+    if (calls > 1) {
+        previousSlot = slot;
+    }
+    if (AdvanceRedrawCounter(redrawCounter, RedrawPeriod(), calls)) {
         SetDirty(false);
-    } else if (redrawCounter >= RedrawPeriod()) {
-        redrawCounter = 1;
-    } else {
-        ++redrawCounter;
     }
 }
 

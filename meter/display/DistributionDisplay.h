@@ -36,7 +36,13 @@ public:
     // Audio thread, once per sample, with the analyzer's slotIndex, histories, slotExisted and
     // replacedShortTerm: when a new slot begins, counts its short-term value and takes back the value the
     // slot held before (if it existed). Marks the control dirty once per 10 ms of audio.
-    void UpdateHistogram(int64_t slot, const SlotHistory& history, bool slotExisted, double replacedValue);
+    void UpdateHistogram(int64_t slot, const SlotHistory& history, bool slotExisted, double replacedValue) {
+        UpdateHistogramRun(slot, history, slotExisted, replacedValue, 1);
+    }
+    // `calls` UpdateHistogram calls with the same arguments at once, leaving the bins, the redraw counter and
+    // the dirty mark as they would.
+    void UpdateHistogramRun(int64_t slot, const SlotHistory& history, bool slotExisted, double replacedValue,
+                            int64_t calls);
     // Any thread: empties every bin.
     void ClearHistogram();
     // Under the plug-in lock (a loaded state): sets one bin's count; an index outside the bins does nothing.

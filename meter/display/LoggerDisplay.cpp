@@ -5,6 +5,7 @@
 #include "meter/display/HistoryTime.h"
 #include "meter/display/MeterParameters.h"
 #include "meter/display/MeterScaleMarks.h"
+#include "meter/display/RedrawCounter.h"
 #include "meter/display/ResampleArray.h"
 #include "meter/engine/SlotHistory.h"
 #include "meter/engine/TransportTracker.h"
@@ -69,28 +70,31 @@ int64_t LoggerDisplay::SlotLength(int64_t rate) {
     return std::max<int64_t>(rate / 100, 1);
 }
 
-void LoggerDisplay::UpdateHistory(int64_t position, SlotHistory* newHistories) {
+void LoggerDisplay::UpdateHistoryRun(int64_t position, int64_t previousPosition, SlotHistory* newHistories,
+                                     int64_t calls) {
+    if (calls <= 0)
+        return;
     histories.store(newHistories, relaxed);
-    // Fires at or beyond the period, so a period that shrinks below the count, or is 0, keeps redrawing.
-    if (redrawCounter == 1) {
-        redrawCounter = 2;
+    if (AdvanceRedrawCounter(redrawCounter, redrawPeriod.load(relaxed), calls)) {
         recomputeCurves.store(true, relaxed);
         if (!IsDirty())
             SetDirty(true);
-    } else if (redrawCounter >= redrawPeriod.load(relaxed)) {
-        redrawCounter = 1;
-    } else {
-        ++redrawCounter;
     }
     const int64_t size = newHistories ? newHistories->Size() : 0;
     const int64_t before = liveEnd.load(relaxed);
+    // Each call's previous end is the live end (Time Code) or the history size the call before it left; the
+    // scroll offset moves by their differences, which add up to the last end minus the first previous one.
     int64_t live = size;
     int64_t previous = historySize.load(relaxed);
+    int64_t lastPrevious = calls > 1 ? size : previous;
     if (tracker->modeTimeCode.load(relaxed)) {
-        live = position / SlotLength(sampleRate.load(relaxed)) + visibleSpan.load(relaxed) / 10;
+        const int64_t slotLength = SlotLength(sampleRate.load(relaxed));
+        const int64_t spanSlots = visibleSpan.load(relaxed) / 10;
+        live = position / slotLength + spanSlots;
         previous = before;
+        lastPrevious = calls > 1 ? previousPosition / slotLength + spanSlots : before;
     }
-    previousLiveEnd.store(previous, relaxed);
+    previousLiveEnd.store(lastPrevious, relaxed);
     liveEnd.store(live, relaxed);
     historySize.store(size, relaxed);
     if (!jumpToLive.load(relaxed) && !tracking.load(relaxed))

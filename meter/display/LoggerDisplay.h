@@ -38,7 +38,12 @@ public:
 
     // Audio thread, every sample: the history position in samples (not negative) and the engine's
     // histories. Marks the graph dirty once per pixel column of new data and keeps a fixed view fixed.
-    void UpdateHistory(int64_t position, SlotHistory* histories);
+    void UpdateHistory(int64_t position, SlotHistory* histories) {
+        UpdateHistoryRun(position, position, histories, 1);
+    }
+    // `calls` UpdateHistory calls at once with the same histories, the last at `position` and the one before
+    // it at `previousPosition` (unused for a single call), leaving the display as they would.
+    void UpdateHistoryRun(int64_t position, int64_t previousPosition, SlotHistory* histories, int64_t calls);
 
     bool Draw(IGraphics* graphics) override;
     void OnMouseDown(int32_t x, int32_t y, IMouseState* mouse) override;

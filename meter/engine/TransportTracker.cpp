@@ -121,9 +121,9 @@ void TransportTracker::UpdateSystemTime() {
     position.store(ToSamples(std::floor(elapsed * SampleRate())), relaxed);
 }
 
-void TransportTracker::AdvancePosition() {
-    position.store(position.load(relaxed) + 1, relaxed);
-    runningHostPosition.store(runningHostPosition.load(relaxed) + 1, relaxed);
+void TransportTracker::AdvancePosition(int64_t samples) {
+    position.store(position.load(relaxed) + samples, relaxed);
+    runningHostPosition.store(runningHostPosition.load(relaxed) + samples, relaxed);
     jumped = false;
     resetRequested = false;
 }

@@ -31,9 +31,9 @@ public:
     void Restart();
     // position = ⌊(seconds of day − startSecondsOfDay) × sample rate⌋.
     void UpdateSystemTime();
-    // Per measured sample: the position and the running host position advance by one; the jump and the reset
-    // request have been handled.
-    void AdvancePosition();
+    // Per measured sample: the position and the running host position advance by one (by `samples` for as
+    // many measured samples at once); the jump and the reset request have been handled.
+    void AdvancePosition(int64_t samples = 1);
 
     IEffectBase* owner;
     TransportInfo transport;

@@ -209,3 +209,20 @@ TEST_F(MeterDriver, PauseKeepsTheDisplaysMovingButGatesNothing) {
 }
 
 } // namespace
+
+TEST_F(MeterDriver, AStoppedHostsLongBlocksAreNoJump) {
+    // While the transport stands, every slice of a long block sees the same position; advanced by the slice
+    // offsets, the next block would look like a jump back and Auto Reset would wipe the measurement.
+    Prepare(48000, 2, 512);
+    meter->transport.playing = true;
+    Play(3.0, -20.0, 2048);
+    const int64_t position = meter->tracker.position.load();
+    const int64_t slots = meter->analyzer.histories.Size();
+    meter->transport.playing = false;
+    Play(1.0, -20.0, 2048);
+    meter->transport.playing = true;
+    Play(0.5, -20.0, 2048);
+    EXPECT_EQ(meter->tracker.position.load(), position + 24000);
+    EXPECT_GT(meter->analyzer.histories.Size(), slots);
+    EXPECT_GT(meter->analyzer.blockCount, 30);
+}
