@@ -69,8 +69,6 @@ protected:
                              void* ptr = nullptr, float opt = 0.0f);
 
 private:
-    enum class Precision { Float, Double };
-
     vst2::VstIntPtr GetChunk(vst2::VstInt32 index, void* ptr);
     vst2::VstIntPtr SetChunk(vst2::VstInt32 index, vst2::VstIntPtr size, const void* bytes);
     vst2::VstIntPtr StringToParameter(vst2::VstInt32 index, const char* text);
@@ -85,8 +83,14 @@ private:
     const vst2::VstTimeInfo* HostTime(vst2::VstInt32 filter);
 
     // Connects the host's buffers of one block: null buffers count as disconnected channels for the block.
-    template <typename Sample> void BeginBlock(Sample** inputs, Sample** outputs, Precision precision);
+    // Float inputs are converted by the processing (blockInputs_), double buffers are used in place.
+    template <typename Sample> void BeginBlock(Sample** inputs, Sample** outputs);
     void EndBlock();
+    // Runs process (IEffectVST&) on one host block inside processing, under the plug-in lock, the block's
+    // buffers connected around it. No exception leaves it.
+    template <typename Sample, typename Process>
+    static void ProcessHostBlock(vst2::AEffect* effect, Sample** inputs, Sample** outputs,
+                                 vst2::VstInt32 frames, Process&& process);
 
     // Marks the calling thread as inside one of this effect's process callbacks for the scope's lifetime.
     class ProcessingScope;
