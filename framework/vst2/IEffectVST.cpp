@@ -192,8 +192,8 @@ VstIntPtr IEffectVST::VSTDispatcher(AEffect* effect, VstInt32 opcode, VstInt32 i
             }
             // Edits made inside processing reach the host from here, off the audio thread: not from a call
             // made inside a process callback, nor from effProcessEvents (the host sends it from its audio
-            // thread), nor at effClose (the instance is going away).
-            if (opcode != effClose && opcode != effProcessEvents && !self->InsideProcessing())
+            // thread). effClose returned above: the instance is going away.
+            if (opcode != effProcessEvents && !self->InsideProcessing())
                 self->DeliverPendingEdits();
             if (opcode == effEditIdle) {
                 // Drawing takes the editor's own lock; the plug-in lock stays free for the audio thread.
