@@ -26,8 +26,6 @@ public:
     ~IEffectVST() override;
 
     vst2::AEffect* Effect() { return &effect_; }
-    // The run loop an editor window on a windowing system registers its task with; effEditIdle runs it.
-    IdleRunLoop& EditorRunLoop() { return runLoop_; }
     // The object behind an effect record, null for a record this wrapper did not fill.
     static IEffectVST* FromEffect(vst2::AEffect* effect);
 
@@ -107,6 +105,7 @@ private:
     StateChunk bankChunk_;
     vst2::AEffect effect_{};
     HostParentWindow parentWindow_;
+    // The run loop an editor window on a windowing system registers its task with; effEditIdle runs it.
     IdleRunLoop runLoop_;
     // Per block: the host's input buffers of the channels that read one, and the connected flags the block
     // changed (sized at construction, so processing allocates nothing).
