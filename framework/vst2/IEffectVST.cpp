@@ -628,12 +628,10 @@ bool IEffectVST::OpenEditor(void* parent) {
 
 void IEffectVST::CloseEditor() {
     IGraphics* editor = Editor();
-    if (!editor || !editor->IsWindowOpen()) {
-        parentWindow_.Release();
-        return;
+    if (editor && editor->IsWindowOpen()) {
+        OnEditorClosed();
+        editor->CloseWindow();
     }
-    OnEditorClosed();
-    editor->CloseWindow();
     parentWindow_.Release();
 }
 
