@@ -21,8 +21,6 @@ public:
     void Resize(int32_t width, int32_t height);
     void Release();
 
-    platform::WindowHandle Window() const { return window_; }
-
 private:
     platform::WindowHandle window_ = nullptr;
 };

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 using namespace vst2;
@@ -191,8 +192,8 @@ VstIntPtr IEffectVST::VSTDispatcher(AEffect* effect, VstInt32 opcode, VstInt32 i
             }
             // Edits made inside processing reach the host from here, off the audio thread: not from a call
             // made inside a process callback, nor from effProcessEvents (the host sends it from its audio
-            // thread), nor at effClose (the instance is going away).
-            if (opcode != effClose && opcode != effProcessEvents && !self->InsideProcessing())
+            // thread). effClose returned above: the instance is going away.
+            if (opcode != effProcessEvents && !self->InsideProcessing())
                 self->DeliverPendingEdits();
             if (opcode == effEditIdle) {
                 // Drawing takes the editor's own lock; the plug-in lock stays free for the audio thread.
@@ -205,7 +206,9 @@ VstIntPtr IEffectVST::VSTDispatcher(AEffect* effect, VstInt32 opcode, VstInt32 i
         VstIntPtr{0});
 }
 
-void IEffectVST::VSTProcessAdding(AEffect* effect, float** inputs, float** outputs, VstInt32 frames) {
+template <typename Sample, typename Process>
+void IEffectVST::ProcessHostBlock(AEffect* effect, Sample** inputs, Sample** outputs, VstInt32 frames,
+                                  Process&& process) {
     Guarded(
         [&] {
             IEffectVST* self = FromEffect(effect);
@@ -213,44 +216,29 @@ void IEffectVST::VSTProcessAdding(AEffect* effect, float** inputs, float** outpu
                 return 0;
             ProcessingScope processing(self);
             RecursiveLockGuard guard(self->PluginLock());
-            self->BeginBlock(inputs, outputs, Precision::Float);
-            self->ProcessAddToFloatOutputs(0, self->InputCount(), self->blockInputs_.get(), frames);
+            self->BeginBlock(inputs, outputs);
+            process(*self);
             self->EndBlock();
             return 0;
         },
         0);
+}
+
+void IEffectVST::VSTProcessAdding(AEffect* effect, float** inputs, float** outputs, VstInt32 frames) {
+    ProcessHostBlock(effect, inputs, outputs, frames, [frames](IEffectVST& self) {
+        self.ProcessAddToFloatOutputs(0, self.InputCount(), self.blockInputs_.get(), frames);
+    });
 }
 
 void IEffectVST::VSTProcessFloat(AEffect* effect, float** inputs, float** outputs, VstInt32 frames) {
-    Guarded(
-        [&] {
-            IEffectVST* self = FromEffect(effect);
-            if (!self || frames <= 0)
-                return 0;
-            ProcessingScope processing(self);
-            RecursiveLockGuard guard(self->PluginLock());
-            self->BeginBlock(inputs, outputs, Precision::Float);
-            self->ProcessFloatBlock(0, self->InputCount(), self->blockInputs_.get(), frames, false);
-            self->EndBlock();
-            return 0;
-        },
-        0);
+    ProcessHostBlock(effect, inputs, outputs, frames, [frames](IEffectVST& self) {
+        self.ProcessFloatBlock(0, self.InputCount(), self.blockInputs_.get(), frames, false);
+    });
 }
 
 void IEffectVST::VSTProcessDouble(AEffect* effect, double** inputs, double** outputs, VstInt32 frames) {
-    Guarded(
-        [&] {
-            IEffectVST* self = FromEffect(effect);
-            if (!self || frames <= 0)
-                return 0;
-            ProcessingScope processing(self);
-            RecursiveLockGuard guard(self->PluginLock());
-            self->BeginBlock(inputs, outputs, Precision::Double);
-            self->ProcessDoubleBlock(frames, false);
-            self->EndBlock();
-            return 0;
-        },
-        0);
+    ProcessHostBlock(effect, inputs, outputs, frames,
+                     [frames](IEffectVST& self) { self.ProcessDoubleBlock(frames, false); });
 }
 
 float IEffectVST::VSTParamGet(AEffect* effect, VstInt32 index) {
@@ -288,8 +276,7 @@ void IEffectVST::VSTParamSet(AEffect* effect, VstInt32 index, float value) {
 
 // ---- Processing ----
 
-template <typename Sample>
-void IEffectVST::BeginBlock(Sample** inputs, Sample** outputs, Precision precision) {
+template <typename Sample> void IEffectVST::BeginBlock(Sample** inputs, Sample** outputs) {
     if (TakesMidi())
         CallHost(audioMasterWantMidi);
     // Connected channels take the host's buffers in order; a channel whose buffer is null is disconnected
@@ -310,10 +297,10 @@ void IEffectVST::BeginBlock(Sample** inputs, Sample** outputs, Precision precisi
             *channel->source = channel->Scratch();
             continue;
         }
-        if (precision == Precision::Double)
-            *channel->source = reinterpret_cast<double*>(buffer);
+        if constexpr (std::is_same_v<Sample, double>)
+            *channel->source = buffer;
         else
-            blockInputs_[taken++] = reinterpret_cast<float*>(buffer);
+            blockInputs_[taken++] = buffer;
     }
     next = 0;
     for (int32_t i = 0; i < OutputCount(); ++i) {
@@ -327,10 +314,10 @@ void IEffectVST::BeginBlock(Sample** inputs, Sample** outputs, Precision precisi
         if (!buffer) {
             channel->connected = false;
             *channel->destination = channel->Scratch();
-        } else if (precision == Precision::Double) {
-            *channel->destination = reinterpret_cast<double*>(buffer);
+        } else if constexpr (std::is_same_v<Sample, double>) {
+            *channel->destination = buffer;
         } else {
-            channel->floatDestination = reinterpret_cast<float*>(buffer);
+            channel->floatDestination = buffer;
             *channel->destination = channel->Scratch();
         }
     }
@@ -641,12 +628,10 @@ bool IEffectVST::OpenEditor(void* parent) {
 
 void IEffectVST::CloseEditor() {
     IGraphics* editor = Editor();
-    if (!editor || !editor->IsWindowOpen()) {
-        parentWindow_.Release();
-        return;
+    if (editor && editor->IsWindowOpen()) {
+        OnEditorClosed();
+        editor->CloseWindow();
     }
-    OnEditorClosed();
-    editor->CloseWindow();
     parentWindow_.Release();
 }
 

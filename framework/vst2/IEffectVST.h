@@ -26,8 +26,6 @@ public:
     ~IEffectVST() override;
 
     vst2::AEffect* Effect() { return &effect_; }
-    // The run loop an editor window on a windowing system registers its task with; effEditIdle runs it.
-    IdleRunLoop& EditorRunLoop() { return runLoop_; }
     // The object behind an effect record, null for a record this wrapper did not fill.
     static IEffectVST* FromEffect(vst2::AEffect* effect);
 
@@ -69,8 +67,6 @@ protected:
                              void* ptr = nullptr, float opt = 0.0f);
 
 private:
-    enum class Precision { Float, Double };
-
     vst2::VstIntPtr GetChunk(vst2::VstInt32 index, void* ptr);
     vst2::VstIntPtr SetChunk(vst2::VstInt32 index, vst2::VstIntPtr size, const void* bytes);
     vst2::VstIntPtr StringToParameter(vst2::VstInt32 index, const char* text);
@@ -85,8 +81,14 @@ private:
     const vst2::VstTimeInfo* HostTime(vst2::VstInt32 filter);
 
     // Connects the host's buffers of one block: null buffers count as disconnected channels for the block.
-    template <typename Sample> void BeginBlock(Sample** inputs, Sample** outputs, Precision precision);
+    // Float inputs are converted by the processing (blockInputs_), double buffers are used in place.
+    template <typename Sample> void BeginBlock(Sample** inputs, Sample** outputs);
     void EndBlock();
+    // Runs process (IEffectVST&) on one host block inside processing, under the plug-in lock, the block's
+    // buffers connected around it. No exception leaves it.
+    template <typename Sample, typename Process>
+    static void ProcessHostBlock(vst2::AEffect* effect, Sample** inputs, Sample** outputs,
+                                 vst2::VstInt32 frames, Process&& process);
 
     // Marks the calling thread as inside one of this effect's process callbacks for the scope's lifetime.
     class ProcessingScope;
@@ -103,6 +105,7 @@ private:
     StateChunk bankChunk_;
     vst2::AEffect effect_{};
     HostParentWindow parentWindow_;
+    // The run loop an editor window on a windowing system registers its task with; effEditIdle runs it.
     IdleRunLoop runLoop_;
     // Per block: the host's input buffers of the channels that read one, and the connected flags the block
     // changed (sized at construction, so processing allocates nothing).
