@@ -165,6 +165,9 @@ private:
     };
     using BusList = std::vector<std::unique_ptr<Bus>>;
 
+    // A bus as it starts out: active when its flags make it default-active.
+    static std::unique_ptr<Bus> NewBus(std::u16string name, vst3::SpeakerArrangement arrangement,
+                                       vst3::BusType type, uint32_t flags);
     static void AddBus(BusList& list, const char* name, vst3::SpeakerArrangement arrangement,
                        vst3::BusType type, uint32_t flags);
     BusList* Buses(vst3::MediaType type, vst3::BusDirection dir);
