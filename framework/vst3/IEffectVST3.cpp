@@ -338,12 +338,7 @@ tresult IEffectVST3::setBusArrangements(SpeakerArrangement* inputs, int32_t numI
             channel->connected = false;
             *channel->source = channel->Scratch();
         }
-        for (int32_t i = 0; i < OutputCount(); ++i) {
-            OutputChannel* channel = OutputChannelAt(i);
-            channel->connected = false;
-            channel->floatDestination = nullptr;
-            *channel->destination = channel->Scratch();
-        }
+        DisconnectOutputs();
         ClearChannelScratch();
         const int32_t nIn = inputs && numIns > 0 ? SpeakerCount(inputs[0]) : 0;
         const int32_t nOut = outputs && numOuts > 0 ? SpeakerCount(outputs[0]) : 0;
@@ -526,14 +521,18 @@ void IEffectVST3::ConnectInputs(const ProcessData& data, bool doubles) {
     }
 }
 
-void IEffectVST3::ConnectOutputs(const ProcessData& data, bool doubles) {
-    const int32_t outputs = OutputCount();
-    for (int32_t i = 0; i < outputs; ++i) {
+void IEffectVST3::DisconnectOutputs() {
+    for (int32_t i = 0; i < OutputCount(); ++i) {
         OutputChannel* channel = OutputChannelAt(i);
         channel->connected = false;
         channel->floatDestination = nullptr;
         *channel->destination = channel->Scratch();
     }
+}
+
+void IEffectVST3::ConnectOutputs(const ProcessData& data, bool doubles) {
+    DisconnectOutputs();
+    const int32_t outputs = OutputCount();
     if (data.numOutputs <= 0 || !data.outputs)
         return;
     int64_t first = 0;

@@ -177,6 +177,8 @@ private:
     void ApplyParameterChanges(vst3::IParameterChanges* changes);
     void ApplyMidiEvents(vst3::IEventList* events);
     void ConnectInputs(const vst3::ProcessData& data, bool doubles);
+    // Every output writes its scratch and no host buffer until ConnectOutputs connects it.
+    void DisconnectOutputs();
     void ConnectOutputs(const vst3::ProcessData& data, bool doubles);
     void KeepTransport(const vst3::ProcessContext& context);
     vst3::tresult ProcessUnderLock(vst3::ProcessData& data);
