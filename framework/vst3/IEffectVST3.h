@@ -146,11 +146,9 @@ public:
     // The open editor views; the view holding the editor window takes part in resizing.
     void AddView(IEffectVST3View* view);
     void RemoveView(IEffectVST3View* view);
-    IEffectVST3View* EditorView() const { return editorView_; }
     // A view takes the editor window (false when another view holds it) or gives it back.
     bool ClaimEditor(IEffectVST3View* view);
     void ReleaseEditor(IEffectVST3View* view);
-    vst3::IComponentHandler* ComponentHandler() const { return componentHandler_; }
 
     // The bus speaker arrangement for a channel count.
     static vst3::SpeakerArrangement SpeakerArrangementForChannels(int32_t channels);
