@@ -698,8 +698,7 @@ void IEffectVST3::RemoveView(IEffectVST3View* view) {
     const auto found = std::find(views_.begin(), views_.end(), view);
     if (found != views_.end())
         views_.erase(found);
-    if (editorView_ == view)
-        editorView_ = nullptr;
+    ReleaseEditor(view);
 }
 
 bool IEffectVST3::ClaimEditor(IEffectVST3View* view) {
