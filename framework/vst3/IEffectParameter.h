@@ -17,7 +17,6 @@ public:
     Vst3Parameter& operator=(const Vst3Parameter&) = delete;
 
     const vst3::ParameterInfo& Info() const { return info_; }
-    int32_t Precision() const { return precision_; }
 
     // The value as text; false when this parameter gives none.
     virtual bool ToString(double normalized, vst3::String128 text) const;
@@ -55,8 +54,6 @@ public:
     bool FromString(const vst3::TChar* text, double& normalized) const override;
     double ToPlain(double normalized) const override;
     double ToNormalized(double plain) const override;
-
-    IParameter* Wrapped() const { return parameter_; }
 
 private:
     IParameter* parameter_;

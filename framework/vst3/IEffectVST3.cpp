@@ -142,17 +142,22 @@ tresult IEffectVST3::initialize(FUnknown* context) {
     }
 }
 
-void IEffectVST3::AddBus(BusList& list, const char* name, SpeakerArrangement arrangement, BusType type,
-                         uint32_t flags) {
+std::unique_ptr<IEffectVST3::Bus> IEffectVST3::NewBus(std::u16string name, SpeakerArrangement arrangement,
+                                                      BusType type, uint32_t flags) {
     auto bus = std::make_unique<Bus>();
-    char16_t wide[128];
-    vst3text::Widen(wide, 128, name);
-    bus->name = wide;
+    bus->name = std::move(name);
     bus->arrangement = arrangement;
     bus->type = type;
     bus->flags = flags;
     bus->active.store((flags & kDefaultActive) != 0, std::memory_order_relaxed);
-    list.push_back(std::move(bus));
+    return bus;
+}
+
+void IEffectVST3::AddBus(BusList& list, const char* name, SpeakerArrangement arrangement, BusType type,
+                         uint32_t flags) {
+    char16_t wide[128];
+    vst3text::Widen(wide, 128, name);
+    list.push_back(NewBus(wide, arrangement, type, flags));
 }
 
 void IEffectVST3::CreateBusesAndParameters() {
@@ -333,43 +338,20 @@ tresult IEffectVST3::setBusArrangements(SpeakerArrangement* inputs, int32_t numI
             channel->connected = false;
             *channel->source = channel->Scratch();
         }
-        for (int32_t i = 0; i < OutputCount(); ++i) {
-            OutputChannel* channel = OutputChannelAt(i);
-            channel->connected = false;
-            channel->floatDestination = nullptr;
-            *channel->destination = channel->Scratch();
-        }
+        DisconnectOutputs();
         ClearChannelScratch();
         const int32_t nIn = inputs && numIns > 0 ? SpeakerCount(inputs[0]) : 0;
         const int32_t nOut = outputs && numOuts > 0 ? SpeakerCount(outputs[0]) : 0;
         if (!LegalIO(nIn, nOut))
             return kResultFalse;
-        if (!audioInputs_.empty() && SpeakerCount(audioInputs_[0]->arrangement) != nIn) {
-            audioInputs_.erase(audioInputs_.begin());
-            auto bus = std::make_unique<Bus>();
-            bus->name = u"Input";
-            bus->arrangement = SpeakerArrangementForChannels(nIn);
-            bus->flags = kDefaultActive;
-            bus->active.store(true, std::memory_order_relaxed);
-            audioInputs_.insert(audioInputs_.begin(), std::move(bus));
-        }
-        if (!audioOutputs_.empty() && SpeakerCount(audioOutputs_[0]->arrangement) != nOut) {
-            audioOutputs_.erase(audioOutputs_.begin());
-            auto bus = std::make_unique<Bus>();
-            bus->name = u"Output";
-            bus->arrangement = SpeakerArrangementForChannels(nOut);
-            bus->flags = kDefaultActive;
-            bus->active.store(true, std::memory_order_relaxed);
-            audioOutputs_.insert(audioOutputs_.begin(), std::move(bus));
-        }
+        if (!audioInputs_.empty() && SpeakerCount(audioInputs_[0]->arrangement) != nIn)
+            audioInputs_[0] = NewBus(u"Input", SpeakerArrangementForChannels(nIn), kMain, kDefaultActive);
+        if (!audioOutputs_.empty() && SpeakerCount(audioOutputs_[0]->arrangement) != nOut)
+            audioOutputs_[0] = NewBus(u"Output", SpeakerArrangementForChannels(nOut), kMain, kDefaultActive);
         if (sideChainChannels_ > 0 && numIns == 2 && audioInputs_.size() > 1 &&
-            SpeakerCount(audioInputs_[1]->arrangement) != SpeakerCount(inputs[1])) {
-            auto bus = std::make_unique<Bus>();
-            bus->name = u"Sidechain Input";
-            bus->arrangement = SpeakerArrangementForChannels(SpeakerCount(inputs[1]));
-            bus->type = kAux;
-            audioInputs_[1] = std::move(bus);
-        }
+            SpeakerCount(audioInputs_[1]->arrangement) != SpeakerCount(inputs[1]))
+            audioInputs_[1] =
+                NewBus(u"Sidechain Input", SpeakerArrangementForChannels(SpeakerCount(inputs[1])), kAux, 0);
         return numIns == (sideChainChannels_ > 0 ? 2 : 1) ? kResultOk : kResultFalse;
     } catch (...) {
         return kInternalError;
@@ -539,14 +521,18 @@ void IEffectVST3::ConnectInputs(const ProcessData& data, bool doubles) {
     }
 }
 
-void IEffectVST3::ConnectOutputs(const ProcessData& data, bool doubles) {
-    const int32_t outputs = OutputCount();
-    for (int32_t i = 0; i < outputs; ++i) {
+void IEffectVST3::DisconnectOutputs() {
+    for (int32_t i = 0; i < OutputCount(); ++i) {
         OutputChannel* channel = OutputChannelAt(i);
         channel->connected = false;
         channel->floatDestination = nullptr;
         *channel->destination = channel->Scratch();
     }
+}
+
+void IEffectVST3::ConnectOutputs(const ProcessData& data, bool doubles) {
+    DisconnectOutputs();
+    const int32_t outputs = OutputCount();
     if (data.numOutputs <= 0 || !data.outputs)
         return;
     int64_t first = 0;
@@ -712,8 +698,7 @@ void IEffectVST3::RemoveView(IEffectVST3View* view) {
     const auto found = std::find(views_.begin(), views_.end(), view);
     if (found != views_.end())
         views_.erase(found);
-    if (editorView_ == view)
-        editorView_ = nullptr;
+    ReleaseEditor(view);
 }
 
 bool IEffectVST3::ClaimEditor(IEffectVST3View* view) {

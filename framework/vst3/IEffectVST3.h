@@ -146,11 +146,9 @@ public:
     // The open editor views; the view holding the editor window takes part in resizing.
     void AddView(IEffectVST3View* view);
     void RemoveView(IEffectVST3View* view);
-    IEffectVST3View* EditorView() const { return editorView_; }
     // A view takes the editor window (false when another view holds it) or gives it back.
     bool ClaimEditor(IEffectVST3View* view);
     void ReleaseEditor(IEffectVST3View* view);
-    vst3::IComponentHandler* ComponentHandler() const { return componentHandler_; }
 
     // The bus speaker arrangement for a channel count.
     static vst3::SpeakerArrangement SpeakerArrangementForChannels(int32_t channels);
@@ -165,6 +163,9 @@ private:
     };
     using BusList = std::vector<std::unique_ptr<Bus>>;
 
+    // A bus as it starts out: active when its flags make it default-active.
+    static std::unique_ptr<Bus> NewBus(std::u16string name, vst3::SpeakerArrangement arrangement,
+                                       vst3::BusType type, uint32_t flags);
     static void AddBus(BusList& list, const char* name, vst3::SpeakerArrangement arrangement,
                        vst3::BusType type, uint32_t flags);
     BusList* Buses(vst3::MediaType type, vst3::BusDirection dir);
@@ -174,6 +175,8 @@ private:
     void ApplyParameterChanges(vst3::IParameterChanges* changes);
     void ApplyMidiEvents(vst3::IEventList* events);
     void ConnectInputs(const vst3::ProcessData& data, bool doubles);
+    // Every output writes its scratch and no host buffer until ConnectOutputs connects it.
+    void DisconnectOutputs();
     void ConnectOutputs(const vst3::ProcessData& data, bool doubles);
     void KeepTransport(const vst3::ProcessContext& context);
     vst3::tresult ProcessUnderLock(vst3::ProcessData& data);

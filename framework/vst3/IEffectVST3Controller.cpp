@@ -75,14 +75,14 @@ tresult IEffectVST3::WriteState(IBStream* stream) {
 
 tresult IEffectVST3::ReadState(IBStream* stream) {
     RecursiveLockGuard guard(PluginLock());
-    StateChunk blob;
-    if (!ReadAll(stream, blob) || blob.Size() < 4)
-        return kResultFalse;
-    const int32_t stateBytes = blob.Size() - 4;
-    // The plug-in's state sees only the bytes before the bypass word.
     StateChunk state;
-    if (stateBytes > 0 && state.PutBytes(blob.Data(), stateBytes) != stateBytes)
+    if (!ReadAll(stream, state) || state.Size() < 4)
         return kResultFalse;
+    // The bypass word ends the blob; the plug-in's state sees only the bytes before it.
+    int32_t bypass = 0;
+    const int32_t stateBytes = state.Size() - 4;
+    state.Get(&bypass, stateBytes);
+    state.ResizeZeroFilled(stateBytes);
     // A state that does not load leaves the plug-in as it was.
     StateChunk previous;
     const bool saved = SaveState(&previous);
@@ -91,8 +91,6 @@ tresult IEffectVST3::ReadState(IBStream* stream) {
             LoadState(&previous, 0);
         return kResultFalse;
     }
-    int32_t bypass = 0;
-    std::memcpy(&bypass, blob.Data() + stateBytes, 4);
     SetBypassed(bypass != 0);
     RefreshParameterControls();
     return kResultOk;

@@ -42,7 +42,6 @@ public:
     // The owner is going away (only when a host released it while views still existed).
     void ForgetOwner() { owner_ = nullptr; }
 
-    bool IsAttached() const { return hostWindow_ != nullptr; }
     bool ResizeRequested() const { return resizeRequested_; }
     const vst3::ViewRect& ViewRect() const { return rect_; }
 

@@ -89,9 +89,8 @@ tresult PluginFactory::getFactoryInfo(PFactoryInfo* info) {
 }
 
 tresult PluginFactory::getClassInfo(int32_t index, PClassInfo* info) {
-    if (!info)
-        return kInvalidArgument;
-    if (index != 0)
+    // The factory has one class, at index 0.
+    if (!info || index != 0)
         return kInvalidArgument;
     const PClassInfo2& full = ClassInfo();
     *info = PClassInfo{};
@@ -103,18 +102,14 @@ tresult PluginFactory::getClassInfo(int32_t index, PClassInfo* info) {
 }
 
 tresult PluginFactory::getClassInfo2(int32_t index, PClassInfo2* info) {
-    if (!info)
-        return kInvalidArgument;
-    if (index != 0)
+    if (!info || index != 0)
         return kInvalidArgument;
     *info = ClassInfo();
     return kResultOk;
 }
 
 tresult PluginFactory::getClassInfoUnicode(int32_t index, PClassInfoW* info) {
-    if (!info)
-        return kInvalidArgument;
-    if (index != 0)
+    if (!info || index != 0)
         return kInvalidArgument;
     const PClassInfo2& full = ClassInfo();
     *info = PClassInfoW{};

@@ -5,6 +5,7 @@
 #include "framework/vst3/IEffectVST3View.h"
 #include "platform/Window.h"
 #include "platform/X11.h"
+#include "tests/framework/vst3/InProcessHostObjects.h"
 #include "tests/framework/vst3/StandInEffect.h"
 #include "tests/platform/X11TestHost.h"
 
@@ -15,25 +16,14 @@
 #include <vector>
 
 using namespace vst3;
+using inprocess::HostSide;
+using inprocess::OnePointQueue;
 
 namespace {
 
 // The stand-in's colours as the X server shows them (0xRRGGBB).
 constexpr uint32_t kBackground = 0x203040;
 constexpr uint32_t kBar = 0xE0A020;
-
-template <typename Interface> class HostSide : public Interface {
-public:
-    tresult queryInterface(const TUID iid, void** obj) override {
-        *obj = nullptr;
-        if (!FUnknown::iid.Matches(iid) && !Interface::iid.Matches(iid))
-            return kNoInterface;
-        *obj = this;
-        return kResultOk;
-    }
-    uint32_t addRef() override { return 2; }
-    uint32_t release() override { return 1; }
-};
 
 class Menu : public HostSide<IContextMenu> {
 public:
@@ -143,23 +133,6 @@ public:
     std::vector<std::pair<IEventHandler*, int>> handlers;
 };
 
-class ParamQueue : public HostSide<IParamValueQueue> {
-public:
-    ParamQueue(ParamID id, double value) : id_(id), value_(value) {}
-    ParamID getParameterId() override { return id_; }
-    int32_t getPointCount() override { return 1; }
-    tresult getPoint(int32_t, int32_t& offset, ParamValue& value) override {
-        offset = 0;
-        value = value_;
-        return kResultOk;
-    }
-    tresult addPoint(int32_t, ParamValue, int32_t&) override { return kResultFalse; }
-
-private:
-    ParamID id_;
-    double value_;
-};
-
 class OneChange : public HostSide<IParameterChanges> {
 public:
     OneChange(ParamID id, double value) : queue_(id, value) {}
@@ -168,7 +141,7 @@ public:
     IParamValueQueue* addParameterData(const ParamID&, int32_t&) override { return nullptr; }
 
 private:
-    ParamQueue queue_;
+    OnePointQueue queue_;
 };
 
 struct Vst3Binding : ::testing::Test {

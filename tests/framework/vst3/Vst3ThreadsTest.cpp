@@ -2,6 +2,7 @@
 // saves the state and lets the open editor redraw.
 
 #include "framework/graphics/IGraphics.h"
+#include "tests/framework/vst3/InProcessHostObjects.h"
 #include "tests/framework/vst3/StandInEffect.h"
 #include "tests/platform/X11TestHost.h"
 
@@ -12,41 +13,17 @@
 #include <vector>
 
 using namespace vst3;
+using inprocess::HostSide;
+using inprocess::OnePointQueue;
 
 namespace {
 
-class Queue : public IParamValueQueue {
+class Changes : public HostSide<IParameterChanges> {
 public:
-    tresult queryInterface(const TUID, void** obj) override {
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32_t addRef() override { return 1; }
-    uint32_t release() override { return 1; }
-    ParamID getParameterId() override { return id; }
-    int32_t getPointCount() override { return 1; }
-    tresult getPoint(int32_t, int32_t& offset, ParamValue& v) override {
-        offset = 0;
-        v = value;
-        return kResultOk;
-    }
-    tresult addPoint(int32_t, ParamValue, int32_t&) override { return kResultFalse; }
-    ParamID id = 0;
-    double value = 0.0;
-};
-
-class Changes : public IParameterChanges {
-public:
-    tresult queryInterface(const TUID, void** obj) override {
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32_t addRef() override { return 1; }
-    uint32_t release() override { return 1; }
     int32_t getParameterCount() override { return 2; }
     IParamValueQueue* getParameterData(int32_t index) override { return &queues[index]; }
     IParamValueQueue* addParameterData(const ParamID&, int32_t&) override { return nullptr; }
-    Queue queues[2];
+    OnePointQueue queues[2];
 };
 
 class Loop : public IPlugFrame, public IRunLoop {
@@ -82,14 +59,8 @@ public:
     int fd = -1;
 };
 
-class Sink : public IBStream {
+class Sink : public HostSide<IBStream> {
 public:
-    tresult queryInterface(const TUID, void** obj) override {
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32_t addRef() override { return 1; }
-    uint32_t release() override { return 1; }
     tresult read(void*, int32_t, int32_t* done) override {
         *done = 0;
         return kResultOk;

@@ -5,6 +5,7 @@
 
 #include "framework/vst3/EffectInstance.h"
 #include "framework/vst3/IEffectVST3.h"
+#include "tests/framework/vst3/InProcessHostObjects.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,19 +15,12 @@ using namespace vst3;
 
 namespace {
 
-class FuzzStream : public IBStream {
+class FuzzStream : public inprocess::HostSide<IBStream> {
 public:
     FuzzStream(const uint8_t* data, size_t size, int32_t maxPerRead, int64_t failFrom)
         : bytes_(data, data + size), maxPerRead_(maxPerRead), failFrom_(failFrom) {}
     FuzzStream() = default;
 
-    tresult queryInterface(const TUID, void** obj) override {
-        if (obj)
-            *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32_t addRef() override { return 1; }
-    uint32_t release() override { return 1; }
     tresult read(void* buffer, int32_t count, int32_t* done) override {
         if (done)
             *done = 0;
