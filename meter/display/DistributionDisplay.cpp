@@ -150,7 +150,7 @@ bool DistributionDisplay::Draw(IGraphics* graphics) {
         cairo_clip(context);
         cairo_new_path(context);
         cairo_append_path(context, area);
-        cairo_set_source_rgba(context, colour.R / 255.0, colour.G / 255.0, colour.B / 255.0, kFillAlpha);
+        SetSourceColour(context, colour, kFillAlpha);
         cairo_fill(context);
         SetClip(context);
         cairo_new_path(context);

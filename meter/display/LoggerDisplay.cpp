@@ -26,10 +26,6 @@ constexpr double kHoverFontSize = 16.0;
 constexpr double kRowHeight = 20.0;
 constexpr IARGB kOpaqueWhite{255, 255, 255, 255};
 
-void SetRgbWithAlpha(cairo_t* context, const IARGB& colour, double alpha) {
-    cairo_set_source_rgba(context, colour.R / 255.0, colour.G / 255.0, colour.B / 255.0, alpha);
-}
-
 // Draws a kept path and leaves the context without a path.
 void Fill(cairo_t* context, const cairo_path_t* path) {
     cairo_new_path(context);
@@ -357,7 +353,7 @@ void LoggerDisplay::DrawCurves(double s, bool timeCode, int64_t span, int64_t of
             SetClip(context);
             cairo_rectangle(context, L, band.top, width, band.height);
             cairo_clip(context);
-            SetRgbWithAlpha(context, band.colour, 100.0 / 255.0);
+            SetSourceColour(context, band.colour, 100.0 / 255.0);
             Fill(context, mainClosed);
             SetSourceColour(context, band.colour);
             Stroke(context, mainOpen, 3.0);
@@ -365,7 +361,7 @@ void LoggerDisplay::DrawCurves(double s, bool timeCode, int64_t span, int64_t of
         }
     }
     if (momentaryOpen) {
-        SetRgbWithAlpha(context, momentaryColour, 150.0 / 255.0);
+        SetSourceColour(context, momentaryColour, 150.0 / 255.0);
         Stroke(context, momentaryOpen, 2.0);
     }
     if (truePeakArea) {
@@ -377,7 +373,7 @@ void LoggerDisplay::DrawCurves(double s, bool timeCode, int64_t span, int64_t of
         Fill(context, truePeakArea);
     }
     SetClip(context);
-    SetRgbWithAlpha(context, pauseColour, 20.0 / 255.0);
+    SetSourceColour(context, pauseColour, 20.0 / 255.0);
     pauseMask.Fill(context, pauseArea, mDrawRect);
     if (warmingArea) {
         cairo_set_source_rgba(context, 1.0, 25.0 / 255.0, 25.0 / 255.0, 20.0 / 255.0);

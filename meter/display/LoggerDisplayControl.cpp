@@ -16,10 +16,6 @@ namespace {
 
 constexpr auto relaxed = std::memory_order_relaxed;
 
-void SetRgbWithAlpha(cairo_t* context, const IARGB& colour, double alpha) {
-    cairo_set_source_rgba(context, colour.R / 255.0, colour.G / 255.0, colour.B / 255.0, alpha);
-}
-
 int64_t SpanOfWindowSize(const IEffectBase* plug) {
     return std::max<int64_t>(
         VisibleSpanForWindowSize(static_cast<int32_t>(MeterParameterValue(plug, kParamWindowSize))), 1);
@@ -252,10 +248,10 @@ bool LoggerDisplayControl::Draw(IGraphics* graphics) {
         SetClip(context);
     }
     if (momentary) {
-        SetRgbWithAlpha(context, momentaryColour, 150.0 / 255.0);
+        SetSourceColour(context, momentaryColour, 150.0 / 255.0);
         paint(momentary, false, 1.0);
     }
-    SetRgbWithAlpha(context, pauseColour, 30.0 / 255.0);
+    SetSourceColour(context, pauseColour, 30.0 / 255.0);
     paint(pause, true, 0);
     if (warming) {
         cairo_set_source_rgba(context, 1.0, 25.0 / 255.0, 25.0 / 255.0, 20.0 / 255.0);
@@ -311,7 +307,7 @@ bool LoggerDisplayControl::Draw(IGraphics* graphics) {
         SetClip(context);
         cairo_rectangle(context, L, T, W, h);
         cairo_clip(context);
-        SetRgbWithAlpha(context, truePeakColour, 1.0);
+        SetSourceColour(context, truePeakColour, 1.0);
         paint(band, true, 0);
     }
     SetClip(context);

@@ -5,7 +5,11 @@
 #include <numbers>
 
 void SetSourceColour(cairo_t* context, const IARGB& colour) {
-    cairo_set_source_rgba(context, colour.R / 255.0, colour.G / 255.0, colour.B / 255.0, colour.A / 255.0);
+    SetSourceColour(context, colour, colour.A / 255.0);
+}
+
+void SetSourceColour(cairo_t* context, const IARGB& colour, double alpha) {
+    cairo_set_source_rgba(context, colour.R / 255.0, colour.G / 255.0, colour.B / 255.0, alpha);
 }
 
 void FillRoundedRectangle(cairo_t* context, const IRECT& rect, const IARGB& colour, double radius) {

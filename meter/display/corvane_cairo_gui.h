@@ -10,6 +10,8 @@ class IGraphics;
 
 // Sets an IARGB colour {A, R, G, B} (0..255) as the cairo source colour.
 void SetSourceColour(cairo_t* context, const IARGB& colour);
+// The colour's R, G and B with another alpha (0..1) in place of its A.
+void SetSourceColour(cairo_t* context, const IARGB& colour, double alpha);
 // Fills the rectangle as a rounded box in the colour.
 void FillRoundedRectangle(cairo_t* context, const IRECT& rect, const IARGB& colour, double radius);
 
