@@ -26,28 +26,6 @@ constexpr double kHoverFontSize = 16.0;
 constexpr double kRowHeight = 20.0;
 constexpr IARGB kOpaqueWhite{255, 255, 255, 255};
 
-// Draws a kept path and leaves the context without a path.
-void Fill(cairo_t* context, const cairo_path_t* path) {
-    cairo_new_path(context);
-    cairo_append_path(context, path);
-    cairo_fill(context);
-}
-
-void Stroke(cairo_t* context, const cairo_path_t* path, double width) {
-    cairo_new_path(context);
-    cairo_append_path(context, path);
-    cairo_set_line_width(context, width);
-    cairo_set_line_join(context, CAIRO_LINE_JOIN_ROUND);
-    cairo_stroke(context);
-}
-
-// A copy of the current path; the context starts a new one.
-cairo_path_t* TakePath(cairo_t* context) {
-    cairo_path_t* path = cairo_copy_path(context);
-    cairo_new_path(context);
-    return path;
-}
-
 } // namespace
 
 LoggerDisplay::LoggerDisplay(TransportTracker* tracker, IEffectBase* plug, CairoSurfaceHolder* holder,
@@ -354,15 +332,15 @@ void LoggerDisplay::DrawCurves(double s, bool timeCode, int64_t span, int64_t of
             cairo_rectangle(context, L, band.top, width, band.height);
             cairo_clip(context);
             SetSourceColour(context, band.colour, 100.0 / 255.0);
-            Fill(context, mainClosed);
+            FillPath(context, mainClosed);
             SetSourceColour(context, band.colour);
-            Stroke(context, mainOpen, 3.0);
+            StrokePath(context, mainOpen, 3.0);
             SetClip(context);
         }
     }
     if (momentaryOpen) {
         SetSourceColour(context, momentaryColour, 150.0 / 255.0);
-        Stroke(context, momentaryOpen, 2.0);
+        StrokePath(context, momentaryOpen, 2.0);
     }
     if (truePeakArea) {
         const double h = B - T < 60 ? 1.0 : static_cast<double>(static_cast<int32_t>(B - T) / 60);
@@ -370,7 +348,7 @@ void LoggerDisplay::DrawCurves(double s, bool timeCode, int64_t span, int64_t of
         cairo_rectangle(context, L, T, width, h);
         cairo_clip(context);
         SetSourceColour(context, truePeakColour);
-        Fill(context, truePeakArea);
+        FillPath(context, truePeakArea);
     }
     SetClip(context);
     SetSourceColour(context, pauseColour, 20.0 / 255.0);

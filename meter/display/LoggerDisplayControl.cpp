@@ -173,11 +173,6 @@ bool LoggerDisplayControl::Draw(IGraphics* graphics) {
     x2 = dataRight;
     y1 = T;
     y2 = B;
-    auto take = [this] {
-        cairo_path_t* path = cairo_copy_path(context);
-        cairo_new_path(context);
-        return path;
-    };
     auto curve = [&](const auto& values) {
         const auto count = static_cast<int32_t>(values.size());
         DrawArrayPath(context, values.data(), count, count);
@@ -186,12 +181,12 @@ bool LoggerDisplayControl::Draw(IGraphics* graphics) {
     cairo_path_t* main = nullptr;
     if (showShortTerm || showMomentary) {
         curve(showShortTerm ? shortTermCurve : momentaryCurve);
-        main = take();
+        main = TakePath(context);
     }
     cairo_path_t* momentary = nullptr;
     if (showShortTerm && showMomentary) {
         curve(momentaryCurve);
-        momentary = take();
+        momentary = TakePath(context);
     }
     cairo_path_t* band = nullptr;
     if (showTruePeak) {
@@ -201,7 +196,7 @@ bool LoggerDisplayControl::Draw(IGraphics* graphics) {
         rangeHigh = B - T;
         curve(truePeakBand);
         ClosePathToBase(context);
-        band = take();
+        band = TakePath(context);
     }
     y1 = B;
     y2 = T;
@@ -209,7 +204,7 @@ bool LoggerDisplayControl::Draw(IGraphics* graphics) {
     rangeHigh = 1;
     curve(pauseCurve);
     ClosePathToBase(context);
-    cairo_path_t* pause = take();
+    cairo_path_t* pause = TakePath(context);
     cairo_path_t* warming = nullptr;
     if (timeCode) {
         y1 = T;
@@ -218,20 +213,9 @@ bool LoggerDisplayControl::Draw(IGraphics* graphics) {
         rangeHigh = 0;
         curve(slotStateCurve);
         ClosePathToBase(context);
-        warming = take();
+        warming = TakePath(context);
     }
 
-    auto paint = [this](cairo_path_t* path, bool fill, double width) {
-        cairo_new_path(context);
-        cairo_append_path(context, path);
-        if (fill) {
-            cairo_fill(context);
-            return;
-        }
-        cairo_set_line_width(context, width);
-        cairo_set_line_join(context, CAIRO_LINE_JOIN_ROUND);
-        cairo_stroke(context);
-    };
     if (main) {
         const struct {
             double top;
@@ -243,19 +227,19 @@ bool LoggerDisplayControl::Draw(IGraphics* graphics) {
             cairo_rectangle(context, L, half.top, W, half.height);
             cairo_clip(context);
             SetSourceColour(context, half.colour);
-            paint(main, false, 1.5);
+            StrokePath(context, main, 1.5);
         }
         SetClip(context);
     }
     if (momentary) {
         SetSourceColour(context, momentaryColour, 150.0 / 255.0);
-        paint(momentary, false, 1.0);
+        StrokePath(context, momentary, 1.0);
     }
     SetSourceColour(context, pauseColour, 30.0 / 255.0);
-    paint(pause, true, 0);
+    FillPath(context, pause);
     if (warming) {
         cairo_set_source_rgba(context, 1.0, 25.0 / 255.0, 25.0 / 255.0, 20.0 / 255.0);
-        paint(warming, true, 0);
+        FillPath(context, warming);
     }
 
     // The transport position; a history of one slot has no place for it.
@@ -308,7 +292,7 @@ bool LoggerDisplayControl::Draw(IGraphics* graphics) {
         cairo_rectangle(context, L, T, W, h);
         cairo_clip(context);
         SetSourceColour(context, truePeakColour, 1.0);
-        paint(band, true, 0);
+        FillPath(context, band);
     }
     SetClip(context);
     for (cairo_path_t* path : {main, momentary, band, pause, warming}) {
