@@ -103,8 +103,7 @@ bool LoggerDisplay::Draw(IGraphics* graphics) {
     showTruePeak = MeterParameterOn(mPlug, kParamTruePeakLogger);
     truePeakThreshold = static_cast<int32_t>(MeterParameterValue(mPlug, kParamTruePeakThreshold));
     tracking.store(MeterParameterOn(mPlug, kParamTrackingLogger), relaxed);
-    const int64_t span = std::max<int64_t>(
-        VisibleSpanForWindowSize(static_cast<int32_t>(MeterParameterValue(mPlug, kParamWindowSize))), 1);
+    const int64_t span = VisibleSpanOf(mPlug);
     visibleSpan.store(span, relaxed);
 
     const double L = mDrawRect.L;
@@ -589,8 +588,7 @@ void LoggerDisplay::OnMouseDrag(int32_t x, int32_t y, int32_t dx, int32_t dy, IM
 void LoggerDisplay::OnMouseWheel(int32_t x, int32_t, IMouseState*, int32_t notches) {
     const int32_t windowSize = static_cast<int32_t>(MeterParameterValue(mPlug, kParamWindowSize));
     ChangeParameterFromDisplay(mPlug, kParamWindowSize, static_cast<double>(windowSize) + notches);
-    const int64_t newSpan = std::max<int64_t>(
-        VisibleSpanForWindowSize(static_cast<int32_t>(MeterParameterValue(mPlug, kParamWindowSize))), 1);
+    const int64_t newSpan = VisibleSpanOf(mPlug);
     const int64_t oldSpan = std::max<int64_t>(visibleSpan.load(relaxed), 1);
     if (tracking.load(relaxed)) {
         visibleSpan.store(newSpan, relaxed);

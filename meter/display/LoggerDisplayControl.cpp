@@ -16,11 +16,6 @@ namespace {
 
 constexpr auto relaxed = std::memory_order_relaxed;
 
-int64_t SpanOfWindowSize(const IEffectBase* plug) {
-    return std::max<int64_t>(
-        VisibleSpanForWindowSize(static_cast<int32_t>(MeterParameterValue(plug, kParamWindowSize))), 1);
-}
-
 } // namespace
 
 LoggerDisplayControl::LoggerDisplayControl(LoggerDisplay* graph, TransportTracker* tracker, IEffectBase* plug,
@@ -87,7 +82,7 @@ void LoggerDisplayControl::PlaceWindow(int64_t E, int64_t o, int64_t S, int64_t 
 }
 
 void LoggerDisplayControl::PlaceWindowNow() {
-    PlaceWindow(liveEnd.load(relaxed), graph->scrollOffset.load(relaxed), SpanOfWindowSize(mPlug),
+    PlaceWindow(liveEnd.load(relaxed), graph->scrollOffset.load(relaxed), VisibleSpanOf(mPlug),
                 historyLength.load(relaxed));
 }
 
@@ -112,7 +107,7 @@ bool LoggerDisplayControl::Draw(IGraphics* graphics) {
     SlotHistory* source = histories.load(relaxed);
     const int64_t live = liveEnd.load(relaxed);
     const int64_t offsetSlots = graph->scrollOffset.load(relaxed);
-    const int64_t span = SpanOfWindowSize(mPlug);
+    const int64_t span = VisibleSpanOf(mPlug);
     HistoryReduction& reduction = graph->reduction;
     HistoryReduction::Changes changes;
     if (source)
