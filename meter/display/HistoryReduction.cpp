@@ -115,10 +115,9 @@ void HistoryReduction::Resample(const SlotHistory::View& view, int64_t start, in
         return;
     const double spacing =
         points > 1 ? static_cast<double>(count - 1) / (points - 1) : static_cast<double>(count - 1);
-    auto firstOf = [&](int32_t d) {
-        const double position =
-            (points > 1 && d == points - 1) ? static_cast<double>(count - 1) : d * spacing;
-        return static_cast<int64_t>(position);
+    // Point d starts at this slot position; the last point sits on the last slot.
+    auto positionOf = [&](int32_t d) {
+        return (points > 1 && d == points - 1) ? static_cast<double>(count - 1) : d * spacing;
     };
     // Runs of many slots read their ends slot by slot, far apart in a long history: the reads of the run a
     // few points ahead are started early, so that the memory latencies overlap.
@@ -129,7 +128,7 @@ void HistoryReduction::Resample(const SlotHistory::View& view, int64_t start, in
     for (int32_t d = 0; d < points; ++d) {
         if (prefetch && d + kPrefetchAhead < points) {
             // The block around the run's start, where the run before ends too.
-            const int64_t ahead = start + firstOf(d + kPrefetchAhead);
+            const int64_t ahead = start + static_cast<int64_t>(positionOf(d + kPrefetchAhead));
             const int64_t blockStart = std::max(ahead - ahead % kBlock, start);
             const int64_t blockLast = std::min(blockStart + kBlock - 1, start + count - 1);
             for (const int64_t at : {blockStart, blockLast}) {
@@ -139,8 +138,7 @@ void HistoryReduction::Resample(const SlotHistory::View& view, int64_t start, in
                     column.Prefetch(at);
             }
         }
-        const double position =
-            (points > 1 && d == points - 1) ? static_cast<double>(count - 1) : d * spacing;
+        const double position = positionOf(d);
         const auto first = static_cast<int64_t>(position);
         // A run of no slots (the last point, or fewer slots than points) takes the slot at the position.
         const int64_t end =
