@@ -75,8 +75,18 @@ void LoggerDisplay::UpdateHistoryRun(int64_t position, int64_t previousPosition,
         scrollOffset.fetch_add(live - previous, relaxed);
 }
 
-bool LoggerDisplay::TransportRuns() const {
-    return tracker->firstRun.load(relaxed) || tracker->playing.load(relaxed);
+void LoggerDisplay::StrokePositionMarker(cairo_t* context, const TransportTracker& tracker, bool timeCode,
+                                         bool notReady, double x, double top, double bottom, double width) {
+    const bool runs = tracker.firstRun.load(relaxed) || tracker.playing.load(relaxed);
+    cairo_new_path(context);
+    cairo_move_to(context, x, bottom);
+    cairo_line_to(context, x, top);
+    cairo_set_line_width(context, width);
+    if (timeCode && (!runs || notReady))
+        cairo_set_source_rgb(context, 200.0 / 255.0, 25.0 / 255.0, 25.0 / 255.0);
+    else
+        cairo_set_source_rgb(context, 246.0 / 255.0, 182.0 / 255.0, 64.0 / 255.0);
+    cairo_stroke(context);
 }
 
 void LoggerDisplay::SetTracking(bool on) {
@@ -358,17 +368,8 @@ void LoggerDisplay::DrawCurves(double s, bool timeCode, int64_t span, int64_t of
     }
 
     const double x = PositionMarkerX(span, offsetSlots, size);
-    if (R > x) {
-        cairo_new_path(context);
-        cairo_move_to(context, x, B);
-        cairo_line_to(context, x, T);
-        cairo_set_line_width(context, 2.0);
-        if (timeCode && (!TransportRuns() || notReady.load(relaxed)))
-            cairo_set_source_rgb(context, 200.0 / 255.0, 25.0 / 255.0, 25.0 / 255.0);
-        else
-            cairo_set_source_rgb(context, 246.0 / 255.0, 182.0 / 255.0, 64.0 / 255.0);
-        cairo_stroke(context);
-    }
+    if (R > x)
+        StrokePositionMarker(context, *tracker, timeCode, notReady.load(relaxed), x, T, B, 2.0);
 
     for (cairo_path_t* path : {mainOpen, mainClosed, momentaryOpen, truePeakArea, pauseArea, warmingArea}) {
         if (path)

@@ -242,18 +242,9 @@ bool LoggerDisplayControl::Draw(IGraphics* graphics) {
         const int64_t position = std::max<int64_t>(tracker->position.load(relaxed), 0);
         const int64_t slot = position / LoggerDisplay::SlotLength(sampleRate.load(relaxed));
         const double x = std::trunc(dataLeft + (dataRight - dataLeft) / static_cast<double>(H - 1) * slot);
-        if (R > x) {
-            cairo_new_path(context);
-            cairo_move_to(context, x, B);
-            cairo_line_to(context, x, T);
-            cairo_set_line_width(context, 1.0);
-            const bool runs = tracker->firstRun.load(relaxed) || tracker->playing.load(relaxed);
-            if (timeCode && (!runs || notReady.load(relaxed)))
-                cairo_set_source_rgb(context, 200.0 / 255.0, 25.0 / 255.0, 25.0 / 255.0);
-            else
-                cairo_set_source_rgb(context, 246.0 / 255.0, 182.0 / 255.0, 64.0 / 255.0);
-            cairo_stroke(context);
-        }
+        if (R > x)
+            LoggerDisplay::StrokePositionMarker(context, *tracker, timeCode, notReady.load(relaxed), x, T, B,
+                                                1.0);
     }
 
     const double ym = T + static_cast<double>(static_cast<int32_t>(B - T) / 2);
