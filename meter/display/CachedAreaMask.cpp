@@ -27,7 +27,7 @@ CachedAreaMask::~CachedAreaMask() {
 }
 
 bool CachedAreaMask::Holds(const cairo_path_t* path, const IRECT& area) {
-    if (!held || area.L != maskArea.L || area.T != maskArea.T || area.R != maskArea.R || area.B != maskArea.B)
+    if (!held || area != maskArea)
         return false;
     Flatten(path, candidate);
     return candidate == maskPath;

@@ -148,10 +148,8 @@ bool DistributionDisplay::Draw(IGraphics* graphics) {
         cairo_new_path(context);
         cairo_rectangle(context, L, top, R - L, partHeight);
         cairo_clip(context);
-        cairo_new_path(context);
-        cairo_append_path(context, area);
-        cairo_set_source_rgba(context, colour.R / 255.0, colour.G / 255.0, colour.B / 255.0, kFillAlpha);
-        cairo_fill(context);
+        SetSourceColour(context, colour, kFillAlpha);
+        FillPath(context, area);
         SetClip(context);
         cairo_new_path(context);
     };
@@ -159,12 +157,8 @@ bool DistributionDisplay::Draw(IGraphics* graphics) {
         cairo_new_path(context);
         cairo_rectangle(context, L, top, R - L, partHeight);
         cairo_clip(context);
-        cairo_new_path(context);
-        cairo_append_path(context, curve);
         SetSourceColour(context, colour);
-        cairo_set_line_width(context, 1.5);
-        cairo_set_line_join(context, CAIRO_LINE_JOIN_ROUND);
-        cairo_stroke(context);
+        StrokePath(context, curve, 1.5);
         SetClip(context);
         cairo_new_path(context);
     };

@@ -1,5 +1,8 @@
 #include "meter/display/HistoryTime.h"
 
+#include "meter/display/MeterParameters.h"
+
+#include <algorithm>
 #include <cinttypes>
 
 namespace {
@@ -22,6 +25,11 @@ int64_t VisibleSpanForWindowSize(int32_t w) {
     if (w >= 42 && w <= 44)
         return 720000 * static_cast<int64_t>(w - 32);
     return 0;
+}
+
+int64_t VisibleSpanOf(const IEffectBase* plug) {
+    return std::max<int64_t>(
+        VisibleSpanForWindowSize(static_cast<int32_t>(MeterParameterValue(plug, kParamWindowSize))), 1);
 }
 
 void FormatElapsedTime(int64_t s, GrowableString& text) {

@@ -26,32 +26,6 @@ constexpr double kHoverFontSize = 16.0;
 constexpr double kRowHeight = 20.0;
 constexpr IARGB kOpaqueWhite{255, 255, 255, 255};
 
-void SetRgbWithAlpha(cairo_t* context, const IARGB& colour, double alpha) {
-    cairo_set_source_rgba(context, colour.R / 255.0, colour.G / 255.0, colour.B / 255.0, alpha);
-}
-
-// Draws a kept path and leaves the context without a path.
-void Fill(cairo_t* context, const cairo_path_t* path) {
-    cairo_new_path(context);
-    cairo_append_path(context, path);
-    cairo_fill(context);
-}
-
-void Stroke(cairo_t* context, const cairo_path_t* path, double width) {
-    cairo_new_path(context);
-    cairo_append_path(context, path);
-    cairo_set_line_width(context, width);
-    cairo_set_line_join(context, CAIRO_LINE_JOIN_ROUND);
-    cairo_stroke(context);
-}
-
-// A copy of the current path; the context starts a new one.
-cairo_path_t* TakePath(cairo_t* context) {
-    cairo_path_t* path = cairo_copy_path(context);
-    cairo_new_path(context);
-    return path;
-}
-
 } // namespace
 
 LoggerDisplay::LoggerDisplay(TransportTracker* tracker, IEffectBase* plug, CairoSurfaceHolder* holder,
@@ -101,8 +75,18 @@ void LoggerDisplay::UpdateHistoryRun(int64_t position, int64_t previousPosition,
         scrollOffset.fetch_add(live - previous, relaxed);
 }
 
-bool LoggerDisplay::TransportRuns() const {
-    return tracker->firstRun.load(relaxed) || tracker->playing.load(relaxed);
+void LoggerDisplay::StrokePositionMarker(cairo_t* context, const TransportTracker& tracker, bool timeCode,
+                                         bool notReady, double x, double top, double bottom, double width) {
+    const bool runs = tracker.firstRun.load(relaxed) || tracker.playing.load(relaxed);
+    cairo_new_path(context);
+    cairo_move_to(context, x, bottom);
+    cairo_line_to(context, x, top);
+    cairo_set_line_width(context, width);
+    if (timeCode && (!runs || notReady))
+        cairo_set_source_rgb(context, 200.0 / 255.0, 25.0 / 255.0, 25.0 / 255.0);
+    else
+        cairo_set_source_rgb(context, 246.0 / 255.0, 182.0 / 255.0, 64.0 / 255.0);
+    cairo_stroke(context);
 }
 
 void LoggerDisplay::SetTracking(bool on) {
@@ -129,8 +113,7 @@ bool LoggerDisplay::Draw(IGraphics* graphics) {
     showTruePeak = MeterParameterOn(mPlug, kParamTruePeakLogger);
     truePeakThreshold = static_cast<int32_t>(MeterParameterValue(mPlug, kParamTruePeakThreshold));
     tracking.store(MeterParameterOn(mPlug, kParamTrackingLogger), relaxed);
-    const int64_t span = std::max<int64_t>(
-        VisibleSpanForWindowSize(static_cast<int32_t>(MeterParameterValue(mPlug, kParamWindowSize))), 1);
+    const int64_t span = VisibleSpanOf(mPlug);
     visibleSpan.store(span, relaxed);
 
     const double L = mDrawRect.L;
@@ -357,16 +340,16 @@ void LoggerDisplay::DrawCurves(double s, bool timeCode, int64_t span, int64_t of
             SetClip(context);
             cairo_rectangle(context, L, band.top, width, band.height);
             cairo_clip(context);
-            SetRgbWithAlpha(context, band.colour, 100.0 / 255.0);
-            Fill(context, mainClosed);
+            SetSourceColour(context, band.colour, 100.0 / 255.0);
+            FillPath(context, mainClosed);
             SetSourceColour(context, band.colour);
-            Stroke(context, mainOpen, 3.0);
+            StrokePath(context, mainOpen, 3.0);
             SetClip(context);
         }
     }
     if (momentaryOpen) {
-        SetRgbWithAlpha(context, momentaryColour, 150.0 / 255.0);
-        Stroke(context, momentaryOpen, 2.0);
+        SetSourceColour(context, momentaryColour, 150.0 / 255.0);
+        StrokePath(context, momentaryOpen, 2.0);
     }
     if (truePeakArea) {
         const double h = B - T < 60 ? 1.0 : static_cast<double>(static_cast<int32_t>(B - T) / 60);
@@ -374,10 +357,10 @@ void LoggerDisplay::DrawCurves(double s, bool timeCode, int64_t span, int64_t of
         cairo_rectangle(context, L, T, width, h);
         cairo_clip(context);
         SetSourceColour(context, truePeakColour);
-        Fill(context, truePeakArea);
+        FillPath(context, truePeakArea);
     }
     SetClip(context);
-    SetRgbWithAlpha(context, pauseColour, 20.0 / 255.0);
+    SetSourceColour(context, pauseColour, 20.0 / 255.0);
     pauseMask.Fill(context, pauseArea, mDrawRect);
     if (warmingArea) {
         cairo_set_source_rgba(context, 1.0, 25.0 / 255.0, 25.0 / 255.0, 20.0 / 255.0);
@@ -385,17 +368,8 @@ void LoggerDisplay::DrawCurves(double s, bool timeCode, int64_t span, int64_t of
     }
 
     const double x = PositionMarkerX(span, offsetSlots, size);
-    if (R > x) {
-        cairo_new_path(context);
-        cairo_move_to(context, x, B);
-        cairo_line_to(context, x, T);
-        cairo_set_line_width(context, 2.0);
-        if (timeCode && (!TransportRuns() || notReady.load(relaxed)))
-            cairo_set_source_rgb(context, 200.0 / 255.0, 25.0 / 255.0, 25.0 / 255.0);
-        else
-            cairo_set_source_rgb(context, 246.0 / 255.0, 182.0 / 255.0, 64.0 / 255.0);
-        cairo_stroke(context);
-    }
+    if (R > x)
+        StrokePositionMarker(context, *tracker, timeCode, notReady.load(relaxed), x, T, B, 2.0);
 
     for (cairo_path_t* path : {mainOpen, mainClosed, momentaryOpen, truePeakArea, pauseArea, warmingArea}) {
         if (path)
@@ -615,8 +589,7 @@ void LoggerDisplay::OnMouseDrag(int32_t x, int32_t y, int32_t dx, int32_t dy, IM
 void LoggerDisplay::OnMouseWheel(int32_t x, int32_t, IMouseState*, int32_t notches) {
     const int32_t windowSize = static_cast<int32_t>(MeterParameterValue(mPlug, kParamWindowSize));
     ChangeParameterFromDisplay(mPlug, kParamWindowSize, static_cast<double>(windowSize) + notches);
-    const int64_t newSpan = std::max<int64_t>(
-        VisibleSpanForWindowSize(static_cast<int32_t>(MeterParameterValue(mPlug, kParamWindowSize))), 1);
+    const int64_t newSpan = VisibleSpanOf(mPlug);
     const int64_t oldSpan = std::max<int64_t>(visibleSpan.load(relaxed), 1);
     if (tracking.load(relaxed)) {
         visibleSpan.store(newSpan, relaxed);

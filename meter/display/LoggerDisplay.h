@@ -117,6 +117,11 @@ public:
     int64_t SecondsAtMouse(int64_t span, int64_t offsetSlots, int64_t live, int64_t size) const;
     // The hover box's values at the mouse: momentary, short-term, true peak; -100 off the data.
     void ValuesAtMouse(double& momentary, double& shortTerm, double& truePeak) const;
+    // The transport position's line at x, drawn by the graph and the overview: red in Time Code mode while
+    // the transport stands (read without using up the tracker's one-shot first run) or the meter is not
+    // ready, else orange.
+    static void StrokePositionMarker(cairo_t* context, const TransportTracker& tracker, bool timeCode,
+                                     bool notReady, double x, double top, double bottom, double width);
     // A value of the hover box with its unit: "-" at or below -70, relative to the target level with
     // "Relative Scale" on.
     void FormatValueText(double value, bool loudness, GrowableString& out) const;
@@ -133,8 +138,6 @@ private:
     void DrawValueText(double value, const IRECT& cell, bool loudness);
     void DrawRightAligned(const char* line, const IRECT& cell);
     void DrawPositionText(const IRECT& cell, int64_t span, int64_t offsetSlots, int64_t live, int64_t size);
-    // Answers whether the transport runs without using up the tracker's one-shot first run.
-    bool TransportRuns() const;
     void SetTracking(bool on);
 
     TransportTracker* tracker;

@@ -16,15 +16,6 @@ namespace {
 
 constexpr auto relaxed = std::memory_order_relaxed;
 
-void SetRgbWithAlpha(cairo_t* context, const IARGB& colour, double alpha) {
-    cairo_set_source_rgba(context, colour.R / 255.0, colour.G / 255.0, colour.B / 255.0, alpha);
-}
-
-int64_t SpanOfWindowSize(const IEffectBase* plug) {
-    return std::max<int64_t>(
-        VisibleSpanForWindowSize(static_cast<int32_t>(MeterParameterValue(plug, kParamWindowSize))), 1);
-}
-
 } // namespace
 
 LoggerDisplayControl::LoggerDisplayControl(LoggerDisplay* graph, TransportTracker* tracker, IEffectBase* plug,
@@ -91,7 +82,7 @@ void LoggerDisplayControl::PlaceWindow(int64_t E, int64_t o, int64_t S, int64_t 
 }
 
 void LoggerDisplayControl::PlaceWindowNow() {
-    PlaceWindow(liveEnd.load(relaxed), graph->scrollOffset.load(relaxed), SpanOfWindowSize(mPlug),
+    PlaceWindow(liveEnd.load(relaxed), graph->scrollOffset.load(relaxed), VisibleSpanOf(mPlug),
                 historyLength.load(relaxed));
 }
 
@@ -116,7 +107,7 @@ bool LoggerDisplayControl::Draw(IGraphics* graphics) {
     SlotHistory* source = histories.load(relaxed);
     const int64_t live = liveEnd.load(relaxed);
     const int64_t offsetSlots = graph->scrollOffset.load(relaxed);
-    const int64_t span = SpanOfWindowSize(mPlug);
+    const int64_t span = VisibleSpanOf(mPlug);
     HistoryReduction& reduction = graph->reduction;
     HistoryReduction::Changes changes;
     if (source)
@@ -177,11 +168,6 @@ bool LoggerDisplayControl::Draw(IGraphics* graphics) {
     x2 = dataRight;
     y1 = T;
     y2 = B;
-    auto take = [this] {
-        cairo_path_t* path = cairo_copy_path(context);
-        cairo_new_path(context);
-        return path;
-    };
     auto curve = [&](const auto& values) {
         const auto count = static_cast<int32_t>(values.size());
         DrawArrayPath(context, values.data(), count, count);
@@ -190,12 +176,12 @@ bool LoggerDisplayControl::Draw(IGraphics* graphics) {
     cairo_path_t* main = nullptr;
     if (showShortTerm || showMomentary) {
         curve(showShortTerm ? shortTermCurve : momentaryCurve);
-        main = take();
+        main = TakePath(context);
     }
     cairo_path_t* momentary = nullptr;
     if (showShortTerm && showMomentary) {
         curve(momentaryCurve);
-        momentary = take();
+        momentary = TakePath(context);
     }
     cairo_path_t* band = nullptr;
     if (showTruePeak) {
@@ -205,7 +191,7 @@ bool LoggerDisplayControl::Draw(IGraphics* graphics) {
         rangeHigh = B - T;
         curve(truePeakBand);
         ClosePathToBase(context);
-        band = take();
+        band = TakePath(context);
     }
     y1 = B;
     y2 = T;
@@ -213,7 +199,7 @@ bool LoggerDisplayControl::Draw(IGraphics* graphics) {
     rangeHigh = 1;
     curve(pauseCurve);
     ClosePathToBase(context);
-    cairo_path_t* pause = take();
+    cairo_path_t* pause = TakePath(context);
     cairo_path_t* warming = nullptr;
     if (timeCode) {
         y1 = T;
@@ -222,20 +208,9 @@ bool LoggerDisplayControl::Draw(IGraphics* graphics) {
         rangeHigh = 0;
         curve(slotStateCurve);
         ClosePathToBase(context);
-        warming = take();
+        warming = TakePath(context);
     }
 
-    auto paint = [this](cairo_path_t* path, bool fill, double width) {
-        cairo_new_path(context);
-        cairo_append_path(context, path);
-        if (fill) {
-            cairo_fill(context);
-            return;
-        }
-        cairo_set_line_width(context, width);
-        cairo_set_line_join(context, CAIRO_LINE_JOIN_ROUND);
-        cairo_stroke(context);
-    };
     if (main) {
         const struct {
             double top;
@@ -247,19 +222,19 @@ bool LoggerDisplayControl::Draw(IGraphics* graphics) {
             cairo_rectangle(context, L, half.top, W, half.height);
             cairo_clip(context);
             SetSourceColour(context, half.colour);
-            paint(main, false, 1.5);
+            StrokePath(context, main, 1.5);
         }
         SetClip(context);
     }
     if (momentary) {
-        SetRgbWithAlpha(context, momentaryColour, 150.0 / 255.0);
-        paint(momentary, false, 1.0);
+        SetSourceColour(context, momentaryColour, 150.0 / 255.0);
+        StrokePath(context, momentary, 1.0);
     }
-    SetRgbWithAlpha(context, pauseColour, 30.0 / 255.0);
-    paint(pause, true, 0);
+    SetSourceColour(context, pauseColour, 30.0 / 255.0);
+    FillPath(context, pause);
     if (warming) {
         cairo_set_source_rgba(context, 1.0, 25.0 / 255.0, 25.0 / 255.0, 20.0 / 255.0);
-        paint(warming, true, 0);
+        FillPath(context, warming);
     }
 
     // The transport position; a history of one slot has no place for it.
@@ -267,18 +242,9 @@ bool LoggerDisplayControl::Draw(IGraphics* graphics) {
         const int64_t position = std::max<int64_t>(tracker->position.load(relaxed), 0);
         const int64_t slot = position / LoggerDisplay::SlotLength(sampleRate.load(relaxed));
         const double x = std::trunc(dataLeft + (dataRight - dataLeft) / static_cast<double>(H - 1) * slot);
-        if (R > x) {
-            cairo_new_path(context);
-            cairo_move_to(context, x, B);
-            cairo_line_to(context, x, T);
-            cairo_set_line_width(context, 1.0);
-            const bool runs = tracker->firstRun.load(relaxed) || tracker->playing.load(relaxed);
-            if (timeCode && (!runs || notReady.load(relaxed)))
-                cairo_set_source_rgb(context, 200.0 / 255.0, 25.0 / 255.0, 25.0 / 255.0);
-            else
-                cairo_set_source_rgb(context, 246.0 / 255.0, 182.0 / 255.0, 64.0 / 255.0);
-            cairo_stroke(context);
-        }
+        if (R > x)
+            LoggerDisplay::StrokePositionMarker(context, *tracker, timeCode, notReady.load(relaxed), x, T, B,
+                                                1.0);
     }
 
     const double ym = T + static_cast<double>(static_cast<int32_t>(B - T) / 2);
@@ -311,8 +277,8 @@ bool LoggerDisplayControl::Draw(IGraphics* graphics) {
         SetClip(context);
         cairo_rectangle(context, L, T, W, h);
         cairo_clip(context);
-        SetRgbWithAlpha(context, truePeakColour, 1.0);
-        paint(band, true, 0);
+        SetSourceColour(context, truePeakColour, 1.0);
+        FillPath(context, band);
     }
     SetClip(context);
     for (cairo_path_t* path : {main, momentary, band, pause, warming}) {

@@ -66,7 +66,7 @@ int32_t LoggerText::ComputeLabels(Label* labels, int32_t capacity) {
 
     int64_t reference = 0;
     if (modeTimeCode) {
-        const auto slot = std::max<int64_t>(static_cast<int64_t>(sampleRate.load(relaxed) / 100), 1);
+        const int64_t slot = LoggerDisplay::SlotLength(static_cast<int64_t>(sampleRate.load(relaxed)));
         reference = tracker->runningHostPosition.load(relaxed) / slot;
         if (tracker->modeTimeCode.load(relaxed))
             reference += span / 10;

@@ -11,7 +11,8 @@ TextDrawGrowableString::~TextDrawGrowableString() = default;
 bool TextDrawGrowableString::Draw(IGraphics* graphics) {
     DrawScope scope(*this, graphics, mDrawRect);
     if (scope) {
-        DrawText(context, text.load(std::memory_order_acquire)->Get(), fontSize, colour, mDrawRect, horizontalMode, verticalMode);
+        DrawText(context, text.load(std::memory_order_acquire)->Get(), fontSize, colour, mDrawRect,
+                 horizontalMode, verticalMode);
     }
     return true;
 }

@@ -5,7 +5,31 @@
 #include <numbers>
 
 void SetSourceColour(cairo_t* context, const IARGB& colour) {
-    cairo_set_source_rgba(context, colour.R / 255.0, colour.G / 255.0, colour.B / 255.0, colour.A / 255.0);
+    SetSourceColour(context, colour, colour.A / 255.0);
+}
+
+void SetSourceColour(cairo_t* context, const IARGB& colour, double alpha) {
+    cairo_set_source_rgba(context, colour.R / 255.0, colour.G / 255.0, colour.B / 255.0, alpha);
+}
+
+cairo_path_t* TakePath(cairo_t* context) {
+    cairo_path_t* path = cairo_copy_path(context);
+    cairo_new_path(context);
+    return path;
+}
+
+void FillPath(cairo_t* context, const cairo_path_t* path) {
+    cairo_new_path(context);
+    cairo_append_path(context, path);
+    cairo_fill(context);
+}
+
+void StrokePath(cairo_t* context, const cairo_path_t* path, double width) {
+    cairo_new_path(context);
+    cairo_append_path(context, path);
+    cairo_set_line_width(context, width);
+    cairo_set_line_join(context, CAIRO_LINE_JOIN_ROUND);
+    cairo_stroke(context);
 }
 
 void FillRoundedRectangle(cairo_t* context, const IRECT& rect, const IARGB& colour, double radius) {

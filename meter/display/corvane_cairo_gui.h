@@ -10,6 +10,14 @@ class IGraphics;
 
 // Sets an IARGB colour {A, R, G, B} (0..255) as the cairo source colour.
 void SetSourceColour(cairo_t* context, const IARGB& colour);
+// The colour's R, G and B with another alpha (0..1) in place of its A.
+void SetSourceColour(cairo_t* context, const IARGB& colour, double alpha);
+// A copy of the current path for drawing more than once; the context starts a new path. The caller destroys
+// the copy with cairo_path_destroy.
+cairo_path_t* TakePath(cairo_t* context);
+// Fill and stroke (width, round joins) a kept path in place of the current one, leaving no path.
+void FillPath(cairo_t* context, const cairo_path_t* path);
+void StrokePath(cairo_t* context, const cairo_path_t* path, double width);
 // Fills the rectangle as a rounded box in the colour.
 void FillRoundedRectangle(cairo_t* context, const IRECT& rect, const IARGB& colour, double radius);
 

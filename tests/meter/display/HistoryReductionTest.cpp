@@ -9,7 +9,8 @@
 
 namespace {
 
-struct Literal {
+// The five columns of a stretch of history, or of its resampling.
+struct Columns {
     std::vector<float> shortTerm;
     std::vector<float> momentary;
     std::vector<float> truePeak;
@@ -17,8 +18,8 @@ struct Literal {
     std::vector<int32_t> slotStates;
 };
 
-Literal CopyOf(const SlotHistory::View& view, int64_t start, int64_t count) {
-    Literal copy;
+Columns CopyOf(const SlotHistory::View& view, int64_t start, int64_t count) {
+    Columns copy;
     auto take = [&](auto column, auto& out) {
         out.resize(static_cast<size_t>(count));
         column.Copy(start, count, out.data());
@@ -37,18 +38,10 @@ void Update(HistoryReduction& reduction, SlotHistory& history) {
     reduction.Update(view, changes);
 }
 
-struct Reduced {
-    std::vector<float> shortTerm;
-    std::vector<float> momentary;
-    std::vector<float> truePeak;
-    std::vector<int32_t> pauseFlags;
-    std::vector<int32_t> slotStates;
-};
-
-Reduced ResampleAll(const HistoryReduction& reduction, const SlotHistory::View& view, int64_t start,
+Columns ResampleAll(const HistoryReduction& reduction, const SlotHistory::View& view, int64_t start,
                     int64_t count, int32_t points) {
     const auto n = static_cast<size_t>(points);
-    Reduced r{std::vector<float>(n), std::vector<float>(n), std::vector<float>(n), std::vector<int32_t>(n),
+    Columns r{std::vector<float>(n), std::vector<float>(n), std::vector<float>(n), std::vector<int32_t>(n),
               std::vector<int32_t>(n)};
     reduction.Resample(view, start, count, points,
                        {r.shortTerm.data(), r.momentary.data(), r.truePeak.data(), r.pauseFlags.data(),
@@ -61,8 +54,8 @@ Reduced ResampleAll(const HistoryReduction& reduction, const SlotHistory::View& 
 void ExpectMatchesLiteral(const HistoryReduction& reduction, const SlotHistory::View& view, int64_t start,
                           int64_t count, int32_t points) {
     SCOPED_TRACE(testing::Message() << "start " << start << " count " << count << " points " << points);
-    const Literal copy = CopyOf(view, start, count);
-    const Reduced fast = ResampleAll(reduction, view, start, count, points);
+    const Columns copy = CopyOf(view, start, count);
+    const Columns fast = ResampleAll(reduction, view, start, count, points);
     const auto n = static_cast<int32_t>(count);
     std::vector<float> literal(static_cast<size_t>(points));
     for (const bool shortTerm : {true, false}) {
@@ -124,7 +117,7 @@ TEST(HistoryReduction, AveragesStayWithinRoundingOfTheInterpolatedResampling) {
     Update(reduction, history);
     const SlotHistory::View view = history.Read();
     for (const int32_t points : {475, 1000, 4000}) {
-        const Literal copy = CopyOf(view, 0, kLength);
+        const Columns copy = CopyOf(view, 0, kLength);
         std::vector<float> literal(static_cast<size_t>(points));
         ResampleArray(copy.shortTerm.data(), literal.data(), static_cast<int32_t>(kLength), points,
                       InterpolationKind::Linear, ResampleMode::Average);
@@ -182,8 +175,8 @@ TEST(HistoryReduction, IncrementalUpdatesEqualARebuild) {
         const SlotHistory::View view = history.Read();
         ASSERT_EQ(reduction.Size(), view.Size());
         for (const int32_t points : {1, 50, 475}) {
-            const Reduced a = ResampleAll(reduction, view, 0, view.Size(), points);
-            const Reduced b = ResampleAll(fresh, view, 0, view.Size(), points);
+            const Columns a = ResampleAll(reduction, view, 0, view.Size(), points);
+            const Columns b = ResampleAll(fresh, view, 0, view.Size(), points);
             EXPECT_EQ(a.shortTerm, b.shortTerm);
             EXPECT_EQ(a.momentary, b.momentary);
             EXPECT_EQ(a.truePeak, b.truePeak);

@@ -113,10 +113,12 @@ TEST_F(HistoryThreads, NoScrollOffsetChangeIsLost) {
     DrawAll(); // reads the span and tracking off
     const int64_t before = graph->scrollOffset.load();
     constexpr int64_t kSlots = 200000;
-    std::atomic<bool> started{false};
+    std::atomic<bool> dragging{false};
     std::atomic<bool> done{false};
     std::thread audio([&] {
-        started = true;
+        // Starts once the drags run, so that the two overlap however busy the machine is.
+        while (!dragging.load())
+            std::this_thread::yield();
         for (int64_t i = 0; i < kSlots; ++i) {
             history.Write(100 + i, SlotValues{});
             graph->UpdateHistory(0, &history);
@@ -127,11 +129,11 @@ TEST_F(HistoryThreads, NoScrollOffsetChangeIsLost) {
     mouse.L = true;
     graph->OnMouseDown(600, 200, &mouse);
     graph->OnMouseDrag(603, 200, 3, 0, &mouse); // decides horizontal: -1, then trunc(1000 / 475 * 3) = 6
-    while (!started.load())
-        std::this_thread::yield();
     int64_t steps = 0;
-    for (; !done.load(); ++steps)
+    for (; !done.load(); ++steps) {
         graph->OnMouseDrag(604, 200, 1, 0, &mouse); // trunc(1000 / 475) = 2 each
+        dragging = true;
+    }
     graph->OnMouseUp(600, 200, &mouse);
     audio.join();
     EXPECT_GT(steps, 0);

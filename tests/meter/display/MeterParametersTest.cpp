@@ -1,5 +1,5 @@
-#include "../../framework/graphics/EditorTestDoubles.h"
 #include "meter/display/MeterParameters.h"
+#include "../../framework/graphics/EditorTestDoubles.h"
 
 #include <gtest/gtest.h>
 

@@ -112,8 +112,8 @@ TEST_F(HistoryOverview, AHistoryOfOneSlotDrawsNoMarker) {
     EXPECT_FALSE(Ink(kOverviewRect).IsEmpty());
 }
 
-// The overview takes the history's rewritten range for the reduction it shares with the graph: a strip without
-// width still applies it, so the graph does not keep the slots' old values.
+// The overview takes the history's rewritten range for the reduction it shares with the graph: a strip
+// without width still applies it, so the graph does not keep the slots' old values.
 TEST_F(HistoryOverview, AStripWithoutWidthStillPassesRewritesToTheGraph) {
     AttachGraph();
     AttachOverview(IRECT{kOverviewRect.L, kOverviewRect.T, kOverviewRect.L, kOverviewRect.B});
