@@ -2,6 +2,7 @@
 // (integrated, loudness range and true peak) on the same generated 10-minute programme signals, stereo
 // and 5.1 at 48 kHz. Only the measuring calls are timed; generating the signal is not.
 
+#include "bench/BenchmarkRun.h"
 #include "bench/Libebur128Peer.h"
 #include "bench/ProgrammeSignal.h"
 #include "tools/measure/MeasureLayout.h"
@@ -101,11 +102,6 @@ void Libebur128(benchmark::State& state, const std::vector<int>& channelMap, con
     }
 }
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 void PrintSummary() {
     std::printf("\n%-8s %20s %20s %8s\n", "signal", "engine frames/s", "libebur128 frames/s", "ratio");
     for (const auto& [signal, measurers] : framesPerSecond) {
@@ -131,16 +127,7 @@ int main(int argc, char** argv) {
     Configure(benchmark::RegisterBenchmark("Libebur128/stereo", Libebur128, kLibebur128StereoMap, "stereo"));
     Configure(benchmark::RegisterBenchmark("Engine/5.1", Engine, "5.1-itu", "5.1"));
     Configure(benchmark::RegisterBenchmark("Libebur128/5.1", Libebur128, kLibebur128SurroundMap, "5.1"));
-    // The repetitions of both measurers run in shuffled order, so that a load that other programs put on the
-    // machine for a while slows both alike (a flag on the command line still overrides this default).
-    std::vector<char*> arguments(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    arguments.insert(arguments.begin() + 1, interleave);
-    argc = static_cast<int>(arguments.size());
-    arguments.push_back(nullptr);
-    argv = arguments.data();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!InitializeWithShuffledRepetitions({argv, argv + argc}))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

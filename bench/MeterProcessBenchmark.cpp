@@ -7,6 +7,7 @@
 // meter, reporting the worst single process call, the memory the histories hold, the saved state's size at
 // 1 hour and at the end, and how long saving and loading hold the plug-in lock.
 
+#include "bench/BenchmarkRun.h"
 #include "bench/Libebur128Peer.h"
 #include "bench/ProgrammeSignal.h"
 #include "framework/graphics/IGraphics.h"
@@ -156,11 +157,6 @@ void Libebur128(benchmark::State& state, const std::vector<int>& channelMap, con
     }
 }
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 void PrintSummary() {
     std::printf("\n%-8s %-20s %16s %16s %8s\n", "signal", "measurer", "frames/s", "libebur128", "ratio");
     for (const auto& [signal, measurers] : framesPerSecond) {
@@ -297,13 +293,7 @@ int main(int argc, char** argv) {
                                                signal));
         Configure(benchmark::RegisterBenchmark(("Libebur128/" + signal).c_str(), Libebur128, map, signal));
     }
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    arguments.insert(arguments.begin() + 1, interleave);
-    argc = static_cast<int>(arguments.size());
-    arguments.push_back(nullptr);
-    argv = arguments.data();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!InitializeWithShuffledRepetitions(arguments))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
