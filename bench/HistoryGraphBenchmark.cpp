@@ -9,6 +9,7 @@
 // - drag: a horizontal drag step on the graph, then graph, labels and overview are drawn.
 // Also the audio thread's per-sample UpdateHistory of graph and overview.
 
+#include "bench/BenchmarkRun.h"
 #include "tests/framework/graphics/EditorTestDoubles.h"
 #include "tests/meter/display/HistoryProgramme.h"
 
@@ -279,11 +280,6 @@ void UpdatePerSample(benchmark::State& state) {
     }
 }
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 void PrintSummary() {
     std::printf("\nmilliseconds per frame at Window Size 44 (median of the repetitions)\n");
     std::printf("%-6s %-8s", "frame", "measurer");
@@ -322,16 +318,7 @@ int main(int argc, char** argv) {
         Configure(benchmark::RegisterBenchmark(("Reduced/" + name).c_str(), Resampling, frame, false));
     }
     benchmark::RegisterBenchmark("UpdateHistoryPerSample", UpdatePerSample)->Unit(benchmark::kNanosecond);
-    // The repetitions run in shuffled order, so that load that other programs put on the machine for a while
-    // slows every measurement alike (a flag on the command line still overrides this default).
-    std::vector<char*> arguments(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    arguments.insert(arguments.begin() + 1, interleave);
-    argc = static_cast<int>(arguments.size());
-    arguments.push_back(nullptr);
-    argv = arguments.data();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!InitializeWithShuffledRepetitions({argv, argv + argc}))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

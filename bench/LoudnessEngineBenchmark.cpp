@@ -1,16 +1,18 @@
 // The loudness engine, run as the meter plug-in runs it (the loop of loudness-measure), against libebur128
-// (integrated, loudness range and true peak) on the same generated 10-minute programme signals, stereo and 5.1
-// at 48 kHz. Only the measuring calls are timed; generating the signal is not.
+// (integrated, loudness range and true peak) on the same generated 10-minute programme signals, stereo
+// and 5.1 at 48 kHz. Only the measuring calls are timed; generating the signal is not.
 
+#include "bench/BenchmarkRun.h"
+#include "bench/Libebur128Peer.h"
 #include "bench/ProgrammeSignal.h"
 #include "tools/measure/MeasureLayout.h"
 #include "tools/measure/MeasurementRun.h"
 
 #include <benchmark/benchmark.h>
-#include <ebur128.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -75,47 +77,29 @@ void Engine(benchmark::State& state, const char* layoutName, const char* signalN
 }
 
 void Libebur128(benchmark::State& state, const std::vector<int>& channelMap, const char* signalName) {
-    const int channels = static_cast<int>(channelMap.size());
     for (auto _ : state) {
-        ebur128_state* meter =
-            ebur128_init(channels, kRate, EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK);
-        for (int c = 0; c < channels; ++c)
-            ebur128_set_channel(meter, c, channelMap[c]);
-        ProgrammeSignal signal(channels, kRate, kSeed);
-        Block block(channels);
-        std::vector<double> interleaved(static_cast<std::size_t>(kBlockFrames) * channels);
+        Libebur128Peer peer(channelMap, kRate, kBlockFrames);
+        ProgrammeSignal signal(peer.ChannelCount(), kRate, kSeed);
+        Block block(peer.ChannelCount());
         Clock::duration measured{};
         for (std::int64_t done = 0; done < kFrames; done += kBlockFrames) {
             const int frames = static_cast<int>(std::min<std::int64_t>(kBlockFrames, kFrames - done));
             signal.Fill(block.pointers.data(), frames);
-            for (int i = 0; i < frames; ++i)
-                for (int c = 0; c < channels; ++c)
-                    interleaved[static_cast<std::size_t>(i) * channels + c] = block.data[c][i];
+            peer.Interleave(block.pointers.data(), frames);
             const auto start = Clock::now();
-            ebur128_add_frames_double(meter, interleaved.data(), static_cast<std::size_t>(frames));
+            peer.Add(frames);
             measured += Clock::now() - start;
         }
         const auto start = Clock::now();
-        double integrated = 0, range = 0, peak = 0;
-        ebur128_loudness_global(meter, &integrated);
-        ebur128_loudness_range(meter, &range);
-        for (int c = 0; c < channels; ++c) {
-            double channelPeak = 0;
-            ebur128_true_peak(meter, c, &channelPeak);
-            peak = std::max(peak, channelPeak);
-        }
+        const double integrated = peer.Integrated();
+        const double range = peer.Range();
+        const double peak = peer.TruePeak();
         measured += Clock::now() - start;
-        ebur128_destroy(&meter);
         Record(state, signalName, "libebur128", std::chrono::duration<double>(measured).count());
         state.counters["I"] = integrated;
         state.counters["LRA"] = range;
         state.counters["TP"] = 20 * std::log10(peak);
     }
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 void PrintSummary() {
@@ -132,10 +116,6 @@ void PrintSummary() {
     }
 }
 
-const std::vector<int> kStereoMap = {EBUR128_LEFT, EBUR128_RIGHT};
-const std::vector<int> kSurroundMap = {EBUR128_LEFT,   EBUR128_RIGHT,         EBUR128_CENTER,
-                                       EBUR128_UNUSED, EBUR128_LEFT_SURROUND, EBUR128_RIGHT_SURROUND};
-
 void Configure(benchmark::internal::Benchmark* benchmark) {
     benchmark->UseManualTime()->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
 }
@@ -144,19 +124,10 @@ void Configure(benchmark::internal::Benchmark* benchmark) {
 
 int main(int argc, char** argv) {
     Configure(benchmark::RegisterBenchmark("Engine/stereo", Engine, "stereo", "stereo"));
-    Configure(benchmark::RegisterBenchmark("Libebur128/stereo", Libebur128, kStereoMap, "stereo"));
+    Configure(benchmark::RegisterBenchmark("Libebur128/stereo", Libebur128, kLibebur128StereoMap, "stereo"));
     Configure(benchmark::RegisterBenchmark("Engine/5.1", Engine, "5.1-itu", "5.1"));
-    Configure(benchmark::RegisterBenchmark("Libebur128/5.1", Libebur128, kSurroundMap, "5.1"));
-    // The repetitions of both measurers run in shuffled order, so that a load that other programs put on the
-    // machine for a while slows both alike (a flag on the command line still overrides this default).
-    std::vector<char*> arguments(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    arguments.insert(arguments.begin() + 1, interleave);
-    argc = static_cast<int>(arguments.size());
-    arguments.push_back(nullptr);
-    argv = arguments.data();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    Configure(benchmark::RegisterBenchmark("Libebur128/5.1", Libebur128, kLibebur128SurroundMap, "5.1"));
+    if (!InitializeWithShuffledRepetitions({argv, argv + argc}))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

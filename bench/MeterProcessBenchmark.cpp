@@ -7,13 +7,14 @@
 // meter, reporting the worst single process call, the memory the histories hold, the saved state's size at
 // 1 hour and at the end, and how long saving and loading hold the plug-in lock.
 
+#include "bench/BenchmarkRun.h"
+#include "bench/Libebur128Peer.h"
 #include "bench/ProgrammeSignal.h"
 #include "framework/graphics/IGraphics.h"
 #include "meter/Corvane_Loudness_Meter.h"
 #include "platform/Headless.h"
 
 #include <benchmark/benchmark.h>
-#include <ebur128.h>
 
 #include <algorithm>
 #include <atomic>
@@ -134,40 +135,26 @@ void Meter(benchmark::State& state, int channels, bool editorOpen, const std::st
 }
 
 void Libebur128(benchmark::State& state, const std::vector<int>& channelMap, const std::string& signalName) {
-    const int channels = static_cast<int>(channelMap.size());
     for (auto _ : state) {
-        ebur128_state* meter =
-            ebur128_init(channels, kRate, EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK);
-        for (int c = 0; c < channels; ++c)
-            ebur128_set_channel(meter, c, channelMap[c]);
-        ProgrammeSignal signal(channels, kRate, kSeed);
-        HostBlock block(channels);
-        std::vector<double> interleaved(static_cast<std::size_t>(kBlock) * channels);
+        Libebur128Peer peer(channelMap, kRate, kBlock);
+        ProgrammeSignal signal(peer.ChannelCount(), kRate, kSeed);
+        HostBlock block(peer.ChannelCount());
         ThreadClock::duration measured{};
         for (std::int64_t done = 0; done < kFrames; done += kBlock) {
             signal.Fill(block.pointers.data(), kBlock);
-            for (int i = 0; i < kBlock; ++i)
-                for (int c = 0; c < channels; ++c)
-                    interleaved[static_cast<std::size_t>(i) * channels + c] = block.in[c][i];
+            peer.Interleave(block.pointers.data(), kBlock);
             const auto start = ThreadClock::now();
-            ebur128_add_frames_double(meter, interleaved.data(), kBlock);
+            peer.Add(kBlock);
             measured += ThreadClock::now() - start;
         }
-        double integrated = 0, range = 0;
         const auto start = ThreadClock::now();
-        ebur128_loudness_global(meter, &integrated);
-        ebur128_loudness_range(meter, &range);
+        const double integrated = peer.Integrated();
+        const double range = peer.Range();
         measured += ThreadClock::now() - start;
-        ebur128_destroy(&meter);
         Record(state, signalName, "libebur128", std::chrono::duration<double>(measured).count());
         state.counters["I"] = integrated;
         state.counters["LRA"] = range;
     }
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 void PrintSummary() {
@@ -281,10 +268,6 @@ void LongRun(double hours) {
     ReportState(*meter, "at the end");
 }
 
-const std::vector<int> kStereoMap = {EBUR128_LEFT, EBUR128_RIGHT};
-const std::vector<int> kSurroundMap = {EBUR128_LEFT,   EBUR128_RIGHT,         EBUR128_CENTER,
-                                       EBUR128_UNUSED, EBUR128_LEFT_SURROUND, EBUR128_RIGHT_SURROUND};
-
 void Configure(benchmark::internal::Benchmark* benchmark) {
     benchmark->UseManualTime()->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 }
@@ -303,20 +286,14 @@ int main(int argc, char** argv) {
             arguments.push_back(argv[i]);
     }
     for (const auto& [name, channels, map] :
-         {std::tuple{"stereo", 2, kStereoMap}, std::tuple{"5.1", 6, kSurroundMap}}) {
+         {std::tuple{"stereo", 2, kLibebur128StereoMap}, std::tuple{"5.1", 6, kLibebur128SurroundMap}}) {
         const std::string signal = name;
         Configure(benchmark::RegisterBenchmark(("Meter/" + signal).c_str(), Meter, channels, false, signal));
         Configure(benchmark::RegisterBenchmark(("MeterEditorOpen/" + signal).c_str(), Meter, channels, true,
                                                signal));
         Configure(benchmark::RegisterBenchmark(("Libebur128/" + signal).c_str(), Libebur128, map, signal));
     }
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    arguments.insert(arguments.begin() + 1, interleave);
-    argc = static_cast<int>(arguments.size());
-    arguments.push_back(nullptr);
-    argv = arguments.data();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!InitializeWithShuffledRepetitions(arguments))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

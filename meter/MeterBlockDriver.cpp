@@ -2,13 +2,11 @@
 // audio through unchanged.
 #include "meter/Corvane_Loudness_Meter.h"
 
-#include "framework/graphics/IGraphics.h"
 #include "meter/display/DistributionDisplay.h"
 #include "meter/display/LoggerDisplay.h"
 #include "meter/display/LoggerDisplayControl.h"
 #include "meter/display/LoggerText.h"
 #include "meter/display/MainMeter.h"
-#include "meter/display/MeterParameters.h"
 #include "meter/display/MeterTriangle.h"
 #include "meter/display/TextReadout.h"
 
@@ -137,15 +135,7 @@ void Corvane_Loudness_Meter::ProcessBlockDouble(double** inputs, double** output
             }
             loggerDisplay->jumpToLive.store(true, relaxed);
             feedAll = true;
-            IParameter* tracking = ParameterAt(kParamTrackingLogger);
-            tracking->Set(std::clamp(1.0, tracking->Minimum(), tracking->Maximum()));
-            if (IGraphics* editor = Editor()) {
-                for (int32_t c = 0; c < editor->GetNControls(); ++c) {
-                    IControl* control = editor->GetControl(c);
-                    if (control->ParamIdx() == kParamTrackingLogger)
-                        control->TakeValueFromUser(1.0);
-                }
-            }
+            TurnTrackingOn();
         }
         const bool timeCodeNow = tracker.modeTimeCode.load(relaxed);
         const bool jumpCountsNow = tracker.jumped && (timeCodeNow || !tracker.loopWrapped);
