@@ -137,12 +137,10 @@ void Corvane_Loudness_Meter::ProcessBlockDouble(double** inputs, double** output
             feedAll = true;
             TurnTrackingOn();
         }
-        const bool timeCodeNow = tracker.modeTimeCode.load(relaxed);
-        const bool jumpCountsNow = tracker.jumped && (timeCodeNow || !tracker.loopWrapped);
-        if (jumpCountsNow && isRunning())
+        if (jumpCounts && isRunning())
             analyzer.ResetWindows();
         analyzer.position = std::max<int64_t>(tracker.position.load(relaxed), 0);
-        if (jumpCountsNow && timeCodeNow) {
+        if (jumpCounts && timeCode) {
             const int64_t shortfall = std::max<int64_t>(tracker.loopShortfall, 0);
             tracker.loopShortfall = 0;
             analyzer.PrependHistory(shortfall);

@@ -202,8 +202,9 @@ TEST(MeterFeeding, RunsLeaveTheDisplaysAsFeedingEverySampleDoes) {
             const FedState fedPerSample = TakeFedState(*samples.meter);
             ASSERT_EQ(fedInRuns, fedPerSample) << "after block " << b << " of " << blocks;
         }
-        if (c.mode == TimeCode)
+        if (c.mode == TimeCode) {
             EXPECT_TRUE(wrapped) << "the loop wrapped";
+        }
     }
 }
 
