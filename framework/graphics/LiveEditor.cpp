@@ -16,7 +16,6 @@
 #include <typeinfo>
 
 namespace {
-constexpr int32_t kGUIResizeControls = 3;
 constexpr int32_t kLabelHeight = 15;
 
 // A centre as the editor takes it: halves truncated towards zero.
@@ -135,7 +134,8 @@ std::string LiveEditor::TypeName(const IControl* control) {
 }
 
 int32_t LiveEditor::EditableEnd(IEffectBase* plug, IGraphics* editor) const {
-    const int32_t count = editor->GetNControls() - (plug && plug->GUIResize() ? kGUIResizeControls : 0);
+    const int32_t count =
+        editor->GetNControls() - (plug && plug->GUIResize() ? IEffectGUIResize::kControlCount : 0);
     return count > 0 ? count : 0;
 }
 
