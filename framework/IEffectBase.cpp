@@ -337,6 +337,7 @@ void IEffectBase::ProcessFloatSlices(int32_t first, int32_t count, float** hostB
         else
             ExportFloatSlice(offset, slice);
     }
+    sliceOffset_ = 0;
 }
 
 void IEffectBase::AddFloatSlice(int32_t offset, int32_t frames) {
@@ -361,7 +362,6 @@ void IEffectBase::DisconnectExtraInputs() {
         for (int32_t i = 2; i < OutputCount(); ++i)
             outputChannels_.Get(i)->connected = true;
     }
-    sliceOffset_ = 0;
 }
 
 void IEffectBase::ProcessDoubleBlock(int32_t frames, bool bypassed) {
