@@ -441,8 +441,7 @@ int32_t IEffectBase::UnserializeParams(const StateChunk* chunk, int32_t position
     // The resizing layer's values follow; they take effect when the editor opens, so they get no notice.
     if (guiResize_)
         position = guiResize_->ReadStateValues(chunk, position);
-    for (int32_t i = 0; i < ParameterCount(); ++i)
-        OnParameterChanged(i);
+    NotifyAllParametersChanged();
     return position;
 }
 
