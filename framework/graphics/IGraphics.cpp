@@ -435,24 +435,7 @@ int32_t IGraphics::LiveEditHitTest(int32_t x, int32_t y) {
     }
     const int32_t last = mControls.Count() - 1 - (HasGUIResize() ? IEffectGUIResize::kControlCount : 0);
     for (int32_t i = last; i >= 0; --i) {
-        const IControl* control = mControls.Get(i);
-        const IRECT& draw = control->GetDrawRECT();
-        const IRECT& target = control->GetTargetRECT();
-        bool hit = false;
-        switch (mLiveEdit.rectMode) {
-        case 0:
-            hit = draw.Contains(x, y) && draw == target;
-            break;
-        case 1:
-            hit = draw.Contains(x, y);
-            break;
-        case 2:
-            hit = target.Contains(x, y);
-            break;
-        default:
-            break;
-        }
-        if (hit) {
+        if (LiveEditor::ModeRect(mControls.Get(i), mLiveEdit.rectMode).Contains(x, y)) {
             return i;
         }
     }
