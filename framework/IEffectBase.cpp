@@ -337,6 +337,7 @@ void IEffectBase::ProcessFloatSlices(int32_t first, int32_t count, float** hostB
         else
             ExportFloatSlice(offset, slice);
     }
+    sliceOffset_ = 0;
 }
 
 void IEffectBase::AddFloatSlice(int32_t offset, int32_t frames) {
@@ -361,7 +362,6 @@ void IEffectBase::DisconnectExtraInputs() {
         for (int32_t i = 2; i < OutputCount(); ++i)
             outputChannels_.Get(i)->connected = true;
     }
-    sliceOffset_ = 0;
 }
 
 void IEffectBase::ProcessDoubleBlock(int32_t frames, bool bypassed) {
@@ -441,8 +441,7 @@ int32_t IEffectBase::UnserializeParams(const StateChunk* chunk, int32_t position
     // The resizing layer's values follow; they take effect when the editor opens, so they get no notice.
     if (guiResize_)
         position = guiResize_->ReadStateValues(chunk, position);
-    for (int32_t i = 0; i < ParameterCount(); ++i)
-        OnParameterChanged(i);
+    NotifyAllParametersChanged();
     return position;
 }
 

@@ -18,15 +18,7 @@ public:
 
     // Appends the value and answers the new size; a chunk that cannot grow is left as it was.
     template <ChunkScalar T> int32_t Put(T value) {
-        const int32_t oldSize = buffer_.Size();
-        if (oldSize > INT32_MAX - static_cast<int32_t>(sizeof(T)))
-            return oldSize;
-        const int32_t newSize = oldSize + static_cast<int32_t>(sizeof(T));
-        buffer_.Resize(newSize, false);
-        if (buffer_.Size() != newSize)
-            return buffer_.Size();
-        std::memcpy(static_cast<uint8_t*>(buffer_.Data()) + oldSize, &value, sizeof(T));
-        return newSize;
+        return PutBytes(&value, static_cast<int32_t>(sizeof(T)));
     }
 
     // Copies the value at position and answers the next position, or -1 (value untouched) when the
@@ -52,14 +44,9 @@ public:
     // Appends `size` bytes as they are and answers the new size; nothing is appended when a negative size is
     // given or the chunk cannot grow by all of them.
     int32_t PutBytes(const void* data, int32_t size) {
-        const int32_t oldSize = buffer_.Size();
-        if (size <= 0 || oldSize > INT32_MAX - size)
-            return oldSize;
-        buffer_.Resize(oldSize + size, false);
-        if (buffer_.Size() != oldSize + size)
-            return buffer_.Size();
-        std::memcpy(static_cast<uint8_t*>(buffer_.Data()) + oldSize, data, static_cast<size_t>(size));
-        return oldSize + size;
+        if (uint8_t* to = Extend(size))
+            std::memcpy(to, data, static_cast<size_t>(size));
+        return buffer_.Size();
     }
 
     // Empties the chunk (the block stays allocated).

@@ -28,6 +28,8 @@ class StateChunk;
 class IEffectGUIResize : public IControl {
 public:
     static constexpr int32_t kStateParameterCount = 3; // view mode, base width, base height
+    // The editor's last controls: the two edge strips and the handle.
+    static constexpr int32_t kControlCount = 3;
     static constexpr double kNoLimit = 999999999999.0;
 
     enum class Edge { Left, Top, Right, Bottom };

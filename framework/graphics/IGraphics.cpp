@@ -9,9 +9,6 @@
 #include <cstring>
 
 namespace {
-// Number of controls the GUI-resizing layer attaches last (resize handle and two edge strips).
-constexpr int32_t kGUIResizeControls = 3;
-
 // Whether the rectangles share at least one pixel.
 bool OverlapsStrictly(const IRECT& a, const IRECT& b) {
     return a.L < b.R && b.L < a.R && a.T < b.B && b.T < a.B;
@@ -83,7 +80,7 @@ void IGraphics::RenumberControls() {
 }
 
 void IGraphics::MoveControlLayer(int32_t from, int32_t to) {
-    const int32_t limit = mControls.Count() - (HasGUIResize() ? kGUIResizeControls : 0);
+    const int32_t limit = mControls.Count() - (HasGUIResize() ? IEffectGUIResize::kControlCount : 0);
     if (from <= 0 || from >= limit || to <= 0 || to >= limit) {
         return;
     }
@@ -94,7 +91,7 @@ void IGraphics::MoveControlLayer(int32_t from, int32_t to) {
 }
 
 void IGraphics::SwapControlLayers(int32_t a, int32_t b) {
-    const int32_t limit = mControls.Count() - (HasGUIResize() ? kGUIResizeControls : 0);
+    const int32_t limit = mControls.Count() - (HasGUIResize() ? IEffectGUIResize::kControlCount : 0);
     if (a <= 0 || a >= limit || b <= 0 || b >= limit) {
         return;
     }
@@ -436,26 +433,9 @@ int32_t IGraphics::LiveEditHitTest(int32_t x, int32_t y) {
     if (mLiveEdit.hitIndex >= 0) {
         return mLiveEdit.hitIndex;
     }
-    const int32_t last = mControls.Count() - 1 - (HasGUIResize() ? kGUIResizeControls : 0);
+    const int32_t last = mControls.Count() - 1 - (HasGUIResize() ? IEffectGUIResize::kControlCount : 0);
     for (int32_t i = last; i >= 0; --i) {
-        const IControl* control = mControls.Get(i);
-        const IRECT& draw = control->GetDrawRECT();
-        const IRECT& target = control->GetTargetRECT();
-        bool hit = false;
-        switch (mLiveEdit.rectMode) {
-        case 0:
-            hit = draw.Contains(x, y) && draw == target;
-            break;
-        case 1:
-            hit = draw.Contains(x, y);
-            break;
-        case 2:
-            hit = target.Contains(x, y);
-            break;
-        default:
-            break;
-        }
-        if (hit) {
+        if (LiveEditor::ModeRect(mControls.Get(i), mLiveEdit.rectMode).Contains(x, y)) {
             return i;
         }
     }

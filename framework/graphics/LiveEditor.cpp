@@ -16,7 +16,6 @@
 #include <typeinfo>
 
 namespace {
-constexpr int32_t kGUIResizeControls = 3;
 constexpr int32_t kLabelHeight = 15;
 
 // A centre as the editor takes it: halves truncated towards zero.
@@ -26,6 +25,19 @@ int32_t Centre(int32_t low, int32_t high) {
 
 IRECT Moved(const IRECT& r, int32_t dx, int32_t dy) {
     return {r.L + dx, r.T + dy, r.R + dx, r.B + dy};
+}
+
+// Moves both rectangles by (dx, dy); resizing moves only their bottom-right corners.
+void MoveOrResize(IRECT& draw, IRECT& target, int32_t dx, int32_t dy, bool resizing) {
+    if (resizing) {
+        draw.R += dx;
+        draw.B += dy;
+        target.R += dx;
+        target.B += dy;
+    } else {
+        draw = Moved(draw, dx, dy);
+        target = Moved(target, dx, dy);
+    }
 }
 
 ITextStyle OverlayStyle(const char* face, int32_t size, const IARGB& colour, int32_t align, int32_t quality) {
@@ -135,7 +147,8 @@ std::string LiveEditor::TypeName(const IControl* control) {
 }
 
 int32_t LiveEditor::EditableEnd(IEffectBase* plug, IGraphics* editor) const {
-    const int32_t count = editor->GetNControls() - (plug && plug->GUIResize() ? kGUIResizeControls : 0);
+    const int32_t count =
+        editor->GetNControls() - (plug && plug->GUIResize() ? IEffectGUIResize::kControlCount : 0);
     return count > 0 ? count : 0;
 }
 
@@ -400,15 +413,7 @@ void LiveEditor::SnapToGrid(IRECT& draw, IRECT& target, bool resizing) const {
     const int32_t cornerY = resizing ? draw.B : draw.T;
     const int32_t h = (cornerX / g) * g - cornerX;
     const int32_t v = (cornerY / g) * g - cornerY;
-    if (resizing) {
-        draw.R += h;
-        draw.B += v;
-        target.R += h;
-        target.B += v;
-    } else {
-        draw = Moved(draw, h, v);
-        target = Moved(target, h, v);
-    }
+    MoveOrResize(draw, target, h, v, resizing);
 }
 
 void LiveEditor::MoveOrResizeSelected(IEffectBase* plug, IGraphics* editor) {
@@ -435,15 +440,7 @@ void LiveEditor::MoveOrResizeSelected(IEffectBase* plug, IGraphics* editor) {
     const int32_t dy = y - pressY_;
     IRECT draw = pressDraw_;
     IRECT target = pressTarget_;
-    if (pressOnGrip_) {
-        draw.R += dx;
-        draw.B += dy;
-        target.R += dx;
-        target.B += dy;
-    } else {
-        draw = Moved(draw, dx, dy);
-        target = Moved(target, dx, dy);
-    }
+    MoveOrResize(draw, target, dx, dy, pressOnGrip_);
     if (!state.mouse.A) {
         SnapToGrid(draw, target, pressOnGrip_);
     }

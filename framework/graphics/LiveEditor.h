@@ -86,6 +86,10 @@ public:
     bool IsSelected(IGraphics* editor, const IControl* control) const;
     // "class " and the control's class name.
     static std::string TypeName(const IControl* control);
+    // The control's rectangle in a rectangle mode (mode 0: the drawing rectangle when both are equal, else
+    // the empty rectangle; any other mode: the empty rectangle).
+    static IRECT ModeRect(const IRECT& draw, const IRECT& target, int32_t mode);
+    static IRECT ModeRect(const IControl* control, int32_t mode);
 
     // Read access for tests and tools.
     int32_t Selected() const { return selected_; }
@@ -113,10 +117,6 @@ public:
 private:
     // Number of editable list positions: every control, less the three GUI-resizing ones.
     int32_t EditableEnd(IEffectBase* plug, IGraphics* editor) const;
-    // The control's rectangle in a rectangle mode (mode 0: the drawing rectangle when both are equal, else
-    // the empty rectangle).
-    static IRECT ModeRect(const IRECT& draw, const IRECT& target, int32_t mode);
-    static IRECT ModeRect(const IControl* control, int32_t mode);
     IRECT Grip(const IRECT& rect) const { return {rect.R - gripSize_, rect.B - gripSize_, rect.R, rect.B}; }
     const IARGB& ColourOfMode(int32_t mode) const;
     // Attach index of the control, -1 when it was not recorded.

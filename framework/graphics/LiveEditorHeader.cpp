@@ -19,7 +19,6 @@
 #include <string>
 
 namespace {
-constexpr int32_t kGUIResizeControls = 3;
 
 const char* const kHead[] = {
     LiveEditor::kHeaderFirstLine,
@@ -136,7 +135,7 @@ void LiveEditor::GenerateHeader(IEffectBase* plug, IGraphics* editor, double sca
         text += '\n';
     }
     const auto attached = static_cast<int32_t>(attachOrder_.size());
-    int32_t n = attached - (resize ? kGUIResizeControls : 0);
+    int32_t n = attached - (resize ? IEffectGUIResize::kControlCount : 0);
     if (n < 0) {
         n = 0;
     }

@@ -39,6 +39,31 @@ IRECT ScaledEdges(const IRECT& r, double scale) {
     return {static_cast<int32_t>((r.L + 0.4999) * scale), static_cast<int32_t>((r.T + 0.4999) * scale),
             static_cast<int32_t>((r.R + 0.4999) * scale), static_cast<int32_t>((r.B + 0.4999) * scale)};
 }
+
+// Lays the controls out in the order and rectangles the view mode stores.
+void ShowViewMode(IEffectGUIResize& resize, int32_t viewMode) {
+    resize.SelectViewMode(viewMode);
+    resize.RestoreControlOrder();
+    resize.ApplyViewModeLayout();
+}
+
+// The view mode and base size shown before an operation walks through the other view modes.
+struct ShownView {
+    explicit ShownView(const IEffectGUIResize& resize)
+        : viewMode(resize.CurrentViewMode()), width(resize.BaseWidth()), height(resize.BaseHeight()) {}
+
+    void Return(IEffectGUIResize& resize) const {
+        resize.SelectViewMode(viewMode);
+        resize.SetBaseWidthWithinLimits(width);
+        resize.SetBaseHeightWithinLimits(height);
+        resize.RestoreControlOrder();
+        resize.ApplyViewModeLayout();
+    }
+
+    int32_t viewMode;
+    double width;
+    double height;
+};
 } // namespace
 
 // ---- History ----
@@ -157,9 +182,7 @@ void LiveEditor::ApplyDeletedToViewModes(IEffectBase* plug, IGraphics* editor, d
         return;
     }
     for (int32_t j = 0; j < resize->ViewModeCount(); ++j) {
-        resize->SelectViewMode(j);
-        resize->RestoreControlOrder();
-        resize->ApplyViewModeLayout();
+        ShowViewMode(*resize, j);
         for (int32_t i = 1; i < editor->GetNControls(); ++i) {
             IControl* control = editor->GetControl(i);
             if (IsInList(control, deleted_)) {
@@ -189,17 +212,11 @@ void LiveEditor::Undo(IEffectBase* plug, IGraphics* editor) {
                 if (resize) {
                     // Every view mode shows the controls the snapshot had not deleted, then hides its own;
                     // the current view mode and base size stay.
-                    const int32_t current = resize->CurrentViewMode();
-                    const double width = resize->BaseWidth();
-                    const double height = resize->BaseHeight();
+                    const ShownView shown(*resize);
                     ApplyDeletedToViewModes(plug, editor, scale, false);
                     deleted_ = snapshot.deleted;
                     ApplyDeletedToViewModes(plug, editor, scale, true);
-                    resize->SelectViewMode(current);
-                    resize->SetBaseWidthWithinLimits(width);
-                    resize->SetBaseHeightWithinLimits(height);
-                    resize->RestoreControlOrder();
-                    resize->ApplyViewModeLayout();
+                    shown.Return(*resize);
                     // The view mode's stored layout may predate the snapshot: the snapshot decides.
                     Restore(plug, editor, snapshot);
                 } else {
@@ -312,26 +329,18 @@ void LiveEditor::DeleteSelected(IEffectBase* plug, IGraphics* editor, IControl* 
     IEffectGUIResize* resize = plug ? plug->GUIResize() : nullptr;
     if (resize) {
         // Hidden in every other view mode too; the current view mode and base size stay.
-        const int32_t current = resize->CurrentViewMode();
-        const double width = resize->BaseWidth();
-        const double height = resize->BaseHeight();
+        const ShownView shown(*resize);
         for (int32_t j = 0; j < resize->ViewModeCount(); ++j) {
-            if (j == current) {
+            if (j == shown.viewMode) {
                 continue;
             }
-            resize->SelectViewMode(j);
-            resize->RestoreControlOrder();
-            resize->ApplyViewModeLayout();
+            ShowViewMode(*resize, j);
             if (control->ListIndex() >= 1) {
                 control->Hide(true);
             }
             GenerateHeader(plug, editor, scale, j, false);
         }
-        resize->SelectViewMode(current);
-        resize->SetBaseWidthWithinLimits(width);
-        resize->SetBaseHeightWithinLimits(height);
-        resize->RestoreControlOrder();
-        resize->ApplyViewModeLayout();
+        shown.Return(*resize);
     }
     control->Hide(true);
     ClearSelection();

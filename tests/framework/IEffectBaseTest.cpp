@@ -239,15 +239,17 @@ TEST(IEffectBase, SixChannelsPassBitForBitAtAnyHostBlockLength) {
     }
 }
 
-// Records the frame count of every processing call.
+// Records the frame count and the slice offset of every processing call.
 class SliceRecorder : public TestEffect {
 public:
     using TestEffect::TestEffect;
     void ProcessBlockDouble(double** inputs, double** outputs, int32_t frames) override {
         slices.push_back(frames);
+        offsets.push_back(SliceOffset());
         TestEffect::ProcessBlockDouble(inputs, outputs, frames);
     }
     std::vector<int32_t> slices;
+    std::vector<int32_t> offsets;
 };
 
 TEST(IEffectBase, HostBlocksLongerThanTheBlockSizeRunInSlices) {
@@ -276,6 +278,30 @@ TEST(IEffectBase, HostBlocksLongerThanTheBlockSizeRunInSlices) {
     EXPECT_EQ(effect.slices, (std::vector<int32_t>{4}));
     EXPECT_EQ(hostOut[3], 0.5f);
     EXPECT_EQ(hostOut[4], 3.0f);
+}
+
+TEST(IEffectBase, EachSliceKnowsItsOffsetAndAnUnslicedBlockStartsAtZero) {
+    SliceRecorder effect(0, "2-2");
+    ASSERT_TRUE(effect.ChangeBlockSize(4));
+    std::vector<std::vector<float>> out(2, std::vector<float>(10));
+    auto in = Pattern<float>(2, 10);
+    auto inputs = Pointers(in);
+    ConnectFloat(effect, out);
+    effect.ProcessFloatBlock(0, 2, inputs.data(), 10, false);
+    effect.ProcessAddToFloatOutputs(0, 2, inputs.data(), 6);
+    EXPECT_EQ(effect.offsets, (std::vector<int32_t>{0, 4, 8, 0, 4}));
+
+    // A 64-bit block within the block size is one call, at offset 0 whichever driver ran before.
+    auto inD = Pattern<double>(2, 3);
+    std::vector<std::vector<double>> outD(2, std::vector<double>(3));
+    for (int32_t c = 0; c < 2; ++c) {
+        effect.InputData()[c] = inD[c].data();
+        effect.OutputData()[c] = outD[c].data();
+    }
+    effect.offsets.clear();
+    effect.ProcessDoubleBlock(3, false);
+    EXPECT_EQ(effect.offsets, (std::vector<int32_t>{0}));
+    EXPECT_EQ(effect.SliceOffset(), 0);
 }
 
 TEST(IEffectBase, WithoutABlockSizeOutputsAreSilent) {

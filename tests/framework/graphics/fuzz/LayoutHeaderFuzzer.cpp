@@ -2,13 +2,11 @@
 // editing pass, which writes the header. A file that does not start with the generated first line must come
 // out unchanged; a generated one must still start with it, with both view modes' markers.
 
-#include "framework/IEffectBase.h"
 #include "framework/graphics/IControl.h"
 #include "framework/graphics/IEffectGUIResize.h"
-#include "framework/graphics/IGraphics.h"
 #include "framework/graphics/LiveEditor.h"
 #include "platform/Headless.h"
-#include "platform/Raster.h"
+#include "tests/framework/graphics/EditorTestDoubles.h"
 
 #include <unistd.h>
 
@@ -29,54 +27,10 @@ void Check(bool condition) {
         __builtin_trap();
 }
 
-class FuzzEffect : public IEffectBase {
-public:
-    static EffectConfig Config() {
-        EffectConfig config;
-        config.parameterCount = 1;
-        config.channelIO = "2-2";
-        config.presetCount = 1;
-        config.effectName = "Layout Fuzz";
-        config.makerName = "Corvane";
-        return config;
-    }
-    FuzzEffect() : IEffectBase(Config()) {}
+// A plug-in with one parameter whose editor has no window and no Documents folder (so no settings file).
+struct FuzzEffect : RecordingPlug {
+    FuzzEffect() : RecordingPlug(ApiKind::Vst3, 1) {}
     using IEffectBase::SetGUIResize;
-    void BeginParameterEdit(int32_t) override {}
-    void PerformParameterEdit(int32_t, double) override {}
-    void EndParameterEdit(int32_t) override {}
-    void NotifyHostProgramChanged() override {}
-    int32_t CurrentSamplePosition() override { return 0; }
-    double CurrentTempo() override { return 120.0; }
-    void CurrentTimeSignature(int32_t*, int32_t*) override {}
-    void FillTransportInfo(TransportInfo*) override {}
-    void RequestEditorResize(int32_t, int32_t) override {}
-    bool SendMidiToHost(const MidiMessage*) override { return false; }
-};
-
-// An editor without a window and without a Documents folder (so no settings file).
-class FuzzEditor : public IGraphics {
-public:
-    using IGraphics::IGraphics;
-    bool CopyToScreen(IRECT*) override { return true; }
-    void CancelTextEntry() override {}
-    int32_t ShowMessageBox(const char*, const char*, int32_t) override { return 0; }
-    IMenu* ShowPopupMenu(IMenu&, IRECT*) override { return nullptr; }
-    void ShowTextEntry(IControl*, ITextStyle*, IRECT*, const char*, IParameter*) override {}
-    void GetHostFolder(GrowableString& path) override { path.Set(""); }
-    void GetPluginFolder(GrowableString& path) override { path.Set(""); }
-    void GetDesktopFolder(GrowableString& path) override { path.Set(""); }
-    void GetDocumentsFolder(GrowableString& path) override { path.Set(""); }
-    void GetAppDataFolder(GrowableString& path, bool) override { path.Set(""); }
-    void GetUserAppDataFolder(GrowableString& path) override { path.Set(""); }
-    void ShowFileDialog(GrowableString&, int32_t, GrowableString&, const char*) override {}
-    bool ShowColorDialog(IARGB&, const char*) override { return false; }
-    bool OpenURL(const char*, const char*, const char*, const char*) override { return false; }
-    platform::WindowHandle OpenWindow(platform::WindowHandle) override { return nullptr; }
-    void CloseWindow() override {}
-    platform::WindowHandle GetWindowHandle() override { return nullptr; }
-    bool GetClipboardText(GrowableString&) override { return false; }
-    std::unique_ptr<Raster_MemBitmap> LoadPNGResource(int32_t, const char*) override { return nullptr; }
 };
 
 class Box : public IControl {
@@ -93,7 +47,7 @@ struct Harness {
         folder = pattern;
         platform::headless::Install();
         plug = std::make_unique<FuzzEffect>();
-        editor = new FuzzEditor(plug.get());
+        editor = new RecordingGraphics(plug.get(), &log);
         auto* resize = new IEffectGUIResize(plug.get(), editor);
         plug->SetGUIResize(resize);
         editor->AttachControl(new Box(plug.get(), {0, 0, 935, 575}));
@@ -109,6 +63,7 @@ struct Harness {
         std::filesystem::remove_all(folder, ignored);
     }
     std::filesystem::path folder;
+    EventLog log; // stays empty: the passes neither draw nor open a menu
     std::unique_ptr<FuzzEffect> plug;
     IGraphics* editor = nullptr;
 };
