@@ -166,6 +166,10 @@ public:
     int32_t UniqueCode() const { return uniqueCode_; }
     int32_t MakerCode() const { return makerCode_; }
     int32_t Version() const { return version_; }
+    // The version 0xMMmmpp written in decimal digits, MMmmpp (1.0.3 is 10003).
+    int32_t DecimalVersion() const {
+        return (version_ >> 16) * 10000 + ((version_ >> 8) & 0xFF) * 100 + (version_ & 0xFF);
+    }
     HostId StoredHostId() const { return hostId_; }
     void SetHostId(HostId id) { hostId_ = id; }
     int32_t HostVersion() const { return hostVersion_; }

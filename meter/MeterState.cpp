@@ -138,8 +138,7 @@ bool Corvane_Loudness_Meter::AppendMeterState(StateChunk* chunk) {
         return false;
 
     StateWriter out(region);
-    const int32_t version = Version();
-    out.Put<int32_t>((version >> 16) * 10000 + ((version >> 8) & 0xFF) * 100 + (version & 0xFF));
+    out.Put<int32_t>(DecimalVersion());
     out.Put(momentaryMaxReadout->ReadoutValue());
     out.Put(shortTermMaxReadout->ReadoutValue());
     out.Put(truePeakMaxReadout->ReadoutValue());

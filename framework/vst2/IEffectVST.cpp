@@ -132,8 +132,7 @@ IEffectVST::IEffectVST(audioMasterCallback host, const EffectConfig& config)
     effect_.ioRatio = 1.0f;
     effect_.object = this;
     effect_.uniqueID = UniqueCode();
-    const int32_t version = Version();
-    effect_.version = (version >> 16) * 10000 + ((version >> 8) & 0xFF) * 100 + (version & 0xFF);
+    effect_.version = DecimalVersion();
     effect_.processReplacing = VSTProcessFloat;
     effect_.processDoubleReplacing = VSTProcessDouble;
 
