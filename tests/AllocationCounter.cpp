@@ -28,6 +28,16 @@ int64_t& Allocations() {
     return allocations;
 }
 
+int64_t CountedProbeAllocations() {
+    counting = true;
+    int* volatile probe = new int(1); // a volatile pointer, so the compiler cannot drop the pair
+    delete probe;
+    counting = false;
+    const int64_t counted = allocations;
+    allocations = 0;
+    return counted;
+}
+
 } // namespace allocation_counter
 
 void* operator new(std::size_t size) {

@@ -11,4 +11,8 @@ namespace allocation_counter {
 bool& Counting();
 int64_t& Allocations();
 
+// Allocates once while counting and answers how many allocations that counted (1 when the counter works);
+// the count is 0 afterwards.
+int64_t CountedProbeAllocations();
+
 } // namespace allocation_counter

@@ -11,12 +11,7 @@ namespace {
 using MeterAllocation = MeterTest;
 
 TEST_F(MeterAllocation, ProcessingAllocatesNothingOnceTheHistoriesHaveRoom) {
-    allocation_counter::Counting() = true;
-    int* volatile probe = new int(1); // a volatile pointer, so the compiler cannot drop the pair
-    delete probe;
-    allocation_counter::Counting() = false;
-    ASSERT_EQ(allocation_counter::Allocations(), 1);
-    allocation_counter::Allocations() = 0;
+    ASSERT_EQ(allocation_counter::CountedProbeAllocations(), 1);
 
     Prepare();
     meter->transport.playing = true;

@@ -10,12 +10,7 @@ using HistoryFeeding = HistoryDisplayTest;
 
 TEST_F(HistoryFeeding, UpdateHistoryAllocatesNothing) {
     // The count sees allocation_counter::Allocations() at all.
-    allocation_counter::Counting() = true;
-    int* volatile probe = new int(1); // a volatile pointer, so the compiler cannot drop the pair
-    delete probe;
-    allocation_counter::Counting() = false;
-    ASSERT_EQ(allocation_counter::Allocations(), 1);
-    allocation_counter::Allocations() = 0;
+    ASSERT_EQ(allocation_counter::CountedProbeAllocations(), 1);
 
     AttachGraph();
     AttachOverview();
