@@ -152,36 +152,7 @@ bool CorvaneCairoArrayPath::GatherPixels(const float* values, int32_t count) con
     return true;
 }
 
-bool CorvaneCairoArrayPath::DrawArrayBand(cairo_t* context, const float* values, int32_t count) const {
-    if (!GatherPixels(values, count)) {
-        AppendPath(context, values, count, count);
-        return false;
-    }
-    int32_t previous = firstPoint.order;
-    auto lineTo = [&](const CurvePoint& point) {
-        if (point.order != previous) {
-            cairo_line_to(context, point.x, point.y);
-        }
-        previous = point.order;
-    };
-    cairo_new_sub_path(context);
-    cairo_move_to(context, firstPoint.x, firstPoint.y);
-    for (const PixelExtent& extent : pixels) {
-        lineTo(extent.high);
-    }
-    lineTo(lastPoint);
-    for (auto extent = pixels.rbegin(); extent != pixels.rend(); ++extent) {
-        lineTo(extent->low);
-    }
-    cairo_close_path(context);
-    return true;
-}
-
-void CorvaneCairoArrayPath::DrawArrayUpperEdge(cairo_t* context, const float* values, int32_t count) const {
-    if (!GatherPixels(values, count)) {
-        AppendPath(context, values, count, count);
-        return;
-    }
+int32_t CorvaneCairoArrayPath::AppendUpperEdge(cairo_t* context) const {
     int32_t previous = firstPoint.order;
     cairo_new_sub_path(context);
     cairo_move_to(context, firstPoint.x, firstPoint.y);
@@ -193,6 +164,31 @@ void CorvaneCairoArrayPath::DrawArrayUpperEdge(cairo_t* context, const float* va
     }
     if (lastPoint.order != previous) {
         cairo_line_to(context, lastPoint.x, lastPoint.y);
+    }
+    return lastPoint.order;
+}
+
+bool CorvaneCairoArrayPath::DrawArrayBand(cairo_t* context, const float* values, int32_t count) const {
+    if (!GatherPixels(values, count)) {
+        AppendPath(context, values, count, count);
+        return false;
+    }
+    int32_t previous = AppendUpperEdge(context);
+    for (auto extent = pixels.rbegin(); extent != pixels.rend(); ++extent) {
+        if (extent->low.order != previous) {
+            cairo_line_to(context, extent->low.x, extent->low.y);
+        }
+        previous = extent->low.order;
+    }
+    cairo_close_path(context);
+    return true;
+}
+
+void CorvaneCairoArrayPath::DrawArrayUpperEdge(cairo_t* context, const float* values, int32_t count) const {
+    if (GatherPixels(values, count)) {
+        AppendUpperEdge(context);
+    } else {
+        AppendPath(context, values, count, count);
     }
 }
 

@@ -72,6 +72,9 @@ private:
     // Gathers the first and the last point and each pixel's highest and lowest point when the points crowd
     // (see DrawArrayBand); false, gathering nothing, when they don't.
     bool GatherPixels(const float* values, int32_t count) const;
+    // Adds the gathered line from the first point along each pixel's highest to the last point; answers
+    // the order of the last point.
+    int32_t AppendUpperEdge(cairo_t* context) const;
 
     // Storage of GatherPixels, kept from one curve to the next.
     mutable std::vector<PixelExtent> pixels;
