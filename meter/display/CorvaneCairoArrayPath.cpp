@@ -14,6 +14,10 @@ constexpr double kCoordinateLimit = 1.0e6;
 
 constexpr double kSmallestRange = 1e-10;
 
+// Points closer than this along the point axis (two or more to a pixel) are drawn as a band: up to there a
+// band's outline, which passes each pixel twice, costs more than the line through every point.
+constexpr double kCrowdedSpacing = 0.5;
+
 struct ValueMapping {
     double offset = 0.0;
     double scale = 0.0;
@@ -31,9 +35,9 @@ double LimitCoordinate(double c) {
 
 } // namespace
 
-template <typename Element>
-void CorvaneCairoArrayPath::AppendPath(cairo_t* context, const Element* values, int32_t count,
-                                       int32_t maxPoints) const {
+template <typename Element, typename Visit>
+void CorvaneCairoArrayPath::ForEachPoint(const Element* values, int32_t count, int32_t maxPoints,
+                                         Visit&& visit) const {
     if (count < 1) {
         return;
     }
@@ -79,7 +83,7 @@ void CorvaneCairoArrayPath::AppendPath(cairo_t* context, const Element* values, 
         mapping.scale = std::isfinite(scale) ? scale : 0.0;
     }
 
-    auto addPoint = [&](double along, double value, bool first) {
+    auto addPoint = [&](double along, double value) {
         const double o = mapping.Fraction(value);
         double x = along;
         double y = along;
@@ -88,27 +92,103 @@ void CorvaneCairoArrayPath::AppendPath(cairo_t* context, const Element* values, 
         } else {
             y = (1.0 - o) * y2 + o * y1;
         }
-        x = LimitCoordinate(x);
-        y = LimitCoordinate(y);
-        if (first) {
-            cairo_new_sub_path(context);
-            cairo_move_to(context, x, y);
-        } else {
-            cairo_line_to(context, x, y);
-        }
+        visit(LimitCoordinate(x), LimitCoordinate(y), o);
     };
 
     double along = axisStart;
     int32_t lastDrawn = 0;
-    bool first = true;
     for (double sum = 0.0; sum < n; sum += stride) {
         lastDrawn = static_cast<int32_t>(sum);
-        addPoint(along, static_cast<double>(values[lastDrawn]), first);
-        first = false;
+        addPoint(along, static_cast<double>(values[lastDrawn]));
         along += axisStep;
     }
     if (lastDrawn != count - 1) {
-        addPoint(axisEnd, static_cast<double>(values[count - 1]), false);
+        addPoint(axisEnd, static_cast<double>(values[count - 1]));
+    }
+}
+
+template <typename Element>
+void CorvaneCairoArrayPath::AppendPath(cairo_t* context, const Element* values, int32_t count,
+                                       int32_t maxPoints) const {
+    bool first = true;
+    ForEachPoint(values, count, maxPoints, [&](double x, double y, double) {
+        if (first) {
+            cairo_new_sub_path(context);
+            cairo_move_to(context, x, y);
+            first = false;
+        } else {
+            cairo_line_to(context, x, y);
+        }
+    });
+}
+
+bool CorvaneCairoArrayPath::GatherPixels(const float* values, int32_t count) const {
+    const double span = std::abs(vertical ? y2 - y1 : x2 - x1);
+    if (count < 3 || span / (count - 1) >= kCrowdedSpacing) {
+        return false;
+    }
+    pixels.clear();
+    int32_t order = 0;
+    ForEachPoint(values, count, count, [&](double x, double y, double fraction) {
+        const CurvePoint point{x, y, fraction, order++};
+        if (point.order == 0) {
+            firstPoint = point;
+            return;
+        }
+        const double pixel = std::floor(vertical ? y : x);
+        if (pixels.empty() || pixels.back().pixel != pixel) {
+            pixels.push_back({pixel, point, point});
+        } else {
+            PixelExtent& extent = pixels.back();
+            if (fraction > extent.high.fraction) {
+                extent.high = point;
+            }
+            if (fraction < extent.low.fraction) {
+                extent.low = point;
+            }
+        }
+        lastPoint = point;
+    });
+    return true;
+}
+
+int32_t CorvaneCairoArrayPath::AppendUpperEdge(cairo_t* context) const {
+    int32_t previous = firstPoint.order;
+    cairo_new_sub_path(context);
+    cairo_move_to(context, firstPoint.x, firstPoint.y);
+    for (const PixelExtent& extent : pixels) {
+        if (extent.high.order != previous) {
+            cairo_line_to(context, extent.high.x, extent.high.y);
+        }
+        previous = extent.high.order;
+    }
+    if (lastPoint.order != previous) {
+        cairo_line_to(context, lastPoint.x, lastPoint.y);
+    }
+    return lastPoint.order;
+}
+
+bool CorvaneCairoArrayPath::DrawArrayBand(cairo_t* context, const float* values, int32_t count) const {
+    if (!GatherPixels(values, count)) {
+        AppendPath(context, values, count, count);
+        return false;
+    }
+    int32_t previous = AppendUpperEdge(context);
+    for (auto extent = pixels.rbegin(); extent != pixels.rend(); ++extent) {
+        if (extent->low.order != previous) {
+            cairo_line_to(context, extent->low.x, extent->low.y);
+        }
+        previous = extent->low.order;
+    }
+    cairo_close_path(context);
+    return true;
+}
+
+void CorvaneCairoArrayPath::DrawArrayUpperEdge(cairo_t* context, const float* values, int32_t count) const {
+    if (GatherPixels(values, count)) {
+        AppendUpperEdge(context);
+    } else {
+        AppendPath(context, values, count, count);
     }
 }
 

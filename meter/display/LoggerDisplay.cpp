@@ -287,17 +287,21 @@ void LoggerDisplay::DrawCurves(double s, bool timeCode, int64_t span, int64_t of
     const std::vector<float>* main = showShortTerm   ? &shortTermCurve
                                      : showMomentary ? &momentaryCurve
                                                      : nullptr;
+    // Long histories crowd many points into each pixel; the curves are then drawn as the bands they sweep.
+    bool mainBand = false;
     if (main) {
         const auto n = static_cast<int32_t>(main->size());
-        DrawArrayPath(context, main->data(), n, n);
-        mainOpen = cairo_copy_path(context);
+        mainBand = DrawArrayBand(context, main->data(), n);
+        mainOpen = TakePath(context);
+        DrawArrayUpperEdge(context, main->data(), n);
         ClosePathToBase(context);
         mainClosed = TakePath(context);
     }
     cairo_path_t* momentaryOpen = nullptr;
+    bool momentaryBand = false;
     if (showShortTerm && showMomentary) {
-        const auto n = static_cast<int32_t>(momentaryCurve.size());
-        DrawArrayPath(context, momentaryCurve.data(), n, n);
+        momentaryBand =
+            DrawArrayBand(context, momentaryCurve.data(), static_cast<int32_t>(momentaryCurve.size()));
         momentaryOpen = TakePath(context);
     }
     cairo_path_t* truePeakArea = nullptr;
@@ -343,13 +347,13 @@ void LoggerDisplay::DrawCurves(double s, bool timeCode, int64_t span, int64_t of
             SetSourceColour(context, band.colour, 100.0 / 255.0);
             FillPath(context, mainClosed);
             SetSourceColour(context, band.colour);
-            StrokePath(context, mainOpen, 3.0);
+            StrokeCurve(context, mainOpen, 3.0, mainBand);
             SetClip(context);
         }
     }
     if (momentaryOpen) {
         SetSourceColour(context, momentaryColour, 150.0 / 255.0);
-        StrokePath(context, momentaryOpen, 2.0);
+        StrokeCurve(context, momentaryOpen, 2.0, momentaryBand);
     }
     if (truePeakArea) {
         const double h = B - T < 60 ? 1.0 : static_cast<double>(static_cast<int32_t>(B - T) / 60);

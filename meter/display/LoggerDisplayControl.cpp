@@ -172,15 +172,21 @@ bool LoggerDisplayControl::Draw(IGraphics* graphics) {
         const auto count = static_cast<int32_t>(values.size());
         DrawArrayPath(context, values.data(), count, count);
     };
+    // Long histories crowd many points into each pixel; the curves are then drawn as the bands they sweep.
+    auto loudnessCurve = [&](const std::vector<float>& values) {
+        return DrawArrayBand(context, values.data(), static_cast<int32_t>(values.size()));
+    };
     cairo_new_path(context);
     cairo_path_t* main = nullptr;
+    bool mainBand = false;
     if (showShortTerm || showMomentary) {
-        curve(showShortTerm ? shortTermCurve : momentaryCurve);
+        mainBand = loudnessCurve(showShortTerm ? shortTermCurve : momentaryCurve);
         main = TakePath(context);
     }
     cairo_path_t* momentary = nullptr;
+    bool momentaryBand = false;
     if (showShortTerm && showMomentary) {
-        curve(momentaryCurve);
+        momentaryBand = loudnessCurve(momentaryCurve);
         momentary = TakePath(context);
     }
     cairo_path_t* band = nullptr;
@@ -222,13 +228,13 @@ bool LoggerDisplayControl::Draw(IGraphics* graphics) {
             cairo_rectangle(context, L, half.top, W, half.height);
             cairo_clip(context);
             SetSourceColour(context, half.colour);
-            StrokePath(context, main, 1.5);
+            StrokeCurve(context, main, 1.5, mainBand);
         }
         SetClip(context);
     }
     if (momentary) {
         SetSourceColour(context, momentaryColour, 150.0 / 255.0);
-        StrokePath(context, momentary, 1.0);
+        StrokeCurve(context, momentary, 1.0, momentaryBand);
     }
     SetSourceColour(context, pauseColour, 30.0 / 255.0);
     FillPath(context, pause);

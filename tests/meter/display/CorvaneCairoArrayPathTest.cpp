@@ -219,6 +219,66 @@ TEST_F(ArrayPathTest, UnplaceableValuesStayOutOfView) {
     }
 }
 
+TEST_F(ArrayPathTest, CrowdedPointsBecomeTheBandOfEachPixelsHighestAndLowest) {
+    // Nine values over two pixels (x 50 to 52, a quarter pixel apart): the first point, then pixel 50 with
+    // 0.5, 0.9, 0.1, pixel 51 with 0.4, 0.3, 0.8, 0.2, and pixel 52 with the last value alone.
+    const float values[] = {0.6f, 0.5f, 0.9f, 0.1f, 0.4f, 0.3f, 0.8f, 0.2f, 0.7f};
+    path.x2 = 52.0;
+    struct Point {
+        double x;
+        double fraction;
+    };
+    auto expectPoints = [&](const std::vector<PathElement>& elements, const std::vector<Point>& expected,
+                            const char* name) {
+        ASSERT_GE(elements.size(), expected.size()) << name;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(elements[i].type, i == 0 ? CAIRO_PATH_MOVE_TO : CAIRO_PATH_LINE_TO) << name << i;
+            EXPECT_NEAR(elements[i].x, expected[i].x, kTolerance) << name << i;
+            EXPECT_NEAR(elements[i].y, YAt(expected[i].fraction), kTolerance) << name << i;
+        }
+    };
+    // Out along the highest of each pixel to the last point, back along the lowest, closed.
+    EXPECT_TRUE(path.DrawArrayBand(context, values, 9));
+    const auto band = Elements();
+    expectPoints(band, {{50.0, 0.6}, {50.5, 0.9}, {51.5, 0.8}, {52.0, 0.7}, {51.75, 0.2}, {50.75, 0.1}}, "band ");
+    ASSERT_GE(band.size(), 7u);
+    EXPECT_EQ(band[6].type, CAIRO_PATH_CLOSE_PATH);
+
+    cairo_new_path(context);
+    path.DrawArrayUpperEdge(context, values, 9);
+    const auto upper = Elements();
+    EXPECT_EQ(upper.size(), 4u);
+    expectPoints(upper, {{50.0, 0.6}, {50.5, 0.9}, {51.5, 0.8}, {52.0, 0.7}}, "upper edge ");
+}
+
+TEST_F(ArrayPathTest, PointsLessCrowdedThanTwoToAPixelAreAllDrawn) {
+    // Half a pixel apart and more, the band and the upper edge are the line through every point; so are
+    // curves too short to crowd.
+    std::vector<float> values(601);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        values[i] = static_cast<float>(0.5 + 0.4 * std::sin(i * 0.7));
+    }
+    for (const int32_t count : {601, 300, 2, 1}) {
+        cairo_new_path(context);
+        path.DrawArrayPath(context, values.data(), count, count);
+        const auto expected = Elements();
+        cairo_new_path(context);
+        EXPECT_FALSE(path.DrawArrayBand(context, values.data(), count)) << count;
+        const auto band = Elements();
+        cairo_new_path(context);
+        path.DrawArrayUpperEdge(context, values.data(), count);
+        const auto upper = Elements();
+        for (const auto* drawn : {&band, &upper}) {
+            ASSERT_EQ(drawn->size(), expected.size()) << count;
+            for (std::size_t i = 0; i < expected.size(); ++i) {
+                EXPECT_EQ((*drawn)[i].type, expected[i].type) << count << ", " << i;
+                EXPECT_NEAR((*drawn)[i].x, expected[i].x, kTolerance) << count << ", " << i;
+                EXPECT_NEAR((*drawn)[i].y, expected[i].y, kTolerance) << count << ", " << i;
+            }
+        }
+    }
+}
+
 TEST_F(ArrayPathTest, ClosePathToBaseFollowsTheBaseEdge) {
     const double values[] = {0.5, 1.0};
     path.DrawArrayPath(context, values, 2, 10);

@@ -1,12 +1,16 @@
 #include "HistoryDisplayFixture.h"
 
+#include "meter/display/CorvaneCairoArrayPath.h"
 #include "meter/display/MeterLines.h"
 #include "meter/display/MeterTextScale.h"
+#include "meter/display/corvane_cairo_gui.h"
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -62,5 +66,158 @@ TEST_P(HistoryPicture, GraphOverviewAndLabels) {
 INSTANTIATE_TEST_SUITE_P(ModesAndWindows, HistoryPicture,
                          ::testing::Values(std::pair{1, 4}, std::pair{1, 44}, std::pair{2, 4},
                                            std::pair{2, 44}, std::pair{3, 4}, std::pair{3, 44}));
+
+// The day's window over 6 minutes and 6 hours of history (36 k and 2.16 M slots), where the curves crowd
+// hundreds and about four points into each pixel they cover: a picture of the displays for a person to look
+// at, and the graph's curves drawn as it draws them beside the line through every point, which must cover
+// the same pixels but for anti-aliased edges and features narrower than a pixel.
+class CrowdedHistoryPicture : public HistoryDisplayTest, public ::testing::WithParamInterface<int64_t> {
+protected:
+    static constexpr int32_t kWidth = kGraphRect.R - kGraphRect.L;
+    static constexpr int32_t kHeight = kGraphRect.B - kGraphRect.T;
+
+    void Paint(int64_t length) {
+        AttachGraph();
+        AttachLabels();
+        AttachOverview();
+        SetMode(1);
+        SetParameter(kParamWindowSize, 44);
+        graph->sampleRate = 48000;
+        overview->sampleRate = 48000;
+        labels->sampleRate = 48000.0;
+        FillProgramme(history, length);
+        tracker.position = (length - 1) * 480;
+        DrawAll();
+        Update((length - 1) * 480);
+        DrawAll();
+        Write(holder.imageSurface, "history-elapsed-window44-" + std::to_string(length) + "slots.png");
+    }
+
+    static void Write(cairo_surface_t* surface, const std::string& name) {
+        const std::filesystem::path folder = CORVANE_PICTURE_DIR;
+        std::filesystem::create_directories(folder);
+        EXPECT_EQ(cairo_surface_write_to_png(surface, (folder / name).string().c_str()), CAIRO_STATUS_SUCCESS);
+    }
+
+    // The graph's short-term and momentary curves over the background, painted as the graph paints them:
+    // every point of each curve, or the bands of crowded points.
+    cairo_surface_t* PaintCurves(bool everyPoint) const {
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight);
+        cairo_t* context = cairo_create(surface);
+        cairo_translate(context, -kGraphRect.L, -kGraphRect.T);
+        SetSourceColour(context, kBackgroundColour);
+        cairo_paint(context);
+        CorvaneCairoArrayPath path;
+        path.rangeLow = graph->offset - graph->zoom;
+        path.rangeHigh = graph->offset;
+        path.x1 = graph->curveStartX;
+        path.x2 = graph->curveEndX;
+        path.y1 = kGraphRect.T;
+        path.y2 = kGraphRect.B;
+        auto line = [&](const std::vector<float>& curve) {
+            const auto n = static_cast<int32_t>(curve.size());
+            if (everyPoint) {
+                path.DrawArrayPath(context, curve.data(), n, n);
+                return false;
+            }
+            return path.DrawArrayBand(context, curve.data(), n);
+        };
+        const auto n = static_cast<int32_t>(graph->shortTermCurve.size());
+        everyPoint ? path.DrawArrayPath(context, graph->shortTermCurve.data(), n, n)
+                   : path.DrawArrayUpperEdge(context, graph->shortTermCurve.data(), n);
+        path.ClosePathToBase(context);
+        cairo_path_t* area = TakePath(context);
+        const bool band = line(graph->shortTermCurve);
+        cairo_path_t* shortTerm = TakePath(context);
+        const bool momentaryBand = line(graph->momentaryCurve);
+        cairo_path_t* momentary = TakePath(context);
+        const double split = kHeight / static_cast<double>(graph->zoom) * (graph->offset - graph->split);
+        const struct {
+            double top;
+            double height;
+            IARGB colour;
+        } halves[] = {{kGraphRect.T, split, kBrickRed}, {kGraphRect.T + split, kHeight - split, kLightBlue}};
+        for (const auto& half : halves) {
+            cairo_save(context);
+            cairo_rectangle(context, kGraphRect.L, half.top, kWidth, half.height);
+            cairo_clip(context);
+            SetSourceColour(context, half.colour, 100.0 / 255.0);
+            FillPath(context, area);
+            SetSourceColour(context, half.colour);
+            StrokeCurve(context, shortTerm, 3.0, band);
+            cairo_restore(context);
+        }
+        SetSourceColour(context, kLightGrey, 150.0 / 255.0);
+        StrokeCurve(context, momentary, 2.0, momentaryBand);
+        for (cairo_path_t* p : {area, shortTerm, momentary})
+            cairo_path_destroy(p);
+        cairo_destroy(context);
+        cairo_surface_flush(surface);
+        return surface;
+    }
+};
+
+// Per channel, how far a pixel lies outside the range of the other picture's pixels around it (one pixel
+// each way), so that an edge moved by less than a pixel counts as no difference.
+int32_t DistanceFromNeighbours(cairo_surface_t* picture, cairo_surface_t* other, int32_t x, int32_t y) {
+    const int32_t width = cairo_image_surface_get_width(picture);
+    const int32_t height = cairo_image_surface_get_height(picture);
+    auto at = [](cairo_surface_t* surface, int32_t px, int32_t py) {
+        const unsigned char* row =
+            cairo_image_surface_get_data(surface) + py * cairo_image_surface_get_stride(surface);
+        return reinterpret_cast<const uint32_t*>(row)[px];
+    };
+    int32_t distance = 0;
+    for (const int32_t shift : {16, 8, 0}) {
+        const auto value = static_cast<int32_t>((at(picture, x, y) >> shift) & 0xFF);
+        int32_t low = 255;
+        int32_t high = 0;
+        for (int32_t ny = std::max(y - 1, 0); ny <= std::min(y + 1, height - 1); ++ny) {
+            for (int32_t nx = std::max(x - 1, 0); nx <= std::min(x + 1, width - 1); ++nx) {
+                const auto v = static_cast<int32_t>((at(other, nx, ny) >> shift) & 0xFF);
+                low = std::min(low, v);
+                high = std::max(high, v);
+            }
+        }
+        distance = std::max({distance, low - value, value - high});
+    }
+    return distance;
+}
+
+TEST_P(CrowdedHistoryPicture, CurvesCoverThePixelsOfTheLineThroughEveryPoint) {
+    const int64_t length = GetParam();
+    Paint(length);
+    // About four points or more to each pixel the data covers.
+    ASSERT_GE(static_cast<double>(graph->shortTermCurve.size()) / (graph->curveEndX - graph->curveStartX), 4.0);
+
+    cairo_surface_t* everyPoint = PaintCurves(true);
+    cairo_surface_t* bands = PaintCurves(false);
+    Write(everyPoint, "history-curves-" + std::to_string(length) + "slots-every-point.png");
+    Write(bands, "history-curves-" + std::to_string(length) + "slots-bands.png");
+    // Pixels outside the range of the other picture's pixels around them by more than 16 of 255 in a
+    // channel: only where a feature narrower than a pixel (the empty stretch of the history, a spike to the
+    // bottom) grows by up to a pixel. A band left unfilled or unstroked, or a translucent band covered twice,
+    // differs in thousands.
+    int32_t differing = 0;
+    int32_t inked = 0;
+    const uint32_t background = kBackgroundColour.ToPixel() & 0xFFFFFFu;
+    for (int32_t y = 0; y < kHeight; ++y) {
+        const unsigned char* row =
+            cairo_image_surface_get_data(everyPoint) + y * cairo_image_surface_get_stride(everyPoint);
+        for (int32_t x = 0; x < kWidth; ++x) {
+            inked += (reinterpret_cast<const uint32_t*>(row)[x] & 0xFFFFFFu) != background ? 1 : 0;
+            const int32_t distance = std::max(DistanceFromNeighbours(bands, everyPoint, x, y),
+                                              DistanceFromNeighbours(everyPoint, bands, x, y));
+            differing += distance > 16 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(inked, 500);
+    EXPECT_LE(differing, inked / 100) << differing << " of " << inked << " inked pixels";
+    cairo_surface_destroy(everyPoint);
+    cairo_surface_destroy(bands);
+}
+
+INSTANTIATE_TEST_SUITE_P(SixMinutesAndSixHoursOfADay, CrowdedHistoryPicture,
+                         ::testing::Values(int64_t{36000}, int64_t{2160000}));
 
 } // namespace
