@@ -149,7 +149,8 @@ public:
     // Appends every preset: int32 name length, the name's bytes, a stored byte and, when stored, its state.
     bool SerializePresets(StateChunk* chunk);
     // Reads what SerializePresets wrote and recalls the current preset; the next position, or -1 when the
-    // bank ends early or holds a negative or overlong name length (the presets read so far keep their state).
+    // bank ends early or holds a negative or overlong name length or a state that does not load. A refused
+    // bank changes neither the presets nor the plug-in's state.
     int32_t UnserializePresets(const StateChunk* chunk, int32_t position);
     // The preset's name; "" outside the presets.
     const char* PresetNameAt(int32_t index) const;
