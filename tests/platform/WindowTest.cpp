@@ -7,6 +7,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
+
+#include <malloc.h>
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define CORVANE_SANITIZER_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define CORVANE_SANITIZER_HEAP 1
+#endif
+#endif
+#ifdef CORVANE_SANITIZER_HEAP
+#include <sanitizer/allocator_interface.h>
+#endif
 
 namespace platform::testing {
 namespace {
@@ -64,6 +77,39 @@ TEST_F(WindowClasses, CreationParameterReachesTheProcedureBeforeCreationReturns)
     EXPECT_EQ(ScreenToClient(window, Point{110, 60}), (Point{5, 4}));
     DestroyWindow(window);
     UnregisterWindowClass("Stores", nullptr);
+}
+
+// Bytes the process holds on its heap (a sanitizer's allocator counts its own).
+size_t HeapBytesInUse() {
+#ifdef CORVANE_SANITIZER_HEAP
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
+
+// An editor opened and closed again and again: a destroyed window keeps no pixels, and the handles kept
+// reserved do not grow without end; the windows destroyed last still leave their handles unused.
+TEST_F(WindowClasses, DestroyedWindowsGiveTheirMemoryBack) {
+    RegisterWindowClass({"Plain", 0, DefaultWindowProcedure, nullptr, CursorShape::Arrow});
+    std::set<WindowHandle> handles;
+    auto openAndClose = [&](int times, bool record) {
+        for (int i = 0; i < times; ++i) {
+            WindowHandle window =
+                CreateChildWindow("Plain", "", StyleChild | StyleVisible, 0, 0, 200, 200, host, nullptr, nullptr);
+            ASSERT_NE(window, nullptr);
+            if (record)
+                handles.insert(window);
+            DestroyWindow(window);
+        }
+    };
+    openAndClose(100, true);
+    EXPECT_EQ(handles.size(), 100u);
+    openAndClose(300, false);
+    const size_t settled = HeapBytesInUse();
+    openAndClose(300, false);
+    EXPECT_LT(static_cast<double>(HeapBytesInUse()) - static_cast<double>(settled), 16384.0);
+    UnregisterWindowClass("Plain", nullptr);
 }
 
 TEST_F(WindowClasses, DestroyingAParentDestroysItsChildrenAndTheirTimers) {
