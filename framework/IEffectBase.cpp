@@ -199,7 +199,7 @@ GrowableString* IEffectBase::SetInputBusName(int32_t index, const char* text) {
 bool IEffectBase::ChangeBlockSize(int32_t frames) {
     if (frames == blockSize_)
         return true;
-    if (frames < 0 || int64_t{frames} * static_cast<int64_t>(sizeof(double)) > INT32_MAX)
+    if (frames < 0 || frames > kMaxBlockSize)
         return false;
     const int32_t bytes = frames * static_cast<int32_t>(sizeof(double));
     bool allSized = true;

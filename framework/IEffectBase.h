@@ -47,6 +47,15 @@ struct EffectConfig {
 class IEffectBase {
 public:
     static constexpr int32_t kNameSize = 128;
+    // What a host may set up, in every binding: blocks above kMaxBlockSize frames are absurd, and rates outside
+    // [kMinSampleRate, kMaxSampleRate] cannot be served (below 100 Hz there is no 10 ms slot; far above the
+    // highest studio rates a bogus value would size buffers for gigabytes).
+    static constexpr int32_t kMaxBlockSize = 1 << 20;
+    static constexpr double kMinSampleRate = 100.0;
+    static constexpr double kMaxSampleRate = 3072000.0;
+    static constexpr bool ServesSampleRate(double rate) {
+        return rate >= kMinSampleRate && rate <= kMaxSampleRate; // false for NaN
+    }
 
     explicit IEffectBase(const EffectConfig& config);
     virtual ~IEffectBase();
@@ -97,7 +106,8 @@ public:
     virtual void SpareNotifyB() {}
     virtual void OnPresetsChanged() {}
     // Sizes every scratch buffer to frames doubles (zeroed). A size that cannot be held by every buffer
-    // (negative or too large) is refused and the old block size kept. Answers whether frames is committed.
+    // (negative or above kMaxBlockSize) is refused and the old block size kept. Answers whether frames is
+    // committed.
     virtual bool ChangeBlockSize(int32_t frames);
 
     // Parameters.

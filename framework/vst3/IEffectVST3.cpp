@@ -382,7 +382,8 @@ tresult IEffectVST3::setupProcessing(ProcessSetup& setup) {
     // Refused without any change: what the processing cannot serve.
     if (setup.symbolicSampleSize != kSample32 && setup.symbolicSampleSize != kSample64)
         return kResultFalse;
-    if (setup.maxSamplesPerBlock <= 0 || !(setup.sampleRate > 0.0) || !std::isfinite(setup.sampleRate))
+    if (setup.maxSamplesPerBlock <= 0 || setup.maxSamplesPerBlock > kMaxBlockSize ||
+        !ServesSampleRate(setup.sampleRate))
         return kResultFalse;
     try {
         {

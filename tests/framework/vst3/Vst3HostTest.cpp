@@ -513,7 +513,11 @@ TEST_F(Vst3Host, SetupProcessingRefusesWhatItCannotServeAndKeepsBypass) {
     ProcessSetup refused[] = {{0, 2, 64, 48000.0},          {0, -1, 64, 48000.0},
                               {0, kSample32, 0, 48000.0},   {0, kSample32, -64, 48000.0},
                               {0, kSample32, 64, 0.0},      {0, kSample32, 64, NAN},
-                              {0, kSample32, 64, -44100.0}, {0, kSample32, 0x7FFFFFFF, 48000.0}};
+                              {0, kSample32, 64, -44100.0}, {0, kSample32, 0x7FFFFFFF, 48000.0},
+                              // beyond the limits both bindings keep: 2^20 frames, 100 Hz to 3.072 MHz
+                              {0, kSample32, (1 << 20) + 1, 48000.0}, {0, kSample32, 1 << 24, 48000.0},
+                              {0, kSample32, 64, 99.9},     {0, kSample32, 64, 3072000.5},
+                              {0, kSample32, 64, INFINITY}};
     for (ProcessSetup& setup : refused)
         EXPECT_EQ(plugin.processor->setupProcessing(setup), kFalse)
             << setup.symbolicSampleSize << " " << setup.maxSamplesPerBlock << " " << setup.sampleRate;
@@ -528,6 +532,10 @@ TEST_F(Vst3Host, SetupProcessingRefusesWhatItCannotServeAndKeepsBypass) {
     ProcessSetup again{kOfflineMode, kSample64, 64, 44100.0};
     ASSERT_EQ(plugin.processor->setupProcessing(again), kOk);
     EXPECT_EQ(plugin.controller->getParamNormalized(kBypassId), 1.0);
+    for (double limit : {100.0, 3072000.0}) {
+        ProcessSetup atLimit{0, kSample64, 64, limit};
+        EXPECT_EQ(plugin.processor->setupProcessing(atLimit), kOk) << limit;
+    }
     TearDownAsArdour(plugin);
 }
 
