@@ -47,9 +47,9 @@ struct EffectConfig {
 class IEffectBase {
 public:
     static constexpr int32_t kNameSize = 128;
-    // What a host may set up, in every binding: blocks above kMaxBlockSize frames are absurd, and rates outside
-    // [kMinSampleRate, kMaxSampleRate] cannot be served (below 100 Hz there is no 10 ms slot; far above the
-    // highest studio rates a bogus value would size buffers for gigabytes).
+    // What a host may set up, in every binding: blocks above kMaxBlockSize frames are absurd, and rates
+    // outside [kMinSampleRate, kMaxSampleRate] cannot be served (below 100 Hz there is no 10 ms slot; far
+    // above the highest studio rates a bogus value would size buffers for gigabytes).
     static constexpr int32_t kMaxBlockSize = 1 << 20;
     static constexpr double kMinSampleRate = 100.0;
     static constexpr double kMaxSampleRate = 3072000.0;

@@ -95,8 +95,8 @@ TEST_F(WindowClasses, DestroyedWindowsGiveTheirMemoryBack) {
     std::set<WindowHandle> handles;
     auto openAndClose = [&](int times, bool record) {
         for (int i = 0; i < times; ++i) {
-            WindowHandle window =
-                CreateChildWindow("Plain", "", StyleChild | StyleVisible, 0, 0, 200, 200, host, nullptr, nullptr);
+            WindowHandle window = CreateChildWindow("Plain", "", StyleChild | StyleVisible, 0, 0, 200, 200,
+                                                    host, nullptr, nullptr);
             ASSERT_NE(window, nullptr);
             if (record)
                 handles.insert(window);
