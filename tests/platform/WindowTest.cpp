@@ -3,23 +3,12 @@
 #include "platform/DeviceContext.h"
 #include "platform/Headless.h"
 #include "platform/Window.h"
+#include "tests/HeapInUse.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <set>
-
-#include <malloc.h>
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define CORVANE_SANITIZER_HEAP 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define CORVANE_SANITIZER_HEAP 1
-#endif
-#endif
-#ifdef CORVANE_SANITIZER_HEAP
-#include <sanitizer/allocator_interface.h>
-#endif
 
 namespace platform::testing {
 namespace {
@@ -77,15 +66,6 @@ TEST_F(WindowClasses, CreationParameterReachesTheProcedureBeforeCreationReturns)
     EXPECT_EQ(ScreenToClient(window, Point{110, 60}), (Point{5, 4}));
     DestroyWindow(window);
     UnregisterWindowClass("Stores", nullptr);
-}
-
-// Bytes the process holds on its heap (a sanitizer's allocator counts its own).
-size_t HeapBytesInUse() {
-#ifdef CORVANE_SANITIZER_HEAP
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    return mallinfo2().uordblks;
-#endif
 }
 
 // An editor opened and closed again and again: a destroyed window keeps no pixels, and the handles kept
