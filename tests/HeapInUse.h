@@ -13,7 +13,8 @@
 #endif
 #endif
 #ifdef CORVANE_SANITIZER_HEAP
-#include <sanitizer/allocator_interface.h>
+// The sanitizers' runtime exports it (GCC ships no header that declares it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 inline size_t HeapBytesInUse() {

@@ -52,12 +52,18 @@ TEST(MeterVst2Library, IdentifiesAsTheMeter) {
     EXPECT_EQ(host.Dispatch(kGetVendorVersion), 10003);
 }
 
-TEST(MeterVst2Library, AMeasuredToneIsReadBackFromTheChunk) {
+// An instance of the library opened and resumed at 48 kHz with blocks of 512.
+struct MeterVst2Chunks : ::testing::Test {
     Library library;
-    ASSERT_TRUE(library.Loaded()) << dlerror();
-    Host host(library);
-    ASSERT_NE(host.effect, nullptr);
-    host.OpenAndResume(48000.0f, 512);
+    Host host{library};
+    void SetUp() override {
+        ASSERT_TRUE(library.Loaded()) << dlerror();
+        ASSERT_NE(host.effect, nullptr);
+        host.OpenAndResume(48000.0f, 512);
+    }
+};
+
+TEST_F(MeterVst2Chunks, AMeasuredToneIsReadBackFromTheChunk) {
     ASSERT_NO_FATAL_FAILURE(PlayTone(host, 20.0));
 
     const std::vector<uint8_t> program = host.Chunk(1);
@@ -79,12 +85,7 @@ TEST(MeterVst2Library, AMeasuredToneIsReadBackFromTheChunk) {
 
 // A bank the host cuts short is refused and leaves the measurement as it was, not as the bank's preset held
 // it.
-TEST(MeterVst2Library, ARefusedBankKeepsTheMeasurement) {
-    Library library;
-    ASSERT_TRUE(library.Loaded()) << dlerror();
-    Host host(library);
-    ASSERT_NE(host.effect, nullptr);
-    host.OpenAndResume(48000.0f, 512);
+TEST_F(MeterVst2Chunks, ARefusedBankKeepsTheMeasurement) {
     ASSERT_NO_FATAL_FAILURE(PlayTone(host, 10.0));
     const std::vector<uint8_t> bank = host.Chunk(0); // its preset holds I = -23
     ASSERT_NO_FATAL_FAILURE(PlayTone(host, 10.0, -14.0, 10.0));
