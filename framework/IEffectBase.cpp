@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 void CopyName(char* field, const char* text) {
@@ -198,7 +199,7 @@ GrowableString* IEffectBase::SetInputBusName(int32_t index, const char* text) {
 bool IEffectBase::ChangeBlockSize(int32_t frames) {
     if (frames == blockSize_)
         return true;
-    if (frames < 0 || int64_t{frames} * static_cast<int64_t>(sizeof(double)) > INT32_MAX)
+    if (frames < 0 || frames > kMaxBlockSize)
         return false;
     const int32_t bytes = frames * static_cast<int32_t>(sizeof(double));
     bool allSized = true;
@@ -596,10 +597,23 @@ bool IEffectBase::SerializePresets(StateChunk* chunk) {
 }
 
 int32_t IEffectBase::UnserializePresets(const StateChunk* chunk, int32_t position) {
+    // A bank is taken whole or not at all. Every preset is read first; a stored state is loaded to find where
+    // it ends, so a bank refused after that gives the plug-in back the state it had. The presets change only
+    // once the whole bank has been read.
+    struct PresetBytes {
+        int32_t nameStart = 0;
+        int32_t nameLength = 0;
+        bool stored = false;
+        int32_t stateStart = 0;
+        int32_t stateEnd = 0;
+    };
+    std::vector<PresetBytes> read(static_cast<size_t>(presets_.Count()));
+    StateChunk previous;
+    bool loaded = false;
     if (!chunk)
         position = -1;
     for (int32_t i = 0; i < presets_.Count() && position >= 0; ++i) {
-        PresetSlot* preset = presets_.Get(i);
+        PresetBytes& preset = read[static_cast<size_t>(i)];
         int32_t length = 0;
         const int32_t nameStart = chunk->Get(&length, position);
         TraceCall("IEffectBase::UnserializePresets", 1243, "%d %d", i, length);
@@ -608,18 +622,37 @@ int32_t IEffectBase::UnserializePresets(const StateChunk* chunk, int32_t positio
             position = -1;
             break;
         }
-        const int32_t copied = std::min<int32_t>(length, PresetSlot::nameSize - 1);
-        std::memcpy(preset->name, chunk->Data() + nameStart, static_cast<size_t>(copied));
-        preset->name[copied] = '\0';
+        preset.nameStart = nameStart;
+        preset.nameLength = length;
         const int32_t flagAt = nameStart + length;
-        preset->initialised = chunk->Data()[flagAt] != 0;
+        preset.stored = chunk->Data()[flagAt] != 0;
         position = flagAt + 1;
-        if (preset->initialised) {
-            position = LoadState(chunk, position);
-            if (position > 0) {
-                preset->state.Clear();
-                SaveState(&preset->state);
-            }
+        if (!preset.stored)
+            continue;
+        if (!loaded && !SaveState(&previous)) {
+            position = -1; // without the state it had, the plug-in could not be given it back
+            break;
+        }
+        loaded = true;
+        preset.stateStart = position;
+        position = LoadState(chunk, position);
+        preset.stateEnd = position;
+    }
+    if (position < 0) {
+        if (loaded)
+            LoadState(&previous, 0);
+        return -1;
+    }
+    for (int32_t i = 0; i < presets_.Count(); ++i) {
+        PresetSlot* preset = presets_.Get(i);
+        const PresetBytes& bytes = read[static_cast<size_t>(i)];
+        const int32_t copied = std::min<int32_t>(bytes.nameLength, PresetSlot::nameSize - 1);
+        std::memcpy(preset->name, chunk->Data() + bytes.nameStart, static_cast<size_t>(copied));
+        preset->name[copied] = '\0';
+        preset->initialised = bytes.stored;
+        if (bytes.stored) {
+            preset->state.Clear();
+            preset->state.PutBytes(chunk->Data() + bytes.stateStart, bytes.stateEnd - bytes.stateStart);
         }
     }
     RecallPreset(currentPresetIndex_);

@@ -47,6 +47,15 @@ struct EffectConfig {
 class IEffectBase {
 public:
     static constexpr int32_t kNameSize = 128;
+    // What a host may set up, in every binding: blocks above kMaxBlockSize frames are absurd, and rates
+    // outside [kMinSampleRate, kMaxSampleRate] cannot be served (below 100 Hz there is no 10 ms slot; far
+    // above the highest studio rates a bogus value would size buffers for gigabytes).
+    static constexpr int32_t kMaxBlockSize = 1 << 20;
+    static constexpr double kMinSampleRate = 100.0;
+    static constexpr double kMaxSampleRate = 3072000.0;
+    static constexpr bool ServesSampleRate(double rate) {
+        return rate >= kMinSampleRate && rate <= kMaxSampleRate; // false for NaN
+    }
 
     explicit IEffectBase(const EffectConfig& config);
     virtual ~IEffectBase();
@@ -97,7 +106,8 @@ public:
     virtual void SpareNotifyB() {}
     virtual void OnPresetsChanged() {}
     // Sizes every scratch buffer to frames doubles (zeroed). A size that cannot be held by every buffer
-    // (negative or too large) is refused and the old block size kept. Answers whether frames is committed.
+    // (negative or above kMaxBlockSize) is refused and the old block size kept. Answers whether frames is
+    // committed.
     virtual bool ChangeBlockSize(int32_t frames);
 
     // Parameters.
@@ -149,7 +159,8 @@ public:
     // Appends every preset: int32 name length, the name's bytes, a stored byte and, when stored, its state.
     bool SerializePresets(StateChunk* chunk);
     // Reads what SerializePresets wrote and recalls the current preset; the next position, or -1 when the
-    // bank ends early or holds a negative or overlong name length (the presets read so far keep their state).
+    // bank ends early or holds a negative or overlong name length or a state that does not load. A refused
+    // bank changes neither the presets nor the plug-in's state.
     int32_t UnserializePresets(const StateChunk* chunk, int32_t position);
     // The preset's name; "" outside the presets.
     const char* PresetNameAt(int32_t index) const;

@@ -18,17 +18,13 @@ namespace {
 
 constexpr auto relaxed = std::memory_order_relaxed;
 
-// Rates the meter accepts from a host; anything else keeps the last good one. Below 100 Hz there is no 10 ms
-// slot; far above the highest studio rates a bogus value would size the windows for gigabytes.
-constexpr double kMinSampleRate = 100.0;
-constexpr double kMaxSampleRate = 3072000.0;
-
 } // namespace
 
 void Corvane_Loudness_Meter::OnProcessingReset() {
     RecursiveLockGuard guard(PluginLock());
     const double rate = SampleRate();
-    if (std::isfinite(rate) && rate >= kMinSampleRate && rate <= kMaxSampleRate)
+    // A rate the framework does not serve keeps the last good one.
+    if (ServesSampleRate(rate))
         sampleRate = rate;
     else
         SetSampleRate(sampleRate);

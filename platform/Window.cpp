@@ -257,12 +257,16 @@ void DestroyWindow(WindowHandle handle) {
     auto& destroyed = TheState().destroyed;
     destroyed.push_back(std::move(*entry));
     windows.erase(entry);
-    // Only the handle's memory is kept.
-    destroyed.back()->surface = {};
-    destroyed.back()->children = {};
-    destroyed.back()->update = {};
-    destroyed.back()->paintContext = {};
-    destroyed.back()->extra.reset();
+    // Only the handle's memory is kept: the pixels, lists and extras are given back (assigning {} would keep
+    // the vectors' capacity), and the oldest kept handle is given back once the list is full.
+    Window& husk = *destroyed.back();
+    std::vector<uint32_t>().swap(husk.surface);
+    std::vector<Window*>().swap(husk.children);
+    std::vector<Rect>().swap(husk.update);
+    husk.paintContext = DeviceContext{};
+    husk.extra.reset();
+    if (destroyed.size() > core::kDestroyedWindowsKept)
+        destroyed.erase(destroyed.begin());
 }
 
 bool IsWindow(WindowHandle window) {

@@ -70,12 +70,16 @@ struct LastPress {
     bool valid = false;
 };
 
+// How many destroyed windows' handles stay reserved.
+constexpr size_t kDestroyedWindowsKept = 256;
+
 struct State {
     std::unique_ptr<Backend> backend;
     std::vector<ClassEntry> classes;
     std::map<std::string, int> registrations;
     std::vector<std::unique_ptr<Window>> windows; // every live window, oldest first
-    // Destroyed windows keep their memory, so that a new window never gets an old window's handle.
+    // The last destroyed windows keep their records (nothing else), so that a new window does not get the
+    // handle of a window destroyed shortly before; oldest first, at most kDestroyedWindowsKept.
     std::vector<std::unique_ptr<Window>> destroyed;
     std::vector<Timer> timers;
     std::deque<QueuedMessage> posted;

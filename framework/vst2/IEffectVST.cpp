@@ -378,7 +378,7 @@ VstIntPtr IEffectVST::Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value,
             CopyToHost(ptr, parameter->Name(), kParamNameBytes);
         return 0;
     case effSetSampleRate:
-        if (std::isfinite(opt) && opt > 0.0f) {
+        if (ServesSampleRate(opt)) {
             SetSampleRate(opt);
             OnProcessingReset();
         }

@@ -18,8 +18,6 @@ public:
     // Limits of the texts copied into host buffers, bytes with the terminator. Parameter names get more than
     // the published 8 bytes (every host gives them a larger buffer), as much as a parameter name holds.
     static constexpr int32_t kParamNameBytes = 32;
-    // Block sizes above this are refused as absurd (the old block size stays).
-    static constexpr int32_t kMaxBlockSize = 1 << 20;
 
     // The configuration's interface kind becomes Vst2.
     IEffectVST(vst2::audioMasterCallback host, const EffectConfig& config);

@@ -382,7 +382,8 @@ tresult IEffectVST3::setupProcessing(ProcessSetup& setup) {
     // Refused without any change: what the processing cannot serve.
     if (setup.symbolicSampleSize != kSample32 && setup.symbolicSampleSize != kSample64)
         return kResultFalse;
-    if (setup.maxSamplesPerBlock <= 0 || !(setup.sampleRate > 0.0) || !std::isfinite(setup.sampleRate))
+    if (setup.maxSamplesPerBlock <= 0 || setup.maxSamplesPerBlock > kMaxBlockSize ||
+        !ServesSampleRate(setup.sampleRate))
         return kResultFalse;
     try {
         {
@@ -559,6 +560,49 @@ void IEffectVST3::ConnectOutputs(const ProcessData& data, bool doubles) {
     }
 }
 
+void IEffectVST3::FillUnwrittenOutputs(const ProcessData& data, bool processed) {
+    // A processed call leaves only the channels beyond the plug-in's outputs; a call that could not be
+    // processed (before setup, or in the other sample size) passes the first input bus through channel for
+    // channel. Whatever has no input is silenced, so no stale buffer contents go out.
+    const int32_t frames = data.numSamples;
+    const bool doubles = data.symbolicSampleSize == kSample64;
+    if (frames <= 0 || data.numOutputs <= 0 || !data.outputs ||
+        (!doubles && data.symbolicSampleSize != kSample32))
+        return;
+    const size_t bytes = static_cast<size_t>(frames) * (doubles ? sizeof(double) : sizeof(float));
+    auto buffersOf = [doubles](const AudioBusBuffers& bus) {
+        return doubles ? reinterpret_cast<void* const*>(bus.channelBuffers64)
+                       : reinterpret_cast<void* const*>(bus.channelBuffers32);
+    };
+    const AudioBusBuffers* input = !processed && data.numInputs > 0 && data.inputs ? data.inputs : nullptr;
+    void* const* inputBuffers = input ? buffersOf(*input) : nullptr;
+    const int64_t inputChannels = inputBuffers ? std::max(input->numChannels, 0) : 0;
+    const int32_t buses = std::min(data.numOutputs, static_cast<int32_t>(audioOutputs_.size()));
+    int64_t first = 0;
+    for (int32_t b = 0; b < buses; ++b) {
+        const AudioBusBuffers& bus = data.outputs[b];
+        const int32_t channels = std::max(bus.numChannels, 0);
+        void* const* buffers = buffersOf(bus);
+        if (buffers && audioOutputs_[b]->active.load(std::memory_order_relaxed)) {
+            for (int32_t c = 0; c < channels; ++c) {
+                const int64_t channel = first + c;
+                void* out = buffers[c];
+                if (!out || (processed && channel < OutputCount() &&
+                             OutputChannelAt(static_cast<int32_t>(channel))->connected))
+                    continue;
+                const void* in = channel < inputChannels ? inputBuffers[channel] : nullptr;
+                if (in == out)
+                    continue;
+                if (in)
+                    std::memmove(out, in, bytes);
+                else
+                    std::memset(out, 0, bytes);
+            }
+        }
+        first += channels;
+    }
+}
+
 tresult IEffectVST3::process(ProcessData& data) {
     try {
         return ProcessUnderLock(data);
@@ -579,10 +623,11 @@ tresult IEffectVST3::ProcessUnderLock(ProcessData& data) {
     if (TakesMidi() && data.inputEvents)
         ApplyMidiEvents(data.inputEvents);
 
-    // Audio only in the sample size that processing was set up for; a call in another size is left alone,
-    // since its buffers are of another type.
+    // Audio is measured only in the sample size that processing was set up for; a call in another size (or
+    // before any setup) is passed through as it is.
     const int32_t frames = data.numSamples;
-    if (setupDone_ && frames > 0 && data.symbolicSampleSize == setup_.symbolicSampleSize) {
+    const bool processed = setupDone_ && frames > 0 && data.symbolicSampleSize == setup_.symbolicSampleSize;
+    if (processed) {
         const bool doubles = setup_.symbolicSampleSize == kSample64;
         ConnectInputs(data, doubles);
         ConnectOutputs(data, doubles);
@@ -593,6 +638,7 @@ tresult IEffectVST3::ProcessUnderLock(ProcessData& data) {
             ProcessFloatBlock(0, InputCount(), buffers, frames, Bypassed());
         }
     }
+    FillUnwrittenOutputs(data, processed);
     outputChanges_ = nullptr;
     return kResultOk;
 }

@@ -178,6 +178,8 @@ private:
     // Every output writes its scratch and no host buffer until ConnectOutputs connects it.
     void DisconnectOutputs();
     void ConnectOutputs(const vst3::ProcessData& data, bool doubles);
+    // Writes the host's output buffers of active buses that the call's processing did not write.
+    void FillUnwrittenOutputs(const vst3::ProcessData& data, bool processed);
     void KeepTransport(const vst3::ProcessContext& context);
     vst3::tresult ProcessUnderLock(vst3::ProcessData& data);
     vst3::tresult WriteState(vst3::IBStream* stream);

@@ -141,7 +141,7 @@ TEST(IEffectBase, ChangeBlockSizeKeepsOrZeroesScratch) {
 TEST(IEffectBase, BlockSizesThatCannotBeHeldAreRefused) {
     TestEffect effect;
     ASSERT_TRUE(effect.ChangeBlockSize(64));
-    for (int32_t frames : {-1, -64, INT32_MAX, INT32_MAX / 8 + 1}) {
+    for (int32_t frames : {-1, -64, INT32_MAX, INT32_MAX / 8 + 1, IEffectBase::kMaxBlockSize + 1}) {
         EXPECT_FALSE(effect.ChangeBlockSize(frames)) << frames;
         EXPECT_EQ(effect.BlockSize(), 64);
         for (int32_t i = 0; i < 6; ++i) {

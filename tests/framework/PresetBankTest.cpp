@@ -78,16 +78,28 @@ TEST_F(BankFixture, EmptyNameAfterANamedPreset) {
     EXPECT_EQ(effect.ParameterAt(0)->Value(), 5.0);
 }
 
-TEST_F(BankFixture, BankCutShortKeepsWhatWasReadBeforeTheCut) {
+// A refused bank changes nothing: neither a preset read before the cut nor the state that loading the
+// presets' states gave the plug-in on the way.
+TEST_F(BankFixture, BankCutShortChangesNothing) {
     StateChunk bank;
     ASSERT_TRUE(effect.SerializePresets(&bank));
-    TestEffect other{1, "2-2", 3};
-    other.ParameterAt(0)->DefineDouble("Level", 0.0, 0.0, 10.0, 1.0);
-    std::snprintf(other.PresetAt(2)->name, PresetSlot::nameSize, "%s", "Kept");
-    bank.ResizeZeroFilled(bank.Size() - 10); // into the third preset's name
-    EXPECT_EQ(other.UnserializePresets(&bank, 0), -1);
-    EXPECT_STREQ(other.PresetAt(0)->name, "Quiet");
-    EXPECT_STREQ(other.PresetAt(2)->name, "Kept");
+    const struct {
+        const char* where;
+        int32_t cut;
+    } cuts[] = {{"into the third preset's name", 10}, {"into the third preset's state", 4}};
+    for (const auto& c : cuts) {
+        TestEffect other{1, "2-2", 3};
+        other.ParameterAt(0)->DefineDouble("Level", 0.0, 0.0, 10.0, 1.0);
+        other.ParameterAt(0)->Set(4.0);
+        std::snprintf(other.PresetAt(0)->name, PresetSlot::nameSize, "%s", "Kept");
+        StateChunk cutShort;
+        cutShort.PutBytes(bank.Data(), bank.Size() - c.cut);
+        EXPECT_EQ(other.UnserializePresets(&cutShort, 0), -1) << c.where;
+        EXPECT_STREQ(other.PresetAt(0)->name, "Kept") << c.where;
+        EXPECT_FALSE(other.PresetAt(0)->initialised) << c.where;
+        EXPECT_STREQ(other.PresetAt(2)->name, "empty") << c.where;
+        EXPECT_EQ(other.ParameterAt(0)->Value(), 4.0) << c.where;
+    }
 }
 
 } // namespace

@@ -12,12 +12,12 @@ constexpr size_t kChunkHeader = 8;
 // In the meter's state: the version number, then three read-outs, then the integrated loudness.
 constexpr size_t kVersion = 0, kIntegrated = 28;
 
-// Plays a stereo 1 kHz tone at -23 dBFS per channel (-23 LUFS) for `seconds` with the transport rolling; the
-// other four inputs and outputs are not connected.
-void PlayTone(Host& host, double seconds) {
+// Plays a stereo 1 kHz tone at `level` dBFS per channel (as many LUFS) for `seconds` with the transport
+// rolling from `start` seconds; the other four inputs and outputs are not connected.
+void PlayTone(Host& host, double seconds, double level = -23.0, double start = 0.0) {
     constexpr int kBlock = 512;
     constexpr double kRate = 48000.0;
-    const double amplitude = std::pow(10.0, -23.0 / 20.0);
+    const double amplitude = std::pow(10.0, level / 20.0);
     std::vector<float> left(kBlock), right(kBlock), outLeft(kBlock), outRight(kBlock);
     float* ins[6] = {left.data(), right.data(), nullptr, nullptr, nullptr, nullptr};
     float* outs[6] = {outLeft.data(), outRight.data(), nullptr, nullptr, nullptr, nullptr};
@@ -26,7 +26,9 @@ void PlayTone(Host& host, double seconds) {
     host.time.tempo = 120.0;
     host.time.timeSigNumerator = 4;
     host.time.timeSigDenominator = 4;
-    for (int64_t position = 0; position < static_cast<int64_t>(seconds * kRate); position += kBlock) {
+    const auto first = static_cast<int64_t>(start * kRate);
+    for (int64_t position = first; position < first + static_cast<int64_t>(seconds * kRate);
+         position += kBlock) {
         for (int i = 0; i < kBlock; ++i)
             left[i] = right[i] = static_cast<float>(
                 amplitude * std::sin(2.0 * M_PI * 1000.0 * static_cast<double>(position + i) / kRate));
@@ -50,12 +52,18 @@ TEST(MeterVst2Library, IdentifiesAsTheMeter) {
     EXPECT_EQ(host.Dispatch(kGetVendorVersion), 10003);
 }
 
-TEST(MeterVst2Library, AMeasuredToneIsReadBackFromTheChunk) {
+// An instance of the library opened and resumed at 48 kHz with blocks of 512.
+struct MeterVst2Chunks : ::testing::Test {
     Library library;
-    ASSERT_TRUE(library.Loaded()) << dlerror();
-    Host host(library);
-    ASSERT_NE(host.effect, nullptr);
-    host.OpenAndResume(48000.0f, 512);
+    Host host{library};
+    void SetUp() override {
+        ASSERT_TRUE(library.Loaded()) << dlerror();
+        ASSERT_NE(host.effect, nullptr);
+        host.OpenAndResume(48000.0f, 512);
+    }
+};
+
+TEST_F(MeterVst2Chunks, AMeasuredToneIsReadBackFromTheChunk) {
     ASSERT_NO_FATAL_FAILURE(PlayTone(host, 20.0));
 
     const std::vector<uint8_t> program = host.Chunk(1);
@@ -73,6 +81,21 @@ TEST(MeterVst2Library, AMeasuredToneIsReadBackFromTheChunk) {
         EXPECT_EQ(other.Chunk(index), saved) << index;
         EXPECT_EQ(ReadAt<double>(other.Chunk(1), kChunkHeader + kIntegrated), integrated) << index;
     }
+}
+
+// A bank the host cuts short is refused and leaves the measurement as it was, not as the bank's preset held
+// it.
+TEST_F(MeterVst2Chunks, ARefusedBankKeepsTheMeasurement) {
+    ASSERT_NO_FATAL_FAILURE(PlayTone(host, 10.0));
+    const std::vector<uint8_t> bank = host.Chunk(0); // its preset holds I = -23
+    ASSERT_NO_FATAL_FAILURE(PlayTone(host, 10.0, -14.0, 10.0));
+    const double integrated = ReadAt<double>(host.Chunk(1), kChunkHeader + kIntegrated);
+    EXPECT_NEAR(integrated, -16.5, 0.1);
+
+    const std::vector<uint8_t> half(bank.begin(),
+                                    bank.begin() + static_cast<std::ptrdiff_t>(bank.size() / 2));
+    EXPECT_EQ(host.SetChunk(0, half), 0);
+    EXPECT_EQ(ReadAt<double>(host.Chunk(1), kChunkHeader + kIntegrated), integrated);
 }
 
 } // namespace

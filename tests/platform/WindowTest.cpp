@@ -3,10 +3,12 @@
 #include "platform/DeviceContext.h"
 #include "platform/Headless.h"
 #include "platform/Window.h"
+#include "tests/HeapInUse.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 namespace platform::testing {
 namespace {
@@ -64,6 +66,30 @@ TEST_F(WindowClasses, CreationParameterReachesTheProcedureBeforeCreationReturns)
     EXPECT_EQ(ScreenToClient(window, Point{110, 60}), (Point{5, 4}));
     DestroyWindow(window);
     UnregisterWindowClass("Stores", nullptr);
+}
+
+// An editor opened and closed again and again: a destroyed window keeps no pixels, and the handles kept
+// reserved do not grow without end; the windows destroyed last still leave their handles unused.
+TEST_F(WindowClasses, DestroyedWindowsGiveTheirMemoryBack) {
+    RegisterWindowClass({"Plain", 0, DefaultWindowProcedure, nullptr, CursorShape::Arrow});
+    std::set<WindowHandle> handles;
+    auto openAndClose = [&](int times, bool record) {
+        for (int i = 0; i < times; ++i) {
+            WindowHandle window = CreateChildWindow("Plain", "", StyleChild | StyleVisible, 0, 0, 200, 200,
+                                                    host, nullptr, nullptr);
+            ASSERT_NE(window, nullptr);
+            if (record)
+                handles.insert(window);
+            DestroyWindow(window);
+        }
+    };
+    openAndClose(100, true);
+    EXPECT_EQ(handles.size(), 100u);
+    openAndClose(300, false);
+    const size_t settled = HeapBytesInUse();
+    openAndClose(300, false);
+    EXPECT_LT(static_cast<double>(HeapBytesInUse()) - static_cast<double>(settled), 16384.0);
+    UnregisterWindowClass("Plain", nullptr);
 }
 
 TEST_F(WindowClasses, DestroyingAParentDestroysItsChildrenAndTheirTimers) {

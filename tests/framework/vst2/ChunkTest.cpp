@@ -89,6 +89,23 @@ TEST_F(ChunkFixture, ChunkCutAtEveryOffset) {
     }
 }
 
+// A bank refused part-way (its preset's name read, its state cut short) leaves the live measurement and the
+// preset as they were: nothing goes back to the state the preset held.
+TEST_F(ChunkFixture, RefusedBankChangesNothing) {
+    Play(host, 0.25f);
+    std::vector<uint8_t> bank = host.Chunk(0); // the preset now holds 480 frames
+    Play(host, 0.5f);
+    const std::vector<uint8_t> live = host.Chunk(1);
+    ASSERT_EQ(ReadAt<double>(live, standin::kFrames), 960.0);
+    std::memcpy(bank.data() + 12, "Other", 5);
+    for (size_t keep : {bank.size() / 2, bank.size() - 1}) {
+        const std::vector<uint8_t> part(bank.begin(), bank.begin() + static_cast<std::ptrdiff_t>(keep));
+        EXPECT_EQ(host.SetChunk(0, part), 0) << keep;
+        EXPECT_EQ(host.Chunk(1), live) << keep;
+        EXPECT_EQ(host.Text(kGetProgramName), "Empty") << keep;
+    }
+}
+
 TEST_F(ChunkFixture, HostileSizesChangeNothing) {
     Play(host, 0.5f);
     const std::vector<uint8_t> before = host.Chunk(1);

@@ -240,8 +240,8 @@ TEST_F(HostFixture, SampleRateAndBlockSizeKeepTheOldValueWhenAbsurd) {
     host.Dispatch(kSetBlockSize, 0, 64);
     for (intptr_t absurd : {intptr_t{0}, intptr_t{-1}, intptr_t{1} << 40, intptr_t{INT32_MAX}})
         host.Dispatch(kSetBlockSize, 0, absurd);
-    for (float rate :
-         {0.0f, -48000.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
+    for (float rate : {0.0f, -48000.0f, 99.0f, 3072001.0f, std::numeric_limits<float>::quiet_NaN(),
+                       std::numeric_limits<float>::infinity()})
         host.Dispatch(kSetSampleRate, 0, 0, nullptr, rate);
     std::vector<float> in(64, 0.5f), out(64, 0.0f);
     std::vector<float*> ins(6, in.data()), outs(6, out.data());

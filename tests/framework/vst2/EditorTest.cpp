@@ -1,5 +1,6 @@
 // The editor on an X11 window made as a host makes it, driven by effEditIdle (label x11).
 #include "TestHost.h"
+#include "tests/HeapInUse.h"
 #include "tests/platform/X11TestHost.h"
 
 #include <algorithm>
@@ -106,6 +107,23 @@ TEST_F(EditorFixture, OpenCloseCyclesAndCloseWithTheEditorOpen) {
     x.Sync();
     EXPECT_TRUE(x.Children(other).empty());
     x.DestroyWindow(other);
+}
+
+// Each opening draws into a window surface of the editor's size (250 KB here); once closed, the editor keeps
+// none of it, however often the host opens and closes it.
+TEST_F(EditorFixture, OpenCloseCyclesRetainNoMemory) {
+    auto cycles = [&](int rounds) {
+        for (int round = 0; round < rounds; ++round) {
+            ASSERT_EQ(host.Dispatch(kEditOpen, 0, 0, Parent()), 1);
+            Idle(1);
+            ASSERT_EQ(host.Dispatch(kEditClose), 1);
+        }
+        x.Sync();
+    };
+    cycles(10);
+    const size_t settled = HeapBytesInUse();
+    cycles(60);
+    EXPECT_LT(static_cast<double>(HeapBytesInUse()) - static_cast<double>(settled), 1024.0 * 1024.0);
 }
 
 } // namespace

@@ -435,7 +435,7 @@ TEST_F(Vst3Host, ProcessSurvivesMissingAndOddBuffers) {
         {"no outputs", Data(kSample32, 64, &in.bus, nullptr)},
         {"zero samples", Data(kSample32, 0, &in.bus, &out.bus)},
         {"negative samples", Data(kSample32, -5, &in.bus, &out.bus)},
-        {"other sample size than set up", Data(kSample64, 64, &in.bus, &out.bus)},
+        {"unknown sample size", Data(2, 64, &in.bus, &out.bus)},
     };
     for (Case& c : cases) {
         EXPECT_EQ(plugin.processor->process(c.data), kOk) << c.name;
@@ -470,6 +470,44 @@ TEST_F(Vst3Host, ProcessSurvivesMissingAndOddBuffers) {
     for (const auto& channel : silent.channels)
         EXPECT_EQ(channel, std::vector<float>(64, 0.0f));
     TearDownAsArdour(plugin);
+}
+
+// A call that returns success writes every output of the plug-in's active buses, also when it cannot measure:
+// before setupProcessing and in the other sample size the first input bus passes through, and outputs
+// without an input (or beyond the plug-in's channels) are silenced.
+template <typename Sample> void CheckEveryOutputIsWritten(int32_t sampleSize, int32_t setUpSize) {
+    Plugin plugin;
+    Application application;
+    RecordingHandler handler;
+    ASSERT_EQ(plugin.component->initialize(&application), kOk);
+    for (bool setUp : {false, true}) {
+        if (setUp) {
+            ProcessSetup setup{0, setUpSize, 64, 48000.0};
+            ASSERT_EQ(plugin.processor->setupProcessing(setup), kOk);
+        }
+        const std::string what = std::string(setUp ? "set up for " : "not set up, ") +
+                                 (setUpSize == kSample32 ? "32" : "64") + "-bit, call in " +
+                                 (sampleSize == kSample32 ? "32" : "64") + "-bit";
+        BusBuffers<Sample> in(2, 48, 1), out(8, 48, 2);
+        ProcessData data = Data(sampleSize, 48, &in.bus, &out.bus);
+        ASSERT_EQ(plugin.processor->process(data), kOk) << what;
+        for (int32_t c = 0; c < 8; ++c)
+            EXPECT_EQ(out.channels[c], c < 2 ? in.channels[c] : std::vector<Sample>(48, Sample{0}))
+                << what << ", channel " << c;
+        // Without inputs, every output is silenced.
+        BusBuffers<Sample> silent(2, 48, 3);
+        ProcessData noInputs = Data(sampleSize, 48, nullptr, &silent.bus);
+        ASSERT_EQ(plugin.processor->process(noInputs), kOk) << what;
+        EXPECT_EQ(silent.channels, std::vector<std::vector<Sample>>(2, std::vector<Sample>(48, Sample{0})))
+            << what;
+    }
+    EXPECT_EQ(plugin.component->terminate(), kOk);
+}
+
+TEST_F(Vst3Host, EveryCallWritesEveryOutputItWasGiven) {
+    CheckEveryOutputIsWritten<float>(kSample32, kSample64);
+    CheckEveryOutputIsWritten<double>(kSample64, kSample32);
+    CheckEveryOutputIsWritten<float>(kSample32, kSample32);
 }
 
 template <typename Sample> void CheckFewerHostInputs(int32_t sampleSize) {
@@ -510,10 +548,20 @@ TEST_F(Vst3Host, SetupProcessingRefusesWhatItCannotServeAndKeepsBypass) {
     ASSERT_EQ(plugin.processor->process(data), kOk);
 
     const int32_t resetsBefore = State(plugin.controller).processingResets;
-    ProcessSetup refused[] = {{0, 2, 64, 48000.0},          {0, -1, 64, 48000.0},
-                              {0, kSample32, 0, 48000.0},   {0, kSample32, -64, 48000.0},
-                              {0, kSample32, 64, 0.0},      {0, kSample32, 64, NAN},
-                              {0, kSample32, 64, -44100.0}, {0, kSample32, 0x7FFFFFFF, 48000.0}};
+    ProcessSetup refused[] = {{0, 2, 64, 48000.0},
+                              {0, -1, 64, 48000.0},
+                              {0, kSample32, 0, 48000.0},
+                              {0, kSample32, -64, 48000.0},
+                              {0, kSample32, 64, 0.0},
+                              {0, kSample32, 64, NAN},
+                              {0, kSample32, 64, -44100.0},
+                              {0, kSample32, 0x7FFFFFFF, 48000.0},
+                              // beyond the limits both bindings keep: 2^20 frames, 100 Hz to 3.072 MHz
+                              {0, kSample32, (1 << 20) + 1, 48000.0},
+                              {0, kSample32, 1 << 24, 48000.0},
+                              {0, kSample32, 64, 99.9},
+                              {0, kSample32, 64, 3072000.5},
+                              {0, kSample32, 64, INFINITY}};
     for (ProcessSetup& setup : refused)
         EXPECT_EQ(plugin.processor->setupProcessing(setup), kFalse)
             << setup.symbolicSampleSize << " " << setup.maxSamplesPerBlock << " " << setup.sampleRate;
@@ -528,6 +576,10 @@ TEST_F(Vst3Host, SetupProcessingRefusesWhatItCannotServeAndKeepsBypass) {
     ProcessSetup again{kOfflineMode, kSample64, 64, 44100.0};
     ASSERT_EQ(plugin.processor->setupProcessing(again), kOk);
     EXPECT_EQ(plugin.controller->getParamNormalized(kBypassId), 1.0);
+    for (double limit : {100.0, 3072000.0}) {
+        ProcessSetup atLimit{0, kSample64, 64, limit};
+        EXPECT_EQ(plugin.processor->setupProcessing(atLimit), kOk) << limit;
+    }
     TearDownAsArdour(plugin);
 }
 
