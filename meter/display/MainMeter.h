@@ -20,6 +20,8 @@ public:
     // Audio thread: stores the momentary loudness (LUFS) and marks the bar dirty.
     void SetMeterValue(double loudness);
     double MeterValue() const { return value.load(std::memory_order_relaxed); }
+    // Whether a value has been stored; until then the bar shows none (only its base line).
+    bool HasMeterValue() const { return measured.load(std::memory_order_acquire); }
 
     IARGB belowSplitColour;
     IARGB aboveSplitColour;
@@ -29,4 +31,6 @@ public:
 
 private:
     std::atomic<double> value{1e-11};
+    // Set after the first stored value, released so that a reader that sees it sees that value.
+    std::atomic<bool> measured{false};
 };

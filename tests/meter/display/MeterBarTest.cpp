@@ -161,6 +161,23 @@ TEST_F(MeterBarTest, BarBelowTheScaleOrNotANumber) {
     EXPECT_NEAR(Ink(kBarRect).T, kBarRect.T + 23 * 370.0 / 60.0, 1.0);
 }
 
+// Until the first measurement the bar shows no value (its initial value would draw it full from 0 LUFS).
+TEST_F(MeterBarTest, BarShowsNoValueBeforeTheFirstMeasurement) {
+    auto* bar = Attach(new MainMeter(&plug, &holder, kBarRect, kLightGrey, kBrickRed));
+    EXPECT_EQ(bar->MeterValue(), 1e-11) << "the initial value stays as it was";
+    EXPECT_FALSE(bar->HasMeterValue());
+    DrawAll();
+    EXPECT_EQ(Ink(kBarRect).T, kBarRect.B - 1) << "only the base line";
+    EXPECT_TRUE(IsColour(82, kBarRect.T + 10, kBackgroundColour));
+    EXPECT_TRUE(IsColour(82, kBarRect.B - 3, kBackgroundColour));
+
+    bar->SetMeterValue(-10.0);
+    DrawAll();
+    EXPECT_TRUE(bar->HasMeterValue());
+    EXPECT_TRUE(IsColour(82, kBarRect.B - 3, kLightGrey));
+    EXPECT_TRUE(IsColour(82, kBarRect.T + static_cast<int32_t>(std::ceil(10 * 370.0 / 60.0)) + 1, kBrickRed));
+}
+
 TEST_F(MeterBarTest, MarkerPointsLeftAtTheShortTermLevel) {
     auto* marker = Attach(new MeterTriangle(&plug, &holder, kMarkerRect, kWhite));
     const double height = kMarkerRect.B - kMarkerRect.T;
