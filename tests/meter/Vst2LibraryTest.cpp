@@ -1,8 +1,11 @@
-// The meter's VST2 library, loaded through the binary interface only: its identity, and a measured tone that
-// travels with the program and bank chunks into a new instance.
+// The meter's VST2 library, loaded through the binary interface only: its identity, a measured tone that
+// travels with the program and bank chunks into a new instance, and the parameter edits the host is sent.
 #include "tests/framework/vst2/TestHost.h"
+#include "tests/platform/X11TestHost.h"
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 using namespace testhost;
 
@@ -11,6 +14,18 @@ namespace {
 constexpr size_t kChunkHeader = 8;
 // In the meter's state: the version number, then three read-outs, then the integrated loudness.
 constexpr size_t kVersion = 0, kIntegrated = 28;
+// The parameter block closes the state: 17 values, then the editor's three size values.
+constexpr size_t kParameterBlock = 160;
+constexpr int32_t kSplit = 1, kSettings = 14, kStandard = 15;
+
+// The host calls that carry parameter edits, in order.
+std::vector<HostCall> Edits(const Host& host) {
+    std::vector<HostCall> edits;
+    for (const HostCall& call : host.calls)
+        if (call.opcode == kHostBeginEdit || call.opcode == kHostAutomate || call.opcode == kHostEndEdit)
+            edits.push_back(call);
+    return edits;
+}
 
 // Plays a stereo 1 kHz tone at -23 dBFS per channel (-23 LUFS) for `seconds` with the transport rolling; the
 // other four inputs and outputs are not connected.
@@ -73,6 +88,76 @@ TEST(MeterVst2Library, AMeasuredToneIsReadBackFromTheChunk) {
         EXPECT_EQ(other.Chunk(index), saved) << index;
         EXPECT_EQ(ReadAt<double>(other.Chunk(1), kChunkHeader + kIntegrated), integrated) << index;
     }
+}
+
+// Opening, the first blocks, saving and loading are no one's edits: the host is sent none, and the values
+// that a loaded state's reactions set still reach the host's reading of the parameters.
+TEST(MeterVst2Library, OpeningSavingAndLoadingSendNoEdits) {
+    Library library;
+    ASSERT_TRUE(library.Loaded()) << dlerror();
+    Host host(library);
+    ASSERT_NE(host.effect, nullptr);
+    host.OpenAndResume(48000.0f, 512);
+    ASSERT_NO_FATAL_FAILURE(PlayTone(host, 0.5));
+    const std::vector<uint8_t> bank = host.Chunk(0);
+    std::vector<uint8_t> program = host.Chunk(1);
+    ASSERT_GT(program.size(), kChunkHeader + kParameterBlock);
+    // "ITU-R BS.1770-4" (target -24) with Split still at -23: the standard's reaction moves Split on loading.
+    WriteAt<double>(program, program.size() - kParameterBlock + 8 * kStandard, 0.0);
+    ASSERT_EQ(host.SetChunk(1, program), 1);
+    ASSERT_NO_FATAL_FAILURE(PlayTone(host, 0.5));
+    host.Chunk(1);
+    EXPECT_FLOAT_EQ(host.Parameter(kStandard), 0.0f);
+    EXPECT_FLOAT_EQ(host.Parameter(kSplit), 46.0f / 100.0f);
+    ASSERT_EQ(host.SetChunk(0, bank), 1);
+    host.Chunk(0);
+    host.Dispatch(kMainsChanged, 0, 0);
+    EXPECT_FLOAT_EQ(host.Parameter(kSplit), 47.0f / 100.0f);
+    for (const HostCall& edit : Edits(host))
+        ADD_FAILURE() << "edit " << edit.opcode << " of parameter " << edit.index << " to " << edit.opt;
+}
+
+// A user's click in the editor is an edit: the gear switches "Settings" on, sent as begin, automate, end.
+TEST(MeterVst2Library, AClickInTheEditorIsSentAsAnEdit) {
+    X11TestHost x;
+    ASSERT_TRUE(x.Connected()) << "no X display (DISPLAY)";
+    Library library;
+    ASSERT_TRUE(library.Loaded()) << dlerror();
+    Host host(library);
+    ASSERT_NE(host.effect, nullptr);
+    host.OpenAndResume(48000.0f, 512);
+    const xcb_window_t parent = x.CreateWindow(0, 0, 935, 575);
+    x.Sync();
+    const auto idle = [&] {
+        for (int i = 0; i < 10; ++i) {
+            host.Dispatch(kEditIdle);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        x.Sync();
+    };
+    ASSERT_EQ(host.Dispatch(kEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t{parent})), 1);
+    idle();
+    EXPECT_TRUE(Edits(host).empty()) << "opening the editor is no edit";
+    const std::vector<xcb_window_t> children = x.Children(parent);
+    ASSERT_EQ(children.size(), 1u);
+    x.Click(children[0], 900, 40);
+    idle();
+    // Each control bound to "Settings" passes the value on, so an automate may come more than once.
+    const std::vector<HostCall> edits = Edits(host);
+    ASSERT_GE(edits.size(), 3u);
+    EXPECT_EQ(edits.front().opcode, kHostBeginEdit);
+    EXPECT_EQ(edits.back().opcode, kHostEndEdit);
+    for (size_t i = 1; i + 1 < edits.size(); ++i) {
+        EXPECT_EQ(edits[i].opcode, kHostAutomate);
+        EXPECT_EQ(edits[i].opt, 1.0f);
+    }
+    for (const HostCall& edit : edits)
+        EXPECT_EQ(edit.index, kSettings);
+    EXPECT_EQ(host.Parameter(kSettings), 1.0f);
+    EXPECT_EQ(host.Dispatch(kEditClose), 1);
+    host.Close();
+    x.DestroyWindow(parent);
+    x.Sync();
 }
 
 } // namespace

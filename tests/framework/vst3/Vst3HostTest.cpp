@@ -978,6 +978,86 @@ TEST_F(Vst3Host, MeterReadsAMinus23LufsToneAsMinus23Lufs) {
     TearDownAsArdour(plugin);
 }
 
+// Setting up, the first blocks, saving and loading are no one's edits: the meter sends the host none (nor
+// output parameter changes), and the values a loaded state's reactions set still read back; a click in the
+// editor is a user's edit and reaches the handler. Only a meter bundle is checked (CORVANE_VST3_BUNDLE).
+TEST_F(Vst3Host, MeterSendsTheHostOnlyTheUsersEdits) {
+    X11TestHost x;
+    ASSERT_TRUE(x.Connected()) << "the view tests need an X display";
+    Plugin plugin;
+    Application application;
+    RecordingHandler handler;
+    ASSERT_NO_FATAL_FAILURE(SetUpAsArdour(plugin, application, handler, kSample32, 512));
+    std::vector<uint8_t> saved = SaveState(plugin.controller);
+    int32_t version = 0;
+    if (saved.size() >= 4)
+        std::memcpy(&version, saved.data(), 4);
+    if (version != 10003) {
+        TearDownAsArdour(plugin);
+        GTEST_SKIP() << "the loaded bundle holds no meter";
+    }
+    constexpr uint32_t kSplit = 1, kSettings = 14, kStandard = 15;
+    BusBuffers<float> in(2, 512, 1), out(2, 512, 2);
+    Changes sent;
+    const auto play = [&] {
+        for (int i = 0; i < 4; ++i) {
+            ProcessData data = Data(kSample32, 512, &in.bus, &out.bus);
+            data.outputParameterChanges = &sent;
+            ASSERT_EQ(plugin.processor->process(data), kOk);
+        }
+    };
+    ASSERT_NO_FATAL_FAILURE(play());
+    saved = SaveState(plugin.controller);
+    // "ITU-R BS.1770-4" (target -24) with Split still at -23; the bypass word closes the state, after the
+    // parameter block of 17 values and three size values.
+    const size_t standardAt = saved.size() - 4 - 160 + 8 * kStandard;
+    const double bs1770 = 0.0;
+    std::memcpy(saved.data() + standardAt, &bs1770, 8);
+    MemoryStream stream;
+    stream.bytes = saved;
+    ASSERT_EQ(plugin.controller->setState(&stream), kOk);
+    ASSERT_NO_FATAL_FAILURE(play());
+    SaveState(plugin.controller);
+    EXPECT_DOUBLE_EQ(plugin.controller->getParamNormalized(kStandard), 0.0);
+    EXPECT_NEAR(plugin.controller->getParamNormalized(kSplit), 0.46, 1e-9);
+    EXPECT_EQ(handler.calls, std::vector<std::string>{});
+    EXPECT_EQ(sent.getParameterCount(), 0);
+
+    const xcb_window_t window = x.CreateWindow(0, 0, 935, 575);
+    x.Sync();
+    PlugView* view = plugin.controller->createView("editor");
+    ASSERT_NE(view, nullptr);
+    Frame frame;
+    ASSERT_EQ(view->setFrame(&frame), kOk);
+    ASSERT_EQ(view->attached(reinterpret_cast<void*>(uintptr_t{window}), "X11EmbedWindowID"), kOk);
+    const auto runLoop = [&] {
+        for (int i = 0; i < 10; ++i) {
+            frame.FireTimers();
+            for (auto& [eventHandler, fd] : std::vector<std::pair<EventHandler*, int>>(frame.fdHandlers))
+                eventHandler->onFDIsSet(fd);
+            usleep(10000);
+        }
+        x.Sync();
+    };
+    runLoop();
+    EXPECT_EQ(handler.calls, std::vector<std::string>{}) << "opening the editor is no edit";
+    const std::vector<xcb_window_t> children = x.Children(window);
+    ASSERT_EQ(children.size(), 1u);
+    x.Click(children[0], 900, 40); // the gear: "Settings" on
+    runLoop();
+    // Each control bound to "Settings" passes the value on, so a perform may come more than once.
+    ASSERT_GE(handler.calls.size(), 3u);
+    EXPECT_EQ(handler.calls.front(), "begin 14");
+    EXPECT_EQ(handler.calls.back(), "end 14");
+    for (size_t i = 1; i + 1 < handler.calls.size(); ++i)
+        EXPECT_EQ(handler.calls[i], "perform 14 1.000000");
+    EXPECT_EQ(plugin.controller->getParamNormalized(kSettings), 1.0);
+    EXPECT_EQ(view->removed(), kOk);
+    view->release();
+    TearDownAsArdour(plugin);
+    x.DestroyWindow(window);
+}
+
 // ---- Editor view ----
 
 TEST_F(Vst3Host, EditorViewOpensInTheHostWindowAndRunsFromItsRunLoop) {
