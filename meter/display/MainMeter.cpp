@@ -12,8 +12,7 @@ MainMeter::MainMeter(IEffectBase* plug, CairoSurfaceHolder* holder, const IRECT&
 MainMeter::~MainMeter() = default;
 
 void MainMeter::SetMeterValue(double loudness) {
-    value.store(loudness, std::memory_order_relaxed);
-    measured.store(true, std::memory_order_release);
+    value.Store(loudness);
     SetDirty(true);
 }
 

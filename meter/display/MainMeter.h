@@ -1,10 +1,10 @@
 #pragma once
 
 #include "framework/graphics/IControl.h"
+#include "meter/display/StoredLoudness.h"
 #include "meter/display/corvane_cairo_gui.h"
 #include "meter/display/corvane_cairo_text.h"
 
-#include <atomic>
 #include <cstdint>
 
 // The momentary-loudness bar: below the "Split" level in one colour, between Split and the value in
@@ -19,9 +19,9 @@ public:
 
     // Audio thread: stores the momentary loudness (LUFS) and marks the bar dirty.
     void SetMeterValue(double loudness);
-    double MeterValue() const { return value.load(std::memory_order_relaxed); }
+    double MeterValue() const { return value.Value(); }
     // Whether a value has been stored; until then the bar shows none (only its base line).
-    bool HasMeterValue() const { return measured.load(std::memory_order_acquire); }
+    bool HasMeterValue() const { return value.Stored(); }
 
     IARGB belowSplitColour;
     IARGB aboveSplitColour;
@@ -30,7 +30,5 @@ public:
     double zoom = 0.0;
 
 private:
-    std::atomic<double> value{1e-11};
-    // Set after the first stored value, released so that a reader that sees it sees that value.
-    std::atomic<bool> measured{false};
+    StoredLoudness value{1e-11};
 };
