@@ -51,6 +51,18 @@ void PlayTone(Host& host, double seconds) {
     }
 }
 
+// The library opened and resumed at 48 kHz with blocks of up to 512 frames, as hosts prepare it.
+struct OpenMeterVst2 : ::testing::Test {
+    Library library;
+    Host host{library};
+
+    void SetUp() override {
+        ASSERT_TRUE(library.Loaded()) << dlerror();
+        ASSERT_NE(host.effect, nullptr);
+        host.OpenAndResume(48000.0f, 512);
+    }
+};
+
 TEST(MeterVst2Library, IdentifiesAsTheMeter) {
     Library library;
     ASSERT_TRUE(library.Loaded()) << dlerror();
@@ -65,12 +77,7 @@ TEST(MeterVst2Library, IdentifiesAsTheMeter) {
     EXPECT_EQ(host.Dispatch(kGetVendorVersion), 10003);
 }
 
-TEST(MeterVst2Library, AMeasuredToneIsReadBackFromTheChunk) {
-    Library library;
-    ASSERT_TRUE(library.Loaded()) << dlerror();
-    Host host(library);
-    ASSERT_NE(host.effect, nullptr);
-    host.OpenAndResume(48000.0f, 512);
+TEST_F(OpenMeterVst2, AMeasuredToneIsReadBackFromTheChunk) {
     ASSERT_NO_FATAL_FAILURE(PlayTone(host, 20.0));
 
     const std::vector<uint8_t> program = host.Chunk(1);
@@ -92,12 +99,7 @@ TEST(MeterVst2Library, AMeasuredToneIsReadBackFromTheChunk) {
 
 // Opening, the first blocks, saving and loading are no one's edits: the host is sent none, and the values
 // that a loaded state's reactions set still reach the host's reading of the parameters.
-TEST(MeterVst2Library, OpeningSavingAndLoadingSendNoEdits) {
-    Library library;
-    ASSERT_TRUE(library.Loaded()) << dlerror();
-    Host host(library);
-    ASSERT_NE(host.effect, nullptr);
-    host.OpenAndResume(48000.0f, 512);
+TEST_F(OpenMeterVst2, OpeningSavingAndLoadingSendNoEdits) {
     ASSERT_NO_FATAL_FAILURE(PlayTone(host, 0.5));
     const std::vector<uint8_t> bank = host.Chunk(0);
     std::vector<uint8_t> program = host.Chunk(1);
@@ -118,14 +120,9 @@ TEST(MeterVst2Library, OpeningSavingAndLoadingSendNoEdits) {
 }
 
 // A user's click in the editor is an edit: the gear switches "Settings" on, sent as begin, automate, end.
-TEST(MeterVst2Library, AClickInTheEditorIsSentAsAnEdit) {
+TEST_F(OpenMeterVst2, AClickInTheEditorIsSentAsAnEdit) {
     X11TestHost x;
     ASSERT_TRUE(x.Connected()) << "no X display (DISPLAY)";
-    Library library;
-    ASSERT_TRUE(library.Loaded()) << dlerror();
-    Host host(library);
-    ASSERT_NE(host.effect, nullptr);
-    host.OpenAndResume(48000.0f, 512);
     const xcb_window_t parent = x.CreateWindow(0, 0, 935, 575);
     x.Sync();
     const auto idle = [&] {

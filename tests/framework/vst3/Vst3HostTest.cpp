@@ -169,6 +169,27 @@ ProcessData Data(int32_t sampleSize, int32_t frames, AudioBusBuffers* in, AudioB
     return data;
 }
 
+// Whether the plug-in is the meter: its state starts with the meter's version number.
+bool HoldsTheMeter(EditController* controller) {
+    const std::vector<uint8_t> state = SaveState(controller);
+    int32_t version = 0;
+    if (state.size() >= 4)
+        std::memcpy(&version, state.data(), 4);
+    return version == 10003;
+}
+
+// Ten rounds of the host's run loop about 10 ms apart (the frame's timers and the display's events), then
+// the X server has handled everything the editor sent.
+void RunHostLoop(Frame& frame, X11TestHost& x) {
+    for (int i = 0; i < 10; ++i) {
+        frame.FireTimers();
+        for (auto& [handler, fd] : std::vector<std::pair<EventHandler*, int>>(frame.fdHandlers))
+            handler->onFDIsSet(fd);
+        usleep(10000);
+    }
+    x.Sync();
+}
+
 class Vst3Host : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -985,20 +1006,29 @@ TEST_F(Vst3Host, GetStateWritesEveryByteOrFails) {
 
 // A stereo 1 kHz tone at -23 dBFS per channel, played for 20 s with the transport rolling, reads -23 LUFS as
 // the integrated loudness of the meter's saved state (a double after its version number and three read-outs).
-// Only a bundle whose state starts with the meter's version number is measured: CORVANE_VST3_BUNDLE names it.
-TEST_F(Vst3Host, MeterReadsAMinus23LufsToneAsMinus23Lufs) {
+// The meter set up as Ardour sets it up (32-bit, blocks of up to 512 frames); only a bundle whose state starts
+// with the meter's version number is checked (CORVANE_VST3_BUNDLE names it), any other skips the test.
+class MeterVst3Host : public Vst3Host {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(Vst3Host::SetUp());
+        ASSERT_NO_FATAL_FAILURE(SetUpAsArdour(plugin, application, handler, kSample32, 512));
+        setUp = true;
+        if (!HoldsTheMeter(plugin.controller))
+            GTEST_SKIP() << "the loaded bundle holds no meter";
+    }
+    void TearDown() override {
+        if (setUp)
+            TearDownAsArdour(plugin);
+    }
+
     Plugin plugin;
     Application application;
     RecordingHandler handler;
-    ASSERT_NO_FATAL_FAILURE(SetUpAsArdour(plugin, application, handler, kSample32, 512));
-    const std::vector<uint8_t> fresh = SaveState(plugin.controller);
-    int32_t version = 0;
-    if (fresh.size() >= 4)
-        std::memcpy(&version, fresh.data(), 4);
-    if (version != 10003) {
-        TearDownAsArdour(plugin);
-        GTEST_SKIP() << "the loaded bundle holds no meter";
-    }
+    bool setUp = false;
+};
+
+TEST_F(MeterVst3Host, MeterReadsAMinus23LufsToneAsMinus23Lufs) {
 
     const double rate = 48000.0;
     const double amplitude = std::pow(10.0, -23.0 / 20.0);
@@ -1028,27 +1058,14 @@ TEST_F(Vst3Host, MeterReadsAMinus23LufsToneAsMinus23Lufs) {
     double integrated = 0.0;
     std::memcpy(&integrated, measured.data() + 28, 8);
     EXPECT_NEAR(integrated, -23.0, 0.1);
-    TearDownAsArdour(plugin);
 }
 
 // Setting up, the first blocks, saving and loading are no one's edits: the meter sends the host none (nor
 // output parameter changes), and the values a loaded state's reactions set still read back; a click in the
-// editor is a user's edit and reaches the handler. Only a meter bundle is checked (CORVANE_VST3_BUNDLE).
-TEST_F(Vst3Host, MeterSendsTheHostOnlyTheUsersEdits) {
+// editor is a user's edit and reaches the handler.
+TEST_F(MeterVst3Host, MeterSendsTheHostOnlyTheUsersEdits) {
     X11TestHost x;
     ASSERT_TRUE(x.Connected()) << "the view tests need an X display";
-    Plugin plugin;
-    Application application;
-    RecordingHandler handler;
-    ASSERT_NO_FATAL_FAILURE(SetUpAsArdour(plugin, application, handler, kSample32, 512));
-    std::vector<uint8_t> saved = SaveState(plugin.controller);
-    int32_t version = 0;
-    if (saved.size() >= 4)
-        std::memcpy(&version, saved.data(), 4);
-    if (version != 10003) {
-        TearDownAsArdour(plugin);
-        GTEST_SKIP() << "the loaded bundle holds no meter";
-    }
     constexpr uint32_t kSplit = 1, kSettings = 14, kStandard = 15;
     BusBuffers<float> in(2, 512, 1), out(2, 512, 2);
     Changes sent;
@@ -1060,7 +1077,7 @@ TEST_F(Vst3Host, MeterSendsTheHostOnlyTheUsersEdits) {
         }
     };
     ASSERT_NO_FATAL_FAILURE(play());
-    saved = SaveState(plugin.controller);
+    std::vector<uint8_t> saved = SaveState(plugin.controller);
     // "ITU-R BS.1770-4" (target -24) with Split still at -23; the bypass word closes the state, after the
     // parameter block of 17 values and three size values.
     const size_t standardAt = saved.size() - 4 - 160 + 8 * kStandard;
@@ -1083,21 +1100,12 @@ TEST_F(Vst3Host, MeterSendsTheHostOnlyTheUsersEdits) {
     Frame frame;
     ASSERT_EQ(view->setFrame(&frame), kOk);
     ASSERT_EQ(view->attached(reinterpret_cast<void*>(uintptr_t{window}), "X11EmbedWindowID"), kOk);
-    const auto runLoop = [&] {
-        for (int i = 0; i < 10; ++i) {
-            frame.FireTimers();
-            for (auto& [eventHandler, fd] : std::vector<std::pair<EventHandler*, int>>(frame.fdHandlers))
-                eventHandler->onFDIsSet(fd);
-            usleep(10000);
-        }
-        x.Sync();
-    };
-    runLoop();
+    RunHostLoop(frame, x);
     EXPECT_EQ(handler.calls, std::vector<std::string>{}) << "opening the editor is no edit";
     const std::vector<xcb_window_t> children = x.Children(window);
     ASSERT_EQ(children.size(), 1u);
     x.Click(children[0], 900, 40); // the gear: "Settings" on
-    runLoop();
+    RunHostLoop(frame, x);
     // Each control bound to "Settings" passes the value on, so a perform may come more than once.
     ASSERT_GE(handler.calls.size(), 3u);
     EXPECT_EQ(handler.calls.front(), "begin 14");
@@ -1107,7 +1115,6 @@ TEST_F(Vst3Host, MeterSendsTheHostOnlyTheUsersEdits) {
     EXPECT_EQ(plugin.controller->getParamNormalized(kSettings), 1.0);
     EXPECT_EQ(view->removed(), kOk);
     view->release();
-    TearDownAsArdour(plugin);
     x.DestroyWindow(window);
 }
 
@@ -1160,13 +1167,7 @@ TEST_F(Vst3Host, EditorViewOpensInTheHostWindowAndRunsFromItsRunLoop) {
     EXPECT_EQ(frame.timers.size(), 1u);
 
     // The editor is a child of the host's window and draws when the host's loop runs it.
-    for (int i = 0; i < 10; ++i) {
-        frame.FireTimers();
-        for (auto& [handler, fd] : std::vector<std::pair<EventHandler*, int>>(frame.fdHandlers))
-            handler->onFDIsSet(fd);
-        usleep(10000);
-    }
-    x.Sync();
+    RunHostLoop(frame, x);
     std::vector<xcb_window_t> children = x.Children(window);
     ASSERT_EQ(children.size(), 1u);
     EXPECT_EQ(x.GeometryOf(children[0]).width, 400);
