@@ -335,8 +335,9 @@ tresult IEffectVST3::setBusArrangements(SpeakerArrangement* inputs, int32_t numI
     try {
         RecursiveLockGuard guard(PluginLock());
         // One arrangement per bus, each the one its bus reports for its channel count (Stereo, not Stereo
-        // Surround or Side; 5.1, not 6.0), the main pair one that the channel configurations allow, a side-chain
-        // of at most two channels, further outputs as they are. Anything else is refused and changes nothing.
+        // Surround or Side; 5.1, not 6.0), the main pair one that the channel configurations allow, a
+        // side-chain of at most two channels, further outputs as they are. Anything else is refused and
+        // changes nothing.
         if (numIns != static_cast<int32_t>(audioInputs_.size()) ||
             numOuts != static_cast<int32_t>(audioOutputs_.size()) || (numIns > 0 && !inputs) ||
             (numOuts > 0 && !outputs))

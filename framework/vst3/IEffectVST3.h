@@ -171,7 +171,8 @@ private:
     BusList* Buses(vst3::MediaType type, vst3::BusDirection dir);
     void CreateBusesAndParameters();
     Vst3Parameter* FindParameter(vst3::ParamID id) const;
-    // The preset that a normalized "Preset" value selects: one equal share of [0, 1] per preset, 1.0 the last.
+    // The preset that a normalized "Preset" value selects: one equal share of [0, 1] per preset, 1.0 the
+    // last.
     int32_t PresetIndexFor(double normalized) const;
     IParameter* FrameworkParameter(vst3::ParamID id) const;
     void ApplyParameterChanges(vst3::IParameterChanges* changes);

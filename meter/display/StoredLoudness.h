@@ -2,8 +2,8 @@
 
 #include <atomic>
 
-// A loudness that the audio thread stores for the editor's thread to draw, and whether one has been stored yet:
-// until then a display shows no value rather than its initial one.
+// A loudness that the audio thread stores for the editor's thread to draw, and whether one has been stored
+// yet: until then a display shows no value rather than its initial one.
 class StoredLoudness {
 public:
     explicit StoredLoudness(double initial) : value_(initial) {}

@@ -379,8 +379,8 @@ TEST_F(Vst3Host, BusesBeforeArrangementsDescribeSixChannels) {
 }
 
 // An arrangement is taken exactly as given or refused; a refusal leaves the buses as the last accepted call
-// made them (here stereo). Same channel counts in other arrangements are refused: the buses could only show them
-// as Stereo or 5.1.
+// made them (here stereo). Same channel counts in other arrangements are refused: the buses could only show
+// them as Stereo or 5.1.
 TEST_F(Vst3Host, SpeakerArrangementsAreTakenExactlyOrRefusedWithoutChange) {
     constexpr uint64_t kStereoSurround = 0x30, kStereoSide = 0x600, k60Cine = 0x137, k60Music = 0x633;
     struct Case {
@@ -1006,8 +1006,8 @@ TEST_F(Vst3Host, GetStateWritesEveryByteOrFails) {
 
 // A stereo 1 kHz tone at -23 dBFS per channel, played for 20 s with the transport rolling, reads -23 LUFS as
 // the integrated loudness of the meter's saved state (a double after its version number and three read-outs).
-// The meter set up as Ardour sets it up (32-bit, blocks of up to 512 frames); only a bundle whose state starts
-// with the meter's version number is checked (CORVANE_VST3_BUNDLE names it), any other skips the test.
+// The meter set up as Ardour sets it up (32-bit, blocks of up to 512 frames); only a bundle whose state
+// starts with the meter's version number is checked (CORVANE_VST3_BUNDLE names it), any other skips the test.
 class MeterVst3Host : public Vst3Host {
 protected:
     void SetUp() override {
