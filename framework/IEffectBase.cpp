@@ -497,7 +497,8 @@ void IEffectBase::SetParameterFromEditor(int32_t index, double normalised) {
         return;
     normalised = std::clamp(normalised, 0.0, 1.0);
     parameter->SetFromNormalized(normalised);
-    PerformParameterEdit(index, normalised);
+    if (hostEditsMuted_ == 0)
+        PerformParameterEdit(index, normalised);
     OnParameterChanged(index);
 }
 
@@ -666,6 +667,13 @@ const char* IEffectBase::PresetNameAt(int32_t index) const {
 
 void IEffectBase::NotifyAllParametersChanged() {
     RecursiveLockGuard guard(&lock_);
+    struct Mute {
+        int32_t& depth;
+        explicit Mute(int32_t& depth) : depth(depth) { ++depth; }
+        ~Mute() { --depth; }
+        Mute(const Mute&) = delete;
+        Mute& operator=(const Mute&) = delete;
+    } mute(hostEditsMuted_);
     for (int32_t i = 0; i < ParameterCount(); ++i)
         OnParameterChanged(i);
 }

@@ -164,7 +164,9 @@ public:
     int32_t UnserializePresets(const StateChunk* chunk, int32_t position);
     // The preset's name; "" outside the presets.
     const char* PresetNameAt(int32_t index) const;
-    // OnParameterChanged for every parameter in index order.
+    // OnParameterChanged for every parameter in index order: the values held are applied again (on opening,
+    // after a loaded state, before the first block). What the reactions change on the way reaches the
+    // editor's controls but is no one's edit, so the host is not sent it as one.
     void NotifyAllParametersChanged();
     int32_t PresetCount() const { return presets_.Count(); }
     PresetSlot* PresetAt(int32_t index) const { return presets_.Get(index); }
@@ -244,6 +246,8 @@ private:
     bool midi_;
     std::atomic<bool> bypassed_{false};
     int32_t currentPresetIndex_ = 0;
+    // Above 0 while NotifyAllParametersChanged runs; touched under the plug-in lock only.
+    int32_t hostEditsMuted_ = 0;
     double sampleRate_ = 44100.0;
     int32_t blockSize_ = 0;
     int32_t sliceOffset_ = 0;

@@ -91,8 +91,7 @@ void Corvane_Loudness_Meter::FeedHistories(int64_t samples, bool advancing) {
 void Corvane_Loudness_Meter::ProcessBlockDouble(double** inputs, double** outputs, int32_t frames) {
     RecursiveLockGuard guard(PluginLock());
     if (!initialised.load(relaxed)) {
-        for (int32_t i = 0; i < ParameterCount(); ++i)
-            OnParameterChanged(i);
+        NotifyAllParametersChanged();
         initialised.store(true, relaxed);
     }
     tracker.Update(frames);

@@ -189,9 +189,10 @@ void IEffectVST3::CreateBusesAndParameters() {
         ParameterInfo info{};
         info.id = kPresetParamId;
         vst3text::Widen(info.title, 128, "Preset");
-        info.stepCount = PresetCount();
+        // One step per preset after the first, as a list of programs.
+        info.stepCount = PresetCount() - 1;
         info.unitId = kRootUnitId;
-        info.flags = kIsProgramChange;
+        info.flags = kIsProgramChange | kIsList;
         hostParameters_.push_back(std::make_unique<Vst3Parameter>(info, 4));
     }
     if (!IsInstrument()) {
@@ -333,6 +334,28 @@ tresult IEffectVST3::setBusArrangements(SpeakerArrangement* inputs, int32_t numI
                                         SpeakerArrangement* outputs, int32_t numOuts) {
     try {
         RecursiveLockGuard guard(PluginLock());
+        // One arrangement per bus, each the one its bus reports for its channel count (Stereo, not Stereo
+        // Surround or Side; 5.1, not 6.0), the main pair one that the channel configurations allow, a
+        // side-chain of at most two channels, further outputs as they are. Anything else is refused and
+        // changes nothing.
+        if (numIns != static_cast<int32_t>(audioInputs_.size()) ||
+            numOuts != static_cast<int32_t>(audioOutputs_.size()) || (numIns > 0 && !inputs) ||
+            (numOuts > 0 && !outputs))
+            return kResultFalse;
+        const auto shownAsGiven = [](SpeakerArrangement arrangement) {
+            return arrangement == SpeakerArrangementForChannels(SpeakerCount(arrangement));
+        };
+        for (int32_t i = 0; i < numIns; ++i)
+            if (!shownAsGiven(inputs[i]))
+                return kResultFalse;
+        for (int32_t i = 0; i < numOuts; ++i)
+            if (!shownAsGiven(outputs[i]) || (i > 0 && outputs[i] != audioOutputs_[i]->arrangement))
+                return kResultFalse;
+        const int32_t nIn = numIns > 0 ? SpeakerCount(inputs[0]) : 0;
+        const int32_t nOut = numOuts > 0 ? SpeakerCount(outputs[0]) : 0;
+        if (!LegalIO(nIn, nOut) || (numIns > 1 && SpeakerCount(inputs[1]) > 2))
+            return kResultFalse;
+
         for (int32_t i = 0; i < InputCount(); ++i) {
             InputChannel* channel = InputChannelAt(i);
             channel->connected = false;
@@ -340,19 +363,13 @@ tresult IEffectVST3::setBusArrangements(SpeakerArrangement* inputs, int32_t numI
         }
         DisconnectOutputs();
         ClearChannelScratch();
-        const int32_t nIn = inputs && numIns > 0 ? SpeakerCount(inputs[0]) : 0;
-        const int32_t nOut = outputs && numOuts > 0 ? SpeakerCount(outputs[0]) : 0;
-        if (!LegalIO(nIn, nOut))
-            return kResultFalse;
-        if (!audioInputs_.empty() && SpeakerCount(audioInputs_[0]->arrangement) != nIn)
-            audioInputs_[0] = NewBus(u"Input", SpeakerArrangementForChannels(nIn), kMain, kDefaultActive);
-        if (!audioOutputs_.empty() && SpeakerCount(audioOutputs_[0]->arrangement) != nOut)
-            audioOutputs_[0] = NewBus(u"Output", SpeakerArrangementForChannels(nOut), kMain, kDefaultActive);
-        if (sideChainChannels_ > 0 && numIns == 2 && audioInputs_.size() > 1 &&
-            SpeakerCount(audioInputs_[1]->arrangement) != SpeakerCount(inputs[1]))
-            audioInputs_[1] =
-                NewBus(u"Sidechain Input", SpeakerArrangementForChannels(SpeakerCount(inputs[1])), kAux, 0);
-        return numIns == (sideChainChannels_ > 0 ? 2 : 1) ? kResultOk : kResultFalse;
+        if (numIns > 0 && audioInputs_[0]->arrangement != inputs[0])
+            audioInputs_[0] = NewBus(u"Input", inputs[0], kMain, kDefaultActive);
+        if (numOuts > 0 && audioOutputs_[0]->arrangement != outputs[0])
+            audioOutputs_[0] = NewBus(u"Output", outputs[0], kMain, kDefaultActive);
+        if (numIns > 1 && audioInputs_[1]->arrangement != inputs[1])
+            audioInputs_[1] = NewBus(u"Sidechain Input", inputs[1], kAux, 0);
+        return kResultOk;
     } catch (...) {
         return kInternalError;
     }
@@ -457,9 +474,11 @@ void IEffectVST3::ApplyParameterChanges(IParameterChanges* changes) {
         const ParamID id = queue->getParameterId();
         if (id == kBypassParamId) {
             SetBypassed(value > 0.5);
+            bypassValue_.store(value, std::memory_order_relaxed);
         } else if (id == kPresetParamId) {
+            presetValue_.store(value, std::memory_order_relaxed);
             if (PresetCount() > 0)
-                RecallPreset(static_cast<int32_t>(std::trunc(value * PresetCount())));
+                RecallPreset(PresetIndexFor(value));
         } else if (id < static_cast<ParamID>(ParameterCount())) {
             const int32_t index = static_cast<int32_t>(id);
             ParameterAt(index)->SetFromNormalized(value);

@@ -171,6 +171,9 @@ private:
     BusList* Buses(vst3::MediaType type, vst3::BusDirection dir);
     void CreateBusesAndParameters();
     Vst3Parameter* FindParameter(vst3::ParamID id) const;
+    // The preset that a normalized "Preset" value selects: one equal share of [0, 1] per preset, 1.0 the
+    // last.
+    int32_t PresetIndexFor(double normalized) const;
     IParameter* FrameworkParameter(vst3::ParamID id) const;
     void ApplyParameterChanges(vst3::IParameterChanges* changes);
     void ApplyMidiEvents(vst3::IEventList* events);
@@ -198,6 +201,10 @@ private:
     BusList eventInputs_;
 
     std::vector<std::unique_ptr<Vst3Parameter>> hostParameters_;
+    // The values "Bypass" and "Preset" were last given, by the controller or a process call; what the
+    // controller reads back. The processing's bypass itself changes in process and with a loaded state.
+    std::atomic<double> bypassValue_{0.0};
+    std::atomic<double> presetValue_{0.0};
 
     // The setup kept for process and IsOfflineRender.
     vst3::ProcessSetup setup_{vst3::kRealtime, vst3::kSample32, 0, 44100.0};

@@ -92,6 +92,7 @@ tresult IEffectVST3::ReadState(IBStream* stream) {
         return kResultFalse;
     }
     SetBypassed(bypass != 0);
+    bypassValue_.store(bypass != 0 ? 1.0 : 0.0, std::memory_order_relaxed);
     RefreshParameterControls();
     return kResultOk;
 }
@@ -173,18 +174,36 @@ ParamValue IEffectVST3::plainParamToNormalized(ParamID id, ParamValue plainValue
     return parameter->NormalizeValue(std::isnan(plainValue) ? parameter->Minimum() : plainValue);
 }
 
+int32_t IEffectVST3::PresetIndexFor(double normalized) const {
+    const int32_t count = PresetCount();
+    const double share = std::clamp(normalized, 0.0, 1.0) * count;
+    return std::min(static_cast<int32_t>(share), count - 1);
+}
+
 ParamValue IEffectVST3::getParamNormalized(ParamID id) {
+    if (const IParameter* parameter = FrameworkParameter(id))
+        return parameter->NormalizedValue();
+    if (!FindParameter(id))
+        return 0.0;
     if (id == kBypassParamId)
-        return Bypassed() ? 1.0 : 0.0;
-    const IParameter* parameter = FrameworkParameter(id);
-    return parameter ? parameter->NormalizedValue() : 0.0;
+        return bypassValue_.load(std::memory_order_relaxed);
+    if (id == kPresetParamId)
+        return presetValue_.load(std::memory_order_relaxed);
+    return 0.0;
 }
 
 tresult IEffectVST3::setParamNormalized(ParamID id, ParamValue value) {
-    IParameter* parameter = FrameworkParameter(id);
-    if (!parameter || std::isnan(value))
+    if (std::isnan(value))
         return kResultFalse;
-    parameter->SetFromNormalized(value);
+    if (IParameter* parameter = FrameworkParameter(id)) {
+        parameter->SetFromNormalized(value);
+        return kResultOk;
+    }
+    // The host's own two are kept for reading back; the processing takes them from process calls.
+    if (!FindParameter(id) || (id != kBypassParamId && id != kPresetParamId))
+        return kResultFalse;
+    std::atomic<double>& kept = id == kBypassParamId ? bypassValue_ : presetValue_;
+    kept.store(std::clamp(value, 0.0, 1.0), std::memory_order_relaxed);
     return kResultOk;
 }
 
@@ -241,12 +260,13 @@ tresult IEffectVST3::getUnitInfo(int32_t unitIndex, UnitInfo& info) {
     return kResultOk;
 }
 
+// The presets are the one program list, when there are any.
 int32_t IEffectVST3::getProgramListCount() {
-    return 0;
+    return PresetCount() > 0 ? 1 : 0;
 }
 
 tresult IEffectVST3::getProgramListInfo(int32_t listIndex, ProgramListInfo& info) {
-    if (listIndex != 0)
+    if (listIndex < 0 || listIndex >= getProgramListCount())
         return kResultFalse;
     info.id = static_cast<ProgramListID>(kPresetParamId);
     vst3text::Widen(info.name, 128, "Factory Presets");

@@ -12,7 +12,7 @@ MainMeter::MainMeter(IEffectBase* plug, CairoSurfaceHolder* holder, const IRECT&
 MainMeter::~MainMeter() = default;
 
 void MainMeter::SetMeterValue(double loudness) {
-    value.store(loudness, std::memory_order_relaxed);
+    value.Store(loudness);
     SetDirty(true);
 }
 
@@ -29,18 +29,23 @@ bool MainMeter::Draw(IGraphics* graphics) {
     const double T = mDrawRect.T;
     const double R = mDrawRect.R;
     const double B = mDrawRect.B;
-    const double v = MeterValue();
-    const double k = (B - T) * (1.0 / zoom) * -1.0;
-    // A value that is not a number shows the bar up to Split and no band above it.
-    const double lower = v < split ? v : split;
-    const double o = (lower - offset) * k;
-    const double t = (v - offset) * k;
 
     SetSourceColour(context, belowSplitColour);
     cairo_move_to(context, L, B);
     cairo_line_to(context, R, B);
     cairo_set_line_width(context, 2.0);
     cairo_stroke(context);
+    // Before the first measurement the initial value would read as a full bar from 0 LUFS.
+    if (!HasMeterValue()) {
+        return true;
+    }
+
+    const double v = MeterValue();
+    const double k = (B - T) * (1.0 / zoom) * -1.0;
+    // A value that is not a number shows the bar up to Split and no band above it.
+    const double lower = v < split ? v : split;
+    const double o = (lower - offset) * k;
+    const double t = (v - offset) * k;
 
     cairo_rectangle(context, L, T + o, R - L, (B - T) - o);
     cairo_fill(context);

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "framework/graphics/IControl.h"
+#include "meter/display/StoredLoudness.h"
 #include "meter/display/corvane_cairo_gui.h"
 #include "meter/display/corvane_cairo_text.h"
 
-#include <atomic>
 #include <cstdint>
 
 // The momentary-loudness bar: below the "Split" level in one colour, between Split and the value in
@@ -19,7 +19,9 @@ public:
 
     // Audio thread: stores the momentary loudness (LUFS) and marks the bar dirty.
     void SetMeterValue(double loudness);
-    double MeterValue() const { return value.load(std::memory_order_relaxed); }
+    double MeterValue() const { return value.Value(); }
+    // Whether a value has been stored; until then the bar shows none (only its base line).
+    bool HasMeterValue() const { return value.Stored(); }
 
     IARGB belowSplitColour;
     IARGB aboveSplitColour;
@@ -28,5 +30,5 @@ public:
     double zoom = 0.0;
 
 private:
-    std::atomic<double> value{1e-11};
+    StoredLoudness value{1e-11};
 };

@@ -13,7 +13,7 @@ MeterTriangle::MeterTriangle(IEffectBase* plug, CairoSurfaceHolder* holder, cons
 MeterTriangle::~MeterTriangle() = default;
 
 void MeterTriangle::SetMeterValue(double loudness) {
-    value.store(loudness, std::memory_order_relaxed);
+    value.Store(loudness);
     SetDirty(true);
 }
 
@@ -27,13 +27,17 @@ bool MeterTriangle::Draw(IGraphics* graphics) {
 
     const double T = mDrawRect.T;
     const double B = mDrawRect.B;
-    double y = T + (MeterValue() - offset) * ((B - T) * (1.0 / zoom) * -1.0);
-    if (std::isnan(y)) {
-        return true;
-    }
     const int32_t h = markerHeight / 2;
-    // Held at the bottom edge; there is no limit at the top.
-    y = std::min(y, B - h);
+    // Before the first measurement the initial value would point at 0 LUFS: the marker shows no value.
+    double y = B - h;
+    if (HasMeterValue()) {
+        y = T + (MeterValue() - offset) * ((B - T) * (1.0 / zoom) * -1.0);
+        if (std::isnan(y)) {
+            return true;
+        }
+        // Held at the bottom edge; there is no limit at the top.
+        y = std::min(y, B - h);
+    }
 
     SetSourceColour(context, colour);
     cairo_new_sub_path(context);

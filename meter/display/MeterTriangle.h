@@ -1,10 +1,10 @@
 #pragma once
 
 #include "framework/graphics/IControl.h"
+#include "meter/display/StoredLoudness.h"
 #include "meter/display/corvane_cairo_gui.h"
 #include "meter/display/corvane_cairo_text.h"
 
-#include <atomic>
 #include <cstdint>
 
 // The short-term marker beside the bar: a triangle whose tip points left at the short-term level.
@@ -17,7 +17,9 @@ public:
 
     // Audio thread: stores the short-term loudness (LUFS) and marks the marker dirty.
     void SetMeterValue(double loudness);
-    double MeterValue() const { return value.load(std::memory_order_relaxed); }
+    double MeterValue() const { return value.Value(); }
+    // Whether a value has been stored; until then the marker rests on the bottom edge, as for no value.
+    bool HasMeterValue() const { return value.Stored(); }
 
     double zoom = 0.0;
     IARGB colour;
@@ -25,5 +27,5 @@ public:
     int32_t markerHeight = 14;
 
 private:
-    std::atomic<double> value{0.0};
+    StoredLoudness value{0.0};
 };

@@ -1,8 +1,11 @@
-// The meter's VST2 library, loaded through the binary interface only: its identity, and a measured tone that
-// travels with the program and bank chunks into a new instance.
+// The meter's VST2 library, loaded through the binary interface only: its identity, a measured tone that
+// travels with the program and bank chunks into a new instance, and the parameter edits the host is sent.
 #include "tests/framework/vst2/TestHost.h"
+#include "tests/platform/X11TestHost.h"
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 using namespace testhost;
 
@@ -11,6 +14,18 @@ namespace {
 constexpr size_t kChunkHeader = 8;
 // In the meter's state: the version number, then three read-outs, then the integrated loudness.
 constexpr size_t kVersion = 0, kIntegrated = 28;
+// The parameter block closes the state: 17 values, then the editor's three size values.
+constexpr size_t kParameterBlock = 160;
+constexpr int32_t kSplit = 1, kSettings = 14, kStandard = 15;
+
+// The host calls that carry parameter edits, in order.
+std::vector<HostCall> Edits(const Host& host) {
+    std::vector<HostCall> edits;
+    for (const HostCall& call : host.calls)
+        if (call.opcode == kHostBeginEdit || call.opcode == kHostAutomate || call.opcode == kHostEndEdit)
+            edits.push_back(call);
+    return edits;
+}
 
 // Plays a stereo 1 kHz tone at `level` dBFS per channel (as many LUFS) for `seconds` with the transport
 // rolling from `start` seconds; the other four inputs and outputs are not connected.
@@ -38,6 +53,18 @@ void PlayTone(Host& host, double seconds, double level = -23.0, double start = 0
     }
 }
 
+// The library opened and resumed at 48 kHz with blocks of up to 512 frames, as hosts prepare it.
+struct OpenMeterVst2 : ::testing::Test {
+    Library library;
+    Host host{library};
+
+    void SetUp() override {
+        ASSERT_TRUE(library.Loaded()) << dlerror();
+        ASSERT_NE(host.effect, nullptr);
+        host.OpenAndResume(48000.0f, 512);
+    }
+};
+
 TEST(MeterVst2Library, IdentifiesAsTheMeter) {
     Library library;
     ASSERT_TRUE(library.Loaded()) << dlerror();
@@ -52,18 +79,7 @@ TEST(MeterVst2Library, IdentifiesAsTheMeter) {
     EXPECT_EQ(host.Dispatch(kGetVendorVersion), 10003);
 }
 
-// An instance of the library opened and resumed at 48 kHz with blocks of 512.
-struct MeterVst2Chunks : ::testing::Test {
-    Library library;
-    Host host{library};
-    void SetUp() override {
-        ASSERT_TRUE(library.Loaded()) << dlerror();
-        ASSERT_NE(host.effect, nullptr);
-        host.OpenAndResume(48000.0f, 512);
-    }
-};
-
-TEST_F(MeterVst2Chunks, AMeasuredToneIsReadBackFromTheChunk) {
+TEST_F(OpenMeterVst2, AMeasuredToneIsReadBackFromTheChunk) {
     ASSERT_NO_FATAL_FAILURE(PlayTone(host, 20.0));
 
     const std::vector<uint8_t> program = host.Chunk(1);
@@ -85,7 +101,7 @@ TEST_F(MeterVst2Chunks, AMeasuredToneIsReadBackFromTheChunk) {
 
 // A bank the host cuts short is refused and leaves the measurement as it was, not as the bank's preset held
 // it.
-TEST_F(MeterVst2Chunks, ARefusedBankKeepsTheMeasurement) {
+TEST_F(OpenMeterVst2, ARefusedBankKeepsTheMeasurement) {
     ASSERT_NO_FATAL_FAILURE(PlayTone(host, 10.0));
     const std::vector<uint8_t> bank = host.Chunk(0); // its preset holds I = -23
     ASSERT_NO_FATAL_FAILURE(PlayTone(host, 10.0, -14.0, 10.0));
@@ -96,6 +112,66 @@ TEST_F(MeterVst2Chunks, ARefusedBankKeepsTheMeasurement) {
                                     bank.begin() + static_cast<std::ptrdiff_t>(bank.size() / 2));
     EXPECT_EQ(host.SetChunk(0, half), 0);
     EXPECT_EQ(ReadAt<double>(host.Chunk(1), kChunkHeader + kIntegrated), integrated);
+}
+
+// Opening, the first blocks, saving and loading are no one's edits: the host is sent none, and the values
+// that a loaded state's reactions set still reach the host's reading of the parameters.
+TEST_F(OpenMeterVst2, OpeningSavingAndLoadingSendNoEdits) {
+    ASSERT_NO_FATAL_FAILURE(PlayTone(host, 0.5));
+    const std::vector<uint8_t> bank = host.Chunk(0);
+    std::vector<uint8_t> program = host.Chunk(1);
+    ASSERT_GT(program.size(), kChunkHeader + kParameterBlock);
+    // "ITU-R BS.1770-4" (target -24) with Split still at -23: the standard's reaction moves Split on loading.
+    WriteAt<double>(program, program.size() - kParameterBlock + 8 * kStandard, 0.0);
+    ASSERT_EQ(host.SetChunk(1, program), 1);
+    ASSERT_NO_FATAL_FAILURE(PlayTone(host, 0.5));
+    host.Chunk(1);
+    EXPECT_FLOAT_EQ(host.Parameter(kStandard), 0.0f);
+    EXPECT_FLOAT_EQ(host.Parameter(kSplit), 46.0f / 100.0f);
+    ASSERT_EQ(host.SetChunk(0, bank), 1);
+    host.Chunk(0);
+    host.Dispatch(kMainsChanged, 0, 0);
+    EXPECT_FLOAT_EQ(host.Parameter(kSplit), 47.0f / 100.0f);
+    for (const HostCall& edit : Edits(host))
+        ADD_FAILURE() << "edit " << edit.opcode << " of parameter " << edit.index << " to " << edit.opt;
+}
+
+// A user's click in the editor is an edit: the gear switches "Settings" on, sent as begin, automate, end.
+TEST_F(OpenMeterVst2, AClickInTheEditorIsSentAsAnEdit) {
+    X11TestHost x;
+    ASSERT_TRUE(x.Connected()) << "no X display (DISPLAY)";
+    const xcb_window_t parent = x.CreateWindow(0, 0, 935, 575);
+    x.Sync();
+    const auto idle = [&] {
+        for (int i = 0; i < 10; ++i) {
+            host.Dispatch(kEditIdle);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        x.Sync();
+    };
+    ASSERT_EQ(host.Dispatch(kEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t{parent})), 1);
+    idle();
+    EXPECT_TRUE(Edits(host).empty()) << "opening the editor is no edit";
+    const std::vector<xcb_window_t> children = x.Children(parent);
+    ASSERT_EQ(children.size(), 1u);
+    x.Click(children[0], 900, 40);
+    idle();
+    // Each control bound to "Settings" passes the value on, so an automate may come more than once.
+    const std::vector<HostCall> edits = Edits(host);
+    ASSERT_GE(edits.size(), 3u);
+    EXPECT_EQ(edits.front().opcode, kHostBeginEdit);
+    EXPECT_EQ(edits.back().opcode, kHostEndEdit);
+    for (size_t i = 1; i + 1 < edits.size(); ++i) {
+        EXPECT_EQ(edits[i].opcode, kHostAutomate);
+        EXPECT_EQ(edits[i].opt, 1.0f);
+    }
+    for (const HostCall& edit : edits)
+        EXPECT_EQ(edit.index, kSettings);
+    EXPECT_EQ(host.Parameter(kSettings), 1.0f);
+    EXPECT_EQ(host.Dispatch(kEditClose), 1);
+    host.Close();
+    x.DestroyWindow(parent);
+    x.Sync();
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -166,6 +167,27 @@ ProcessData Data(int32_t sampleSize, int32_t frames, AudioBusBuffers* in, AudioB
     data.inputs = in;
     data.outputs = out;
     return data;
+}
+
+// Whether the plug-in is the meter: its state starts with the meter's version number.
+bool HoldsTheMeter(EditController* controller) {
+    const std::vector<uint8_t> state = SaveState(controller);
+    int32_t version = 0;
+    if (state.size() >= 4)
+        std::memcpy(&version, state.data(), 4);
+    return version == 10003;
+}
+
+// Ten rounds of the host's run loop about 10 ms apart (the frame's timers and the display's events), then
+// the X server has handled everything the editor sent.
+void RunHostLoop(Frame& frame, X11TestHost& x) {
+    for (int i = 0; i < 10; ++i) {
+        frame.FireTimers();
+        for (auto& [handler, fd] : std::vector<std::pair<EventHandler*, int>>(frame.fdHandlers))
+            handler->onFDIsSet(fd);
+        usleep(10000);
+    }
+    x.Sync();
 }
 
 class Vst3Host : public ::testing::Test {
@@ -356,28 +378,66 @@ TEST_F(Vst3Host, BusesBeforeArrangementsDescribeSixChannels) {
     plugin.component->terminate();
 }
 
-TEST_F(Vst3Host, SpeakerArrangementsThatTheChannelConfigurationsAllow) {
+// An arrangement is taken exactly as given or refused; a refusal leaves the buses as the last accepted call
+// made them (here stereo). Same channel counts in other arrangements are refused: the buses could only show
+// them as Stereo or 5.1.
+TEST_F(Vst3Host, SpeakerArrangementsAreTakenExactlyOrRefusedWithoutChange) {
+    constexpr uint64_t kStereoSurround = 0x30, kStereoSide = 0x600, k60Cine = 0x137, k60Music = 0x633;
     struct Case {
+        const char* name;
         uint64_t in, out;
-        int32_t numIns;
+        int32_t numIns, numOuts;
         Result expected;
-        int32_t channelsAfter;
+        uint64_t after; // both buses' arrangement afterwards
     } cases[] = {
-        {kMono, kMono, 1, kOk, 1},        {kStereo, kStereo, 1, kOk, 2},  {k51, k51, 1, kOk, 6},
-        {k50, k50, 1, kFalse, 6},         {kStereo, kMono, 1, kFalse, 6}, {0xF00000, 0xF00000, 1, kFalse, 6},
-        {kStereo, kStereo, 2, kFalse, 2},
+        {"mono", kMono, kMono, 1, 1, kOk, kMono},
+        {"stereo", kStereo, kStereo, 1, 1, kOk, kStereo},
+        {"5.1", k51, k51, 1, 1, kOk, k51},
+        {"5.0", k50, k50, 1, 1, kFalse, kStereo},
+        {"stereo in, mono out", kStereo, kMono, 1, 1, kFalse, kStereo},
+        {"ambisonics", 0xF00000, 0xF00000, 1, 1, kFalse, kStereo},
+        {"stereo surround", kStereoSurround, kStereoSurround, 1, 1, kFalse, kStereo},
+        {"stereo side", kStereoSide, kStereoSide, 1, 1, kFalse, kStereo},
+        {"6.0 cine", k60Cine, k60Cine, 1, 1, kFalse, kStereo},
+        {"6.0 music", k60Music, k60Music, 1, 1, kFalse, kStereo},
+        {"5.1 in, 6.0 cine out", k51, k60Cine, 1, 1, kFalse, kStereo},
+        {"two input buses", k51, k51, 2, 1, kFalse, kStereo},
+        {"no output bus", k51, k51, 1, 0, kFalse, kStereo},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         Plugin plugin;
         ASSERT_EQ(plugin.component->initialize(nullptr), kOk);
+        uint64_t stereoIn = kStereo, stereoOut = kStereo;
+        ASSERT_EQ(plugin.processor->setBusArrangements(&stereoIn, 1, &stereoOut, 1), kOk);
         uint64_t ins[2] = {c.in, c.in}, outs[1] = {c.out};
-        EXPECT_EQ(plugin.processor->setBusArrangements(ins, c.numIns, outs, 1), c.expected)
-            << std::hex << c.in;
+        EXPECT_EQ(plugin.processor->setBusArrangements(ins, c.numIns, outs, c.numOuts), c.expected);
+        uint64_t in = 0, out = 0;
+        ASSERT_EQ(plugin.processor->getBusArrangement(kIn, 0, in), kOk);
+        ASSERT_EQ(plugin.processor->getBusArrangement(kOut, 0, out), kOk);
+        EXPECT_EQ(in, c.after);
+        EXPECT_EQ(out, c.after);
         BusInfo bus{};
         ASSERT_EQ(plugin.component->getBusInfo(kAudio, kOut, 0, bus), kOk);
-        EXPECT_EQ(bus.channelCount, c.channelsAfter) << std::hex << c.in;
+        EXPECT_EQ(bus.channelCount, std::popcount(c.after));
         plugin.component->terminate();
     }
+}
+
+// A refused arrangement leaves the channels connected: the next block still passes through.
+TEST_F(Vst3Host, ARefusedArrangementKeepsProcessingAsBefore) {
+    Plugin plugin;
+    Application application;
+    RecordingHandler handler;
+    ASSERT_NO_FATAL_FAILURE(SetUpAsArdour(plugin, application, handler, kSample64, 64));
+    uint64_t in = 0x137, out = 0x137;
+    ASSERT_EQ(plugin.processor->setBusArrangements(&in, 1, &out, 1), kFalse);
+    BusBuffers<double> input(2, 64, 3), output(2, 64, 4);
+    const auto original = input.channels;
+    ProcessData data = Data(kSample64, 64, &input.bus, &output.bus);
+    ASSERT_EQ(plugin.processor->process(data), kOk);
+    EXPECT_EQ(output.channels, original);
+    TearDownAsArdour(plugin);
 }
 
 // ---- Processing ----
@@ -597,7 +657,7 @@ TEST_F(Vst3Host, ParameterInfosShowPresetBypassAndTheFrameworkParameters) {
         int32_t unit;
         int32_t flags;
     } expected[] = {
-        {kPresetId, "Preset", "", 1, 0, 0x8000},
+        {kPresetId, "Preset", "", 0, 0, 0x8008}, // a list of one program
         {kBypassId, "Bypass", "", 1, 0, 0x10009},
         {0, "Enable", "", 1, 0, 0},
         {1, "Gain", "dB", 0, 1, 1},
@@ -632,9 +692,13 @@ TEST_F(Vst3Host, ParameterInfosShowPresetBypassAndTheFrameworkParameters) {
     EXPECT_EQ(unit.id, 1);
     EXPECT_EQ(unit.parentUnitId, 0);
     EXPECT_EQ(units->getUnitInfo(2, unit), kFalse);
-    EXPECT_EQ(units->getProgramListCount(), 0);
+    // The one list that the count announces is the one the info describes.
+    EXPECT_EQ(units->getProgramListCount(), 1);
     ProgramListInfo list{};
+    EXPECT_EQ(units->getProgramListInfo(1, list), kFalse);
+    EXPECT_EQ(units->getProgramListInfo(-1, list), kFalse);
     ASSERT_EQ(units->getProgramListInfo(0, list), kOk);
+    EXPECT_EQ(static_cast<uint32_t>(list.id), kPresetId);
     EXPECT_EQ(Narrow(list.name), "Factory Presets");
     EXPECT_EQ(list.programCount, 1);
     char16_t name[128];
@@ -691,17 +755,24 @@ TEST_F(Vst3Host, ParameterTextsAndConversions) {
     EXPECT_DOUBLE_EQ(c->plainParamToNormalized(1, 100.0), 1.0);
     EXPECT_DOUBLE_EQ(c->plainParamToNormalized(kBypassId, 0.3), 0.3);
 
-    // setParamNormalized changes the value the host reads back and nothing else.
-    const int32_t notices = State(c).parameterNotices;
+    // setParamNormalized changes the value the host reads back and nothing else, also for the host's own
+    // Bypass and Preset (the processing's bypass and the preset change only through process calls).
+    const StandInState before = State(c);
     EXPECT_EQ(c->setParamNormalized(2, 0.7), kOk);
     EXPECT_EQ(c->getParamNormalized(2), 0.5); // snapped to the step
-    EXPECT_EQ(c->setParamNormalized(kBypassId, 1.0), kFalse);
-    EXPECT_EQ(c->setParamNormalized(kPresetId, 1.0), kFalse);
+    EXPECT_EQ(c->setParamNormalized(kBypassId, 1.0), kOk);
+    EXPECT_EQ(c->setParamNormalized(kPresetId, 1.0), kOk);
     EXPECT_EQ(c->setParamNormalized(1, NAN), kFalse);
-    EXPECT_EQ(c->getParamNormalized(kBypassId), 0.0);
-    EXPECT_EQ(c->getParamNormalized(kPresetId), 0.0);
+    EXPECT_EQ(c->setParamNormalized(kBypassId, NAN), kFalse);
+    EXPECT_EQ(c->setParamNormalized(99, 0.5), kFalse);
+    EXPECT_EQ(c->getParamNormalized(kBypassId), 1.0);
+    EXPECT_EQ(c->getParamNormalized(kPresetId), 1.0);
     EXPECT_EQ(c->getParamNormalized(99), 0.0);
-    EXPECT_EQ(State(c).parameterNotices, notices);
+    const StandInState after = State(c);
+    EXPECT_EQ(after.parameterNotices, before.parameterNotices);
+    EXPECT_EQ(after.bypass, 0);
+    EXPECT_EQ(c->setParamNormalized(kBypassId, 0.0), kOk);
+    EXPECT_EQ(c->getParamNormalized(kBypassId), 0.0);
 
     EditController2* c2 = Query<EditController2>(c, kEditController2);
     ASSERT_NE(c2, nullptr);
@@ -727,15 +798,16 @@ TEST_F(Vst3Host, ParameterQueuesApplyTheirLastPointOnce) {
         double expected; // the parameter's normalised value afterwards (id 1 or the bypass)
         int32_t newNotices;
         bool failReads = false;
+        int32_t bypassed = 0; // the processing's bypass, as the state saves it
     } cases[] = {
         {"last of three points", 1, {0.2, 0.7, 0.4}, 0.4, 1},
         {"not a number", 1, {0.9, NAN}, 0.4, 0},
         {"out of range", 1, {1.7}, 1.0, 1},
         {"empty queue", 1, {}, 1.0, 0},
         {"failing reads", 1, {0.1}, 1.0, 0, true},
-        {"bypass at one half stays off", kBypassId, {0.5}, 0.0, 0},
-        {"bypass just above one half", kBypassId, {0.51}, 1.0, 0},
-        {"bypass off again", kBypassId, {0.0}, 0.0, 0},
+        {"bypass at one half stays off", kBypassId, {0.5}, 0.5, 0, false, 0},
+        {"bypass just above one half", kBypassId, {0.51}, 0.51, 0, false, 1},
+        {"bypass off again", kBypassId, {0.0}, 0.0, 0, false, 0},
         {"unknown id", 77, {0.3}, 0.0, 0},
     };
     int32_t expectedNotices = notices;
@@ -751,6 +823,7 @@ TEST_F(Vst3Host, ParameterQueuesApplyTheirLastPointOnce) {
             EXPECT_DOUBLE_EQ(c->getParamNormalized(read), t.expected) << t.name;
         }
         EXPECT_EQ(State(c).parameterNotices, expectedNotices) << t.name;
+        EXPECT_EQ(State(c).bypass, t.bypassed) << t.name;
     }
 
     // A list without readable queues, and none at all.
@@ -762,19 +835,20 @@ TEST_F(Vst3Host, ParameterQueuesApplyTheirLastPointOnce) {
     EXPECT_EQ(plugin.processor->process(data), kOk);
     EXPECT_DOUBLE_EQ(c->getParamNormalized(1), 1.0);
 
-    // With one preset, 0.99 recalls preset 0 (which restores its captured values) and 1.0 recalls nothing.
-    Changes preset;
-    preset.Add(1, {0.5});
-    data.inputParameterChanges = &preset;
-    ASSERT_EQ(plugin.processor->process(data), kOk);
-    Changes recall;
-    recall.Add(kPresetId, {1.0});
-    data.inputParameterChanges = &recall;
-    ASSERT_EQ(plugin.processor->process(data), kOk);
-    EXPECT_DOUBLE_EQ(c->getParamNormalized(1), 0.5);
-    recall.queues[0].points[0].second = 0.99;
-    ASSERT_EQ(plugin.processor->process(data), kOk);
-    EXPECT_DOUBLE_EQ(c->getParamNormalized(1), 0.5); // the preset holds the default Gain of 0 dB
+    // With one preset, every value recalls preset 0 (which restores its captured Gain of 0 dB), 1.0 included;
+    // the controller reads back the value given.
+    for (double value : {1.0, 0.99, 0.0}) {
+        Changes gain;
+        gain.Add(1, {0.25});
+        data.inputParameterChanges = &gain;
+        ASSERT_EQ(plugin.processor->process(data), kOk);
+        Changes recall;
+        recall.Add(kPresetId, {value});
+        data.inputParameterChanges = &recall;
+        ASSERT_EQ(plugin.processor->process(data), kOk);
+        EXPECT_DOUBLE_EQ(c->getParamNormalized(1), 0.5) << value;
+        EXPECT_EQ(c->getParamNormalized(kPresetId), value);
+    }
     EXPECT_TRUE(handler.calls.empty()) << "no component-handler call from the audio thread";
     TearDownAsArdour(plugin);
 }
@@ -984,20 +1058,29 @@ TEST_F(Vst3Host, GetStateWritesEveryByteOrFails) {
 
 // A stereo 1 kHz tone at -23 dBFS per channel, played for 20 s with the transport rolling, reads -23 LUFS as
 // the integrated loudness of the meter's saved state (a double after its version number and three read-outs).
-// Only a bundle whose state starts with the meter's version number is measured: CORVANE_VST3_BUNDLE names it.
-TEST_F(Vst3Host, MeterReadsAMinus23LufsToneAsMinus23Lufs) {
+// The meter set up as Ardour sets it up (32-bit, blocks of up to 512 frames); only a bundle whose state
+// starts with the meter's version number is checked (CORVANE_VST3_BUNDLE names it), any other skips the test.
+class MeterVst3Host : public Vst3Host {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(Vst3Host::SetUp());
+        ASSERT_NO_FATAL_FAILURE(SetUpAsArdour(plugin, application, handler, kSample32, 512));
+        setUp = true;
+        if (!HoldsTheMeter(plugin.controller))
+            GTEST_SKIP() << "the loaded bundle holds no meter";
+    }
+    void TearDown() override {
+        if (setUp)
+            TearDownAsArdour(plugin);
+    }
+
     Plugin plugin;
     Application application;
     RecordingHandler handler;
-    ASSERT_NO_FATAL_FAILURE(SetUpAsArdour(plugin, application, handler, kSample32, 512));
-    const std::vector<uint8_t> fresh = SaveState(plugin.controller);
-    int32_t version = 0;
-    if (fresh.size() >= 4)
-        std::memcpy(&version, fresh.data(), 4);
-    if (version != 10003) {
-        TearDownAsArdour(plugin);
-        GTEST_SKIP() << "the loaded bundle holds no meter";
-    }
+    bool setUp = false;
+};
+
+TEST_F(MeterVst3Host, MeterReadsAMinus23LufsToneAsMinus23Lufs) {
 
     const double rate = 48000.0;
     const double amplitude = std::pow(10.0, -23.0 / 20.0);
@@ -1027,7 +1110,64 @@ TEST_F(Vst3Host, MeterReadsAMinus23LufsToneAsMinus23Lufs) {
     double integrated = 0.0;
     std::memcpy(&integrated, measured.data() + 28, 8);
     EXPECT_NEAR(integrated, -23.0, 0.1);
-    TearDownAsArdour(plugin);
+}
+
+// Setting up, the first blocks, saving and loading are no one's edits: the meter sends the host none (nor
+// output parameter changes), and the values a loaded state's reactions set still read back; a click in the
+// editor is a user's edit and reaches the handler.
+TEST_F(MeterVst3Host, MeterSendsTheHostOnlyTheUsersEdits) {
+    X11TestHost x;
+    ASSERT_TRUE(x.Connected()) << "the view tests need an X display";
+    constexpr uint32_t kSplit = 1, kSettings = 14, kStandard = 15;
+    BusBuffers<float> in(2, 512, 1), out(2, 512, 2);
+    Changes sent;
+    const auto play = [&] {
+        for (int i = 0; i < 4; ++i) {
+            ProcessData data = Data(kSample32, 512, &in.bus, &out.bus);
+            data.outputParameterChanges = &sent;
+            ASSERT_EQ(plugin.processor->process(data), kOk);
+        }
+    };
+    ASSERT_NO_FATAL_FAILURE(play());
+    std::vector<uint8_t> saved = SaveState(plugin.controller);
+    // "ITU-R BS.1770-4" (target -24) with Split still at -23; the bypass word closes the state, after the
+    // parameter block of 17 values and three size values.
+    const size_t standardAt = saved.size() - 4 - 160 + 8 * kStandard;
+    const double bs1770 = 0.0;
+    std::memcpy(saved.data() + standardAt, &bs1770, 8);
+    MemoryStream stream;
+    stream.bytes = saved;
+    ASSERT_EQ(plugin.controller->setState(&stream), kOk);
+    ASSERT_NO_FATAL_FAILURE(play());
+    SaveState(plugin.controller);
+    EXPECT_DOUBLE_EQ(plugin.controller->getParamNormalized(kStandard), 0.0);
+    EXPECT_NEAR(plugin.controller->getParamNormalized(kSplit), 0.46, 1e-9);
+    EXPECT_EQ(handler.calls, std::vector<std::string>{});
+    EXPECT_EQ(sent.getParameterCount(), 0);
+
+    const xcb_window_t window = x.CreateWindow(0, 0, 935, 575);
+    x.Sync();
+    PlugView* view = plugin.controller->createView("editor");
+    ASSERT_NE(view, nullptr);
+    Frame frame;
+    ASSERT_EQ(view->setFrame(&frame), kOk);
+    ASSERT_EQ(view->attached(reinterpret_cast<void*>(uintptr_t{window}), "X11EmbedWindowID"), kOk);
+    RunHostLoop(frame, x);
+    EXPECT_EQ(handler.calls, std::vector<std::string>{}) << "opening the editor is no edit";
+    const std::vector<xcb_window_t> children = x.Children(window);
+    ASSERT_EQ(children.size(), 1u);
+    x.Click(children[0], 900, 40); // the gear: "Settings" on
+    RunHostLoop(frame, x);
+    // Each control bound to "Settings" passes the value on, so a perform may come more than once.
+    ASSERT_GE(handler.calls.size(), 3u);
+    EXPECT_EQ(handler.calls.front(), "begin 14");
+    EXPECT_EQ(handler.calls.back(), "end 14");
+    for (size_t i = 1; i + 1 < handler.calls.size(); ++i)
+        EXPECT_EQ(handler.calls[i], "perform 14 1.000000");
+    EXPECT_EQ(plugin.controller->getParamNormalized(kSettings), 1.0);
+    EXPECT_EQ(view->removed(), kOk);
+    view->release();
+    x.DestroyWindow(window);
 }
 
 // ---- Editor view ----
@@ -1079,13 +1219,7 @@ TEST_F(Vst3Host, EditorViewOpensInTheHostWindowAndRunsFromItsRunLoop) {
     EXPECT_EQ(frame.timers.size(), 1u);
 
     // The editor is a child of the host's window and draws when the host's loop runs it.
-    for (int i = 0; i < 10; ++i) {
-        frame.FireTimers();
-        for (auto& [handler, fd] : std::vector<std::pair<EventHandler*, int>>(frame.fdHandlers))
-            handler->onFDIsSet(fd);
-        usleep(10000);
-    }
-    x.Sync();
+    RunHostLoop(frame, x);
     std::vector<xcb_window_t> children = x.Children(window);
     ASSERT_EQ(children.size(), 1u);
     EXPECT_EQ(x.GeometryOf(children[0]).width, 400);

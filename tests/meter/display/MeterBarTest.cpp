@@ -161,6 +161,31 @@ TEST_F(MeterBarTest, BarBelowTheScaleOrNotANumber) {
     EXPECT_NEAR(Ink(kBarRect).T, kBarRect.T + 23 * 370.0 / 60.0, 1.0);
 }
 
+// Until the first measurement the bar and the marker show no value (their initial values would read 0 LUFS).
+TEST_F(MeterBarTest, BarAndMarkerShowNoValueBeforeTheFirstMeasurement) {
+    auto* bar = Attach(new MainMeter(&plug, &holder, kBarRect, kLightGrey, kBrickRed));
+    auto* marker = Attach(new MeterTriangle(&plug, &holder, kMarkerRect, kWhite));
+    EXPECT_EQ(bar->MeterValue(), 1e-11) << "the initial values stay as they were";
+    EXPECT_EQ(marker->MeterValue(), 0.0);
+    EXPECT_FALSE(bar->HasMeterValue());
+    DrawAll();
+    EXPECT_EQ(Ink(kBarRect).T, kBarRect.B - 1) << "only the base line";
+    // The marker rests on the bottom edge, as for a value below the scale, not at 0 LUFS at the top.
+    EXPECT_EQ(Ink(kMarkerRect).B, kMarkerRect.B);
+    EXPECT_NEAR(Ink(kMarkerRect).T, kMarkerRect.B - 14, 1.0);
+    EXPECT_TRUE(IsColour(82, kBarRect.T + 10, kBackgroundColour));
+    EXPECT_TRUE(IsColour(82, kBarRect.B - 3, kBackgroundColour));
+
+    bar->SetMeterValue(-10.0);
+    DrawAll();
+    EXPECT_TRUE(bar->HasMeterValue());
+    EXPECT_TRUE(IsColour(82, kBarRect.B - 3, kLightGrey));
+    EXPECT_TRUE(IsColour(82, kBarRect.T + static_cast<int32_t>(std::ceil(10 * 370.0 / 60.0)) + 1, kBrickRed));
+    marker->SetMeterValue(-23.0);
+    DrawAll();
+    EXPECT_NEAR(Ink(kMarkerRect).T, kMarkerRect.T + 23 * (kMarkerRect.B - kMarkerRect.T) / 60.0 - 7, 1.0);
+}
+
 TEST_F(MeterBarTest, MarkerPointsLeftAtTheShortTermLevel) {
     auto* marker = Attach(new MeterTriangle(&plug, &holder, kMarkerRect, kWhite));
     const double height = kMarkerRect.B - kMarkerRect.T;
