@@ -1,6 +1,8 @@
 // The X11 backend below the editor: attaching to host windows, the run-loop registration, key translation and
 // opening addresses.
 
+#include "ForeignParentWindow.h"
+#include "RecordingWindow.h"
 #include "TempFolder.h"
 #include "X11TestHost.h"
 #include "platform/Backend.h"
@@ -101,6 +103,54 @@ TEST_F(X11BackendTest, AttachingFailsCleanlyWithoutAWindowADisplayOrALoop) {
     setenv("DISPLAY", previous.c_str(), 1);
     EXPECT_TRUE(loop.registered.empty());
     EXPECT_TRUE(display.Children(parent).empty());
+}
+
+// A host sizes the window it handed over whenever it likes: often only after the editor attached (once it has
+// asked for the editor's size), and again when the user resizes its window. Clicks anywhere within the
+// parent's size of the moment reach the window under them, and the host's window is only followed, never sized.
+TEST_F(X11BackendTest, TheHostWindowFollowsTheSizeThatAnotherProcessGivesItsWindow) {
+    using platform::testing::Log;
+    ForeignParentWindow foreign(1, 1, 34);
+    ASSERT_NE(foreign.Parent(), 0u) << "the helper process did not start";
+    platform::PollRunLoop loop;
+    const WindowHandle host = platform::x11::AttachHostWindow(foreign.Parent(), loop);
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(platform::GetClientRect(host), (platform::Rect{0, 0, 1, 1}));
+    Log().clear();
+    platform::RegisterWindowClass({"Recording", platform::ClassDoubleClicks, platform::testing::RecordingProcedure,
+                                   nullptr, platform::CursorShape::Arrow});
+    const WindowHandle child = platform::CreateChildWindow(
+        "Recording", "", platform::StyleChild | platform::StyleVisible, 0, 0, 700, 500, host, nullptr, nullptr);
+    ASSERT_NE(child, nullptr);
+    const xcb_window_t shown = platform::x11::NativeWindow(child);
+
+    struct Step {
+        int width;
+        int height;
+        platform::Point click;
+    };
+    for (const Step& step : {Step{600, 400, {550, 350}}, Step{300, 200, {250, 150}}, Step{700, 500, {650, 460}}}) {
+        SCOPED_TRACE(step.width);
+        ASSERT_TRUE(foreign.Resize(step.width, step.height));
+        const platform::Rect size{0, 0, step.width, step.height};
+        EXPECT_TRUE(loop.RunUntil([&] { return platform::GetClientRect(host) == size; }, 2000));
+        Log().clear();
+        display.Click(shown, step.click.x, step.click.y);
+        EXPECT_TRUE(loop.RunUntil(
+            [&] { return !platform::testing::MessagesOf(child, platform::MsgLeftButtonUp).empty(); }, 2000));
+        const auto presses = platform::testing::MessagesOf(child, platform::MsgLeftButtonDown);
+        ASSERT_EQ(presses.size(), 1u);
+        EXPECT_EQ(platform::PointX(presses[0].second), step.click.x);
+        EXPECT_EQ(platform::PointY(presses[0].second), step.click.y);
+        const X11TestHost::Geometry parent = display.GeometryOf(foreign.Parent());
+        EXPECT_EQ(parent.width, step.width);
+        EXPECT_EQ(parent.height, step.height);
+        EXPECT_EQ(parent.y, 34);
+    }
+    platform::DestroyWindow(child);
+    platform::UnregisterWindowClass("Recording", nullptr);
+    platform::x11::DetachHostWindow(host);
+    EXPECT_EQ(platform::x11::ErrorCount(), 0u);
 }
 
 TEST_F(X11BackendTest, AnAddressReachesXdgOpenAsOneArgumentWithoutAShellAndStartsItClean) {
