@@ -616,13 +616,13 @@ void X11Backend::HandleEvent(Session& session, const xcb_generic_event_t* event)
                   button->state);
         switch (button->detail) {
         case 1:
-            input::MouseButton(KeyLeftButton, down);
+            input::MouseButton(KeyLeftButton, down, button->time);
             break;
         case 2:
-            input::MouseButton(KeyMiddleButton, down);
+            input::MouseButton(KeyMiddleButton, down, button->time);
             break;
         case 3:
-            input::MouseButton(KeyRightButton, down);
+            input::MouseButton(KeyRightButton, down, button->time);
             break;
         case 4:
         case 5:

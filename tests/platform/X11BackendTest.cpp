@@ -153,6 +153,43 @@ TEST_F(X11BackendTest, TheHostWindowFollowsTheSizeThatAnotherProcessGivesItsWind
     EXPECT_EQ(platform::x11::ErrorCount(), 0u);
 }
 
+// A host's loop may hand the editor its events late, several at once (a VST2 host idles it every 40 ms or
+// less often while busy): double clicks are told by the times of the presses, not by when they are read.
+TEST_F(X11BackendTest, DoubleClicksGoByTheTimesOfThePressesNotOfTheirReading) {
+    using platform::testing::Log;
+    using platform::testing::MessagesOf;
+    platform::PollRunLoop loop;
+    const WindowHandle host = platform::x11::AttachHostWindow(parent, loop);
+    ASSERT_NE(host, nullptr);
+    platform::RegisterWindowClass({"Recording", platform::ClassDoubleClicks, platform::testing::RecordingProcedure,
+                                   nullptr, platform::CursorShape::Arrow});
+    const WindowHandle child = platform::CreateChildWindow(
+        "Recording", "", platform::StyleChild | platform::StyleVisible, 0, 0, 300, 200, host, nullptr, nullptr);
+    ASSERT_NE(child, nullptr);
+    const xcb_window_t shown = platform::x11::NativeWindow(child);
+    loop.RunFor(20);
+    struct Case {
+        int pauseMs;
+        bool isDouble;
+    };
+    for (const Case& c : {Case{700, false}, Case{50, true}}) {
+        SCOPED_TRACE(c.pauseMs);
+        Log().clear();
+        // Both clicks are queued before the loop reads the first.
+        display.Click(shown, 100, 100);
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.pauseMs));
+        display.Click(shown, 101, 100);
+        EXPECT_TRUE(loop.RunUntil([&] { return MessagesOf(child, platform::MsgLeftButtonUp).size() == 2; }, 2000));
+        EXPECT_EQ(MessagesOf(child, platform::MsgLeftDoubleClick).size(), c.isDouble ? 1u : 0u);
+        EXPECT_EQ(MessagesOf(child, platform::MsgLeftButtonDown).size(), c.isDouble ? 1u : 2u);
+        // The next click starts afresh.
+        loop.RunFor(600);
+    }
+    platform::DestroyWindow(child);
+    platform::UnregisterWindowClass("Recording", nullptr);
+    platform::x11::DetachHostWindow(host);
+}
+
 TEST_F(X11BackendTest, AnAddressReachesXdgOpenAsOneArgumentWithoutAShellAndStartsItClean) {
     platform::testing::TempFolder folder;
     const std::string record = folder.File("arguments");
