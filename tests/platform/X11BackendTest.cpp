@@ -64,7 +64,17 @@ protected:
     }
     void TearDown() override {
         display.DestroyWindow(parent);
+        platform::UnregisterWindowClass("Recording", nullptr);
         platform::headless::Install();
+    }
+
+    // A window of the recording class (RecordingWindow.h) at the top left of the host window, the log emptied.
+    WindowHandle RecordingChild(WindowHandle host, int width, int height) {
+        platform::testing::Log().clear();
+        platform::RegisterWindowClass({"Recording", platform::ClassDoubleClicks,
+                                       platform::testing::RecordingProcedure, nullptr, platform::CursorShape::Arrow});
+        return platform::CreateChildWindow("Recording", "", platform::StyleChild | platform::StyleVisible, 0, 0,
+                                           width, height, host, nullptr, nullptr);
     }
 
     X11TestHost display;
@@ -116,11 +126,7 @@ TEST_F(X11BackendTest, TheHostWindowFollowsTheSizeThatAnotherProcessGivesItsWind
     const WindowHandle host = platform::x11::AttachHostWindow(foreign.Parent(), loop);
     ASSERT_NE(host, nullptr);
     EXPECT_EQ(platform::GetClientRect(host), (platform::Rect{0, 0, 1, 1}));
-    Log().clear();
-    platform::RegisterWindowClass({"Recording", platform::ClassDoubleClicks, platform::testing::RecordingProcedure,
-                                   nullptr, platform::CursorShape::Arrow});
-    const WindowHandle child = platform::CreateChildWindow(
-        "Recording", "", platform::StyleChild | platform::StyleVisible, 0, 0, 700, 500, host, nullptr, nullptr);
+    const WindowHandle child = RecordingChild(host, 700, 500);
     ASSERT_NE(child, nullptr);
     const xcb_window_t shown = platform::x11::NativeWindow(child);
 
@@ -148,7 +154,6 @@ TEST_F(X11BackendTest, TheHostWindowFollowsTheSizeThatAnotherProcessGivesItsWind
         EXPECT_EQ(parent.y, 34);
     }
     platform::DestroyWindow(child);
-    platform::UnregisterWindowClass("Recording", nullptr);
     platform::x11::DetachHostWindow(host);
     EXPECT_EQ(platform::x11::ErrorCount(), 0u);
 }
@@ -161,10 +166,7 @@ TEST_F(X11BackendTest, DoubleClicksGoByTheTimesOfThePressesNotOfTheirReading) {
     platform::PollRunLoop loop;
     const WindowHandle host = platform::x11::AttachHostWindow(parent, loop);
     ASSERT_NE(host, nullptr);
-    platform::RegisterWindowClass({"Recording", platform::ClassDoubleClicks, platform::testing::RecordingProcedure,
-                                   nullptr, platform::CursorShape::Arrow});
-    const WindowHandle child = platform::CreateChildWindow(
-        "Recording", "", platform::StyleChild | platform::StyleVisible, 0, 0, 300, 200, host, nullptr, nullptr);
+    const WindowHandle child = RecordingChild(host, 300, 200);
     ASSERT_NE(child, nullptr);
     const xcb_window_t shown = platform::x11::NativeWindow(child);
     loop.RunFor(20);
@@ -186,7 +188,6 @@ TEST_F(X11BackendTest, DoubleClicksGoByTheTimesOfThePressesNotOfTheirReading) {
         loop.RunFor(600);
     }
     platform::DestroyWindow(child);
-    platform::UnregisterWindowClass("Recording", nullptr);
     platform::x11::DetachHostWindow(host);
 }
 
