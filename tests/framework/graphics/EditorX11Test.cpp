@@ -127,8 +127,9 @@ struct OpenEditor {
         host = platform::x11::AttachHostWindow(parent, loop);
         ASSERT_NE(host, nullptr);
         ASSERT_NE(editor->OpenWindow(host), nullptr);
-        if (foreign)
+        if (foreign) {
             ASSERT_TRUE(foreign->Resize(editor->Width(), editor->Height()));
+        }
     }
     void Close(X11TestHost& display) {
         if (editor)
