@@ -17,8 +17,8 @@ constexpr int kDoubleClickDistance = 4;
 void MouseMove(Point screen);
 // button: KeyLeftButton, KeyRightButton or KeyMiddleButton, at the current pointer position, now.
 void MouseButton(VirtualKey button, bool down);
-// The same at the time the native event gives (milliseconds on a clock that all of the backend's presses share):
-// presses that a host's loop hands over late, in one batch, keep their own spacing for double clicks.
+// The same at the time the native event gives (milliseconds on a clock that all of the backend's presses
+// share): presses that a host's loop hands over late, in one batch, keep their own spacing for double clicks.
 void MouseButton(VirtualKey button, bool down, uint64_t timeMs);
 void MouseWheel(int delta);
 void Key(VirtualKey key, bool down);

@@ -1,8 +1,8 @@
 // The meter's editor in both deliverables, loaded through their binary interfaces and embedded as real hosts
 // embed it (label x11): the window it gets belongs to another process, lies below a toolbar inside the host's
 // top-level window, is small when the editor attaches and is sized by the host afterwards, and again when the
-// editor asks for a new size. The person's pointer (XTEST) opens the settings panel and closes it, takes a choice
-// from a popup menu, drags a knob and the resize handle; the parameters change and the pixels show it.
+// editor asks for a new size. The person's pointer (XTEST) opens the settings panel and closes it, takes a
+// choice from a popup menu, drags a knob and the resize handle; the parameters change and the pixels show it.
 
 #include "tests/framework/vst2/TestHost.h"
 #include "tests/framework/vst3/HostObjects.h"
@@ -85,7 +85,9 @@ public:
             handler->onFDIsSet(fd);
         frame_.FireTimers();
     }
-    double Parameter(int index) override { return controller_->getParamNormalized(static_cast<uint32_t>(index)); }
+    double Parameter(int index) override {
+        return controller_->getParamNormalized(static_cast<uint32_t>(index));
+    }
     void Close() override {
         if (!view_)
             return;
@@ -115,8 +117,8 @@ private:
     host::PlugView* view_ = nullptr;
 };
 
-// The VST2 library: the rectangle read right after effEditOpen, effEditIdle as the loop, and the host's answer to
-// audioMasterSizeWindow.
+// The VST2 library: the rectangle read right after effEditOpen, effEditIdle as the loop, and the host's
+// answer to audioMasterSizeWindow.
 class Vst2EmbeddingHost : public EmbeddingHost {
 public:
     Vst2EmbeddingHost() : library_(CORVANE_VST2_TEST_LIBRARY), host_(library_) {
@@ -277,6 +279,8 @@ TEST_P(MeterEditorInHost, ClicksDragsAndMenusWorkInAParentThatTheHostSizesAfterA
 
 INSTANTIATE_TEST_SUITE_P(Deliverables, MeterEditorInHost,
                          ::testing::Values(Case{"vst3", 1, 1}, Case{"vst2", 200, 100}),
-                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.format); });
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             return std::string(info.param.format);
+                         });
 
 } // namespace

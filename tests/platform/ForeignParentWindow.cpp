@@ -1,8 +1,8 @@
 #include "ForeignParentWindow.h"
 
 #include <poll.h>
-#include <spawn.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 

@@ -1,7 +1,7 @@
 #pragma once
-// The window a host hands to a plug-in's editor, owned by another process (foreign-parent/), as in a real host:
-// it can start small and be sized only after the editor attached, and it lies at an offset inside the host's
-// top-level window (below a toolbar). The helper ends with the object.
+// The window a host hands to a plug-in's editor, owned by another process (foreign-parent/), as in a real
+// host: it can start small and be sized only after the editor attached, and it lies at an offset inside the
+// host's top-level window (below a toolbar). The helper ends with the object.
 
 #include <xcb/xcb.h>
 

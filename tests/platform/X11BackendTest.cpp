@@ -68,13 +68,15 @@ protected:
         platform::headless::Install();
     }
 
-    // A window of the recording class (RecordingWindow.h) at the top left of the host window, the log emptied.
+    // A window of the recording class (RecordingWindow.h) at the top left of the host window, the log
+    // emptied.
     WindowHandle RecordingChild(WindowHandle host, int width, int height) {
         platform::testing::Log().clear();
         platform::RegisterWindowClass({"Recording", platform::ClassDoubleClicks,
-                                       platform::testing::RecordingProcedure, nullptr, platform::CursorShape::Arrow});
-        return platform::CreateChildWindow("Recording", "", platform::StyleChild | platform::StyleVisible, 0, 0,
-                                           width, height, host, nullptr, nullptr);
+                                       platform::testing::RecordingProcedure, nullptr,
+                                       platform::CursorShape::Arrow});
+        return platform::CreateChildWindow("Recording", "", platform::StyleChild | platform::StyleVisible, 0,
+                                           0, width, height, host, nullptr, nullptr);
     }
 
     X11TestHost display;
@@ -117,7 +119,8 @@ TEST_F(X11BackendTest, AttachingFailsCleanlyWithoutAWindowADisplayOrALoop) {
 
 // A host sizes the window it handed over whenever it likes: often only after the editor attached (once it has
 // asked for the editor's size), and again when the user resizes its window. Clicks anywhere within the
-// parent's size of the moment reach the window under them, and the host's window is only followed, never sized.
+// parent's size of the moment reach the window under them, and the host's window is only followed, never
+// sized.
 TEST_F(X11BackendTest, TheHostWindowFollowsTheSizeThatAnotherProcessGivesItsWindow) {
     using platform::testing::Log;
     ForeignParentWindow foreign(1, 1, 34);
@@ -135,7 +138,8 @@ TEST_F(X11BackendTest, TheHostWindowFollowsTheSizeThatAnotherProcessGivesItsWind
         int height;
         platform::Point click;
     };
-    for (const Step& step : {Step{600, 400, {550, 350}}, Step{300, 200, {250, 150}}, Step{700, 500, {650, 460}}}) {
+    for (const Step& step :
+         {Step{600, 400, {550, 350}}, Step{300, 200, {250, 150}}, Step{700, 500, {650, 460}}}) {
         SCOPED_TRACE(step.width);
         ASSERT_TRUE(foreign.Resize(step.width, step.height));
         const platform::Rect size{0, 0, step.width, step.height};
@@ -181,7 +185,8 @@ TEST_F(X11BackendTest, DoubleClicksGoByTheTimesOfThePressesNotOfTheirReading) {
         display.Click(shown, 100, 100);
         std::this_thread::sleep_for(std::chrono::milliseconds(c.pauseMs));
         display.Click(shown, 101, 100);
-        EXPECT_TRUE(loop.RunUntil([&] { return MessagesOf(child, platform::MsgLeftButtonUp).size() == 2; }, 2000));
+        EXPECT_TRUE(
+            loop.RunUntil([&] { return MessagesOf(child, platform::MsgLeftButtonUp).size() == 2; }, 2000));
         EXPECT_EQ(MessagesOf(child, platform::MsgLeftDoubleClick).size(), c.isDouble ? 1u : 0u);
         EXPECT_EQ(MessagesOf(child, platform::MsgLeftButtonDown).size(), c.isDouble ? 1u : 2u);
         // The next click starts afresh.

@@ -90,11 +90,12 @@ uint32_t X11TestHost::Pixel(xcb_window_t window, int x, int y) {
 
 std::vector<uint32_t> X11TestHost::Area(xcb_window_t window, int x, int y, int width, int height) {
     std::vector<uint32_t> pixels;
-    auto* image = xcb_get_image_reply(
-        connection_,
-        xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, static_cast<int16_t>(x),
-                      static_cast<int16_t>(y), static_cast<uint16_t>(width), static_cast<uint16_t>(height), ~0u),
-        nullptr);
+    auto* image =
+        xcb_get_image_reply(connection_,
+                            xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window,
+                                          static_cast<int16_t>(x), static_cast<int16_t>(y),
+                                          static_cast<uint16_t>(width), static_cast<uint16_t>(height), ~0u),
+                            nullptr);
     const size_t count = static_cast<size_t>(width) * height;
     if (image && static_cast<size_t>(xcb_get_image_data_length(image)) >= count * 4) {
         const auto* words = reinterpret_cast<const uint32_t*>(xcb_get_image_data(image));

@@ -87,9 +87,9 @@ struct OpenEditor {
     // The host's window when another process owns it.
     std::unique_ptr<ForeignParentWindow> foreign;
 
-    // With `toolbar` at 0 the host's window is a top-level window of the test's own at (x, y), at the editor's
-    // size; otherwise it belongs to another process, lies that far below the top of its top-level window, is
-    // 1 x 1 when the editor opens and gets the editor's size afterwards.
+    // With `toolbar` at 0 the host's window is a top-level window of the test's own at (x, y), at the
+    // editor's size; otherwise it belongs to another process, lies that far below the top of its top-level
+    // window, is 1 x 1 when the editor opens and gets the editor's size afterwards.
     void Open(X11TestHost& display, PollRunLoop& loop, ApiKind api, int x, int y, int toolbar = 0) {
         plug = std::make_unique<RecordingPlug>(api, kParameterCount);
         plug->ParameterAt(kGain)->DefineDouble("Gain", 0.0, 0.0, 1.0, 0.001);

@@ -175,11 +175,16 @@ xdotool key --window "$main" ctrl+s
 saved=false
 for _ in $(seq 60); do
     sleep 0.5
-    chunk=$(grep -o '<chunk[^>]*>[^<]*</chunk>' "$work/session/editor.ardour" | head -n 1 | sed 's/<[^>]*>//g') || true
+    chunk=$(grep -o '<chunk[^>]*>[^<]*</chunk>' "$work/session/editor.ardour" | head -n 1 |
+        sed 's/<[^>]*>//g') || true
     [ -n "$chunk" ] || continue
     base64 -d <<<"$chunk" >"$work/chunk.bin"
     # Ardour's container of a VST3 state starts with a 48-byte header.
-    if [ "$kind" = vst3 ]; then tail -c +49 "$work/chunk.bin" >"$work/state.bin"; else cp "$work/chunk.bin" "$work/state.bin"; fi
+    if [ "$kind" = vst3 ]; then
+        tail -c +49 "$work/chunk.bin" >"$work/state.bin"
+    else
+        cp "$work/chunk.bin" "$work/state.bin"
+    fi
     if python3 "$here/meter-parameter-check.py" "$state_kind" "$work/state.bin" 13 3; then
         saved=true
         break

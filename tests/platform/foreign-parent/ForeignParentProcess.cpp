@@ -1,9 +1,10 @@
-// A host's windows owned by a process of their own, for the X11 tests: a top-level window holding, at an offset
-// below a toolbar's height, the window that a host hands to a plug-in's editor. Run by ForeignParentWindow.
+// A host's windows owned by a process of their own, for the X11 tests: a top-level window holding, at an
+// offset below a toolbar's height, the window that a host hands to a plug-in's editor. Run by
+// ForeignParentWindow.
 //   x11_foreign_parent WIDTH HEIGHT TOP
-// prints "TOPLEVEL PARENT" (window ids) once both are mapped, then answers each line "size W H" on its input by
-// sizing the parent to W x H (and the top-level around it) and printing "done" once the server has done it.
-// It ends when its input ends.
+// prints "TOPLEVEL PARENT" (window ids) once both are mapped, then answers each line "size W H" on its input
+// by sizing the parent to W x H (and the top-level around it) and printing "done" once the server has done
+// it. It ends when its input ends.
 
 #include "platform/X11.h"
 
@@ -19,8 +20,8 @@ void Sync(xcb_connection_t* connection) {
     free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
 }
 
-xcb_window_t Create(xcb_connection_t* connection, xcb_window_t parent, const xcb_screen_t* screen, int x, int y,
-                    int width, int height, uint32_t background) {
+xcb_window_t Create(xcb_connection_t* connection, xcb_window_t parent, const xcb_screen_t* screen, int x,
+                    int y, int width, int height, uint32_t background) {
     const xcb_window_t window = xcb_generate_id(connection);
     const uint32_t values[] = {background};
     xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, parent, static_cast<int16_t>(x),
@@ -48,7 +49,8 @@ int main(int argc, char** argv) {
     if (!connection)
         return 1;
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-    const xcb_window_t topLevel = Create(connection, screen->root, screen, 20, 20, width, height + top, 0x404040);
+    const xcb_window_t topLevel =
+        Create(connection, screen->root, screen, 20, 20, width, height + top, 0x404040);
     const xcb_window_t parent = Create(connection, topLevel, screen, 0, top, width, height, 0x808080);
     xcb_map_window(connection, parent);
     xcb_map_window(connection, topLevel);
