@@ -171,9 +171,10 @@ import -window "$window" "$pictures/$base-layout.png"
 # The title starts with "*" while the session has unsaved changes.
 main=$(xdotool search --name "^\\*?editor - Ardour\$" 2>/dev/null | head -n 1) || true
 [ -n "$main" ] || fail "no main window of Ardour"
-xdotool key --window "$main" ctrl+s
 saved=false
-for _ in $(seq 60); do
+for attempt in $(seq 0 59); do
+    # Saved again every 5 s: on a busy machine the choice may reach the plug-in after an earlier save.
+    [ $((attempt % 10)) -ne 0 ] || xdotool key --window "$main" ctrl+s
     sleep 0.5
     chunk=$(grep -o '<chunk[^>]*>[^<]*</chunk>' "$work/session/editor.ardour" | head -n 1 |
         sed 's/<[^>]*>//g') || true
