@@ -59,6 +59,10 @@ void MouseMove(Point screen) {
 }
 
 void MouseButton(VirtualKey button, bool down) {
+    MouseButton(button, down, core::TheBackend().NowMs());
+}
+
+void MouseButton(VirtualKey button, bool down, uint64_t now) {
     core::State& state = TheState();
     unsigned upMessage = 0;
     unsigned doubleMessage = 0;
@@ -71,7 +75,6 @@ void MouseButton(VirtualKey button, bool down) {
         SendMessage(target, upMessage, core::MouseKeyState(), ClientPosition(target));
         return;
     }
-    const uint64_t now = core::TheBackend().NowMs();
     core::LastPress& last = state.lastPress;
     const bool isDouble = (target->classStyle & ClassDoubleClicks) && last.valid && last.window == target &&
                           last.button == button && now - last.time <= kDoubleClickMs &&

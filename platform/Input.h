@@ -6,6 +6,8 @@
 #include "platform/Types.h"
 #include "platform/Window.h"
 
+#include <cstdint>
+
 namespace platform::input {
 
 // Double clicks: a second press of the same button within this time and distance of the first.
@@ -13,8 +15,11 @@ constexpr unsigned kDoubleClickMs = 500;
 constexpr int kDoubleClickDistance = 4;
 
 void MouseMove(Point screen);
-// button: KeyLeftButton, KeyRightButton or KeyMiddleButton, at the current pointer position.
+// button: KeyLeftButton, KeyRightButton or KeyMiddleButton, at the current pointer position, now.
 void MouseButton(VirtualKey button, bool down);
+// The same at the time the native event gives (milliseconds on a clock that all of the backend's presses
+// share): presses that a host's loop hands over late, in one batch, keep their own spacing for double clicks.
+void MouseButton(VirtualKey button, bool down, uint64_t timeMs);
 void MouseWheel(int delta);
 void Key(VirtualKey key, bool down);
 void Character(unsigned code);

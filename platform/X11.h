@@ -12,8 +12,8 @@
 //   platform::x11::DetachHostWindow(host); // unregisters from the loop, closes the connection
 //
 // The host window stands for xid in the platform layer (at the top left of its own screen space): the
-// editor's window is its child, and resizing it (a VST2 editor does) resizes xid. The backend never touches
-// any other window of the host.
+// editor's window is its child; it follows xid's size whenever the host changes it, and resizing it (a VST2
+// editor does when the host will not) resizes xid. The backend never touches any other window of the host.
 
 #include "platform/RunLoop.h"
 #include "platform/Types.h"

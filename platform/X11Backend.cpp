@@ -314,6 +314,10 @@ WindowHandle X11Backend::Attach(uint32_t parentWindowId, RunLoop& loop) {
     session.connection = Connect(&screenNumber);
     if (!session.connection)
         return nullptr;
+    // The host sizes its window whenever it likes (often only after the editor attached): its changes are
+    // followed from the notices asked for here, before its size is read, so that none falls in between.
+    const uint32_t parentEvents = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(session.connection, parentWindowId, XCB_CW_EVENT_MASK, &parentEvents);
     xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(
         session.connection, xcb_get_geometry(session.connection, parentWindowId), nullptr);
     if (geometry) {
@@ -459,7 +463,10 @@ void X11Backend::WindowResized(WindowHandle window, int width, int height) {
     Session* session = SessionOf(window);
     if (!session || !session->Alive())
         return;
-    // The host window stands for the parent we were given: a VST2 editor sizes it as well.
+    // The host window stands for the parent we were given: a VST2 editor sizes it as well. A size that came
+    // from the parent itself is only followed.
+    if (window == session->host && session->followingParent)
+        return;
     const xcb_window_t id = session->XOf(window);
     if (!id)
         return;
@@ -609,13 +616,13 @@ void X11Backend::HandleEvent(Session& session, const xcb_generic_event_t* event)
                   button->state);
         switch (button->detail) {
         case 1:
-            input::MouseButton(KeyLeftButton, down);
+            input::MouseButton(KeyLeftButton, down, button->time);
             break;
         case 2:
-            input::MouseButton(KeyMiddleButton, down);
+            input::MouseButton(KeyMiddleButton, down, button->time);
             break;
         case 3:
-            input::MouseButton(KeyRightButton, down);
+            input::MouseButton(KeyRightButton, down, button->time);
             break;
         case 4:
         case 5:
@@ -663,6 +670,16 @@ void X11Backend::HandleEvent(Session& session, const xcb_generic_event_t* event)
             focus->detail != XCB_NOTIFY_DETAIL_INFERIOR && focus->detail != XCB_NOTIFY_DETAIL_POINTER &&
             GetFocus() == window)
             SetFocus(window->parent);
+        break;
+    }
+    case XCB_CONFIGURE_NOTIFY: {
+        const auto* configure = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
+        // The host resized the window it handed over: the pointer is looked for within its new size.
+        if (configure->window == session.parent && session.host) {
+            session.followingParent = true;
+            SetWindowSize(session.host, configure->width, configure->height);
+            session.followingParent = false;
+        }
         break;
     }
     case XCB_DESTROY_NOTIFY: {

@@ -69,6 +69,8 @@ public:
     int fd = -1;
     xcb_window_t parent = 0;
     Window* host = nullptr;
+    // Set while the host window takes a size that the parent already has.
+    bool followingParent = false;
     RunLoop* loop = nullptr;
     xcb_gcontext_t gc = 0;
     xcb_key_symbols_t* keySymbols = nullptr;

@@ -4,10 +4,8 @@
 #include "framework/graphics/IGraphics.h"
 #include "framework/vst3/IEffectVST3.h"
 #include "framework/vst3/Vst3RunLoop.h"
-#include "platform/Window.h"
 #include "platform/X11.h"
 
-#include <algorithm>
 #include <cstring>
 
 using namespace vst3;
@@ -135,11 +133,9 @@ tresult IEffectVST3View::getSize(vst3::ViewRect* size) {
 tresult IEffectVST3View::onSize(vst3::ViewRect* newSize) {
     if (!newSize)
         return kResultOk;
+    // The host sizes its own window; the editor's host window follows that window's real size by itself.
     rect_ = *newSize;
     resizeRequested_ = false;
-    if (hostWindow_)
-        platform::SetWindowSize(hostWindow_, std::max(newSize->right - newSize->left, 0),
-                                std::max(newSize->bottom - newSize->top, 0));
     return kResultOk;
 }
 

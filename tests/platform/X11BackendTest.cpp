@@ -1,6 +1,8 @@
 // The X11 backend below the editor: attaching to host windows, the run-loop registration, key translation and
 // opening addresses.
 
+#include "ForeignParentWindow.h"
+#include "RecordingWindow.h"
 #include "TempFolder.h"
 #include "X11TestHost.h"
 #include "platform/Backend.h"
@@ -62,7 +64,19 @@ protected:
     }
     void TearDown() override {
         display.DestroyWindow(parent);
+        platform::UnregisterWindowClass("Recording", nullptr);
         platform::headless::Install();
+    }
+
+    // A window of the recording class (RecordingWindow.h) at the top left of the host window, the log
+    // emptied.
+    WindowHandle RecordingChild(WindowHandle host, int width, int height) {
+        platform::testing::Log().clear();
+        platform::RegisterWindowClass({"Recording", platform::ClassDoubleClicks,
+                                       platform::testing::RecordingProcedure, nullptr,
+                                       platform::CursorShape::Arrow});
+        return platform::CreateChildWindow("Recording", "", platform::StyleChild | platform::StyleVisible, 0,
+                                           0, width, height, host, nullptr, nullptr);
     }
 
     X11TestHost display;
@@ -101,6 +115,85 @@ TEST_F(X11BackendTest, AttachingFailsCleanlyWithoutAWindowADisplayOrALoop) {
     setenv("DISPLAY", previous.c_str(), 1);
     EXPECT_TRUE(loop.registered.empty());
     EXPECT_TRUE(display.Children(parent).empty());
+}
+
+// A host sizes the window it handed over whenever it likes: often only after the editor attached (once it has
+// asked for the editor's size), and again when the user resizes its window. Clicks anywhere within the
+// parent's size of the moment reach the window under them, and the host's window is only followed, never
+// sized.
+TEST_F(X11BackendTest, TheHostWindowFollowsTheSizeThatAnotherProcessGivesItsWindow) {
+    using platform::testing::Log;
+    ForeignParentWindow foreign(1, 1, 34);
+    ASSERT_NE(foreign.Parent(), 0u) << "the helper process did not start";
+    platform::PollRunLoop loop;
+    const WindowHandle host = platform::x11::AttachHostWindow(foreign.Parent(), loop);
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(platform::GetClientRect(host), (platform::Rect{0, 0, 1, 1}));
+    const WindowHandle child = RecordingChild(host, 700, 500);
+    ASSERT_NE(child, nullptr);
+    const xcb_window_t shown = platform::x11::NativeWindow(child);
+
+    struct Step {
+        int width;
+        int height;
+        platform::Point click;
+    };
+    for (const Step& step :
+         {Step{600, 400, {550, 350}}, Step{300, 200, {250, 150}}, Step{700, 500, {650, 460}}}) {
+        SCOPED_TRACE(step.width);
+        ASSERT_TRUE(foreign.Resize(step.width, step.height));
+        const platform::Rect size{0, 0, step.width, step.height};
+        EXPECT_TRUE(loop.RunUntil([&] { return platform::GetClientRect(host) == size; }, 2000));
+        Log().clear();
+        display.Click(shown, step.click.x, step.click.y);
+        EXPECT_TRUE(loop.RunUntil(
+            [&] { return !platform::testing::MessagesOf(child, platform::MsgLeftButtonUp).empty(); }, 2000));
+        const auto presses = platform::testing::MessagesOf(child, platform::MsgLeftButtonDown);
+        ASSERT_EQ(presses.size(), 1u);
+        EXPECT_EQ(platform::PointX(presses[0].second), step.click.x);
+        EXPECT_EQ(platform::PointY(presses[0].second), step.click.y);
+        const X11TestHost::Geometry parent = display.GeometryOf(foreign.Parent());
+        EXPECT_EQ(parent.width, step.width);
+        EXPECT_EQ(parent.height, step.height);
+        EXPECT_EQ(parent.y, 34);
+    }
+    platform::DestroyWindow(child);
+    platform::x11::DetachHostWindow(host);
+    EXPECT_EQ(platform::x11::ErrorCount(), 0u);
+}
+
+// A host's loop may hand the editor its events late, several at once (a VST2 host idles it every 40 ms or
+// less often while busy): double clicks are told by the times of the presses, not by when they are read.
+TEST_F(X11BackendTest, DoubleClicksGoByTheTimesOfThePressesNotOfTheirReading) {
+    using platform::testing::Log;
+    using platform::testing::MessagesOf;
+    platform::PollRunLoop loop;
+    const WindowHandle host = platform::x11::AttachHostWindow(parent, loop);
+    ASSERT_NE(host, nullptr);
+    const WindowHandle child = RecordingChild(host, 300, 200);
+    ASSERT_NE(child, nullptr);
+    const xcb_window_t shown = platform::x11::NativeWindow(child);
+    loop.RunFor(20);
+    struct Case {
+        int pauseMs;
+        bool isDouble;
+    };
+    for (const Case& c : {Case{700, false}, Case{50, true}}) {
+        SCOPED_TRACE(c.pauseMs);
+        Log().clear();
+        // Both clicks are queued before the loop reads the first.
+        display.Click(shown, 100, 100);
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.pauseMs));
+        display.Click(shown, 101, 100);
+        EXPECT_TRUE(
+            loop.RunUntil([&] { return MessagesOf(child, platform::MsgLeftButtonUp).size() == 2; }, 2000));
+        EXPECT_EQ(MessagesOf(child, platform::MsgLeftDoubleClick).size(), c.isDouble ? 1u : 0u);
+        EXPECT_EQ(MessagesOf(child, platform::MsgLeftButtonDown).size(), c.isDouble ? 1u : 2u);
+        // The next click starts afresh.
+        loop.RunFor(600);
+    }
+    platform::DestroyWindow(child);
+    platform::x11::DetachHostWindow(host);
 }
 
 TEST_F(X11BackendTest, AnAddressReachesXdgOpenAsOneArgumentWithoutAShellAndStartsItClean) {

@@ -88,6 +88,25 @@ uint32_t X11TestHost::Pixel(xcb_window_t window, int x, int y) {
     return pixel;
 }
 
+std::vector<uint32_t> X11TestHost::Area(xcb_window_t window, int x, int y, int width, int height) {
+    std::vector<uint32_t> pixels;
+    auto* image =
+        xcb_get_image_reply(connection_,
+                            xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window,
+                                          static_cast<int16_t>(x), static_cast<int16_t>(y),
+                                          static_cast<uint16_t>(width), static_cast<uint16_t>(height), ~0u),
+                            nullptr);
+    const size_t count = static_cast<size_t>(width) * height;
+    if (image && static_cast<size_t>(xcb_get_image_data_length(image)) >= count * 4) {
+        const auto* words = reinterpret_cast<const uint32_t*>(xcb_get_image_data(image));
+        pixels.reserve(count);
+        for (size_t i = 0; i < count; ++i)
+            pixels.push_back(words[i] & 0xFFFFFF);
+    }
+    free(image);
+    return pixels;
+}
+
 bool X11TestHost::WritePng(xcb_window_t window, const std::string& path) {
     const Geometry geometry = GeometryOf(window);
     auto* image = xcb_get_image_reply(connection_,

@@ -37,6 +37,8 @@ public:
     std::vector<xcb_window_t> PopupWindows();
     // The window's pixel as 0xRRGGBB, read from the server.
     uint32_t Pixel(xcb_window_t window, int x, int y);
+    // The pixels of an area of the window as 0xRRGGBB, rows top-down; empty when they could not be read.
+    std::vector<uint32_t> Area(xcb_window_t window, int x, int y, int width, int height);
     // The window's pixels as a PNG file; false when they could not be read or written.
     bool WritePng(xcb_window_t window, const std::string& path);
 

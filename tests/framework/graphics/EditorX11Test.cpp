@@ -3,6 +3,7 @@
 
 #include "EditorTestDoubles.h"
 
+#include "../../platform/ForeignParentWindow.h"
 #include "../../platform/X11TestHost.h"
 #include "framework/IParameter.h"
 #include "framework/graphics/IGraphicsWin.h"
@@ -83,8 +84,13 @@ struct OpenEditor {
     IGraphicsWin* editor = nullptr; // owned by the plug-in
     xcb_window_t parent = XCB_NONE;
     WindowHandle host = nullptr;
+    // The host's window when another process owns it.
+    std::unique_ptr<ForeignParentWindow> foreign;
 
-    void Open(X11TestHost& display, PollRunLoop& loop, ApiKind api, int x, int y) {
+    // With `toolbar` at 0 the host's window is a top-level window of the test's own at (x, y), at the
+    // editor's size; otherwise it belongs to another process, lies that far below the top of its top-level
+    // window, is 1 x 1 when the editor opens and gets the editor's size afterwards.
+    void Open(X11TestHost& display, PollRunLoop& loop, ApiKind api, int x, int y, int toolbar = 0) {
         plug = std::make_unique<RecordingPlug>(api, kParameterCount);
         plug->ParameterAt(kGain)->DefineDouble("Gain", 0.0, 0.0, 1.0, 0.001);
         plug->ParameterAt(kMode)->DefineEnum("Mode", 0, 3);
@@ -110,11 +116,20 @@ struct OpenEditor {
         }
         for (int32_t i = 0; i < kParameterCount; ++i)
             editor->SetControlsFromPlug(i, plug->ParameterAt(i)->NormalizedValue(), true);
-        // As a host's window, it takes the keys that reach it.
-        parent = display.CreateWindow(x, y, editor->Width(), editor->Height(), XCB_EVENT_MASK_KEY_PRESS);
+        if (toolbar > 0) {
+            foreign = std::make_unique<ForeignParentWindow>(1, 1, toolbar);
+            parent = foreign->Parent();
+            ASSERT_NE(parent, XCB_NONE) << "the helper process did not start";
+        } else {
+            // As a host's window, it takes the keys that reach it.
+            parent = display.CreateWindow(x, y, editor->Width(), editor->Height(), XCB_EVENT_MASK_KEY_PRESS);
+        }
         host = platform::x11::AttachHostWindow(parent, loop);
         ASSERT_NE(host, nullptr);
         ASSERT_NE(editor->OpenWindow(host), nullptr);
+        if (foreign) {
+            ASSERT_TRUE(foreign->Resize(editor->Width(), editor->Height()));
+        }
     }
     void Close(X11TestHost& display) {
         if (editor)
@@ -122,8 +137,9 @@ struct OpenEditor {
         platform::x11::DetachHostWindow(host);
         plug.reset();
         editor = nullptr;
-        if (parent)
+        if (parent && !foreign)
             display.DestroyWindow(parent);
+        foreign.reset();
         parent = XCB_NONE;
     }
     xcb_window_t Window() const { return platform::x11::NativeWindow(editor->GetWindowHandle()); }
@@ -144,8 +160,8 @@ protected:
         platform::headless::Install();
     }
 
-    void Open(OpenEditor& editor, ApiKind api, int x = 40) {
-        editor.Open(display, loop, api, x, 30);
+    void Open(OpenEditor& editor, ApiKind api, int x = 40, int toolbar = 0) {
+        editor.Open(display, loop, api, x, 30, toolbar);
         ASSERT_TRUE(Until([&] { return display.Pixel(editor.Window(), 5, 5) == kBackground; }))
             << "the editor never painted";
     }
@@ -317,6 +333,34 @@ TEST_F(EditorX11Test, ValuePromptTakesTypedTextOnEnterAndNothingOnEscape) {
         EXPECT_TRUE(Until([&] { return display.Children(window).empty(); })) << "the box stayed";
         EXPECT_DOUBLE_EQ(first.Value(kLevel), c.expected);
     }
+}
+
+// In a host's window that another process owns, below its toolbar and sized only after the editor opened, the
+// text-entry box takes the keyboard and the tooltip shows beside the pointer on the screen.
+TEST_F(EditorX11Test, ValuePromptAndTooltipWorkInAWindowOfAnotherProcessBelowAToolbar) {
+    first.Close(display);
+    Open(first, ApiKind::Vst2, 40, 34);
+    const xcb_window_t window = first.Window();
+    display.Click(window, 190, 115, 3);
+    ASSERT_TRUE(Until([&] { return display.Children(window).size() == 1; })) << "no text-entry box";
+    display.Type("-12.5");
+    display.Key(0xFF0D, true); // Return
+    display.Key(0xFF0D, false);
+    EXPECT_TRUE(Until([&] { return display.Children(window).empty(); })) << "the box stayed";
+    EXPECT_DOUBLE_EQ(first.Value(kLevel), -12.5);
+
+    display.MoveTo(window, 60, 100);
+    display.MoveTo(window, 62, 102);
+    ASSERT_TRUE(Until([&] { return display.PopupWindows().size() == 1; })) << "no tooltip";
+    const X11TestHost::Geometry tip = display.GeometryOf(display.PopupWindows()[0]);
+    auto* pointer = xcb_query_pointer_reply(display.Connection(),
+                                            xcb_query_pointer(display.Connection(), display.Root()), nullptr);
+    ASSERT_NE(pointer, nullptr);
+    EXPECT_NEAR(tip.x, pointer->root_x + 12, 2);
+    EXPECT_NEAR(tip.y, pointer->root_y + 20, 2);
+    free(pointer);
+    display.MoveTo(display.Root(), 1250, 1000);
+    EXPECT_TRUE(Until([&] { return display.PopupWindows().empty(); }));
 }
 
 TEST_F(EditorX11Test, KeysOverTheEditorGoOnToTheHostsWindow) {

@@ -117,6 +117,8 @@ public:
     std::vector<MidiEvent> receivedMidi;
     // Run when the plug-in asks for the time (from inside its process call).
     std::function<void()> onGetTime;
+    // Run when the plug-in asks the host to size its editor's window (width, height).
+    std::function<void(int32_t, int32_t)> onSizeWindow;
 
 private:
     std::recursive_mutex callbackMutex_;
@@ -142,6 +144,8 @@ private:
                 host->onGetTime();
             return host->answersTime ? reinterpret_cast<intptr_t>(&host->time) : 0;
         case kHostSizeWindow:
+            if (host->onSizeWindow)
+                host->onSizeWindow(index, static_cast<int32_t>(value));
             return host->sizeWindowAnswer;
         case kHostProcessEvents: {
             const auto* events = static_cast<const Events*>(ptr);

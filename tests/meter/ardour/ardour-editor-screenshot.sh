@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Ardour 7 with its GUI on a virtual X server of its own opens a session whose track holds the plug-in, with the
 # plug-in's editor open; the editor must show inside Ardour's plug-in window, which is written to OUT.png.
+# Then the pointer works the editor there: a click on the gear must open the settings panel (OUT-settings.png),
+# and "5.1 ITU" taken from the channel layout's menu (OUT-layout.png) must reach the meter's state that Ardour
+# saves on Ctrl+S (parameter 13, "Channel Configuration").
 #   ardour-editor-screenshot.sh vst3|lxvst PLUGIN NAME VENDOR OUT.png
 # PLUGIN is the VST3 bundle or the VST2 library.
 set -euo pipefail
@@ -26,7 +29,7 @@ vst3)
     bundle=$(cd "$plugin" && pwd)
     export VST3_PATH=$(dirname "$bundle")
     LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 120 /usr/lib/ardour7/ardour-vst3-scanner -f "$bundle" >/dev/null 2>&1 || true
-    type=VST3 title="T: $name (by $vendor) [VST3]"
+    type=VST3 title="T: $name (by $vendor) [VST3]" state_kind=vst3
     ;;
 lxvst)
     cp "$plugin" "$work/plugins/"
@@ -35,7 +38,7 @@ lxvst)
     touch -d "@$(($(date +%s) - 5))" "$copy"
     export LXVST_PATH=$work/plugins
     LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 120 /usr/lib/ardour7/ardour-vst-scanner -f "$copy" >/dev/null 2>&1 || true
-    type=LXVST title="T: $name (by $vendor) [VST]"
+    type=LXVST title="T: $name (by $vendor) [VST]" state_kind=vst2-bank
     ;;
 *) fail "kind must be vst3 or lxvst" ;;
 esac
@@ -115,3 +118,78 @@ import -window "$window" "$out"
 colours=$(convert "$out" -format '%k' info:)
 [ "$colours" -gt 50 ] || fail "the screenshot has only $colours colours"
 echo "screenshot of \"$title\" in $out ($colours colours)"
+
+# ---- The pointer in Ardour's window ----
+pictures=$(dirname "$out")
+base=$(basename "$out" .png)
+plugin=$(awk '/ 935x575\+0\+0 /{print $1; exit}' <<<"$tree")
+[ -n "$plugin" ] || fail "no window of the meter's default size in Ardour's window"
+# The plug-in's window within Ardour's (below its toolbar), for pixels of Ardour's screenshots.
+corner() { xwininfo -id "$1" | awk -v key="$2" '$0 ~ "Absolute upper-left " key {print $NF}'; }
+dx=$(($(corner "$plugin" X) - $(corner "$window" X)))
+dy=$(($(corner "$plugin" Y) - $(corner "$window" Y)))
+# The colour of a pixel of the plug-in's window in a screenshot.
+pixel() { convert "$1" -format "%[hex:p{$((dx + $2)),$((dy + $3))}]" info:; }
+# A point of the open settings panel has the title bar's colour.
+panel_shown() { [ "$(pixel "$1" 710 300)" = "$(pixel "$1" 30 40)" ]; }
+
+shot=$work/shot.png
+import -window "$window" "$shot"
+! panel_shown "$shot" || fail "the settings panel shows before any click"
+xdotool mousemove --window "$plugin" 895 40 sleep 0.3 click 1
+for _ in $(seq 40); do
+    sleep 0.25
+    import -window "$window" "$shot"
+    panel_shown "$shot" && break
+done
+panel_shown "$shot" || fail "a click on the gear opened no settings panel"
+cp "$shot" "$pictures/$base-settings.png"
+echo "the gear opened the settings panel: $pictures/$base-settings.png"
+
+# The channel layout's menu: our own override-redirect window on the root, new after the click.
+windows() { xwininfo -root -children | awk '/^ +0x/{print $1}' | sort; }
+before=$(windows)
+xdotool mousemove --window "$plugin" 82 545 sleep 0.3 click 1
+menu=""
+for _ in $(seq 40); do
+    sleep 0.25
+    for id in $(comm -13 <(echo "$before") <(windows)); do
+        info=$(xwininfo -id "$id" 2>/dev/null) || continue
+        if grep -q "Override Redirect State: yes" <<<"$info" && grep -q "IsViewable" <<<"$info"; then
+            menu=$id
+        fi
+    done
+    [ -n "$menu" ] && break
+done
+[ -n "$menu" ] || fail "a click on the channel layout opened no menu"
+# Its fourth item, "5.1 ITU": 4 pixels of margin, 22 per item.
+xdotool mousemove --window "$menu" 40 $((4 + 3 * 22 + 11)) sleep 0.3 click 1
+sleep 1
+import -window "$window" "$pictures/$base-layout.png"
+
+# Ctrl+S in Ardour's main window saves the session with the meter's state.
+# The title starts with "*" while the session has unsaved changes.
+main=$(xdotool search --name "^\\*?editor - Ardour\$" 2>/dev/null | head -n 1) || true
+[ -n "$main" ] || fail "no main window of Ardour"
+saved=false
+for attempt in $(seq 0 59); do
+    # Saved again every 5 s: on a busy machine the choice may reach the plug-in after an earlier save.
+    [ $((attempt % 10)) -ne 0 ] || xdotool key --window "$main" ctrl+s
+    sleep 0.5
+    chunk=$(grep -o '<chunk[^>]*>[^<]*</chunk>' "$work/session/editor.ardour" | head -n 1 |
+        sed 's/<[^>]*>//g') || true
+    [ -n "$chunk" ] || continue
+    base64 -d <<<"$chunk" >"$work/chunk.bin"
+    # Ardour's container of a VST3 state starts with a 48-byte header.
+    if [ "$kind" = vst3 ]; then
+        tail -c +49 "$work/chunk.bin" >"$work/state.bin"
+    else
+        cp "$work/chunk.bin" "$work/state.bin"
+    fi
+    if python3 "$here/meter-parameter-check.py" "$state_kind" "$work/state.bin" 13 3; then
+        saved=true
+        break
+    fi
+done
+$saved || fail "\"5.1 ITU\" did not reach the saved state"
+echo "\"5.1 ITU\" reached the saved session: $pictures/$base-layout.png"

@@ -7,14 +7,10 @@ import math
 import struct
 import sys
 
+from meter_state import meter_state
+
 kind, path = sys.argv[1], sys.argv[2]
-data = open(path, "rb").read()
-if kind == "vst2-bank":
-    assert data[:8] == bytes([0x74, 0x66, 0x66, 0x70, 0, 0, 1, 0]), "bank header"
-    name_length = struct.unpack_from("<i", data, 8)[0]
-    state = data[13 + name_length:]
-else:
-    state = data
+state = meter_state(kind, path)
 version, m_max, s_max, tp_max, integrated, lra = struct.unpack_from("<i5d", state, 0)
 position = struct.unpack_from("<i", state, 4 + 9 * 8)[0]
 print(f"version {version}, M max {m_max:.2f}, S max {s_max:.2f}, TP max {tp_max:.2f}, I {integrated:.2f}, "
