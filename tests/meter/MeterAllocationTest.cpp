@@ -9,7 +9,18 @@
 
 namespace {
 
-using MeterAllocation = MeterTest;
+class MeterAllocation : public MeterTest {
+protected:
+    // Room for 100 s of the engine's block and range stores, which grow (amortised) with the measurement as
+    // its histories do, and for the headless host's records.
+    void GiveTheStoresRoom() {
+        for (std::vector<float>* store : {&meter->analyzer.momentaryBlockPowers,
+                                          &meter->analyzer.shortTermBlockPowers, &meter->analyzer.rangePowers})
+            store->reserve(1000);
+        meter->hostCalls.reserve(1000);
+        meter->callsDuringProcess.reserve(1000);
+    }
+};
 
 TEST_F(MeterAllocation, ProcessingAllocatesNothingOnceTheHistoriesHaveRoom) {
     ASSERT_EQ(allocation_counter::CountedProbeAllocations(), 1);
@@ -17,14 +28,9 @@ TEST_F(MeterAllocation, ProcessingAllocatesNothingOnceTheHistoriesHaveRoom) {
     Prepare();
     meter->transport.playing = true;
     Play(2.0, -20.0);
-    // The engine's block and range stores grow (amortised) with the measurement, as its histories do; given
-    // room here, what is counted is the rest of the process call. All that follows stays within the
-    // histories' first segment (41 s).
-    for (std::vector<float>* store : {&meter->analyzer.momentaryBlockPowers,
-                                      &meter->analyzer.shortTermBlockPowers, &meter->analyzer.rangePowers})
-        store->reserve(1000);
-    meter->hostCalls.reserve(1000);
-    meter->callsDuringProcess.reserve(1000);
+    // Given room in the stores, what is counted is the rest of the process call. All that follows stays
+    // within the histories' first segment (41 s).
+    GiveTheStoresRoom();
     auto measured = [&](double seconds) {
         for (int32_t block = 0; block < static_cast<int32_t>(seconds * 48000 / 512); ++block) {
             Fill(512, [](double) { return -18.0; });
@@ -80,12 +86,8 @@ TEST_F(MeterAllocation, HistoriesThatCannotGrowKeepMeasuringWithoutThrowing) {
     Prepare();
     meter->transport.playing = true;
     Play(4.0, -20.0);
-    // The block and range stores have room: the histories alone need memory past their first segment (41 s).
-    for (std::vector<float>* store : {&meter->analyzer.momentaryBlockPowers,
-                                      &meter->analyzer.shortTermBlockPowers, &meter->analyzer.rangePowers})
-        store->reserve(1000);
-    meter->hostCalls.reserve(1000);
-    meter->callsDuringProcess.reserve(1000);
+    // Given room in the stores, the histories alone need memory past their first segment (41 s).
+    GiveTheStoresRoom();
     const LoudnessAnalyzer& a = meter->analyzer;
     const double shortTerm = a.shortTermLoudness;
     for (int32_t block = 0; block < 50 * 48000 / 512; ++block) {
