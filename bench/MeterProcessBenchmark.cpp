@@ -3,9 +3,11 @@
 // 5.1, with the editor closed and with an editor thread drawing the whole editor every 8 ms. Only the
 // measuring calls are timed, in the measuring thread's processor time.
 //
-// Then a long run (--long-run-hours=H, 24 by default, 0 skips it): H hours of simulated audio through one
-// meter, reporting the worst single process call, the memory the histories hold, the saved state's size at
-// 1 hour and at the end, and how long saving and loading hold the plug-in lock.
+// Then a long run (--long-run-hours=H, 24 by default, 0 skips it): H hours of simulated audio through two
+// meters in lock step, reporting per hour the worst block (the smaller of its two calls' times, which the
+// machine's own hiccups rarely reach twice in a row) and the heap the measurement holds; at 1 hour and at the
+// end, 20 s of real-time playing while other threads save the states every 2 s and load them again, with the
+// 99th percentile and the worst block of that time.
 
 #include "bench/BenchmarkRun.h"
 #include "bench/Libebur128Peer.h"
@@ -23,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <malloc.h>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -174,98 +177,244 @@ void PrintSummary() {
     }
 }
 
-double Milliseconds(Clock::duration duration) {
+double Milliseconds(std::chrono::nanoseconds duration) {
     return std::chrono::duration<double, std::milli>(duration).count();
 }
 
-// Bytes the meter's measurement holds: the history segments and directories and the block stores.
-std::int64_t MeasurementBytes(const Corvane_Loudness_Meter& meter) {
-    const LoudnessAnalyzer& a = meter.analyzer;
-    return a.histories.AllocatedBytes() +
-           static_cast<std::int64_t>((a.momentaryBlockPowers.capacity() + a.shortTermBlockPowers.capacity() +
-                                      a.rangePowers.capacity()) *
-                                     sizeof(float));
+// Bytes the heap holds now (small blocks and mapped ones): the measurement's growth is the difference.
+double HeapBytes() {
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd);
 }
 
-std::int64_t ResidentBytes() {
-    long pages = 0;
-    long resident = 0;
-    if (FILE* file = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(file, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(file);
+// Two meters fed the same blocks in lock step. A call that the machine slowed (another program, the
+// hypervisor taking the processor away, which even the thread's processor time counts) slows one of the
+// two; a stall of the meter's own, as both meters do the same work, slows both. So each block counts the
+// smaller of its two calls' times, by the thread's processor time and by the wall clock.
+struct MeterPair {
+    MeterPair() : meters{MakeMeter(2), MakeMeter(2)} {}
+
+    struct Times {
+        ThreadClock::duration work;
+        Clock::duration wall;
+    };
+    // `beforeCall(k)` runs (untimed) before meter k's call.
+    template <typename BeforeCall> Times Process(HostBlock& block, BeforeCall beforeCall) {
+        Times smaller{ThreadClock::duration::max(), Clock::duration::max()};
+        for (int k = 0; k < 2; ++k) {
+            beforeCall(k);
+            auto& meter = meters[k];
+            const auto start = Clock::now();
+            const auto startWork = ThreadClock::now();
+            meter->Process(block.in, block.out, kBlock);
+            const auto work = ThreadClock::now() - startWork;
+            const auto wall = Clock::now() - start;
+            smaller.work = std::min(smaller.work, work);
+            smaller.wall = std::min(smaller.wall, wall);
+            largestSingle = std::max(largestSingle, work);
+        }
+        return smaller;
     }
-    return static_cast<std::int64_t>(resident) * 4096;
-}
+    Times Process(HostBlock& block) {
+        return Process(block, [](int) {});
+    }
+    std::unique_ptr<Corvane_Loudness_Meter> meters[2];
+    ThreadClock::duration largestSingle{};
+};
 
-// Saves the state and loads it into a second meter, each under its plug-in lock, and reports both times.
-void ReportState(Corvane_Loudness_Meter& meter, const char* when) {
-    StateChunk chunk;
-    auto start = Clock::now();
-    const bool saved = meter.SaveState(&chunk);
-    const double saving = Milliseconds(Clock::now() - start);
-    Corvane_Loudness_Meter other;
-    start = Clock::now();
-    const int32_t end = other.LoadState(&chunk, 0);
-    const double loading = Milliseconds(Clock::now() - start);
-    std::printf("  %s: state %.1f MB (%s), saving held the lock %.1f ms, loading %.1f ms (%s)\n", when,
-                chunk.Size() / 1e6, saved ? "saved" : "SAVE FAILED", saving, loading,
-                end == chunk.Size() ? "loaded" : "LOAD FAILED");
+// The 99th percentile (in steps of 10 µs, up to 1 s) and the worst of per-block times.
+class BlockTimes {
+public:
+    void Add(std::chrono::nanoseconds time) {
+        const double ms = Milliseconds(time);
+        worst_ = std::max(worst_, ms);
+        ++buckets_[std::min(static_cast<size_t>(ms / kStep), buckets_.size() - 1)];
+        ++count_;
+    }
+    double Percentile(double fraction) const {
+        std::int64_t below = 0;
+        for (size_t b = 0; b < buckets_.size(); ++b) {
+            below += buckets_[b];
+            if (static_cast<double>(below) >= fraction * static_cast<double>(count_))
+                return static_cast<double>(b + 1) * kStep;
+        }
+        return worst_;
+    }
+    double Worst() const { return worst_; }
+    std::int64_t Count() const { return count_; }
+
+private:
+    static constexpr double kStep = 0.01;
+    std::vector<std::int64_t> buckets_ = std::vector<std::int64_t>(100000);
+    double worst_ = 0;
+    std::int64_t count_ = 0;
+};
+
+// A host's other thread for one meter of the pair: asked for a step, it saves its meter's state (odd
+// steps) or loads the other helper's saved state into its meter (even steps), and says when it begins and
+// when it is done.
+class StateHelper {
+public:
+    explicit StateHelper(Corvane_Loudness_Meter& meter) : meter_(meter), thread_([this] { Run(); }) {}
+    ~StateHelper() {
+        stop_ = true;
+        thread_.join();
+    }
+    void Request(int step) { requested_.store(step); }
+    bool Begun(int step) const { return begun_.load() >= step; }
+    bool Done(int step) const { return done_.load() >= step; }
+
+    StateHelper* other = nullptr;
+    double longestSave = 0;
+    double longestLoad = 0;
+    double stateBytes = 0;
+    bool failed = false;
+
+private:
+    void Run() {
+        int step = 0;
+        while (!stop_.load()) {
+            if (requested_.load() == step) {
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
+                continue;
+            }
+            ++step;
+            begun_.store(step);
+            const auto start = Clock::now();
+            if (step % 2 == 1) {
+                chunk_ = std::make_unique<StateChunk>();
+                failed |= !meter_.SaveState(chunk_.get());
+                longestSave = std::max(longestSave, Milliseconds(Clock::now() - start));
+                stateBytes = chunk_->Size();
+            } else {
+                const StateChunk& saved = *other->chunk_;
+                failed |= meter_.LoadState(&saved, 0) != saved.Size();
+                longestLoad = std::max(longestLoad, Milliseconds(Clock::now() - start));
+            }
+            done_.store(step);
+        }
+    }
+
+    Corvane_Loudness_Meter& meter_;
+    std::unique_ptr<StateChunk> chunk_;
+    std::atomic<int> requested_{0};
+    std::atomic<int> begun_{0};
+    std::atomic<int> done_{0};
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// Plays the pair in real time (a block every 10.67 ms) for `seconds` while every 2 s a helper per meter
+// saves it, and then loads the other's state into it (the meters are alike, so the measurement goes on).
+// Each save and each load begins just before the audio thread's call of that meter, the second meter's once
+// the first meter's call returned, so whatever they hold the audio thread for shows in both calls and in the
+// smaller of the two. A call that waits for the lock does not run: the wall clock shows the wait.
+void SaveAndLoadWhilePlaying(MeterPair& pair, ProgrammeSignal& signal, HostBlock& block, double seconds,
+                             const char* when) {
+    StateHelper helpers[2] = {StateHelper(*pair.meters[0]), StateHelper(*pair.meters[1])};
+    helpers[0].other = &helpers[1];
+    helpers[1].other = &helpers[0];
+    BlockTimes work;
+    BlockTimes wall;
+    const auto blockTime = std::chrono::nanoseconds(1000000000LL * kBlock / kRate);
+    const auto period = std::chrono::seconds(2);
+    const auto start = Clock::now();
+    auto nextCycle = start + period;
+    int step = 0;
+    const auto blocks = static_cast<std::int64_t>(seconds * kRate / kBlock);
+    for (std::int64_t b = 0; b < blocks; ++b) {
+        const bool stepDone = helpers[0].Done(step) && helpers[1].Done(step);
+        const bool due = stepDone && (step % 2 == 1 || Clock::now() >= nextCycle);
+        if (due) {
+            if (step % 2 == 0)
+                nextCycle += period;
+            ++step;
+        }
+        auto beginStep = [&](int k) {
+            if (!due)
+                return;
+            helpers[k].Request(step);
+            const auto asked = Clock::now();
+            while (!helpers[k].Begun(step) && Clock::now() - asked < std::chrono::milliseconds(100))
+                std::this_thread::yield();
+            // Time for the helper to reach the meter's lock.
+            for (const auto begun = Clock::now(); Clock::now() - begun < std::chrono::microseconds(50);) {
+            }
+        };
+        signal.Fill(block.pointers.data(), kBlock);
+        const MeterPair::Times times = pair.Process(block, beginStep);
+        work.Add(times.work);
+        wall.Add(times.wall);
+        std::this_thread::sleep_until(start + blockTime * (b + 1));
+    }
+    while (!(helpers[0].Done(step) && helpers[1].Done(step)))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::printf("  save and load while playing, %s: %d saves and %d loads per meter in %.0f s; process call "
+                "(smaller of the two) p99 %.3f ms, worst %.3f ms by the wall clock (processor time: p99 %.3f "
+                "ms, worst %.3f ms); a whole save took up to %.1f ms, a load %.1f ms; state %.1f MB%s\n",
+                when, (step + 1) / 2, step / 2, seconds, wall.Percentile(0.99), wall.Worst(),
+                work.Percentile(0.99), work.Worst(), std::max(helpers[0].longestSave, helpers[1].longestSave),
+                std::max(helpers[0].longestLoad, helpers[1].longestLoad), helpers[0].stateBytes / 1e6,
+                helpers[0].failed || helpers[1].failed ? " (A SAVE OR LOAD FAILED)" : "");
+    std::fflush(stdout);
 }
 
 void LongRun(double hours) {
     const double blockTime = 1000.0 * kBlock / kRate;
-    std::printf("\nlong run: %.0f h of stereo at 48 kHz in %d-frame blocks (a block is %.2f ms of audio)\n",
+    std::printf("\nlong run: %.0f h of stereo at 48 kHz in %d-frame blocks (a block is %.2f ms of audio), two "
+                "meters in lock step; per block the smaller of the two calls' times\n",
                 hours, kBlock, blockTime);
     std::fflush(stdout);
-    auto meter = MakeMeter(2);
+    const double heapBefore = HeapBytes();
+    MeterPair pair;
+    const double heapEmpty = HeapBytes();
     ProgrammeSignal signal(2, kRate, kSeed);
     HostBlock block(2);
     const auto blocks = static_cast<std::int64_t>(hours * 3600 * kRate / kBlock);
     const std::int64_t blocksPerHour = 3600LL * kRate / kBlock;
-    // Wall-clock time, which includes whatever else the machine ran meanwhile, and the thread's processor
-    // time.
-    Clock::duration worst{};
-    Clock::duration hourWorst{};
-    ThreadClock::duration worstWork{};
-    ThreadClock::duration hourWorstWork{};
+    const std::int64_t blocksPerMinute = 60LL * kRate / kBlock;
+    MeterPair::Times hourWorst{};
+    MeterPair::Times worst{};
+    std::int64_t hourWorstBlock = 0;
     std::int64_t worstBlock = 0;
+    std::int64_t overBudget = 0; // blocks whose smaller call took more than 1 ms of processor time
+    const auto started = Clock::now();
     for (std::int64_t b = 1; b <= blocks; ++b) {
         // The programme repeats its first minute, so that generating it does not dominate the run.
-        if (b % (60LL * kRate / kBlock) == 1) {
+        if (b % blocksPerMinute == 1)
             signal = ProgrammeSignal(2, kRate, kSeed);
-        }
         signal.Fill(block.pointers.data(), kBlock);
-        const auto start = Clock::now();
-        const auto startWork = ThreadClock::now();
-        meter->Process(block.in, block.out, kBlock);
-        const auto work = ThreadClock::now() - startWork;
-        const auto took = Clock::now() - start;
-        worst = std::max(worst, took);
-        hourWorst = std::max(hourWorst, took);
-        if (work > worstWork) {
-            worstWork = work;
-            worstBlock = b;
-        }
-        hourWorstWork = std::max(hourWorstWork, work);
-        if (b % blocksPerHour == 0) {
-            std::printf("  hour %2lld: worst call %.3f ms of processor time (%.3f ms of wall-clock time), "
-                        "measurement %.1f MB, resident %.1f MB\n",
-                        static_cast<long long>(b / blocksPerHour), Milliseconds(hourWorstWork),
-                        Milliseconds(hourWorst), MeasurementBytes(*meter) / 1e6, ResidentBytes() / 1e6);
+        const MeterPair::Times times = pair.Process(block);
+        if (times.work > hourWorst.work)
+            hourWorstBlock = b;
+        hourWorst.work = std::max(hourWorst.work, times.work);
+        hourWorst.wall = std::max(hourWorst.wall, times.wall);
+        overBudget += times.work > std::chrono::milliseconds(1);
+        if (b % blocksPerHour == 0 || b == blocks) {
+            const double measurement = (HeapBytes() - heapEmpty) / 2;
+            std::printf("  hour %5.2f: worst block %.3f ms of processor time at %.3f h (wall clock %.3f ms); "
+                        "largest single call so far %.3f ms; measurement %.1f MB per meter; %.0f s\n",
+                        static_cast<double>(b) / blocksPerHour, Milliseconds(hourWorst.work),
+                        static_cast<double>(hourWorstBlock) / blocksPerHour, Milliseconds(hourWorst.wall),
+                        Milliseconds(pair.largestSingle), measurement / 1e6,
+                        std::chrono::duration<double>(Clock::now() - started).count());
             std::fflush(stdout);
+            if (hourWorst.work > worst.work)
+                worstBlock = hourWorstBlock;
+            worst.work = std::max(worst.work, hourWorst.work);
+            worst.wall = std::max(worst.wall, hourWorst.wall);
             hourWorst = {};
-            hourWorstWork = {};
             if (b == blocksPerHour)
-                ReportState(*meter, "at 1 h");
+                SaveAndLoadWhilePlaying(pair, signal, block, 20, "at 1 h");
         }
     }
-    std::printf(
-        "  worst single call: %.3f ms of processor time at %.2f h, %.3f ms of wall-clock time (budget "
-        "%.2f ms), measurement %.1f MB\n",
-        Milliseconds(worstWork), static_cast<double>(worstBlock) / blocksPerHour, Milliseconds(worst),
-        blockTime, MeasurementBytes(*meter) / 1e6);
-    ReportState(*meter, "at the end");
+    std::printf("  worst block: %.3f ms of processor time at %.3f h (wall clock %.3f ms; budget %.2f ms, "
+                "target 1 ms); %lld blocks over 1 ms; measurement %.1f MB per meter (meters without "
+                "measurement %.1f MB each)\n",
+                Milliseconds(worst.work), static_cast<double>(worstBlock) / blocksPerHour,
+                Milliseconds(worst.wall), blockTime, static_cast<long long>(overBudget),
+                (HeapBytes() - heapEmpty) / 2e6, (heapEmpty - heapBefore) / 2e6);
+    SaveAndLoadWhilePlaying(pair, signal, block, 20, "at the end");
 }
 
 void Configure(benchmark::internal::Benchmark* benchmark) {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <limits>
 
 namespace {
 
@@ -90,15 +91,23 @@ void Corvane_Loudness_Meter::OnEditorResized() {
 }
 
 void Corvane_Loudness_Meter::FillTransportInfo(TransportInfo* info) {
+    // A musical position the host left unreported keeps its value; marked beforehand, it can be told apart
+    // from one reported for this call.
+    const double kept = info->musicalPosition;
+    info->musicalPosition = std::numeric_limits<double>::quiet_NaN();
     MeterBase::FillTransportInfo(info);
-    // A stopped transport stays where it is for every slice: moved, it would look like a jump.
+    const bool reported = !std::isnan(info->musicalPosition);
+    if (!reported)
+        info->musicalPosition = kept;
+    // A stopped transport stays where it is for every slice: moved, it would look like a jump. So does a
+    // position the host did not report: moved slice by slice, it would jump back at the next block.
     const int32_t offset = SliceOffset();
     if (offset <= 0 || !info->playing)
         return;
     if (info->samplePosition >= 0)
         info->samplePosition += offset;
     const double rate = SampleRate();
-    if (info->musicalPosition >= 0 && info->tempo > 0 && std::isfinite(info->tempo) && rate > 0)
+    if (reported && info->musicalPosition >= 0 && info->tempo > 0 && std::isfinite(info->tempo) && rate > 0)
         info->musicalPosition += offset * info->tempo / (60.0 * rate);
 }
 

@@ -7,11 +7,16 @@ namespace {
 
 thread_local bool counting = false;
 thread_local int64_t allocations = 0;
+thread_local bool failing = false;
 
-void* Allocate(std::size_t size) {
+void* AllocateOrNull(std::size_t size) {
     if (counting)
         ++allocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size))
+    return failing ? nullptr : std::malloc(size == 0 ? 1 : size);
+}
+
+void* Allocate(std::size_t size) {
+    if (void* p = AllocateOrNull(size))
         return p;
     throw std::bad_alloc();
 }
@@ -26,6 +31,10 @@ bool& Counting() {
 
 int64_t& Allocations() {
     return allocations;
+}
+
+bool& Failing() {
+    return failing;
 }
 
 int64_t CountedProbeAllocations() {
@@ -46,6 +55,12 @@ void* operator new(std::size_t size) {
 void* operator new[](std::size_t size) {
     return Allocate(size);
 }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return AllocateOrNull(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return AllocateOrNull(size);
+}
 void operator delete(void* p) noexcept {
     std::free(p);
 }
@@ -56,5 +71,11 @@ void operator delete(void* p, std::size_t) noexcept {
     std::free(p);
 }
 void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
     std::free(p);
 }

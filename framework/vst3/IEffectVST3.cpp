@@ -717,10 +717,16 @@ void IEffectVST3::FillTransportInfo(TransportInfo* info) {
     if (kept.tempo > 0.0)
         info->tempo = kept.tempo;
     info->samplePosition = static_cast<double>(kept.projectTimeSamples);
-    info->musicalPosition = kept.projectTimeMusic;
-    info->lastBarPosition = kept.barPositionMusic;
-    info->loopStart = kept.cycleStartMusic;
-    info->loopEnd = kept.cycleEndMusic;
+    // Positions the host does not vouch for in this call stay as they were, as in the VST2 binding: a
+    // never-reported musical position of 0 would be taken for one.
+    if (kept.state & kProjectTimeMusicValid)
+        info->musicalPosition = kept.projectTimeMusic;
+    if (kept.state & kBarPositionValid)
+        info->lastBarPosition = kept.barPositionMusic;
+    if (kept.state & kCycleValid) {
+        info->loopStart = kept.cycleStartMusic;
+        info->loopEnd = kept.cycleEndMusic;
+    }
     if (kept.timeSigDenominator > 0) {
         info->numerator = kept.timeSigNumerator;
         info->denominator = kept.timeSigDenominator;

@@ -14,6 +14,11 @@ constexpr double kUnmeasured = -100;
 constexpr double kBelowGate = -200;
 constexpr double kRangeGateFactor = 0.01;
 constexpr int32_t kWarmUpBlocks = 30; // blocks after a reset before the short-term window is full
+// How far beyond their end the stores grow for one step: 48 hours of slots and of blocks. A position further
+// on (an absurd host position) is measured but not stored, nor counted in the gated values, so no outside
+// number makes the audio thread allocate without bound.
+constexpr int64_t kMostSlotsAhead = 48LL * 3600 * 100;
+constexpr int64_t kMostBlocksAhead = kMostSlotsAhead / 10;
 
 // 10^0.15: +1.5 dB in power for the surround channels.
 constexpr double kSurround = 1.4125375446227544;
@@ -97,9 +102,12 @@ void LoudnessAnalyzer::Step(bool slotStep, bool blockStep) {
     if (slotStep)
         SlotStep(momentaryPower, shortTermPower);
     if (blockStep) {
-        BlockStep(momentaryPower, shortTermPower);
-        UpdateIntegrated(momentaryPower);
-        UpdateRange(shortTermPower);
+        const int64_t ahead = IndexOf(position, BlockLength()) - static_cast<int64_t>(momentaryBlockPowers.size());
+        if (modeSystemTime || ahead <= kMostBlocksAhead) {
+            BlockStep(momentaryPower, shortTermPower);
+            UpdateIntegrated(momentaryPower);
+            UpdateRange(shortTermPower);
+        }
         ++blockCount;
     }
 }
@@ -117,7 +125,11 @@ void LoudnessAnalyzer::SlotStep(double momentaryPower, double shortTermPower) {
                       static_cast<float>(truePeak), paused, SlotEmpty};
     const int64_t index = IndexOf(position, SlotLength());
     const int64_t size = histories.Size();
-    if (modeSystemTime) {
+    if (index - size > kMostSlotsAhead) {
+        slotIndex = index;
+        slotExisted = false;
+        replacedShortTerm = kUnmeasured;
+    } else if (modeSystemTime) {
         // Slot states stay as they are (new slots SlotEmpty): the graphs read them in Time Code mode only.
         if (index < size)
             values.slotState = histories.At(index).slotState;
@@ -269,6 +281,6 @@ void LoudnessAnalyzer::ResetWindows() {
 
 void LoudnessAnalyzer::PrependHistory(int64_t samples) {
     const int64_t slotLength = SlotLength();
-    if (slotLength > 0)
+    if (slotLength > 0 && samples / slotLength <= kMostSlotsAhead)
         histories.Prepend(samples / slotLength);
 }

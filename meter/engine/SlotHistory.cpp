@@ -1,8 +1,23 @@
 #include "meter/engine/SlotHistory.h"
 
+#include <new>
+
 namespace {
 
 constexpr auto relaxed = std::memory_order_relaxed;
+
+// Makes room in `list` for one more element, so that the next push_back cannot throw. False when the memory
+// cannot be had.
+template <typename T> bool RoomForOneMore(std::vector<T>& list) {
+    if (list.size() < list.capacity())
+        return true;
+    try {
+        list.reserve(std::max<size_t>(16, 2 * list.size()));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
 
 // The one segment of gaps that every gap entry of every history points at; nothing writes it.
 HistorySegment& GapSegment() {
@@ -30,12 +45,24 @@ SlotValues HistorySegment::Load(int64_t at) const {
             pauseFlags[at].load(relaxed), slotStates[at].load(relaxed)};
 }
 
+std::unique_ptr<HistoryDirectory> HistoryDirectory::Make(int64_t capacity) {
+    if (capacity > kMaxEntries)
+        return nullptr;
+    std::unique_ptr<HistoryDirectory> directory(new (std::nothrow) HistoryDirectory(capacity));
+    if (!directory || !directory->entries)
+        return nullptr;
+    return directory;
+}
+
 HistoryDirectory::HistoryDirectory(int64_t capacity_)
-    : capacity(capacity_), entries(new std::atomic<HistorySegment*>[static_cast<size_t>(capacity_)]) {}
+    : capacity(capacity_),
+      entries(new (std::nothrow) std::atomic<HistorySegment*>[static_cast<size_t>(capacity_)]) {}
 
 SlotHistory::SlotHistory()
     : gap_(&GapSegment()), directory_(std::make_unique<HistoryDirectory>(HistoryDirectory::kInitialEntries)),
       published_(directory_.get()) {
+    if (!directory_->entries)
+        throw std::bad_alloc();
     // One segment from the start: the first minutes of history allocate nothing on the audio thread.
     EnsureEntries(1);
     Writable(0);
@@ -48,33 +75,44 @@ SlotValues SlotHistory::At(int64_t index) const {
     return directory_->entries[at >> HistorySegment::kShift].load(relaxed)->Load(at & HistorySegment::kMask);
 }
 
-void SlotHistory::Write(int64_t index, const SlotValues& values) {
+bool SlotHistory::Write(int64_t index, const SlotValues& values) {
     // There is no slot before the first: a negative index would land before the directory's first entry.
-    if (index < 0)
-        return;
+    const int64_t limit = HistoryDirectory::kMaxEntries * HistorySegment::kSlots;
+    if (index < 0 || index >= limit)
+        return false;
     const int64_t size = Size();
     const int64_t at = index + directory_->offset;
+    if (!EnsureEntries((at >> HistorySegment::kShift) + 1))
+        return false;
+    // Places beyond the length are no slots yet: making them gaps changes nothing a reader sees.
     if (index >= size)
         FillGaps(size + directory_->offset, at);
-    EnsureEntries((at >> HistorySegment::kShift) + 1);
-    Writable(at >> HistorySegment::kShift).Store(at & HistorySegment::kMask, values);
+    HistorySegment* segment = Writable(at >> HistorySegment::kShift);
+    if (!segment)
+        return false;
+    segment->Store(at & HistorySegment::kMask, values);
     if (index >= size)
         size_.store(index + 1, std::memory_order_release);
     else
         MarkRewritten(index);
+    return true;
 }
 
-void SlotHistory::Prepend(int64_t count) {
+bool SlotHistory::Prepend(int64_t count) {
     if (count <= 0)
-        return;
+        return true;
     const int64_t size = Size();
     const int64_t offset = directory_->offset; // always within the first segment
+    if (count > HistoryDirectory::kMaxEntries * HistorySegment::kSlots)
+        return false;
+    const int64_t added =
+        offset >= count ? 0 : (count - offset + HistorySegment::kMask) >> HistorySegment::kShift;
+    auto next = HistoryDirectory::Make(std::max(directory_->capacity, entriesUsed_ + added));
+    if (!next || !RoomForOneMore(retired_))
+        return false;
     // The places before the first slot become the first new slots; whole gap segments go in front of them
     // for the rest. No slot moves, so a view of the old directory still reads its own slots.
     FillGaps(std::max<int64_t>(offset - count, 0), offset);
-    const int64_t added =
-        offset >= count ? 0 : (count - offset + HistorySegment::kMask) >> HistorySegment::kShift;
-    auto next = std::make_unique<HistoryDirectory>(std::max(directory_->capacity, entriesUsed_ + added));
     next->offset = offset + added * HistorySegment::kSlots - count;
     for (int64_t e = 0; e < added; ++e)
         next->entries[e].store(gap_, relaxed);
@@ -84,15 +122,22 @@ void SlotHistory::Prepend(int64_t count) {
     Publish(std::move(next));
     size_.store(size + count, std::memory_order_release);
     layoutGeneration_.fetch_add(1, std::memory_order_release);
+    return true;
 }
 
-void SlotHistory::Resize(int64_t newSize) {
+bool SlotHistory::Resize(int64_t newSize) {
     const int64_t size = Size();
-    if (newSize > size)
-        FillGaps(size + directory_->offset, newSize + directory_->offset);
+    if (newSize > size) {
+        const int64_t end = newSize + directory_->offset;
+        if (newSize > HistoryDirectory::kMaxEntries * HistorySegment::kSlots ||
+            !EnsureEntries(((end - 1) >> HistorySegment::kShift) + 1))
+            return false;
+        FillGaps(size + directory_->offset, end);
+    }
     size_.store(std::max<int64_t>(newSize, 0), std::memory_order_release);
     if (newSize < size)
         layoutGeneration_.fetch_add(1, std::memory_order_release);
+    return true;
 }
 
 void SlotHistory::MarkRewritten(int64_t index) {
@@ -124,14 +169,18 @@ int64_t SlotHistory::AllocatedBytes() const {
     return bytes;
 }
 
-HistorySegment& SlotHistory::Writable(int64_t entry) {
+HistorySegment* SlotHistory::Writable(int64_t entry) {
     std::atomic<HistorySegment*>& slot = directory_->entries[entry];
     HistorySegment* segment = slot.load(relaxed);
     if (segment != gap_)
-        return *segment;
+        return segment;
     if (spares_.empty()) {
-        segments_.push_back(std::make_unique<HistorySegment>());
-        segment = segments_.back().get();
+        if (!RoomForOneMore(segments_))
+            return nullptr;
+        segment = new (std::nothrow) HistorySegment;
+        if (!segment)
+            return nullptr;
+        segments_.emplace_back(segment);
     } else {
         // A view from before a shrink may still read it: its values are rewritten, its storage stays.
         segment = spares_.back();
@@ -140,15 +189,18 @@ HistorySegment& SlotHistory::Writable(int64_t entry) {
             segment->Store(at, kGap);
     }
     slot.store(segment, std::memory_order_release);
-    return *segment;
+    return segment;
 }
 
-void SlotHistory::EnsureEntries(int64_t count) {
+bool SlotHistory::EnsureEntries(int64_t count) {
     if (count <= entriesUsed_)
-        return;
+        return true;
     if (count > directory_->capacity) {
         // Copies the segment pointers only, about two thousand for a day of history.
-        auto next = std::make_unique<HistoryDirectory>(std::max(count, 2 * directory_->capacity));
+        auto next = HistoryDirectory::Make(std::min(std::max(count, 2 * directory_->capacity),
+                                                    std::max(count, HistoryDirectory::kMaxEntries)));
+        if (!next || !RoomForOneMore(retired_))
+            return false;
         next->offset = directory_->offset;
         for (int64_t e = 0; e < entriesUsed_; ++e)
             next->entries[e].store(directory_->entries[e].load(relaxed), relaxed);
@@ -157,20 +209,22 @@ void SlotHistory::EnsureEntries(int64_t count) {
     for (int64_t e = entriesUsed_; e < count; ++e)
         directory_->entries[e].store(gap_, relaxed);
     entriesUsed_ = count;
+    return true;
 }
 
 void SlotHistory::FillGaps(int64_t from, int64_t to) {
     if (from >= to)
         return;
-    EnsureEntries(((to - 1) >> HistorySegment::kShift) + 1);
     for (int64_t at = from; at < to;) {
         const int64_t within = at & HistorySegment::kMask;
         const int64_t run = std::min(to - at, HistorySegment::kSlots - within);
         std::atomic<HistorySegment*>& slot = directory_->entries[at >> HistorySegment::kShift];
         HistorySegment* segment = slot.load(relaxed);
-        if (segment != gap_ && run == HistorySegment::kSlots) {
-            slot.store(gap_, std::memory_order_release);
+        // A whole segment becomes the gap segment and a spare; without room in the list of spares it keeps
+        // its place and gets gap values.
+        if (segment != gap_ && run == HistorySegment::kSlots && RoomForOneMore(spares_)) {
             spares_.push_back(segment);
+            slot.store(gap_, std::memory_order_release);
         } else if (segment != gap_) {
             for (int64_t i = 0; i < run; ++i)
                 segment->Store(within + i, kGap);

@@ -40,7 +40,11 @@ struct HistorySegment {
 struct HistoryDirectory {
     // Entries of a new history's directory: about 46 hours of slots before it grows.
     static constexpr int64_t kInitialEntries = 4096;
+    // The most entries a directory takes (2^40 slots, centuries of history): beyond, a history does not grow.
+    static constexpr int64_t kMaxEntries = int64_t{1} << 28;
 
+    // A directory of `capacity` entries, or null when the memory cannot be had.
+    static std::unique_ptr<HistoryDirectory> Make(int64_t capacity);
     explicit HistoryDirectory(int64_t capacity);
     int64_t offset = 0;
     int64_t capacity;
@@ -99,7 +103,8 @@ private:
 // directory that growth or a prepend replaced is kept until no view is open, and a shrink only lowers the
 // length. A view's length and storage therefore always belong together for as long as the view lives; values
 // inside it may be rewritten meanwhile (each element is read whole). Only growth and prepends allocate: a
-// segment, a directory, and the writer's lists that keep them.
+// segment, a directory, and the writer's lists that keep them. Growth that cannot be had (no memory) throws
+// nothing: the history keeps its slots and length, and the call answers false.
 class SlotHistory {
 public:
     // The gap fill: −100 in the three histories, pause flag 1, SlotEmpty.
@@ -114,12 +119,14 @@ public:
     int64_t Size() const { return size_.load(std::memory_order_relaxed); }
     SlotValues At(int64_t index) const;
     // Overwrites the slot below the length; at or beyond it, first appends gap slots up to the index. A
-    // negative index writes nothing.
-    void Write(int64_t index, const SlotValues& values);
-    // Inserts `count` gap slots at the front (nothing when count is not positive).
-    void Prepend(int64_t count);
-    // Sets the length; new slots are gaps. Shrinking keeps the storage for later growth.
-    void Resize(int64_t size);
+    // negative index writes nothing. False when nothing was written.
+    bool Write(int64_t index, const SlotValues& values);
+    // Inserts `count` gap slots at the front (nothing when count is not positive). False when the history
+    // could not grow.
+    bool Prepend(int64_t count);
+    // Sets the length; new slots are gaps. Shrinking keeps the storage for later growth. False when the
+    // history could not grow.
+    bool Resize(int64_t size);
     // Bytes of the segments and directories this history holds.
     int64_t AllocatedBytes() const;
 
@@ -159,13 +166,16 @@ public:
     View Read() const { return View(*this); }
 
 private:
-    // The segment of entry `entry` that may be written: a gap entry first gets a segment of its own.
-    HistorySegment& Writable(int64_t entry);
-    // Makes the directory hold `count` entries; new ones are gaps.
-    void EnsureEntries(int64_t count);
-    // Makes the places [from, to) of the segments gaps: whole segments by pointing at the gap segment.
+    // The segment of entry `entry` that may be written: a gap entry first gets a segment of its own. Null
+    // when no segment can be had.
+    HistorySegment* Writable(int64_t entry);
+    // Makes the directory hold `count` entries; new ones are gaps. False (nothing changed) when it cannot.
+    bool EnsureEntries(int64_t count);
+    // Makes the places [from, to) of the segments gaps: whole segments by pointing at the gap segment. The
+    // directory already holds the entries of the places.
     void FillGaps(int64_t from, int64_t to);
-    // Makes `next` the directory that views read, keeping the one it replaces while a view may read it.
+    // Makes `next` the directory that views read, keeping the one it replaces while a view may read it. The
+    // list of retired directories has room for it.
     void Publish(std::unique_ptr<HistoryDirectory> next);
 
     HistorySegment* const gap_;

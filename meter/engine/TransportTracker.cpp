@@ -9,6 +9,7 @@
 namespace {
 
 constexpr auto relaxed = std::memory_order_relaxed;
+constexpr int32_t kSecondsPerDay = 86400;
 
 // Truncates toward zero into a sample position; values beyond the range a double holds exactly are clamped
 // and a value that is not a number becomes 0, so no conversion is undefined.
@@ -117,7 +118,11 @@ void TransportTracker::Restart() {
 }
 
 void TransportTracker::UpdateSystemTime() {
-    const int32_t elapsed = secondsOfDay() - startSecondsOfDay.load(relaxed);
+    // The clock reads the time of day: an earlier time than the origin is the next day's (the session ran
+    // across midnight), so the wall-clock time since the origin is always 0 to a day.
+    int32_t elapsed = secondsOfDay() - startSecondsOfDay.load(relaxed);
+    if (elapsed < 0)
+        elapsed += kSecondsPerDay;
     position.store(ToSamples(std::floor(elapsed * SampleRate())), relaxed);
 }
 

@@ -1,14 +1,26 @@
 // Beyond the growth of the engine's histories and stores, the meter's process call allocates nothing, also
-// through a relocation's reset and after a standard changed between blocks: counted by replacing this
-// program's allocation functions.
+// through a relocation's reset and after a standard changed between blocks; growth that cannot be had throws
+// nothing out of it. Counted and refused by replacing this program's allocation functions.
 #include "MeterFixture.h"
 #include "tests/AllocationCounter.h"
 
 #include "meter/display/MeterParameters.h"
+#include "meter/engine/SlotHistory.h"
 
 namespace {
 
-using MeterAllocation = MeterTest;
+class MeterAllocation : public MeterTest {
+protected:
+    // Room for 100 s of the engine's block and range stores, which grow (amortised) with the measurement as
+    // its histories do, and for the headless host's records.
+    void GiveTheStoresRoom() {
+        for (std::vector<float>* store : {&meter->analyzer.momentaryBlockPowers,
+                                          &meter->analyzer.shortTermBlockPowers, &meter->analyzer.rangePowers})
+            store->reserve(1000);
+        meter->hostCalls.reserve(1000);
+        meter->callsDuringProcess.reserve(1000);
+    }
+};
 
 TEST_F(MeterAllocation, ProcessingAllocatesNothingOnceTheHistoriesHaveRoom) {
     ASSERT_EQ(allocation_counter::CountedProbeAllocations(), 1);
@@ -16,14 +28,9 @@ TEST_F(MeterAllocation, ProcessingAllocatesNothingOnceTheHistoriesHaveRoom) {
     Prepare();
     meter->transport.playing = true;
     Play(2.0, -20.0);
-    // The engine's block and range stores grow (amortised) with the measurement, as its histories do; given
-    // room here, what is counted is the rest of the process call. All that follows stays within the
-    // histories' first segment (41 s).
-    for (std::vector<float>* store : {&meter->analyzer.momentaryBlockPowers,
-                                      &meter->analyzer.shortTermBlockPowers, &meter->analyzer.rangePowers})
-        store->reserve(1000);
-    meter->hostCalls.reserve(1000);
-    meter->callsDuringProcess.reserve(1000);
+    // Given room in the stores, what is counted is the rest of the process call. All that follows stays
+    // within the histories' first segment (41 s).
+    GiveTheStoresRoom();
     auto measured = [&](double seconds) {
         for (int32_t block = 0; block < static_cast<int32_t>(seconds * 48000 / 512); ++block) {
             Fill(512, [](double) { return -18.0; });
@@ -46,6 +53,54 @@ TEST_F(MeterAllocation, ProcessingAllocatesNothingOnceTheHistoriesHaveRoom) {
     allocation_counter::Counting() = false;
     measured(1.0);
     EXPECT_EQ(allocation_counter::Allocations(), 0) << "standard";
+}
+
+// Refuses every allocation of the calling thread while it lives.
+struct NoMemory {
+    NoMemory() { allocation_counter::Failing() = true; }
+    ~NoMemory() { allocation_counter::Failing() = false; }
+};
+
+TEST(HistoryWithoutMemory, GrowthThatCannotBeHadKeepsTheSlots) {
+    ASSERT_THROW({
+        NoMemory none;
+        (void)new int(1);
+    }, std::bad_alloc) << "the switch refuses allocations";
+    SlotHistory history;
+    ASSERT_TRUE(history.Write(10, {1, 2, 3, 0, SlotValid}));
+    {
+        NoMemory none;
+        EXPECT_TRUE(history.Write(HistorySegment::kSlots - 1, {4, 5, 6, 0, SlotValid})) << "in the first segment";
+        EXPECT_FALSE(history.Write(HistorySegment::kSlots, {4, 5, 6, 0, SlotValid})) << "needs a segment";
+        EXPECT_FALSE(history.Write(5000 * HistorySegment::kSlots, SlotHistory::kGap)) << "needs a directory";
+        EXPECT_FALSE(history.Prepend(10)) << "needs a directory";
+        EXPECT_FALSE(history.Resize(5000 * HistorySegment::kSlots));
+    }
+    EXPECT_EQ(history.Size(), HistorySegment::kSlots);
+    EXPECT_EQ(history.At(10).momentary, 1.0f);
+    EXPECT_TRUE(history.Write(HistorySegment::kSlots + 5, SlotHistory::kGap));
+    EXPECT_EQ(history.Size(), HistorySegment::kSlots + 6);
+}
+
+TEST_F(MeterAllocation, HistoriesThatCannotGrowKeepMeasuringWithoutThrowing) {
+    Prepare();
+    meter->transport.playing = true;
+    Play(4.0, -20.0);
+    // Given room in the stores, the histories alone need memory past their first segment (41 s).
+    GiveTheStoresRoom();
+    const LoudnessAnalyzer& a = meter->analyzer;
+    const double shortTerm = a.shortTermLoudness;
+    for (int32_t block = 0; block < 50 * 48000 / 512; ++block) {
+        Fill(512, [](double) { return -20.0; });
+        NoMemory none;
+        ASSERT_NO_THROW(meter->Process(inputs, outputs, 512));
+    }
+    EXPECT_EQ(a.histories.Size(), HistorySegment::kSlots);
+    EXPECT_EQ(a.momentaryBlockPowers.size(), 540u) << "the stores measure on";
+    EXPECT_NEAR(a.shortTermLoudness, shortTerm, 0.01);
+    Play(1.0, -20.0);
+    EXPECT_EQ(a.histories.Size(), 5500) << "with memory again the histories catch up";
+    EXPECT_EQ(a.histories.At(4500).pauseFlag, 1) << "what could not be stored is a gap";
 }
 
 } // namespace

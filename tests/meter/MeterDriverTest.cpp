@@ -208,6 +208,74 @@ TEST_F(MeterDriver, PauseKeepsTheDisplaysMovingButGatesNothing) {
     EXPECT_EQ(meter->mainMeter->MeterValue(), meter->analyzer.momentaryLoudness);
 }
 
+int32_t clockNow = 0;
+int32_t ScriptedClock() {
+    return clockNow;
+}
+
+TEST_F(MeterDriver, ASystemTimeSessionKeepsMeasuringAcrossMidnight) {
+    // Restarted at 23:59:50 and played for 5 s; played again 30 s after the restart, at 00:00:20.
+    SetParameter(kParamAutoReset, 0);
+    SetParameter(kParamHistoryMode, SystemTime);
+    Prepare();
+    meter->tracker.secondsOfDay = ScriptedClock;
+    clockNow = 86390;
+    meter->tracker.Restart();
+    meter->transport.playing = true;
+    Play(5.0, -20.0);
+    const LoudnessAnalyzer& a = meter->analyzer;
+    ASSERT_EQ(a.histories.Size(), 500);
+    const float firstShortTerm = a.histories.At(450).shortTerm;
+    const size_t firstBlocks = a.momentaryBlockPowers.size();
+    meter->transport.playing = false;
+    Play(0.1, -20.0);
+    clockNow = 20;
+    meter->transport.playing = true;
+    Play(5.0, -30.0);
+    EXPECT_EQ(a.histories.Size(), 3500) << "30 s after the restart, then 5 s of slots";
+    EXPECT_EQ(a.histories.At(450).shortTerm, firstShortTerm) << "the first play's slots stay";
+    EXPECT_EQ(a.histories.At(2990).pauseFlag, 1) << "the stop is a gap";
+    EXPECT_EQ(a.histories.At(3450).pauseFlag, 0);
+    EXPECT_NEAR(a.histories.At(3450).shortTerm, firstShortTerm - 10.0, 0.1);
+    EXPECT_EQ(a.momentaryBlockPowers.size(), firstBlocks + 50);
+}
+
+TEST_F(MeterDriver, AnAbsurdHostPositionGrowsTheHistoriesByABoundedAmount) {
+    // Time Code without Auto Reset follows the host wherever it goes: 47 hours ahead the stores grow to it
+    // (in shared gap segments), a position beyond 48 hours ahead of their end is measured but not stored.
+    SetParameter(kParamAutoReset, 0);
+    SetParameter(kParamHistoryMode, TimeCode);
+    Prepare();
+    meter->transport.playing = true;
+    Play(4.0, -20.0);
+    const LoudnessAnalyzer& a = meter->analyzer;
+    const double momentary = a.momentaryLoudness;
+    const int64_t bytes = a.histories.AllocatedBytes();
+    const double hour = 3600.0 * 48000;
+    meter->Locate(47 * hour);
+    Play(1.0, -20.0);
+    EXPECT_EQ(a.histories.Size(), 47 * 360000 + 100);
+    EXPECT_EQ(a.momentaryBlockPowers.size(), 47u * 36000 + 10);
+    EXPECT_LT(a.histories.AllocatedBytes() - bytes, 1000000) << "the gap holds no slots of its own";
+    const double integrated = a.integratedLoudness;
+    for (const double absurd : {2147483646.0 * 480, 4e15, 1e300}) {
+        const int64_t slots = a.histories.Size();
+        const size_t blocks = a.momentaryBlockPowers.size();
+        meter->Locate(absurd);
+        Play(1.0, -20.0);
+        EXPECT_EQ(a.histories.Size(), slots) << absurd;
+        EXPECT_EQ(a.momentaryBlockPowers.size(), blocks) << absurd;
+        EXPECT_GT(meter->tracker.position.load(), 48 * hour) << absurd;
+        EXPECT_NEAR(a.momentaryLoudness, momentary, 0.1) << "still measured";
+    }
+    EXPECT_EQ(a.integratedLoudness, integrated) << "blocks not stored are not counted";
+    // Back on the timeline the stores take the measurement again.
+    meter->Locate(10 * hour);
+    EXPECT_EQ(a.histories.At(10 * 360000 + 50).pauseFlag, 1);
+    Play(1.0, -20.0);
+    EXPECT_EQ(a.histories.At(10 * 360000 + 50).pauseFlag, 0);
+}
+
 } // namespace
 
 TEST_F(MeterDriver, AStoppedHostsLongBlocksAreNoJump) {

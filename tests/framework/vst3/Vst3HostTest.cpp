@@ -1056,9 +1056,7 @@ TEST_F(Vst3Host, GetStateWritesEveryByteOrFails) {
 
 // ---- Measurement ----
 
-// A stereo 1 kHz tone at -23 dBFS per channel, played for 20 s with the transport rolling, reads -23 LUFS as
-// the integrated loudness of the meter's saved state (a double after its version number and three read-outs).
-// The meter set up as Ardour sets it up (32-bit, blocks of up to 512 frames); only a bundle whose state
+// The meter as Ardour sets it up (32-bit, blocks of up to 512 frames); only a bundle whose state
 // starts with the meter's version number is checked (CORVANE_VST3_BUNDLE names it), any other skips the test.
 class MeterVst3Host : public Vst3Host {
 protected:
@@ -1080,36 +1078,58 @@ protected:
     bool setUp = false;
 };
 
+// A stereo 1 kHz tone at -23 dBFS per channel, played for 20 s with the transport rolling, reads -23 LUFS as
+// the integrated loudness of the meter's saved state (a double after its version number and three read-outs),
+// in host blocks of up to 512 frames (the maximum set up) and in longer ones, which the plug-in takes in
+// slices: with the musical time marked valid and moving on, without (a host that does not report it), and
+// valid for the first 10 s only. Each case sets up a meter of its own.
 TEST_F(MeterVst3Host, MeterReadsAMinus23LufsToneAsMinus23Lufs) {
+    struct Case {
+        int32_t frames;
+        double musicValidSeconds;
+    };
+    for (const Case c : {Case{512, 0}, Case{513, 0}, Case{1000, 0}, Case{4097, 0}, Case{65536, 0},
+                         Case{4097, 100}, Case{65536, 100}, Case{4097, 10}}) {
+        SCOPED_TRACE(testing::Message() << c.frames << " frames, musical time valid for "
+                                        << c.musicValidSeconds << " s");
+        Plugin meter;
+        Application meterApplication;
+        RecordingHandler meterHandler;
+        ASSERT_NO_FATAL_FAILURE(SetUpAsArdour(meter, meterApplication, meterHandler, kSample32, 512));
 
-    const double rate = 48000.0;
-    const double amplitude = std::pow(10.0, -23.0 / 20.0);
-    BusBuffers<float> in(2, 512, 1), out(2, 512, 2);
-    ProcessContext context{};
-    context.state = kPlaying | kTempoValid | kTimeSigValid;
-    context.sampleRate = rate;
-    context.tempo = 120.0;
-    context.timeSigNumerator = 4;
-    context.timeSigDenominator = 4;
-    int64_t position = 0;
-    while (position < static_cast<int64_t>(20 * rate)) {
-        for (int32_t i = 0; i < 512; ++i) {
-            const float s =
-                static_cast<float>(amplitude * std::sin(2.0 * M_PI * 1000.0 * (position + i) / rate));
-            in.channels[0][i] = s;
-            in.channels[1][i] = s;
+        const double rate = 48000.0;
+        const double amplitude = std::pow(10.0, -23.0 / 20.0);
+        BusBuffers<float> in(2, c.frames, 1), out(2, c.frames, 2);
+        ProcessContext context{};
+        context.state = kPlaying | kTempoValid | kTimeSigValid;
+        context.sampleRate = rate;
+        context.tempo = 120.0;
+        context.timeSigNumerator = 4;
+        context.timeSigDenominator = 4;
+        int64_t position = 0;
+        while (position < static_cast<int64_t>(20 * rate)) {
+            for (int32_t i = 0; i < c.frames; ++i) {
+                const float s =
+                    static_cast<float>(amplitude * std::sin(2.0 * M_PI * 1000.0 * (position + i) / rate));
+                in.channels[0][i] = s;
+                in.channels[1][i] = s;
+            }
+            context.projectTimeSamples = position;
+            const bool valid = position < c.musicValidSeconds * rate;
+            context.state = valid ? context.state | kProjectTimeMusicValid : context.state & ~kProjectTimeMusicValid;
+            context.projectTimeMusic = valid ? position / rate * 2.0 : 0.0; // 2 beats a second
+            ProcessData data = Data(kSample32, c.frames, &in.bus, &out.bus);
+            data.processContext = &context;
+            ASSERT_EQ(meter.processor->process(data), kOk);
+            position += c.frames;
         }
-        context.projectTimeSamples = position;
-        ProcessData data = Data(kSample32, 512, &in.bus, &out.bus);
-        data.processContext = &context;
-        ASSERT_EQ(plugin.processor->process(data), kOk);
-        position += 512;
+        const std::vector<uint8_t> measured = SaveState(meter.controller);
+        ASSERT_GE(measured.size(), 36u);
+        double integrated = 0.0;
+        std::memcpy(&integrated, measured.data() + 28, 8);
+        EXPECT_NEAR(integrated, -23.0, 0.1);
+        TearDownAsArdour(meter);
     }
-    const std::vector<uint8_t> measured = SaveState(plugin.controller);
-    ASSERT_GE(measured.size(), 36u);
-    double integrated = 0.0;
-    std::memcpy(&integrated, measured.data() + 28, 8);
-    EXPECT_NEAR(integrated, -23.0, 0.1);
 }
 
 // Setting up, the first blocks, saving and loading are no one's edits: the meter sends the host none (nor

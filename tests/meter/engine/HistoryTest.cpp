@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <vector>
-
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -171,7 +171,10 @@ TEST(History, PrependHistoryInsertsWholeSlotsAtTheFront) {
         int64_t samples;
         int64_t inserted;
     };
-    for (const Case c : {Case{0, 0}, Case{479, 0}, Case{1200, 2}, Case{96000, 200}}) {
+    // More than 48 hours of slots (a loop of an absurd length) is no front extension.
+    for (const Case c : {Case{0, 0}, Case{479, 0}, Case{1200, 2}, Case{96000, 200},
+                         Case{49LL * 3600 * 48000, 0},
+                         Case{INT64_MAX, 0}}) {
         SCOPED_TRACE(c.samples);
         LoudnessAnalyzer analyzer(nullptr);
         PlayMono(Fresh(analyzer), 0.5, -20);
@@ -224,6 +227,13 @@ TEST(SlotHistory, WritesOverwriteAppendOrFillGaps) {
     EXPECT_EQ(history.Size(), 2);
     history.Resize(3);
     EXPECT_EQ(history.At(2).momentary, -100.0f); // regrown slots are gaps, not old values
+    // Beyond the largest directory (2^40 slots) nothing grows, and nothing throws.
+    EXPECT_FALSE(history.Write(int64_t{1} << 41, {1, 2, 3, 0, SlotValid}));
+    EXPECT_FALSE(history.Write(INT64_MAX, {1, 2, 3, 0, SlotValid}));
+    EXPECT_FALSE(history.Prepend(INT64_MAX));
+    EXPECT_FALSE(history.Resize(INT64_MAX));
+    EXPECT_EQ(history.Size(), 3);
+    EXPECT_TRUE(history.Write(3, {1, 2, 3, 0, SlotValid}));
 }
 
 TEST(SlotHistory, AViewKeepsItsLengthAndStorageWhileTheHistoryGrowsAndShrinks) {

@@ -225,12 +225,12 @@ TEST(TransportTracker, SystemTimeWithoutAutoResetCountsTheWallClock) {
     s.tracker.Update(480);
     EXPECT_EQ(s.tracker.position, 100 * 48000);
     EXPECT_FALSE(s.sawReset);
-    // Across midnight the difference turns negative; the driver clamps what it passes on.
+    // Across midnight the time of day starts again at 0: 23:59:50 to 00:00:10 is 20 s.
     fakeNow = 86390;
     s.tracker.Restart();
     fakeNow = 10;
     s.tracker.UpdateSystemTime();
-    EXPECT_EQ(s.tracker.position, (10 - 86390) * int64_t{48000});
+    EXPECT_EQ(s.tracker.position, 20 * int64_t{48000});
 }
 
 TEST(TransportTracker, IsRunningAnswersTrueOnceBeforeTheHostPlays) {
