@@ -96,7 +96,8 @@ protected:
     static void Write(cairo_surface_t* surface, const std::string& name) {
         const std::filesystem::path folder = CORVANE_PICTURE_DIR;
         std::filesystem::create_directories(folder);
-        EXPECT_EQ(cairo_surface_write_to_png(surface, (folder / name).string().c_str()), CAIRO_STATUS_SUCCESS);
+        EXPECT_EQ(cairo_surface_write_to_png(surface, (folder / name).string().c_str()),
+                  CAIRO_STATUS_SUCCESS);
     }
 
     // The graph's short-term and momentary curves over the background, painted by the graph itself from
@@ -172,7 +173,8 @@ TEST_P(CrowdedHistoryPicture, CurvesCoverThePixelsOfTheLineThroughEveryPoint) {
     const int64_t length = GetParam();
     Paint(length);
     // About four points or more to each pixel the data covers.
-    ASSERT_GE(static_cast<double>(graph->shortTermCurve.size()) / (graph->curveEndX - graph->curveStartX), 4.0);
+    ASSERT_GE(static_cast<double>(graph->shortTermCurve.size()) / (graph->curveEndX - graph->curveStartX),
+              4.0);
 
     cairo_surface_t* everyPoint = PaintCurves(true);
     cairo_surface_t* bands = PaintCurves(false);
