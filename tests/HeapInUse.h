@@ -21,6 +21,8 @@ inline size_t HeapBytesInUse() {
 #ifdef CORVANE_SANITIZER_HEAP
     return __sanitizer_get_current_allocated_bytes();
 #else
-    return mallinfo2().uordblks;
+    // Blocks large enough to be mapped on their own (a window's pixels) are counted apart from the arenas'.
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
 #endif
 }

@@ -33,6 +33,12 @@ int32_t SpeakerCount(SpeakerArrangement arrangement) {
     return std::popcount(arrangement);
 }
 
+// A bus's channel buffers in the call's sample size, untyped.
+void* const* ChannelBuffers(const AudioBusBuffers& bus, bool doubles) {
+    return doubles ? reinterpret_cast<void* const*>(bus.channelBuffers64)
+                   : reinterpret_cast<void* const*>(bus.channelBuffers32);
+}
+
 const char* const kBypassTexts[] = {"off", "on"};
 } // namespace
 
@@ -519,8 +525,7 @@ void IEffectVST3::ConnectInputs(const ProcessData& data, bool doubles) {
     int32_t connected = 0;
     if (data.numInputs > 0 && data.inputs) {
         const AudioBusBuffers& bus = data.inputs[0];
-        void* const* buffers = doubles ? reinterpret_cast<void* const*>(bus.channelBuffers64)
-                                       : reinterpret_cast<void* const*>(bus.channelBuffers32);
+        void* const* buffers = ChannelBuffers(bus, doubles);
         // Channels are taken in order up to the first missing buffer.
         const int32_t offered = buffers ? std::min(std::max(bus.numChannels, 0), inputs) : 0;
         while (connected < offered && buffers[connected])
@@ -561,8 +566,7 @@ void IEffectVST3::ConnectOutputs(const ProcessData& data, bool doubles) {
         const int32_t channels = std::max(bus.numChannels, 0);
         const bool active = b < static_cast<int32_t>(audioOutputs_.size()) &&
                             audioOutputs_[b]->active.load(std::memory_order_relaxed);
-        void* const* buffers = doubles ? reinterpret_cast<void* const*>(bus.channelBuffers64)
-                                       : reinterpret_cast<void* const*>(bus.channelBuffers32);
+        void* const* buffers = ChannelBuffers(bus, doubles);
         const int64_t end = std::min<int64_t>(first + channels, outputs);
         for (int64_t c = first; c < end; ++c) {
             void* buffer = active && buffers ? buffers[c - first] : nullptr;
@@ -589,19 +593,15 @@ void IEffectVST3::FillUnwrittenOutputs(const ProcessData& data, bool processed) 
         (!doubles && data.symbolicSampleSize != kSample32))
         return;
     const size_t bytes = static_cast<size_t>(frames) * (doubles ? sizeof(double) : sizeof(float));
-    auto buffersOf = [doubles](const AudioBusBuffers& bus) {
-        return doubles ? reinterpret_cast<void* const*>(bus.channelBuffers64)
-                       : reinterpret_cast<void* const*>(bus.channelBuffers32);
-    };
     const AudioBusBuffers* input = !processed && data.numInputs > 0 && data.inputs ? data.inputs : nullptr;
-    void* const* inputBuffers = input ? buffersOf(*input) : nullptr;
+    void* const* inputBuffers = input ? ChannelBuffers(*input, doubles) : nullptr;
     const int64_t inputChannels = inputBuffers ? std::max(input->numChannels, 0) : 0;
     const int32_t buses = std::min(data.numOutputs, static_cast<int32_t>(audioOutputs_.size()));
     int64_t first = 0;
     for (int32_t b = 0; b < buses; ++b) {
         const AudioBusBuffers& bus = data.outputs[b];
         const int32_t channels = std::max(bus.numChannels, 0);
-        void* const* buffers = buffersOf(bus);
+        void* const* buffers = ChannelBuffers(bus, doubles);
         if (buffers && audioOutputs_[b]->active.load(std::memory_order_relaxed)) {
             for (int32_t c = 0; c < channels; ++c) {
                 const int64_t channel = first + c;

@@ -264,13 +264,40 @@ double LoggerDisplay::PositionMarkerX(int64_t span, int64_t offsetSlots, int64_t
     return std::trunc(static_cast<double>(position - size + offsetSlots) * p) + R;
 }
 
+void LoggerDisplay::PaintLoudnessCurves(cairo_t* context, const LoudnessPaths& paths, double splitHeight) {
+    const double L = mDrawRect.L;
+    const double T = mDrawRect.T;
+    const double B = mDrawRect.B;
+    if (paths.mainOpen) {
+        const struct {
+            double top;
+            double height;
+            const IARGB& colour;
+        } bands[] = {{T, splitHeight, aboveSplitColour},
+                     {T + splitHeight, (B - T) - splitHeight, belowSplitColour}};
+        for (const auto& band : bands) {
+            SetClip(context);
+            cairo_rectangle(context, L, band.top, mDrawRect.R - L, band.height);
+            cairo_clip(context);
+            SetSourceColour(context, band.colour, 100.0 / 255.0);
+            FillPath(context, paths.mainClosed);
+            SetSourceColour(context, band.colour);
+            StrokeCurve(context, paths.mainOpen, 3.0, paths.mainBand);
+            SetClip(context);
+        }
+    }
+    if (paths.momentaryOpen) {
+        SetSourceColour(context, momentaryColour, 150.0 / 255.0);
+        StrokeCurve(context, paths.momentaryOpen, 2.0, paths.momentaryBand);
+    }
+}
+
 void LoggerDisplay::DrawCurves(double s, bool timeCode, int64_t span, int64_t offsetSlots, int64_t size) {
     const double L = mDrawRect.L;
     const double T = mDrawRect.T;
     const double R = mDrawRect.R;
     const double B = mDrawRect.B;
     const double width = R - L;
-    const bool anyLoudness = showShortTerm || showMomentary;
 
     vertical = false;
     autoRange = false;
@@ -334,27 +361,7 @@ void LoggerDisplay::DrawCurves(double s, bool timeCode, int64_t span, int64_t of
         warmingArea = TakePath(context);
     }
 
-    if (anyLoudness && mainOpen) {
-        const struct {
-            double top;
-            double height;
-            const IARGB& colour;
-        } bands[] = {{T, s, aboveSplitColour}, {T + s, (B - T) - s, belowSplitColour}};
-        for (const auto& band : bands) {
-            SetClip(context);
-            cairo_rectangle(context, L, band.top, width, band.height);
-            cairo_clip(context);
-            SetSourceColour(context, band.colour, 100.0 / 255.0);
-            FillPath(context, mainClosed);
-            SetSourceColour(context, band.colour);
-            StrokeCurve(context, mainOpen, 3.0, mainBand);
-            SetClip(context);
-        }
-    }
-    if (momentaryOpen) {
-        SetSourceColour(context, momentaryColour, 150.0 / 255.0);
-        StrokeCurve(context, momentaryOpen, 2.0, momentaryBand);
-    }
+    PaintLoudnessCurves(context, {mainOpen, mainClosed, mainBand, momentaryOpen, momentaryBand}, s);
     if (truePeakArea) {
         const double h = B - T < 60 ? 1.0 : static_cast<double>(static_cast<int32_t>(B - T) / 60);
         cairo_new_path(context);

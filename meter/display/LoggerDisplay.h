@@ -122,6 +122,18 @@ public:
     // ready, else orange.
     static void StrokePositionMarker(cairo_t* context, const TransportTracker& tracker, bool timeCode,
                                      bool notReady, double x, double top, double bottom, double width);
+    // The loudness curves' kept paths: the main curve's line and the area under it, and the momentary line
+    // beside a short-term main curve (null when not shown); a band outline (DrawArrayBand) where marked.
+    struct LoudnessPaths {
+        const cairo_path_t* mainOpen;
+        const cairo_path_t* mainClosed;
+        bool mainBand;
+        const cairo_path_t* momentaryOpen;
+        bool momentaryBand;
+    };
+    // Paints them as the graph does: the main curve's area and line in the colours above and below the split,
+    // splitHeight below the top, then the momentary line; clipped to the graph.
+    void PaintLoudnessCurves(cairo_t* context, const LoudnessPaths& paths, double splitHeight);
     // A value of the hover box with its unit: "-" at or below -70, relative to the target level with
     // "Relative Scale" on.
     void FormatValueText(double value, bool loudness, GrowableString& out) const;

@@ -240,7 +240,8 @@ TEST_F(ArrayPathTest, CrowdedPointsBecomeTheBandOfEachPixelsHighestAndLowest) {
     // Out along the highest of each pixel to the last point, back along the lowest, closed.
     EXPECT_TRUE(path.DrawArrayBand(context, values, 9));
     const auto band = Elements();
-    expectPoints(band, {{50.0, 0.6}, {50.5, 0.9}, {51.5, 0.8}, {52.0, 0.7}, {51.75, 0.2}, {50.75, 0.1}}, "band ");
+    expectPoints(band, {{50.0, 0.6}, {50.5, 0.9}, {51.5, 0.8}, {52.0, 0.7}, {51.75, 0.2}, {50.75, 0.1}},
+                 "band ");
     ASSERT_GE(band.size(), 7u);
     EXPECT_EQ(band[6].type, CAIRO_PATH_CLOSE_PATH);
 

@@ -96,11 +96,12 @@ protected:
     static void Write(cairo_surface_t* surface, const std::string& name) {
         const std::filesystem::path folder = CORVANE_PICTURE_DIR;
         std::filesystem::create_directories(folder);
-        EXPECT_EQ(cairo_surface_write_to_png(surface, (folder / name).string().c_str()), CAIRO_STATUS_SUCCESS);
+        EXPECT_EQ(cairo_surface_write_to_png(surface, (folder / name).string().c_str()),
+                  CAIRO_STATUS_SUCCESS);
     }
 
-    // The graph's short-term and momentary curves over the background, painted as the graph paints them:
-    // every point of each curve, or the bands of crowded points.
+    // The graph's short-term and momentary curves over the background, painted by the graph itself from
+    // paths through every point of each curve, or from the bands of crowded points.
     cairo_surface_t* PaintCurves(bool everyPoint) const {
         cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight);
         cairo_t* context = cairo_create(surface);
@@ -132,23 +133,7 @@ protected:
         const bool momentaryBand = line(graph->momentaryCurve);
         cairo_path_t* momentary = TakePath(context);
         const double split = kHeight / static_cast<double>(graph->zoom) * (graph->offset - graph->split);
-        const struct {
-            double top;
-            double height;
-            IARGB colour;
-        } halves[] = {{kGraphRect.T, split, kBrickRed}, {kGraphRect.T + split, kHeight - split, kLightBlue}};
-        for (const auto& half : halves) {
-            cairo_save(context);
-            cairo_rectangle(context, kGraphRect.L, half.top, kWidth, half.height);
-            cairo_clip(context);
-            SetSourceColour(context, half.colour, 100.0 / 255.0);
-            FillPath(context, area);
-            SetSourceColour(context, half.colour);
-            StrokeCurve(context, shortTerm, 3.0, band);
-            cairo_restore(context);
-        }
-        SetSourceColour(context, kLightGrey, 150.0 / 255.0);
-        StrokeCurve(context, momentary, 2.0, momentaryBand);
+        graph->PaintLoudnessCurves(context, {shortTerm, area, band, momentary, momentaryBand}, split);
         for (cairo_path_t* p : {area, shortTerm, momentary})
             cairo_path_destroy(p);
         cairo_destroy(context);
@@ -188,7 +173,8 @@ TEST_P(CrowdedHistoryPicture, CurvesCoverThePixelsOfTheLineThroughEveryPoint) {
     const int64_t length = GetParam();
     Paint(length);
     // About four points or more to each pixel the data covers.
-    ASSERT_GE(static_cast<double>(graph->shortTermCurve.size()) / (graph->curveEndX - graph->curveStartX), 4.0);
+    ASSERT_GE(static_cast<double>(graph->shortTermCurve.size()) / (graph->curveEndX - graph->curveStartX),
+              4.0);
 
     cairo_surface_t* everyPoint = PaintCurves(true);
     cairo_surface_t* bands = PaintCurves(false);
