@@ -181,10 +181,9 @@ double Milliseconds(Clock::duration duration) {
 // Bytes the meter's measurement holds: the history segments and directories and the block stores.
 std::int64_t MeasurementBytes(const Corvane_Loudness_Meter& meter) {
     const LoudnessAnalyzer& a = meter.analyzer;
-    return a.histories.AllocatedBytes() +
-           static_cast<std::int64_t>((a.momentaryBlockPowers.capacity() + a.shortTermBlockPowers.capacity() +
-                                      a.rangePowers.capacity()) *
-                                     sizeof(float));
+    return a.histories.AllocatedBytes() + a.momentaryBlockPowers.AllocatedBytes() +
+           a.shortTermBlockPowers.AllocatedBytes() + a.rangePowers.AllocatedBytes() +
+           a.gatingPowers.AllocatedBytes();
 }
 
 std::int64_t ResidentBytes() {

@@ -49,10 +49,10 @@ public:
     }
     // Powers: the sliding sums leave rounding noise just below 0 after silence, which is saved as the 0 it
     // stands for (a loaded state holds no negative power either).
-    void PutPowers(const std::vector<float>& powers) {
-        PutCount(static_cast<int64_t>(powers.size()));
-        for (const float power : powers)
-            Put(std::max(power, 0.0f));
+    template <typename Powers> void PutPowers(int64_t count, const Powers& powerAt) {
+        PutCount(count);
+        for (int64_t i = 0; i < count; ++i)
+            Put(std::max(powerAt(i), 0.0f));
     }
 
 private:
@@ -125,9 +125,8 @@ bool Corvane_Loudness_Meter::SaveState(StateChunk* chunk) {
 bool Corvane_Loudness_Meter::AppendMeterState(StateChunk* chunk) {
     const SlotHistory::View view = analyzer.histories.Read();
     const int64_t slots = view.Size();
-    const int64_t blockValues =
-        static_cast<int64_t>(analyzer.momentaryBlockPowers.size() + analyzer.shortTermBlockPowers.size() +
-                             analyzer.rangePowers.size());
+    const int64_t blockValues = analyzer.momentaryBlockPowers.Size() + analyzer.shortTermBlockPowers.Size() +
+                                analyzer.rangePowers.Size();
     const int64_t bytes =
         kScalarBytes + kVectorCount * 4 + DistributionDisplay::binCount * 8 + slots * 5 * 4 + blockValues * 4;
     // A state that does not fit the chunk's 32-bit size (or its vectors' counts) cannot be saved.
@@ -160,9 +159,11 @@ bool Corvane_Loudness_Meter::AppendMeterState(StateChunk* chunk) {
     out.PutColumn(view.TruePeak());
     out.PutColumn(view.PauseFlags());
     out.PutColumn(view.SlotStates());
-    out.PutPowers(analyzer.momentaryBlockPowers);
-    out.PutPowers(analyzer.shortTermBlockPowers);
-    out.PutPowers(analyzer.rangePowers);
+    for (const BlockStore* store : {&analyzer.momentaryBlockPowers, &analyzer.shortTermBlockPowers})
+        out.PutPowers(store->Size(), [store](int64_t i) { return store->At(i); });
+    const std::vector<float> range = analyzer.rangePowers.Values();
+    out.PutPowers(static_cast<int64_t>(range.size()),
+                  [&range](int64_t i) { return range[static_cast<size_t>(i)]; });
     return true;
 }
 
@@ -253,22 +254,22 @@ int32_t Corvane_Loudness_Meter::LoadMeterState(const StateChunk* chunk, int32_t 
         histories.Write(i, values);
     }
 
-    auto loadPowers = [](const StoredVector& stored, std::vector<float>& powers) {
-        powers.resize(static_cast<size_t>(stored.count));
+    auto loadPowers = [](const StoredVector& stored) {
+        std::vector<float> powers(static_cast<size_t>(stored.count));
         for (int32_t i = 0; i < stored.count; ++i)
             powers[static_cast<size_t>(i)] = PowerValue(stored.At<float>(i));
+        return powers;
     };
-    loadPowers(momentaryBlocks, analyzer.momentaryBlockPowers);
-    loadPowers(shortTermBlocks, analyzer.shortTermBlockPowers);
     // The range store stays sorted and holds powers only (finite, not negative).
-    analyzer.rangePowers.clear();
-    analyzer.rangePowers.reserve(static_cast<size_t>(range.count));
+    std::vector<float> rangePowers;
+    rangePowers.reserve(static_cast<size_t>(range.count));
     for (int32_t i = 0; i < range.count; ++i) {
         const float power = range.At<float>(i);
         if (std::isfinite(power) && power >= 0.0f)
-            analyzer.rangePowers.push_back(power);
+            rangePowers.push_back(power);
     }
-    std::sort(analyzer.rangePowers.begin(), analyzer.rangePowers.end());
+    std::sort(rangePowers.begin(), rangePowers.end());
+    analyzer.RestoreStores(loadPowers(momentaryBlocks), loadPowers(shortTermBlocks), rangePowers);
 
     // A position that saving clamped is rebuilt from the history's length, so that the measurement goes on
     // after the history instead of overwriting it.

@@ -16,12 +16,8 @@ TEST_F(MeterAllocation, ProcessingAllocatesNothingOnceTheHistoriesHaveRoom) {
     Prepare();
     meter->transport.playing = true;
     Play(2.0, -20.0);
-    // The engine's block and range stores grow (amortised) with the measurement, as its histories do; given
-    // room here, what is counted is the rest of the process call. All that follows stays within the
-    // histories' first segment (41 s).
-    for (std::vector<float>* store : {&meter->analyzer.momentaryBlockPowers,
-                                      &meter->analyzer.shortTermBlockPowers, &meter->analyzer.rangePowers})
-        store->reserve(1000);
+    // All that follows stays within the first segment of the histories (41 s) and of the block stores, and
+    // within the first leaves of the range and gating multisets.
     meter->hostCalls.reserve(1000);
     meter->callsDuringProcess.reserve(1000);
     auto measured = [&](double seconds) {

@@ -88,9 +88,9 @@ TEST_F(MeterState, TheGoldenStateLoadsFieldByFieldAndSavesBackByteForByte) {
     EXPECT_EQ(second.pauseFlag, 0);
     EXPECT_EQ(second.slotState, SlotValid);
     EXPECT_EQ(a.histories.At(2).slotState, SlotEmpty);
-    EXPECT_EQ(a.momentaryBlockPowers, (std::vector<float>{0.001f, 0.002f}));
-    EXPECT_EQ(a.shortTermBlockPowers, (std::vector<float>{0.0015f, 0.0025f}));
-    EXPECT_EQ(a.rangePowers, (std::vector<float>{0.0005f, 0.001f, 0.002f}));
+    EXPECT_EQ(a.momentaryBlockPowers.Values(), (std::vector<float>{0.001f, 0.002f}));
+    EXPECT_EQ(a.shortTermBlockPowers.Values(), (std::vector<float>{0.0015f, 0.0025f}));
+    EXPECT_EQ(a.rangePowers.Values(), (std::vector<float>{0.0005f, 0.001f, 0.002f}));
     EXPECT_TRUE(meter->loggerDisplay->recomputeCurves.load());
 
     EXPECT_EQ(Saved(*meter), golden);
@@ -120,10 +120,10 @@ TEST_F(MeterState, SaveLoadSaveGivesTheSameBytesAndTheSameHistories) {
     const std::vector<uint8_t> saved = Saved(*meter);
     // One second at 48 kHz from a reset: 100 slots, 10 blocks.
     EXPECT_EQ(Peek<int32_t>(saved, kMomentary), 100);
-    EXPECT_EQ(meter->analyzer.momentaryBlockPowers.size(), 10u);
-    EXPECT_EQ(meter->analyzer.shortTermBlockPowers.size(), 10u);
+    EXPECT_EQ(meter->analyzer.momentaryBlockPowers.Size(), 10);
+    EXPECT_EQ(meter->analyzer.shortTermBlockPowers.Size(), 10);
     EXPECT_EQ(saved.size(),
-              88 + 36 + 800 + 5 * 100 * 4 + (20 + meter->analyzer.rangePowers.size()) * 4 + 20 * 8);
+              88 + 36 + 800 + 5 * 100 * 4 + (20 + meter->analyzer.rangePowers.Size()) * 4 + 20 * 8);
 
     auto reopened = std::make_unique<Corvane_Loudness_Meter>();
     StateChunk chunk;
@@ -264,8 +264,8 @@ TEST_F(MeterState, LoadedValuesAreHeldToWhatTheMeterCanShow) {
     EXPECT_EQ(a.histories.At(1).truePeak, -100.0f);
     EXPECT_EQ(a.histories.At(0).pauseFlag, 1);
     EXPECT_EQ(a.histories.At(1).slotState, SlotEmpty);
-    EXPECT_EQ(a.momentaryBlockPowers[0], 0.0f);
-    EXPECT_EQ(a.rangePowers, (std::vector<float>{0.002f, 0.5f}));
+    EXPECT_EQ(a.momentaryBlockPowers.At(0), 0.0f);
+    EXPECT_EQ(a.rangePowers.Values(), (std::vector<float>{0.002f, 0.5f}));
 }
 
 TEST_F(MeterState, AClampedPositionIsRebuiltFromTheHistoryLength) {
