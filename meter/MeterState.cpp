@@ -21,6 +21,8 @@ constexpr int32_t kSecondsPerDay = 86400;
 // The version, nine doubles and three int32 before the vectors.
 constexpr int64_t kScalarBytes = 4 + 9 * 8 + 3 * 4;
 constexpr int32_t kVectorCount = 9;
+// Samples per 10 ms slot at 192 kHz, the highest rate hosts commonly run.
+constexpr int64_t kWidestHostSlot = 1920;
 
 int32_t ClampedToInt32(int64_t value) {
     return static_cast<int32_t>(
@@ -214,9 +216,14 @@ int32_t Corvane_Loudness_Meter::LoadMeterState(const StateChunk* chunk, int32_t 
             maxima[k]->SetReadoutValue(doubles[k]);
     }
     double* results[2] = {&analyzer.integratedLoudness, &analyzer.loudnessRange};
+    // The two results show at once, as the maxima do: a host may open a project and show the editor long
+    // before it runs any audio.
+    TextReadout* resultReadouts[2] = {integratedReadout, loudnessRangeReadout};
     for (int32_t k = 0; k < 2; ++k) {
-        if (std::isfinite(doubles[3 + k]))
+        if (std::isfinite(doubles[3 + k])) {
             *results[k] = doubles[3 + k];
+            resultReadouts[k]->SetReadoutValue(doubles[3 + k]);
+        }
     }
     double* sums[4] = {&analyzer.integratedSum, &analyzer.integratedCount, &analyzer.rangeSum,
                        &analyzer.rangeCount};
@@ -271,11 +278,15 @@ int32_t Corvane_Loudness_Meter::LoadMeterState(const StateChunk* chunk, int32_t 
     std::sort(rangePowers.begin(), rangePowers.end());
     analyzer.RestoreStores(loadPowers(momentaryBlocks), loadPowers(shortTermBlocks), rangePowers);
 
-    // A position that saving clamped is rebuilt from the history's length, so that the measurement goes on
-    // after the history instead of overwriting it.
+    // A position that saving clamped, or one more than a slot past the history's end (which the engine would
+    // fill with gap slots), is rebuilt from the history's length: the measurement goes on after the history
+    // instead of overwriting it or growing it by a stretch of nothing. A host may load before it sets the
+    // rate, so the end is judged with slots of at least 192 kHz's: no position a history could hold at a
+    // host's rate moves.
     int64_t restored = std::max(savedPosition, 0);
-    if (savedPosition == std::numeric_limits<int32_t>::max())
-        restored = std::max<int64_t>(restored, slots * analyzer.SlotLength());
+    const int64_t slotBound = std::max<int64_t>(analyzer.SlotLength(), kWidestHostSlot);
+    if (savedPosition == std::numeric_limits<int32_t>::max() || restored > (slots + 1) * slotBound)
+        restored = slots * analyzer.SlotLength();
     tracker.position.store(restored, relaxed);
     tracker.startSecondsOfDay.store(std::clamp(startSeconds, 0, kSecondsPerDay - 1), relaxed);
     loggerDisplay->scrollOffset.store(std::clamp<int64_t>(scrollOffset, -slots, slots), relaxed);

@@ -71,6 +71,10 @@ TEST_F(MeterState, TheGoldenStateLoadsFieldByFieldAndSavesBackByteForByte) {
     const LoudnessAnalyzer& a = meter->analyzer;
     EXPECT_EQ(a.integratedLoudness, -21.5);
     EXPECT_EQ(a.loudnessRange, 4.25);
+    // Shown before any processing, as a reopened project shows them.
+    EXPECT_EQ(meter->integratedReadout->ReadoutValue(), -21.5);
+    EXPECT_EQ(meter->loudnessRangeReadout->ReadoutValue(), 4.25);
+    EXPECT_TRUE(meter->integratedReadout->IsDirty());
     EXPECT_EQ(a.integratedSum, 0.5);
     EXPECT_EQ(a.integratedCount, 7.0);
     EXPECT_EQ(a.rangeSum, 0.25);
@@ -268,14 +272,26 @@ TEST_F(MeterState, LoadedValuesAreHeldToWhatTheMeterCanShow) {
     EXPECT_EQ(a.rangePowers.Values(), (std::vector<float>{0.002f, 0.5f}));
 }
 
-TEST_F(MeterState, AClampedPositionIsRebuiltFromTheHistoryLength) {
-    std::vector<uint8_t> bytes = Golden();
-    Poke<int32_t>(bytes, 76, std::numeric_limits<int32_t>::max());
+TEST_F(MeterState, AClampedPositionOrOneBeyondTheHistoryIsRebuiltFromTheHistoryLength) {
+    // The golden history holds three slots (1440 samples at 48 kHz): a position up to one slot past its end
+    // stays, judged with 192 kHz's slots of 1920 samples (a host may load before it sets its rate); one
+    // further, or a clamped one, goes on after the history instead of growing it by gap slots.
+    struct Case {
+        int32_t saved;
+        int64_t restored;
+    };
     StateChunk chunk;
-    SetBytes(chunk, bytes);
     Prepare(48000);
-    ASSERT_GT(meter->LoadState(&chunk, 0), 0);
-    EXPECT_EQ(meter->tracker.position.load(), std::numeric_limits<int32_t>::max()) << "never moved back";
+    for (const Case c : {Case{1000, 1000}, Case{4 * 1920, 4 * 1920}, Case{4 * 1920 + 1, 1440},
+                         Case{std::numeric_limits<int32_t>::max() - 1, 1440},
+                         Case{std::numeric_limits<int32_t>::max(), 1440}}) {
+        SCOPED_TRACE(c.saved);
+        std::vector<uint8_t> bytes = Golden();
+        Poke<int32_t>(bytes, 76, c.saved);
+        SetBytes(chunk, bytes);
+        ASSERT_GT(meter->LoadState(&chunk, 0), 0);
+        EXPECT_EQ(meter->tracker.position.load(), c.restored);
+    }
 
     // A 24-hour session's position does not fit the field: saved clamped.
     meter->tracker.position.store(int64_t{48000} * 86400);
