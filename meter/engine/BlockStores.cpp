@@ -34,18 +34,14 @@ int64_t BlockStore::Write(int64_t index, float value) {
     const int64_t gaps = std::max<int64_t>(index - size_, 0);
     if (index >= size_)
         Resize(index + 1);
-    else if (log_)
-        log_->Record(index, At(index));
     Writable(static_cast<size_t>(index >> kShift)).values[index & kMask].store(value, relaxed);
     return gaps;
 }
 
 void BlockStore::Resize(int64_t size) {
     size = std::max<int64_t>(size, 0);
-    if (size < size_) {
-        if (log_)
-            log_->Spoil();
-        // Places at or beyond the size are always gaps, so that growth has nothing to fill: whole segments
+    if (size < size_) { // Places at or beyond the size are always gaps, so that growth has nothing to fill:
+                        // whole segments
         // by pointing at the gap segment.
         for (int64_t at = size; at < size_;) {
             const int64_t within = at & kMask;
@@ -76,15 +72,6 @@ std::vector<float> BlockStore::Values() const {
 
 int64_t BlockStore::AllocatedBytes() const {
     return static_cast<int64_t>(owned_.size() * sizeof(Segment) + entries_.capacity() * sizeof(Segment*));
-}
-
-void BlockStore::Swap(BlockStore& other) {
-    entries_.swap(other.entries_);
-    owned_.swap(other.owned_);
-    spares_.swap(other.spares_);
-    std::swap(size_, other.size_);
-    if (log_)
-        log_->Spoil();
 }
 
 BlockStore::Segment& BlockStore::Writable(size_t entry) {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "meter/engine/RewriteLog.h"
-
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -10,8 +8,8 @@
 // A per-block store of powers (one float per 100 ms block) in fixed segments of 4096 blocks (6.8 minutes,
 // 16 KiB) that never move: growth allocates one segment and copies nothing, and a stretch of gap blocks (0)
 // shares one constant segment until it is written. Segments are kept until the store is destroyed (a shrink
-// keeps them for later growth), so a reader that copied the segment list may read them after the writer
-// moved on. One writer (the audio thread, or whoever holds the plug-in lock).
+// keeps them for later growth); values are stored whole (atomic), so that a reader that keeps a segment may
+// read it while the writer goes on. One writer (the audio thread, or whoever holds the plug-in lock).
 class BlockStore {
 public:
     static constexpr int kShift = 12;
@@ -41,14 +39,6 @@ public:
     // Bytes of the segments and the segment list.
     int64_t AllocatedBytes() const;
 
-    // The segments in order (each holds kBlocks places), for a reader that copies the list aside.
-    const std::vector<Segment*>& Segments() const { return entries_; }
-    // While `log` is open, every rewrite below its limit first records the old value.
-    void AttachLog(RewriteLog<float>* log) { log_ = log; }
-
-    // Swaps the contents (segments, size) with another store; the logs stay.
-    void Swap(BlockStore& other);
-
 private:
     Segment& Writable(size_t entry);
 
@@ -56,5 +46,4 @@ private:
     std::vector<std::unique_ptr<Segment>> owned_; // every segment allocated, kept for reuse
     std::vector<Segment*> spares_;                // owned segments that no entry holds
     int64_t size_ = 0;
-    RewriteLog<float>* log_ = nullptr;
 };

@@ -49,8 +49,6 @@ public:
     std::vector<float> Values() const;
     // Bytes of the leaves and the lists.
     int64_t AllocatedBytes() const;
-    // Swaps the contents with another multiset.
-    void Swap(SortedPowers& other);
 
 private:
     // Index of the first leaf whose last value is not less than (or, with `strictlyGreater`, greater than)
