@@ -34,6 +34,8 @@ int64_t BlockStore::Write(int64_t index, float value) {
     const int64_t gaps = std::max<int64_t>(index - size_, 0);
     if (index >= size_)
         Resize(index + 1);
+    else if (log_)
+        log_->Record(index, At(index));
     Writable(static_cast<size_t>(index >> kShift)).values[index & kMask].store(value, relaxed);
     return gaps;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "meter/engine/RewriteLog.h"
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -36,6 +38,11 @@ public:
     void Resize(int64_t size);
     // The powers in block order.
     std::vector<float> Values() const;
+    // The segments in order (each holds kBlocks places), for a reader that copies the list aside and reads
+    // the segments after the writer moved on.
+    const std::vector<Segment*>& Segments() const { return entries_; }
+    // While `log` is open, every rewrite below its limit first records the old value, and a shrink spoils it.
+    void AttachLog(RewriteLog<float>* log) { log_ = log; }
     // Bytes of the segments and the segment list.
     int64_t AllocatedBytes() const;
 
@@ -46,4 +53,5 @@ private:
     std::vector<std::unique_ptr<Segment>> owned_; // every segment allocated, kept for reuse
     std::vector<Segment*> spares_;                // owned segments that no entry holds
     int64_t size_ = 0;
+    RewriteLog<float>* log_ = nullptr;
 };

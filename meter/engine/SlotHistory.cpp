@@ -56,6 +56,8 @@ void SlotHistory::Write(int64_t index, const SlotValues& values) {
     const int64_t at = index + directory_->offset;
     if (index >= size)
         FillGaps(size + directory_->offset, at);
+    else if (rewriteLog_)
+        rewriteLog_->Record(index, At(index));
     EnsureEntries((at >> HistorySegment::kShift) + 1);
     Writable(at >> HistorySegment::kShift).Store(at & HistorySegment::kMask, values);
     if (index >= size)

@@ -88,6 +88,7 @@ void SortedPowers::Insert(float value) {
         leaf = std::min(FindLeaf(value, false), leaves_.size() - 1);
     Leaf* target = leaves_[leaf];
     int32_t at = BoundWithin(*target, value, false);
+    BeforeChange(target);
     if (target->count == kLeafCapacity) {
         Leaf* next = NewLeaf();
         if (at == kLeafCapacity && leaf + 1 == leaves_.size()) {
@@ -126,6 +127,7 @@ bool SortedPowers::RemoveFirstEqual(float value) {
     const int32_t at = BoundWithin(target, value, false);
     if (!(Value(target, at) == value))
         return false;
+    BeforeChange(&target);
     for (int32_t i = at; i + 1 < target.count; ++i)
         target.values[i].store(Value(target, i + 1), relaxed);
     --target.count;
@@ -173,6 +175,9 @@ double SortedPowers::SumFrom(int64_t rank) const {
 }
 
 void SortedPowers::Clear() {
+    if (log_)
+        log_->Spoil();
+    BeforeChange(leaves_[0]);
     for (size_t l = 1; l < leaves_.size(); ++l)
         spares_.push_back(leaves_[l]);
     leaves_.resize(1);
@@ -233,6 +238,26 @@ int64_t SortedPowers::AllocatedBytes() const {
                                 pageCounts_.capacity() * (sizeof(int64_t) + sizeof(double)));
 }
 
+std::vector<SortedPowers::LeafEntry> SortedPowers::SnapshotLeaves() {
+    ++snapshot_;
+    std::vector<LeafEntry> entries(leaves_.size());
+    for (size_t l = 0; l < leaves_.size(); ++l)
+        entries[l] = {leaves_[l], leafCounts_[l]};
+    return entries;
+}
+
+void SortedPowers::BeforeChange(Leaf* leaf) {
+    if (!log_ || !log_->IsOpen() || leaf->snapshotMark == snapshot_)
+        return;
+    leaf->snapshotMark = snapshot_;
+    LeafCopy copy;
+    copy.leaf = leaf;
+    copy.count = leaf->count;
+    for (int32_t i = 0; i < leaf->count; ++i)
+        copy.values[i] = Value(*leaf, i);
+    log_->Record(0, copy);
+}
+
 SortedPowers::Leaf* SortedPowers::NewLeaf() {
     Leaf* leaf;
     if (spares_.empty()) {
@@ -241,6 +266,7 @@ SortedPowers::Leaf* SortedPowers::NewLeaf() {
     } else {
         leaf = spares_.back();
         spares_.pop_back();
+        BeforeChange(leaf);
     }
     leaf->count = 0;
     return leaf;

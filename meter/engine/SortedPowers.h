@@ -1,5 +1,7 @@
 #pragma once
 
+#include "meter/engine/RewriteLog.h"
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -20,7 +22,18 @@ public:
 
     struct Leaf {
         int32_t count = 0;
+        uint64_t snapshotMark = 0; // the snapshot whose log holds this leaf's values already
         std::atomic<float> values[kLeafCapacity];
+    };
+    // A leaf as a snapshot saw it.
+    struct LeafCopy {
+        const Leaf* leaf = nullptr;
+        int32_t count = 0;
+        float values[kLeafCapacity];
+    };
+    struct LeafEntry {
+        const Leaf* leaf;
+        int32_t count;
     };
 
     SortedPowers();
@@ -47,6 +60,14 @@ public:
     void CopyTo(float* out) const;
     // The elements in ascending order.
     std::vector<float> Values() const;
+    // For a save without the plug-in lock: the leaves in order with their counts; from this call on, the
+    // first change of each leaf records its values in the attached log (the leaves themselves stay valid,
+    // and their values are read whole). Clearing and assigning spoil the log.
+    std::vector<LeafEntry> SnapshotLeaves();
+    void AttachLog(RewriteLog<LeafCopy>* log) { log_ = log; }
+    static float ValueOf(const Leaf& leaf, int32_t at) {
+        return leaf.values[at].load(std::memory_order_relaxed);
+    }
     // Bytes of the leaves and the lists.
     int64_t AllocatedBytes() const;
 
@@ -59,6 +80,8 @@ private:
     // The leaf holding index `rank` and the index within it.
     void Locate(int64_t rank, size_t& leaf, int32_t& within) const;
     Leaf* NewLeaf();
+    // Records a leaf's values before its first change since the last snapshot.
+    void BeforeChange(Leaf* leaf);
     void InsertLeaf(size_t at, Leaf* leaf);
     void EraseLeaf(size_t at);
     // Recomputes a leaf's count and sum and its page's; after a change of the list, every page from it on.
@@ -73,4 +96,6 @@ private:
     std::vector<std::unique_ptr<Leaf>> owned_;
     std::vector<Leaf*> spares_;
     int64_t size_ = 0;
+    RewriteLog<LeafCopy>* log_ = nullptr;
+    uint64_t snapshot_ = 0;
 };
