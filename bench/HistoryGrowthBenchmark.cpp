@@ -233,8 +233,11 @@ void Day(benchmark::State& state) {
 
         // The gating multiset follows the momentary store written above; the sums as 24 hours of this
         // programme leave them.
-        analyzer->RestoreStores(analyzer->momentaryBlockPowers.Values(),
-                                analyzer->shortTermBlockPowers.Values(), analyzer->rangePowers.Values());
+        LoudnessAnalyzer::GatingStores stores;
+        LoudnessAnalyzer::BuildStores(stores, analyzer->momentaryBlockPowers.Values(),
+                                      analyzer->shortTermBlockPowers.Values(),
+                                      analyzer->rangePowers.Values());
+        analyzer->SwapStores(stores);
         analyzer->integratedSum *= 24;
         analyzer->integratedCount *= 24;
         analyzer->rangeSum *= 24;

@@ -158,8 +158,22 @@ private:
     // (the caller advances the tracker afterwards).
     void FeedResults();
     void FeedHistories(int64_t samples, bool advancing);
-    // The plug-in lock is held by the caller.
-    int32_t LoadMeterState(const StateChunk* chunk, int32_t position);
+    // Loading (MeterState.cpp): the measurement of a state, read and built without the plug-in lock, then
+    // swapped in under it; what it replaced is freed without the lock.
+    struct LoadedMeasurement {
+        double doubles[9] = {};
+        int32_t savedPosition = 0;
+        int32_t startSeconds = 0;
+        int32_t scrollOffset = 0;
+        std::vector<double> bins;
+        int64_t slots = 0;
+        int32_t end = -1; // where the parameter block starts
+        SlotHistory histories;
+        LoudnessAnalyzer::GatingStores stores;
+    };
+    std::unique_ptr<LoadedMeasurement> ReadMeterState(const StateChunk* chunk, int32_t position);
+    // Under the plug-in lock.
+    void ApplyMeterState(LoadedMeasurement& loaded);
 
     // Saving (MeterState.cpp): what a save takes under the plug-in lock, and the old values of what the
     // audio thread rewrote while the save copied without it.
@@ -206,6 +220,8 @@ private:
     RewriteLog<float> shortTermBlockRewrites{2048};
     RewriteLog<SortedPowers::LeafCopy> rangeLeafRewrites{256};
     bool saveLogsOpen = false;
+    // Measurements that loads replaced while a save was copying without the lock (or a view stayed open).
+    std::vector<std::unique_ptr<LoadedMeasurement>> retiredMeasurements;
 
     std::unique_ptr<CairoSurfaceHolder> surface;
     std::atomic<bool> initialised{false};

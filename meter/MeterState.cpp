@@ -9,9 +9,11 @@
 #include "meter/display/TextReadout.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -22,6 +24,8 @@ constexpr int32_t kSecondsPerDay = 86400;
 // The version, nine doubles and three int32 before the vectors.
 constexpr int64_t kScalarBytes = 4 + 9 * 8 + 3 * 4;
 constexpr int32_t kVectorCount = 9;
+// Milliseconds a load waits for the drawing passes that may read the histories it replaced.
+constexpr int32_t kViewWaits = 2000;
 // Saves that start again when the audio thread changed the layout meanwhile, before one copies under the
 // lock.
 constexpr int32_t kSaveAttempts = 3;
@@ -317,32 +321,52 @@ void Corvane_Loudness_Meter::PutBackRewrites(const SavedMoment& moment, const Sa
 }
 
 int32_t Corvane_Loudness_Meter::LoadState(const StateChunk* chunk, int32_t position) {
-    RecursiveLockGuard guard(PluginLock());
     if (!chunk)
         return -1;
-    position = LoadMeterState(chunk, position);
-    if (position < 0)
+    // Read, checked and built aside without the plug-in lock; swapped in under it.
+    std::unique_ptr<LoadedMeasurement> loaded = ReadMeterState(chunk, position);
+    if (!loaded)
         return -1;
-    // The loaded measurement feeds the displays; the one sample measured before the host first plays would
-    // overwrite the loaded block at the restored position while the transport stands.
-    tracker.firstRun.store(false, relaxed);
-    // The loaded parameters must not restart the measurement they came with.
-    const bool wasInitialised = initialised.exchange(false, relaxed);
-    position = UnserializeParams(chunk, position);
-    initialised.store(wasInitialised, relaxed);
+    std::vector<std::unique_ptr<LoadedMeasurement>> released;
+    {
+        RecursiveLockGuard guard(PluginLock());
+        ApplyMeterState(*loaded);
+        // The loaded measurement feeds the displays; the one sample measured before the host first plays
+        // would overwrite the loaded block at the restored position while the transport stands.
+        tracker.firstRun.store(false, relaxed);
+        // The loaded parameters must not restart the measurement they came with.
+        const bool wasInitialised = initialised.exchange(false, relaxed);
+        position = UnserializeParams(chunk, loaded->end);
+        initialised.store(wasInitialised, relaxed);
+        // The storage swapped out is freed without the lock, but not while a save that copies without the
+        // lock may still read it: then it waits for a later load.
+        retiredMeasurements.push_back(std::move(loaded));
+        if (!saveLogsOpen)
+            released.swap(retiredMeasurements);
+    }
+    // A drawing pass may still read the old histories: they go once no view of them is open.
+    for (int32_t wait = 0; wait < kViewWaits && analyzer.histories.HasOpenViews(); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (analyzer.histories.HasOpenViews()) {
+        RecursiveLockGuard guard(PluginLock());
+        for (auto& measurement : released)
+            retiredMeasurements.push_back(std::move(measurement));
+        released.clear();
+    }
     return position;
 }
 
-int32_t Corvane_Loudness_Meter::LoadMeterState(const StateChunk* chunk, int32_t position) {
+std::unique_ptr<Corvane_Loudness_Meter::LoadedMeasurement>
+Corvane_Loudness_Meter::ReadMeterState(const StateChunk* chunk, int32_t position) {
     // Everything is read and checked first; a state that is cut short or malformed changes nothing.
     StateReader in(chunk, position);
     in.Get<int32_t>(); // version: written, never compared
-    double doubles[9];
-    for (double& value : doubles)
+    auto loaded = std::make_unique<LoadedMeasurement>();
+    for (double& value : loaded->doubles)
         value = in.Get<double>();
-    const int32_t savedPosition = in.Get<int32_t>();
-    const int32_t startSeconds = in.Get<int32_t>();
-    const int32_t scrollOffset = in.Get<int32_t>();
+    loaded->savedPosition = in.Get<int32_t>();
+    loaded->startSeconds = in.Get<int32_t>();
+    loaded->scrollOffset = in.Get<int32_t>();
     StoredVector bins = in.GetVector(8);
     StoredVector columns[5];
     for (int32_t c = 0; c < 5; ++c)
@@ -354,9 +378,61 @@ int32_t Corvane_Loudness_Meter::LoadMeterState(const StateChunk* chunk, int32_t 
     const int64_t parameterBytes =
         8 * (int64_t{ParameterCount()} + (GUIResize() ? GUIResize()->StateParameterCount() : 0));
     if (!in.Ok() || chunk->Size() - in.Position() < parameterBytes)
-        return -1;
+        return nullptr;
+    loaded->end = in.Position();
 
+    // The histogram's 100 bins are fixed storage: at most 100 counts are taken, missing ones are 0.
+    loaded->bins.resize(DistributionDisplay::binCount);
+    for (int32_t bin = 0; bin < DistributionDisplay::binCount; ++bin) {
+        const double count = bin < bins.count ? bins.At<double>(bin) : 0.0;
+        loaded->bins[static_cast<size_t>(bin)] = std::isfinite(count) && count > 0 ? count : 0.0;
+    }
+
+    // The five histories share one length: a column stored shorter is filled with gaps.
+    int64_t slots = 0;
+    for (const StoredVector& column : columns)
+        slots = std::max<int64_t>(slots, column.count);
+    loaded->slots = slots;
+    for (int64_t i = 0; i < slots; ++i) {
+        SlotValues values = SlotHistory::kGap;
+        if (i < columns[0].count)
+            values.momentary = HistoryValue(columns[0].At<float>(i));
+        if (i < columns[1].count)
+            values.shortTerm = HistoryValue(columns[1].At<float>(i));
+        if (i < columns[2].count)
+            values.truePeak = HistoryValue(columns[2].At<float>(i));
+        if (i < columns[3].count)
+            values.pauseFlag = columns[3].At<int32_t>(i) != 0 ? 1 : 0;
+        if (i < columns[4].count) {
+            const int32_t state = columns[4].At<int32_t>(i);
+            values.slotState = state >= SlotWarmingUp && state <= SlotEmpty ? state : SlotEmpty;
+        }
+        loaded->histories.Write(i, values);
+    }
+
+    auto loadPowers = [](const StoredVector& stored) {
+        std::vector<float> powers(static_cast<size_t>(stored.count));
+        for (int32_t i = 0; i < stored.count; ++i)
+            powers[static_cast<size_t>(i)] = PowerValue(stored.At<float>(i));
+        return powers;
+    };
+    // The range store stays sorted and holds powers only (finite, not negative).
+    std::vector<float> rangePowers;
+    rangePowers.reserve(static_cast<size_t>(range.count));
+    for (int32_t i = 0; i < range.count; ++i) {
+        const float power = range.At<float>(i);
+        if (std::isfinite(power) && power >= 0.0f)
+            rangePowers.push_back(power);
+    }
+    std::sort(rangePowers.begin(), rangePowers.end());
+    LoudnessAnalyzer::BuildStores(loaded->stores, loadPowers(momentaryBlocks), loadPowers(shortTermBlocks),
+                                  rangePowers);
+    return loaded;
+}
+
+void Corvane_Loudness_Meter::ApplyMeterState(LoadedMeasurement& loaded) {
     // Results: a value that is not a number (or a negative sum or count) leaves its field as it was.
+    const double* doubles = loaded.doubles;
     TextReadout* maxima[3] = {momentaryMaxReadout, shortTermMaxReadout, truePeakMaxReadout};
     for (int32_t k = 0; k < 3; ++k) {
         if (std::isfinite(doubles[k]))
@@ -378,66 +454,24 @@ int32_t Corvane_Loudness_Meter::LoadMeterState(const StateChunk* chunk, int32_t 
         if (std::isfinite(doubles[5 + k]) && doubles[5 + k] >= 0)
             *sums[k] = doubles[5 + k];
     }
-
-    // The histogram's 100 bins are fixed storage: at most 100 counts are taken, missing ones are 0.
-    for (int32_t bin = 0; bin < DistributionDisplay::binCount; ++bin) {
-        const double count = bin < bins.count ? bins.At<double>(bin) : 0.0;
-        distributionDisplay->SetBin(bin, std::isfinite(count) && count > 0 ? count : 0.0);
-    }
-
-    // The five histories share one length: a column stored shorter is filled with gaps.
-    int64_t slots = 0;
-    for (const StoredVector& column : columns)
-        slots = std::max<int64_t>(slots, column.count);
-    SlotHistory& histories = analyzer.histories;
-    histories.Resize(0);
-    for (int64_t i = 0; i < slots; ++i) {
-        SlotValues values = SlotHistory::kGap;
-        if (i < columns[0].count)
-            values.momentary = HistoryValue(columns[0].At<float>(i));
-        if (i < columns[1].count)
-            values.shortTerm = HistoryValue(columns[1].At<float>(i));
-        if (i < columns[2].count)
-            values.truePeak = HistoryValue(columns[2].At<float>(i));
-        if (i < columns[3].count)
-            values.pauseFlag = columns[3].At<int32_t>(i) != 0 ? 1 : 0;
-        if (i < columns[4].count) {
-            const int32_t state = columns[4].At<int32_t>(i);
-            values.slotState = state >= SlotWarmingUp && state <= SlotEmpty ? state : SlotEmpty;
-        }
-        histories.Write(i, values);
-    }
-
-    auto loadPowers = [](const StoredVector& stored) {
-        std::vector<float> powers(static_cast<size_t>(stored.count));
-        for (int32_t i = 0; i < stored.count; ++i)
-            powers[static_cast<size_t>(i)] = PowerValue(stored.At<float>(i));
-        return powers;
-    };
-    // The range store stays sorted and holds powers only (finite, not negative).
-    std::vector<float> rangePowers;
-    rangePowers.reserve(static_cast<size_t>(range.count));
-    for (int32_t i = 0; i < range.count; ++i) {
-        const float power = range.At<float>(i);
-        if (std::isfinite(power) && power >= 0.0f)
-            rangePowers.push_back(power);
-    }
-    std::sort(rangePowers.begin(), rangePowers.end());
-    analyzer.RestoreStores(loadPowers(momentaryBlocks), loadPowers(shortTermBlocks), rangePowers);
+    for (int32_t bin = 0; bin < DistributionDisplay::binCount; ++bin)
+        distributionDisplay->SetBin(bin, loaded.bins[static_cast<size_t>(bin)]);
+    analyzer.histories.Exchange(loaded.histories);
+    analyzer.SwapStores(loaded.stores);
 
     // A position that saving clamped, or one more than a slot past the history's end (which the engine would
     // fill with gap slots), is rebuilt from the history's length: the measurement goes on after the history
     // instead of overwriting it or growing it by a stretch of nothing. A host may load before it sets the
     // rate, so the end is judged with slots of at least 192 kHz's: no position a history could hold at a
     // host's rate moves.
-    int64_t restored = std::max(savedPosition, 0);
+    const int64_t slots = loaded.slots;
+    int64_t restored = std::max(loaded.savedPosition, 0);
     const int64_t slotBound = std::max<int64_t>(analyzer.SlotLength(), kWidestHostSlot);
-    if (savedPosition == std::numeric_limits<int32_t>::max() || restored > (slots + 1) * slotBound)
+    if (loaded.savedPosition == std::numeric_limits<int32_t>::max() || restored > (slots + 1) * slotBound)
         restored = slots * analyzer.SlotLength();
     tracker.position.store(restored, relaxed);
-    tracker.startSecondsOfDay.store(std::clamp(startSeconds, 0, kSecondsPerDay - 1), relaxed);
-    loggerDisplay->scrollOffset.store(std::clamp<int64_t>(scrollOffset, -slots, slots), relaxed);
+    tracker.startSecondsOfDay.store(std::clamp(loaded.startSeconds, 0, kSecondsPerDay - 1), relaxed);
+    loggerDisplay->scrollOffset.store(std::clamp<int64_t>(loaded.scrollOffset, -slots, slots), relaxed);
     loggerDisplay->recomputeCurves.store(true, relaxed);
     feedAll = true;
-    return in.Position();
 }

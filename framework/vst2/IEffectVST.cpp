@@ -694,15 +694,18 @@ VstIntPtr IEffectVST::SetChunk(VstInt32 index, VstIntPtr size, const void* bytes
 
     int32_t position = 0;
     const int32_t version = ReadChunkHeader(chunk, &position);
-    RecursiveLockGuard guard(PluginLock());
     if (position >= 0) {
         if (index == 0 && version >= kChunkVersion) {
+            RecursiveLockGuard guard(PluginLock());
             position = UnserializePresets(chunk, position);
         } else {
+            // Loading takes the plug-in lock itself, as briefly as the plug-in can.
             position = LoadState(chunk, position);
+            RecursiveLockGuard guard(PluginLock());
             ModifyCurrentPreset(nullptr);
         }
     }
+    RecursiveLockGuard guard(PluginLock());
     if (position < 0)
         return 0;
     RefreshParameterControls();

@@ -87,8 +87,8 @@ tresult IEffectVST3::ReadState(IBStream* stream) {
     const int32_t stateBytes = state.Size() - 4;
     state.Get(&bypass, stateBytes);
     state.ResizeZeroFilled(stateBytes);
-    RecursiveLockGuard guard(PluginLock());
-    // A state that does not load leaves the plug-in as it was.
+    // A state that does not load leaves the plug-in as it was. Saving and loading take the plug-in lock
+    // themselves, as briefly as the plug-in can.
     StateChunk previous;
     const bool saved = SaveState(&previous);
     if (LoadState(&state, 0) < 0) {
@@ -96,6 +96,7 @@ tresult IEffectVST3::ReadState(IBStream* stream) {
             LoadState(&previous, 0);
         return kResultFalse;
     }
+    RecursiveLockGuard guard(PluginLock());
     SetBypassed(bypass != 0);
     RefreshParameterControls();
     return kResultOk;

@@ -76,6 +76,15 @@ int64_t BlockStore::AllocatedBytes() const {
     return static_cast<int64_t>(owned_.size() * sizeof(Segment) + entries_.capacity() * sizeof(Segment*));
 }
 
+void BlockStore::Swap(BlockStore& other) {
+    entries_.swap(other.entries_);
+    owned_.swap(other.owned_);
+    spares_.swap(other.spares_);
+    std::swap(size_, other.size_);
+    if (log_)
+        log_->Spoil();
+}
+
 BlockStore::Segment& BlockStore::Writable(size_t entry) {
     Segment* segment = entries_[entry];
     if (segment != &GapSegment())

@@ -43,6 +43,8 @@ public:
     const std::vector<Segment*>& Segments() const { return entries_; }
     // While `log` is open, every rewrite below its limit first records the old value, and a shrink spoils it.
     void AttachLog(RewriteLog<float>* log) { log_ = log; }
+    // Exchanges the contents with another store (a load's, built aside); the logs stay, and are spoiled.
+    void Swap(BlockStore& other);
     // Bytes of the segments and the segment list.
     int64_t AllocatedBytes() const;
 

@@ -307,26 +307,31 @@ void LoudnessAnalyzer::ResetWindows() {
     blockCount = 0;
 }
 
-void LoudnessAnalyzer::RestoreStores(const std::vector<float>& momentary, const std::vector<float>& shortTerm,
-                                     const std::vector<float>& range) {
-    momentaryBlockPowers.Resize(0);
-    shortTermBlockPowers.Resize(0);
+void LoudnessAnalyzer::BuildStores(GatingStores& stores, const std::vector<float>& momentary,
+                                   const std::vector<float>& shortTerm, const std::vector<float>& range) {
     for (size_t b = 0; b < momentary.size(); ++b)
-        momentaryBlockPowers.Write(static_cast<int64_t>(b), momentary[b]);
+        stores.momentaryBlockPowers.Write(static_cast<int64_t>(b), momentary[b]);
     for (size_t b = 0; b < shortTerm.size(); ++b)
-        shortTermBlockPowers.Write(static_cast<int64_t>(b), shortTerm[b]);
+        stores.shortTermBlockPowers.Write(static_cast<int64_t>(b), shortTerm[b]);
     std::vector<float> gating;
     gating.reserve(momentary.size());
-    gatingZeros = 0;
     for (const float power : momentary) {
         if (power == 0.0f)
-            ++gatingZeros;
+            ++stores.gatingZeros;
         else if (!std::isnan(power))
             gating.push_back(power);
     }
     std::sort(gating.begin(), gating.end());
-    gatingPowers.AssignSorted(gating.data(), static_cast<int64_t>(gating.size()));
-    rangePowers.AssignSorted(range.data(), static_cast<int64_t>(range.size()));
+    stores.gatingPowers.AssignSorted(gating.data(), static_cast<int64_t>(gating.size()));
+    stores.rangePowers.AssignSorted(range.data(), static_cast<int64_t>(range.size()));
+}
+
+void LoudnessAnalyzer::SwapStores(GatingStores& stores) {
+    momentaryBlockPowers.Swap(stores.momentaryBlockPowers);
+    shortTermBlockPowers.Swap(stores.shortTermBlockPowers);
+    rangePowers.Swap(stores.rangePowers);
+    gatingPowers.Swap(stores.gatingPowers);
+    std::swap(gatingZeros, stores.gatingZeros);
 }
 
 void LoudnessAnalyzer::PrependHistory(int64_t samples) {

@@ -77,10 +77,20 @@ public:
     // Partial reset after a jump of the position (Elapsed and Time Code mode only): restarts the K-weighting
     // states and both windows; histories, stores, sums and results stay.
     void ResetWindows();
-    // Replaces the two block stores and the range store by loaded ones (powers checked, the range powers in
-    // ascending order) and rebuilds the gating multiset from the momentary store.
-    void RestoreStores(const std::vector<float>& momentary, const std::vector<float>& shortTerm,
-                       const std::vector<float>& range);
+    // The block stores, the range store and the gating multiset, as a load builds them aside.
+    struct GatingStores {
+        BlockStore momentaryBlockPowers;
+        BlockStore shortTermBlockPowers;
+        SortedPowers rangePowers;
+        SortedPowers gatingPowers;
+        int64_t gatingZeros = 0;
+    };
+    // Fills empty stores with loaded powers (checked, the range powers in ascending order) and builds the
+    // gating multiset from the momentary ones.
+    static void BuildStores(GatingStores& stores, const std::vector<float>& momentary,
+                            const std::vector<float>& shortTerm, const std::vector<float>& range);
+    // Exchanges the analyzer's stores with `stores`.
+    void SwapStores(GatingStores& stores);
     // Inserts ⌊samples / slot length⌋ empty slots at the front of the 10 ms histories.
     void PrependHistory(int64_t samples);
 

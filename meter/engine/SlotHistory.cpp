@@ -88,6 +88,25 @@ void SlotHistory::Prepend(int64_t count) {
     layoutGeneration_.fetch_add(1, std::memory_order_release);
 }
 
+void SlotHistory::Exchange(SlotHistory& other) {
+    const int64_t size = Size();
+    const int64_t otherSize = other.Size();
+    // A view reads the length before the directory: the shorter length first covers both directories, the
+    // new length only after the new directory.
+    size_.store(std::min(size, otherSize), std::memory_order_release);
+    std::swap(directory_, other.directory_);
+    std::swap(entriesUsed_, other.entriesUsed_);
+    segments_.swap(other.segments_);
+    spares_.swap(other.spares_);
+    retired_.swap(other.retired_);
+    published_.store(directory_.get(), std::memory_order_seq_cst);
+    other.published_.store(other.directory_.get(), std::memory_order_seq_cst);
+    size_.store(otherSize, std::memory_order_release);
+    other.size_.store(size, std::memory_order_release);
+    layoutGeneration_.fetch_add(1, std::memory_order_release);
+    rewritten_.store(kNoneRewritten, std::memory_order_release);
+}
+
 void SlotHistory::Resize(int64_t newSize) {
     const int64_t size = Size();
     if (newSize > size)

@@ -121,6 +121,11 @@ public:
     void Prepend(int64_t count);
     // Sets the length; new slots are gaps. Shrinking keeps the storage for later growth.
     void Resize(int64_t size);
+    // Exchanges the slots with another history (a load's, built aside), for the views: they see either the
+    // old slots or the new ones, each with its own length. The old storage then belongs to `other`, which
+    // must outlive every view opened before the exchange: once HasOpenViews answers false, none is open.
+    void Exchange(SlotHistory& other);
+    bool HasOpenViews() const { return openViews_.load(std::memory_order_seq_cst) != 0; }
     // Bytes of the segments and directories this history holds.
     int64_t AllocatedBytes() const;
 

@@ -238,6 +238,19 @@ int64_t SortedPowers::AllocatedBytes() const {
                                 pageCounts_.capacity() * (sizeof(int64_t) + sizeof(double)));
 }
 
+void SortedPowers::Swap(SortedPowers& other) {
+    leaves_.swap(other.leaves_);
+    leafCounts_.swap(other.leafCounts_);
+    leafSums_.swap(other.leafSums_);
+    pageCounts_.swap(other.pageCounts_);
+    pageSums_.swap(other.pageSums_);
+    owned_.swap(other.owned_);
+    spares_.swap(other.spares_);
+    std::swap(size_, other.size_);
+    if (log_)
+        log_->Spoil();
+}
+
 std::vector<SortedPowers::LeafEntry> SortedPowers::SnapshotLeaves() {
     ++snapshot_;
     std::vector<LeafEntry> entries(leaves_.size());

@@ -68,6 +68,8 @@ public:
     static float ValueOf(const Leaf& leaf, int32_t at) {
         return leaf.values[at].load(std::memory_order_relaxed);
     }
+    // Exchanges the contents with another multiset (a load's, built aside); the log stays, and is spoiled.
+    void Swap(SortedPowers& other);
     // Bytes of the leaves and the lists.
     int64_t AllocatedBytes() const;
 
