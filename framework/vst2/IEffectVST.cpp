@@ -653,11 +653,12 @@ VstIntPtr IEffectVST::GetChunk(VstInt32 index, void* ptr) {
     std::lock_guard<std::mutex> chunks(chunkLock_);
     StateChunk* chunk = index == 0 ? &bankChunk_ : &programChunk_;
     WriteChunkHeader(chunk);
-    RecursiveLockGuard guard(PluginLock());
     bool ok;
     if (index != 0) {
+        // Saving takes the plug-in lock itself, as briefly as the plug-in can.
         ok = SaveState(chunk);
     } else {
+        RecursiveLockGuard guard(PluginLock());
         ModifyCurrentPreset(nullptr);
         ok = SerializePresets(chunk);
     }

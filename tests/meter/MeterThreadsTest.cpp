@@ -138,3 +138,47 @@ TEST(MeterThreads, ASaveWhileAudioPlaysIsTheStateOfOneMoment) {
     }
     EXPECT_EQ(matched, saves.size()) << "save " << matched << " of " << saves.size() << " is no moment";
 }
+
+// Loads swap a whole measurement in while the audio thread plays and the editor thread draws the histories:
+// the drawing reads the old histories or the new ones, never storage that was freed.
+TEST(MeterThreads, LoadsWhileAudioPlaysAndTheEditorDraws) {
+    platform::headless::Install();
+    TemporaryHome home;
+    auto meter = std::make_unique<Corvane_Loudness_Meter>();
+    meter->Prepare(48000, 2, 512);
+    meter->transport.playing = true;
+    std::vector<std::vector<double>> in(2, std::vector<double>(512));
+    std::vector<std::vector<double>> out(2, std::vector<double>(512));
+    auto play = [&](int32_t blocks) {
+        for (int32_t block = 0; block < blocks; ++block) {
+            for (int32_t f = 0; f < 512; ++f)
+                in[0][f] = in[1][f] = 0.2 * std::sin(0.11 * (block * 512 + f));
+            meter->Process(in, out, 512);
+        }
+    };
+    // Two states of different lengths to swap between.
+    play(200);
+    StateChunk shorter;
+    ASSERT_TRUE(meter->SaveState(&shorter));
+    play(400);
+    StateChunk longer;
+    ASSERT_TRUE(meter->SaveState(&longer));
+
+    std::atomic<bool> stop{false};
+    std::thread audio([&] {
+        while (!stop.load())
+            play(1);
+    });
+    std::thread editor([&] {
+        IGraphics* graphics = meter->Editor();
+        while (!stop.load()) {
+            IRECT all{0, 0, graphics->Width(), graphics->Height()};
+            graphics->Draw(&all);
+        }
+    });
+    for (int32_t load = 0; load < 20; ++load)
+        EXPECT_GT(meter->LoadState(load % 2 ? &longer : &shorter, 0), 0);
+    stop = true;
+    audio.join();
+    editor.join();
+}
