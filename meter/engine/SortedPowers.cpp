@@ -208,14 +208,8 @@ void SortedPowers::AssignSorted(const float* values, int64_t count) {
     size_ = count;
     leafCounts_.assign(leaves_.size(), 0);
     leafSums_.assign(leaves_.size(), 0);
-    for (size_t l = 0; l < leaves_.size(); ++l) {
-        const Leaf& target = *leaves_[l];
-        double sum = 0;
-        for (int32_t i = 0; i < target.count; ++i)
-            sum += Value(target, i);
-        leafCounts_[l] = target.count;
-        leafSums_[l] = sum;
-    }
+    for (size_t l = 0; l < leaves_.size(); ++l)
+        RecountLeaf(l);
     RecountPagesFrom(0);
 }
 
@@ -302,6 +296,13 @@ void SortedPowers::EraseLeaf(size_t at) {
 }
 
 void SortedPowers::Recount(size_t leaf) {
+    RecountLeaf(leaf);
+    const size_t page = leaf / kPageLeaves;
+    if (page < pageCounts_.size()) // else the pages are recounted after the list changed
+        RecountPage(page);
+}
+
+void SortedPowers::RecountLeaf(size_t leaf) {
     const Leaf& target = *leaves_[leaf];
     // Summed afresh from the values, never by differences, so that no rounding accumulates.
     double sum = 0;
@@ -309,33 +310,24 @@ void SortedPowers::Recount(size_t leaf) {
         sum += Value(target, i);
     leafCounts_[leaf] = target.count;
     leafSums_[leaf] = sum;
-    const size_t page = leaf / kPageLeaves;
-    if (page >= pageCounts_.size())
-        return; // the pages are recounted after the list changed
+}
+
+void SortedPowers::RecountPage(size_t page) {
     int64_t count = 0;
-    double pageSum = 0;
+    double sum = 0;
     const size_t end = std::min(leaves_.size(), (page + 1) * kPageLeaves);
     for (size_t l = page * kPageLeaves; l < end; ++l) {
         count += leafCounts_[l];
-        pageSum += leafSums_[l];
+        sum += leafSums_[l];
     }
     pageCounts_[page] = count;
-    pageSums_[page] = pageSum;
+    pageSums_[page] = sum;
 }
 
 void SortedPowers::RecountPagesFrom(size_t leaf) {
     const size_t pages = (leaves_.size() + kPageLeaves - 1) / kPageLeaves;
     pageCounts_.resize(pages);
     pageSums_.resize(pages);
-    for (size_t page = leaf / kPageLeaves; page < pages; ++page) {
-        int64_t count = 0;
-        double sum = 0;
-        const size_t end = std::min(leaves_.size(), (page + 1) * kPageLeaves);
-        for (size_t l = page * kPageLeaves; l < end; ++l) {
-            count += leafCounts_[l];
-            sum += leafSums_[l];
-        }
-        pageCounts_[page] = count;
-        pageSums_[page] = sum;
-    }
+    for (size_t page = leaf / kPageLeaves; page < pages; ++page)
+        RecountPage(page);
 }

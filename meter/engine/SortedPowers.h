@@ -88,6 +88,8 @@ private:
     void EraseLeaf(size_t at);
     // Recomputes a leaf's count and sum and its page's; after a change of the list, every page from it on.
     void Recount(size_t leaf);
+    void RecountLeaf(size_t leaf);
+    void RecountPage(size_t page);
     void RecountPagesFrom(size_t leaf);
 
     std::vector<Leaf*> leaves_;
