@@ -179,9 +179,9 @@ double HistoryBytes(const LoudnessAnalyzer& analyzer) {
 }
 
 double StoreBytes(const LoudnessAnalyzer& analyzer) {
-    return 4.0 *
-           static_cast<double>(analyzer.momentaryBlockPowers.capacity() +
-                               analyzer.shortTermBlockPowers.capacity() + analyzer.rangePowers.capacity());
+    return static_cast<double>(
+        analyzer.momentaryBlockPowers.AllocatedBytes() + analyzer.shortTermBlockPowers.AllocatedBytes() +
+        analyzer.rangePowers.AllocatedBytes() + analyzer.gatingPowers.AllocatedBytes());
 }
 
 void Day(benchmark::State& state) {
@@ -205,9 +205,8 @@ void Day(benchmark::State& state) {
 
         // Leg 2: the first hour's values again and again.
         const int64_t hourSlots = analyzer->histories.Size();
-        const std::vector<float> hourMomentary = analyzer->momentaryBlockPowers;
-        const std::vector<float> hourShortTerm = analyzer->shortTermBlockPowers;
-        const std::vector<float> hourRange = analyzer->rangePowers;
+        const std::vector<float> hourMomentary = analyzer->momentaryBlockPowers.Values();
+        const std::vector<float> hourShortTerm = analyzer->shortTermBlockPowers.Values();
         Worst direct;
         for (int64_t position = kHour; position < kDay; position += kBlockFrames) {
             const BlockTimer timer;
@@ -221,24 +220,24 @@ void Day(benchmark::State& state) {
                 if (at % kStoreFrames == 0) {
                     const int64_t block = at / kStoreFrames;
                     const auto source = static_cast<size_t>(block) % hourMomentary.size();
-                    SetHistoryValue(analyzer->momentaryBlockPowers, block, hourMomentary[source], 0.0f);
-                    SetHistoryValue(analyzer->shortTermBlockPowers, block, hourShortTerm[source], 0.0f);
-                    // Grows as the range store does when every block is admitted; sorted below.
-                    analyzer->rangePowers.push_back(hourShortTerm[source]);
+                    analyzer->momentaryBlockPowers.Write(block, hourMomentary[source]);
+                    analyzer->gatingPowers.Insert(hourMomentary[source]);
+                    analyzer->shortTermBlockPowers.Write(block, hourShortTerm[source]);
+                    // Grows as the range store does when every block is admitted.
+                    analyzer->rangePowers.Insert(hourShortTerm[source]);
                 }
             }
             direct.Add(timer, position);
         }
         direct.Report(state, "1_24h");
 
-        // The range store and the gating sums as 24 hours of this programme leave them (the store with the
-        // capacity its growth gave it, so that leg 3 does not pay for a growth that leg 2 already measured).
-        std::vector<float> range;
-        range.reserve(analyzer->rangePowers.capacity());
-        for (int h = 0; h < 24; ++h)
-            range.insert(range.end(), hourRange.begin(), hourRange.end());
-        std::sort(range.begin(), range.end());
-        analyzer->rangePowers = std::move(range);
+        // The gating multiset follows the momentary store written above; the sums as 24 hours of this
+        // programme leave them.
+        LoudnessAnalyzer::GatingStores stores;
+        LoudnessAnalyzer::BuildStores(stores, analyzer->momentaryBlockPowers.Values(),
+                                      analyzer->shortTermBlockPowers.Values(),
+                                      analyzer->rangePowers.Values());
+        analyzer->SwapStores(stores);
         analyzer->integratedSum *= 24;
         analyzer->integratedCount *= 24;
         analyzer->rangeSum *= 24;

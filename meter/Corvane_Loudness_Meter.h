@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class DistributionDisplay;
 class IGraphics;
@@ -157,9 +158,70 @@ private:
     // (the caller advances the tracker afterwards).
     void FeedResults();
     void FeedHistories(int64_t samples, bool advancing);
-    // The plug-in lock is held by the callers of these two.
-    int32_t LoadMeterState(const StateChunk* chunk, int32_t position);
-    bool AppendMeterState(StateChunk* chunk);
+    // Loading (MeterState.cpp): the measurement of a state, read and built without the plug-in lock, then
+    // swapped in under it; what it replaced is freed without the lock.
+    struct LoadedMeasurement {
+        double doubles[9] = {};
+        int32_t savedPosition = 0;
+        int32_t startSeconds = 0;
+        int32_t scrollOffset = 0;
+        std::vector<double> bins;
+        int64_t slots = 0;
+        int32_t end = -1; // where the parameter block starts
+        SlotHistory histories;
+        LoudnessAnalyzer::GatingStores stores;
+    };
+    std::unique_ptr<LoadedMeasurement> ReadMeterState(const StateChunk* chunk, int32_t position);
+    // Under the plug-in lock.
+    void ApplyMeterState(LoadedMeasurement& loaded);
+
+    // Saving (MeterState.cpp): what a save takes under the plug-in lock, and the old values of what the
+    // audio thread rewrote while the save copied without it.
+    struct SavedMoment {
+        explicit SavedMoment(const SlotHistory& histories) : view(histories) {}
+        int32_t version = 0;
+        double doubles[9] = {};
+        int32_t positions[3] = {};
+        std::vector<double> bins;
+        SlotHistory::View view;
+        std::vector<BlockStore::Segment*> blockSegments[2];
+        int64_t blockCounts[2] = {};
+        std::vector<SortedPowers::LeafEntry> rangeLeaves;
+        int64_t rangeCount = 0;
+        uint64_t layoutGeneration = 0;
+        StateChunk parameters;
+    };
+    struct SaveRewrites {
+        std::vector<RewriteLog<SlotValues>::Entry> slots;
+        std::vector<RewriteLog<float>::Entry> blocks[2];
+        std::vector<RewriteLog<SortedPowers::LeafCopy>::Entry> leaves;
+    };
+    // Byte offsets within the saved meter state: the five columns (each columnBytes long), the two block
+    // stores, the range store and the end of the range store.
+    struct SavedLayoutOffsets {
+        int64_t columns = 0;
+        int64_t columnBytes = 0;
+        int64_t blocks[2] = {};
+        int64_t range = 0;
+        int64_t end = 0;
+    };
+    // Under the plug-in lock.
+    std::unique_ptr<SavedMoment> TakeSavedMoment();
+    void OpenSaveLogs(const SavedMoment& moment);
+    // Closes the logs and tells whether the moment was spoiled; copies the logs into `rewrites` when not.
+    bool CloseSaveLogs(const SavedMoment& moment, SaveRewrites* rewrites);
+    // Without the lock.
+    static SavedLayoutOffsets SavedLayout(const SavedMoment& moment);
+    bool WriteSavedMoment(const SavedMoment& moment, StateChunk* chunk);
+    static void PutBackRewrites(const SavedMoment& moment, const SaveRewrites& rewrites, uint8_t* state);
+
+    RewriteLog<SlotValues> slotRewrites{8192};
+    RewriteLog<float> momentaryBlockRewrites{2048};
+    RewriteLog<float> shortTermBlockRewrites{2048};
+    RewriteLog<SortedPowers::LeafCopy> rangeLeafRewrites{256};
+    bool saveLogsOpen = false;
+    // Measurements that loads replaced while a save was copying without the lock (or a view stayed open).
+    std::vector<std::unique_ptr<LoadedMeasurement>> retiredMeasurements;
 
     std::unique_ptr<CairoSurfaceHolder> surface;
     std::atomic<bool> initialised{false};

@@ -9,9 +9,12 @@
 #include "meter/display/TextReadout.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -21,6 +24,13 @@ constexpr int32_t kSecondsPerDay = 86400;
 // The version, nine doubles and three int32 before the vectors.
 constexpr int64_t kScalarBytes = 4 + 9 * 8 + 3 * 4;
 constexpr int32_t kVectorCount = 9;
+// Milliseconds a load waits for the drawing passes that may read the histories it replaced.
+constexpr int32_t kViewWaits = 2000;
+// Saves that start again when the audio thread changed the layout meanwhile, before one copies under the
+// lock.
+constexpr int32_t kSaveAttempts = 3;
+// Samples per 10 ms slot at 192 kHz, the highest rate hosts commonly run.
+constexpr int64_t kWidestHostSlot = 1920;
 
 int32_t ClampedToInt32(int64_t value) {
     return static_cast<int32_t>(
@@ -49,10 +59,16 @@ public:
     }
     // Powers: the sliding sums leave rounding noise just below 0 after silence, which is saved as the 0 it
     // stands for (a loaded state holds no negative power either).
-    void PutPowers(const std::vector<float>& powers) {
-        PutCount(static_cast<int64_t>(powers.size()));
-        for (const float power : powers)
-            Put(std::max(power, 0.0f));
+    void PutPower(float power) { Put(std::max(power, 0.0f)); }
+    template <typename Powers> void PutPowers(int64_t count, const Powers& powerAt) {
+        PutCount(count);
+        for (int64_t i = 0; i < count; ++i)
+            PutPower(powerAt(i));
+    }
+    void PutBytes(const uint8_t* bytes, int32_t count) {
+        if (count > 0)
+            std::memcpy(at_, bytes, static_cast<size_t>(count));
+        at_ += count;
     }
 
 private:
@@ -116,20 +132,109 @@ float PowerValue(float value) {
 } // namespace
 
 bool Corvane_Loudness_Meter::SaveState(StateChunk* chunk) {
-    RecursiveLockGuard guard(PluginLock());
-    if (!chunk || !AppendMeterState(chunk))
+    if (!chunk)
         return false;
-    return SerializeParams(chunk);
+    // The state of one moment, taken under the plug-in lock in about a millisecond at any history length:
+    // the small fields and the parameter block are copied, the histories, block stores and range store are
+    // pinned and copied after the lock is left, while the audio thread goes on. What the audio thread
+    // rewrites meanwhile is logged with its old value and put back; a log that ran over, or a reset, load or
+    // prepend meanwhile, makes the save start again, and after a few tries it copies under the lock.
+    const int32_t start = chunk->Size();
+    for (int32_t attempt = 0; attempt < kSaveAttempts; ++attempt) {
+        std::unique_ptr<SavedMoment> moment;
+        {
+            RecursiveLockGuard guard(PluginLock());
+            if (saveLogsOpen)
+                break; // another save copies without the lock: this one copies under it
+            moment = TakeSavedMoment();
+            if (!moment)
+                return false;
+            OpenSaveLogs(*moment);
+        }
+        const bool written = WriteSavedMoment(*moment, chunk);
+        SaveRewrites rewrites;
+        bool spoiled = false;
+        {
+            RecursiveLockGuard guard(PluginLock());
+            spoiled = CloseSaveLogs(*moment, written ? &rewrites : nullptr);
+        }
+        if (!written) {
+            chunk->ResizeZeroFilled(start);
+            return false;
+        }
+        if (!spoiled) {
+            PutBackRewrites(*moment, rewrites, chunk->Data() + start);
+            return true;
+        }
+        chunk->ResizeZeroFilled(start);
+    }
+    RecursiveLockGuard guard(PluginLock());
+    const std::unique_ptr<SavedMoment> moment = TakeSavedMoment();
+    return moment && WriteSavedMoment(*moment, chunk);
 }
 
-bool Corvane_Loudness_Meter::AppendMeterState(StateChunk* chunk) {
-    const SlotHistory::View view = analyzer.histories.Read();
-    const int64_t slots = view.Size();
-    const int64_t blockValues =
-        static_cast<int64_t>(analyzer.momentaryBlockPowers.size() + analyzer.shortTermBlockPowers.size() +
-                             analyzer.rangePowers.size());
-    const int64_t bytes =
-        kScalarBytes + kVectorCount * 4 + DistributionDisplay::binCount * 8 + slots * 5 * 4 + blockValues * 4;
+std::unique_ptr<Corvane_Loudness_Meter::SavedMoment> Corvane_Loudness_Meter::TakeSavedMoment() {
+    auto moment = std::make_unique<SavedMoment>(analyzer.histories);
+    if (!SerializeParams(&moment->parameters))
+        return nullptr;
+    const double doubles[9] = {momentaryMaxReadout->ReadoutValue(),
+                               shortTermMaxReadout->ReadoutValue(),
+                               truePeakMaxReadout->ReadoutValue(),
+                               analyzer.integratedLoudness,
+                               analyzer.loudnessRange,
+                               analyzer.integratedSum,
+                               analyzer.integratedCount,
+                               analyzer.rangeSum,
+                               analyzer.rangeCount};
+    std::copy(std::begin(doubles), std::end(doubles), moment->doubles);
+    // Positions beyond the 32-bit fields are clamped; loading rebuilds a clamped position from the history.
+    moment->positions[0] = ClampedToInt32(std::max<int64_t>(tracker.position.load(relaxed), 0));
+    moment->positions[1] = tracker.startSecondsOfDay.load(relaxed);
+    moment->positions[2] = ClampedToInt32(loggerDisplay->scrollOffset.load(relaxed));
+    moment->bins.resize(DistributionDisplay::binCount);
+    for (int32_t bin = 0; bin < DistributionDisplay::binCount; ++bin)
+        moment->bins[static_cast<size_t>(bin)] = distributionDisplay->Bin(bin);
+    const BlockStore* stores[2] = {&analyzer.momentaryBlockPowers, &analyzer.shortTermBlockPowers};
+    for (int32_t k = 0; k < 2; ++k) {
+        const auto& segments = stores[k]->Segments();
+        moment->blockSegments[k].assign(segments.begin(), segments.end());
+        moment->blockCounts[k] = stores[k]->Size();
+    }
+    moment->rangeLeaves = analyzer.rangePowers.SnapshotLeaves();
+    moment->rangeCount = analyzer.rangePowers.Size();
+    moment->layoutGeneration = analyzer.histories.LayoutGeneration();
+    moment->version = DecimalVersion();
+    return moment;
+}
+
+void Corvane_Loudness_Meter::OpenSaveLogs(const SavedMoment& moment) {
+    slotRewrites.Open(moment.view.Size());
+    momentaryBlockRewrites.Open(moment.blockCounts[0]);
+    shortTermBlockRewrites.Open(moment.blockCounts[1]);
+    rangeLeafRewrites.Open(std::numeric_limits<int64_t>::max());
+    saveLogsOpen = true;
+}
+
+bool Corvane_Loudness_Meter::CloseSaveLogs(const SavedMoment& moment, SaveRewrites* rewrites) {
+    const bool spoiled = slotRewrites.Spoiled() || momentaryBlockRewrites.Spoiled() ||
+                         shortTermBlockRewrites.Spoiled() || rangeLeafRewrites.Spoiled() ||
+                         analyzer.histories.LayoutGeneration() != moment.layoutGeneration;
+    if (rewrites && !spoiled) {
+        rewrites->slots.assign(slotRewrites.begin(), slotRewrites.end());
+        rewrites->blocks[0].assign(momentaryBlockRewrites.begin(), momentaryBlockRewrites.end());
+        rewrites->blocks[1].assign(shortTermBlockRewrites.begin(), shortTermBlockRewrites.end());
+        rewrites->leaves.assign(rangeLeafRewrites.begin(), rangeLeafRewrites.end());
+    }
+    slotRewrites.Close();
+    momentaryBlockRewrites.Close();
+    shortTermBlockRewrites.Close();
+    rangeLeafRewrites.Close();
+    saveLogsOpen = false;
+    return spoiled;
+}
+
+bool Corvane_Loudness_Meter::WriteSavedMoment(const SavedMoment& moment, StateChunk* chunk) {
+    const int64_t bytes = SavedLayout(moment).end + moment.parameters.Size();
     // A state that does not fit the chunk's 32-bit size (or its vectors' counts) cannot be saved.
     if (bytes > std::numeric_limits<int32_t>::max())
         return false;
@@ -138,61 +243,130 @@ bool Corvane_Loudness_Meter::AppendMeterState(StateChunk* chunk) {
         return false;
 
     StateWriter out(region);
-    out.Put<int32_t>(DecimalVersion());
-    out.Put(momentaryMaxReadout->ReadoutValue());
-    out.Put(shortTermMaxReadout->ReadoutValue());
-    out.Put(truePeakMaxReadout->ReadoutValue());
-    out.Put(analyzer.integratedLoudness);
-    out.Put(analyzer.loudnessRange);
-    out.Put(analyzer.integratedSum);
-    out.Put(analyzer.integratedCount);
-    out.Put(analyzer.rangeSum);
-    out.Put(analyzer.rangeCount);
-    // Positions beyond the 32-bit fields are clamped; loading rebuilds a clamped position from the history.
-    out.Put(ClampedToInt32(std::max<int64_t>(tracker.position.load(relaxed), 0)));
-    out.Put(tracker.startSecondsOfDay.load(relaxed));
-    out.Put(ClampedToInt32(loggerDisplay->scrollOffset.load(relaxed)));
+    out.Put<int32_t>(moment.version);
+    for (const double value : moment.doubles)
+        out.Put(value);
+    for (const int32_t value : moment.positions)
+        out.Put(value);
     out.PutCount(DistributionDisplay::binCount);
-    for (int32_t bin = 0; bin < DistributionDisplay::binCount; ++bin)
-        out.Put(distributionDisplay->Bin(bin));
-    out.PutColumn(view.Momentary());
-    out.PutColumn(view.ShortTerm());
-    out.PutColumn(view.TruePeak());
-    out.PutColumn(view.PauseFlags());
-    out.PutColumn(view.SlotStates());
-    out.PutPowers(analyzer.momentaryBlockPowers);
-    out.PutPowers(analyzer.shortTermBlockPowers);
-    out.PutPowers(analyzer.rangePowers);
+    for (const double bin : moment.bins)
+        out.Put(bin);
+    out.PutColumn(moment.view.Momentary());
+    out.PutColumn(moment.view.ShortTerm());
+    out.PutColumn(moment.view.TruePeak());
+    out.PutColumn(moment.view.PauseFlags());
+    out.PutColumn(moment.view.SlotStates());
+    for (int32_t k = 0; k < 2; ++k) {
+        const std::vector<BlockStore::Segment*>& segments = moment.blockSegments[k];
+        out.PutPowers(moment.blockCounts[k], [&segments](int64_t b) {
+            return segments[static_cast<size_t>(b >> BlockStore::kShift)]->values[b & BlockStore::kMask].load(
+                relaxed);
+        });
+    }
+    out.PutCount(moment.rangeCount);
+    for (const SortedPowers::LeafEntry& entry : moment.rangeLeaves) {
+        for (int32_t i = 0; i < entry.count; ++i)
+            out.PutPower(SortedPowers::ValueOf(*entry.leaf, i));
+    }
+    out.PutBytes(moment.parameters.Data(), moment.parameters.Size());
     return true;
 }
 
+Corvane_Loudness_Meter::SavedLayoutOffsets Corvane_Loudness_Meter::SavedLayout(const SavedMoment& moment) {
+    SavedLayoutOffsets layout;
+    const int64_t slots = moment.view.Size();
+    layout.columns = kScalarBytes + 4 + DistributionDisplay::binCount * 8;
+    layout.columnBytes = 4 + slots * 4;
+    layout.blocks[0] = layout.columns + 5 * layout.columnBytes;
+    layout.blocks[1] = layout.blocks[0] + 4 + moment.blockCounts[0] * 4;
+    layout.range = layout.blocks[1] + 4 + moment.blockCounts[1] * 4;
+    layout.end = layout.range + 4 + moment.rangeCount * 4;
+    return layout;
+}
+
+void Corvane_Loudness_Meter::PutBackRewrites(const SavedMoment& moment, const SaveRewrites& rewrites,
+                                             uint8_t* state) {
+    const SavedLayoutOffsets layout = SavedLayout(moment);
+    // From the last rewrite to the first, so that each element ends with the value it held at the moment.
+    auto put = [state](int64_t offset, auto value) { std::memcpy(state + offset, &value, sizeof value); };
+    for (auto entry = rewrites.slots.rbegin(); entry != rewrites.slots.rend(); ++entry) {
+        const int64_t at = 4 + entry->index * 4;
+        const SlotValues& old = entry->old;
+        put(layout.columns + at, old.momentary);
+        put(layout.columns + layout.columnBytes + at, old.shortTerm);
+        put(layout.columns + 2 * layout.columnBytes + at, old.truePeak);
+        put(layout.columns + 3 * layout.columnBytes + at, old.pauseFlag);
+        put(layout.columns + 4 * layout.columnBytes + at, old.slotState);
+    }
+    for (int32_t k = 0; k < 2; ++k) {
+        for (auto entry = rewrites.blocks[k].rbegin(); entry != rewrites.blocks[k].rend(); ++entry)
+            put(layout.blocks[k] + 4 + entry->index * 4, std::max(entry->old, 0.0f));
+    }
+    // Each leaf's log holds its values before its first change, at most once per save.
+    if (rewrites.leaves.empty())
+        return;
+    std::unordered_map<const SortedPowers::Leaf*, int64_t> firstIndex;
+    int64_t index = 0;
+    for (const SortedPowers::LeafEntry& entry : moment.rangeLeaves) {
+        firstIndex[entry.leaf] = index;
+        index += entry.count;
+    }
+    for (const auto& logged : rewrites.leaves) {
+        const auto found = firstIndex.find(logged.old.leaf);
+        if (found == firstIndex.end())
+            continue;
+        for (int32_t i = 0; i < logged.old.count; ++i)
+            put(layout.range + 4 + (found->second + i) * 4, std::max(logged.old.values[i], 0.0f));
+    }
+}
+
 int32_t Corvane_Loudness_Meter::LoadState(const StateChunk* chunk, int32_t position) {
-    RecursiveLockGuard guard(PluginLock());
     if (!chunk)
         return -1;
-    position = LoadMeterState(chunk, position);
-    if (position < 0)
+    // Read, checked and built aside without the plug-in lock; swapped in under it.
+    std::unique_ptr<LoadedMeasurement> loaded = ReadMeterState(chunk, position);
+    if (!loaded)
         return -1;
-    // The loaded measurement feeds the displays; the one sample measured before the host first plays would
-    // overwrite the loaded block at the restored position while the transport stands.
-    tracker.firstRun.store(false, relaxed);
-    // The loaded parameters must not restart the measurement they came with.
-    const bool wasInitialised = initialised.exchange(false, relaxed);
-    position = UnserializeParams(chunk, position);
-    initialised.store(wasInitialised, relaxed);
+    std::vector<std::unique_ptr<LoadedMeasurement>> released;
+    {
+        RecursiveLockGuard guard(PluginLock());
+        ApplyMeterState(*loaded);
+        // The loaded measurement feeds the displays; the one sample measured before the host first plays
+        // would overwrite the loaded block at the restored position while the transport stands.
+        tracker.firstRun.store(false, relaxed);
+        // The loaded parameters must not restart the measurement they came with.
+        const bool wasInitialised = initialised.exchange(false, relaxed);
+        position = UnserializeParams(chunk, loaded->end);
+        initialised.store(wasInitialised, relaxed);
+        // The storage swapped out is freed without the lock, but not while a save that copies without the
+        // lock may still read it: then it waits for a later load.
+        retiredMeasurements.push_back(std::move(loaded));
+        if (!saveLogsOpen)
+            released.swap(retiredMeasurements);
+    }
+    // A drawing pass may still read the old histories: they go once no view of them is open.
+    for (int32_t wait = 0; wait < kViewWaits && analyzer.histories.HasOpenViews(); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (analyzer.histories.HasOpenViews()) {
+        RecursiveLockGuard guard(PluginLock());
+        for (auto& measurement : released)
+            retiredMeasurements.push_back(std::move(measurement));
+        released.clear();
+    }
     return position;
 }
 
-int32_t Corvane_Loudness_Meter::LoadMeterState(const StateChunk* chunk, int32_t position) {
+std::unique_ptr<Corvane_Loudness_Meter::LoadedMeasurement>
+Corvane_Loudness_Meter::ReadMeterState(const StateChunk* chunk, int32_t position) {
     // Everything is read and checked first; a state that is cut short or malformed changes nothing.
     StateReader in(chunk, position);
     in.Get<int32_t>(); // version: written, never compared
-    double doubles[9];
-    for (double& value : doubles)
+    auto loaded = std::make_unique<LoadedMeasurement>();
+    for (double& value : loaded->doubles)
         value = in.Get<double>();
-    const int32_t savedPosition = in.Get<int32_t>();
-    const int32_t startSeconds = in.Get<int32_t>();
-    const int32_t scrollOffset = in.Get<int32_t>();
+    loaded->savedPosition = in.Get<int32_t>();
+    loaded->startSeconds = in.Get<int32_t>();
+    loaded->scrollOffset = in.Get<int32_t>();
     StoredVector bins = in.GetVector(8);
     StoredVector columns[5];
     for (int32_t c = 0; c < 5; ++c)
@@ -204,38 +378,21 @@ int32_t Corvane_Loudness_Meter::LoadMeterState(const StateChunk* chunk, int32_t 
     const int64_t parameterBytes =
         8 * (int64_t{ParameterCount()} + (GUIResize() ? GUIResize()->StateParameterCount() : 0));
     if (!in.Ok() || chunk->Size() - in.Position() < parameterBytes)
-        return -1;
-
-    // Results: a value that is not a number (or a negative sum or count) leaves its field as it was.
-    TextReadout* maxima[3] = {momentaryMaxReadout, shortTermMaxReadout, truePeakMaxReadout};
-    for (int32_t k = 0; k < 3; ++k) {
-        if (std::isfinite(doubles[k]))
-            maxima[k]->SetReadoutValue(doubles[k]);
-    }
-    double* results[2] = {&analyzer.integratedLoudness, &analyzer.loudnessRange};
-    for (int32_t k = 0; k < 2; ++k) {
-        if (std::isfinite(doubles[3 + k]))
-            *results[k] = doubles[3 + k];
-    }
-    double* sums[4] = {&analyzer.integratedSum, &analyzer.integratedCount, &analyzer.rangeSum,
-                       &analyzer.rangeCount};
-    for (int32_t k = 0; k < 4; ++k) {
-        if (std::isfinite(doubles[5 + k]) && doubles[5 + k] >= 0)
-            *sums[k] = doubles[5 + k];
-    }
+        return nullptr;
+    loaded->end = in.Position();
 
     // The histogram's 100 bins are fixed storage: at most 100 counts are taken, missing ones are 0.
+    loaded->bins.resize(DistributionDisplay::binCount);
     for (int32_t bin = 0; bin < DistributionDisplay::binCount; ++bin) {
         const double count = bin < bins.count ? bins.At<double>(bin) : 0.0;
-        distributionDisplay->SetBin(bin, std::isfinite(count) && count > 0 ? count : 0.0);
+        loaded->bins[static_cast<size_t>(bin)] = std::isfinite(count) && count > 0 ? count : 0.0;
     }
 
     // The five histories share one length: a column stored shorter is filled with gaps.
     int64_t slots = 0;
     for (const StoredVector& column : columns)
         slots = std::max<int64_t>(slots, column.count);
-    SlotHistory& histories = analyzer.histories;
-    histories.Resize(0);
+    loaded->slots = slots;
     for (int64_t i = 0; i < slots; ++i) {
         SlotValues values = SlotHistory::kGap;
         if (i < columns[0].count)
@@ -250,35 +407,71 @@ int32_t Corvane_Loudness_Meter::LoadMeterState(const StateChunk* chunk, int32_t 
             const int32_t state = columns[4].At<int32_t>(i);
             values.slotState = state >= SlotWarmingUp && state <= SlotEmpty ? state : SlotEmpty;
         }
-        histories.Write(i, values);
+        loaded->histories.Write(i, values);
     }
 
-    auto loadPowers = [](const StoredVector& stored, std::vector<float>& powers) {
-        powers.resize(static_cast<size_t>(stored.count));
+    auto loadPowers = [](const StoredVector& stored) {
+        std::vector<float> powers(static_cast<size_t>(stored.count));
         for (int32_t i = 0; i < stored.count; ++i)
             powers[static_cast<size_t>(i)] = PowerValue(stored.At<float>(i));
+        return powers;
     };
-    loadPowers(momentaryBlocks, analyzer.momentaryBlockPowers);
-    loadPowers(shortTermBlocks, analyzer.shortTermBlockPowers);
     // The range store stays sorted and holds powers only (finite, not negative).
-    analyzer.rangePowers.clear();
-    analyzer.rangePowers.reserve(static_cast<size_t>(range.count));
+    std::vector<float> rangePowers;
+    rangePowers.reserve(static_cast<size_t>(range.count));
     for (int32_t i = 0; i < range.count; ++i) {
         const float power = range.At<float>(i);
         if (std::isfinite(power) && power >= 0.0f)
-            analyzer.rangePowers.push_back(power);
+            rangePowers.push_back(power);
     }
-    std::sort(analyzer.rangePowers.begin(), analyzer.rangePowers.end());
+    std::sort(rangePowers.begin(), rangePowers.end());
+    LoudnessAnalyzer::BuildStores(loaded->stores, loadPowers(momentaryBlocks), loadPowers(shortTermBlocks),
+                                  rangePowers);
+    return loaded;
+}
 
-    // A position that saving clamped is rebuilt from the history's length, so that the measurement goes on
-    // after the history instead of overwriting it.
-    int64_t restored = std::max(savedPosition, 0);
-    if (savedPosition == std::numeric_limits<int32_t>::max())
-        restored = std::max<int64_t>(restored, slots * analyzer.SlotLength());
+void Corvane_Loudness_Meter::ApplyMeterState(LoadedMeasurement& loaded) {
+    // Results: a value that is not a number (or a negative sum or count) leaves its field as it was.
+    const double* doubles = loaded.doubles;
+    TextReadout* maxima[3] = {momentaryMaxReadout, shortTermMaxReadout, truePeakMaxReadout};
+    for (int32_t k = 0; k < 3; ++k) {
+        if (std::isfinite(doubles[k]))
+            maxima[k]->SetReadoutValue(doubles[k]);
+    }
+    double* results[2] = {&analyzer.integratedLoudness, &analyzer.loudnessRange};
+    // The two results show at once, as the maxima do: a host may open a project and show the editor long
+    // before it runs any audio.
+    TextReadout* resultReadouts[2] = {integratedReadout, loudnessRangeReadout};
+    for (int32_t k = 0; k < 2; ++k) {
+        if (std::isfinite(doubles[3 + k])) {
+            *results[k] = doubles[3 + k];
+            resultReadouts[k]->SetReadoutValue(doubles[3 + k]);
+        }
+    }
+    double* sums[4] = {&analyzer.integratedSum, &analyzer.integratedCount, &analyzer.rangeSum,
+                       &analyzer.rangeCount};
+    for (int32_t k = 0; k < 4; ++k) {
+        if (std::isfinite(doubles[5 + k]) && doubles[5 + k] >= 0)
+            *sums[k] = doubles[5 + k];
+    }
+    for (int32_t bin = 0; bin < DistributionDisplay::binCount; ++bin)
+        distributionDisplay->SetBin(bin, loaded.bins[static_cast<size_t>(bin)]);
+    analyzer.histories.Exchange(loaded.histories);
+    analyzer.SwapStores(loaded.stores);
+
+    // A position that saving clamped, or one more than a slot past the history's end (which the engine would
+    // fill with gap slots), is rebuilt from the history's length: the measurement goes on after the history
+    // instead of overwriting it or growing it by a stretch of nothing. A host may load before it sets the
+    // rate, so the end is judged with slots of at least 192 kHz's: no position a history could hold at a
+    // host's rate moves.
+    const int64_t slots = loaded.slots;
+    int64_t restored = std::max(loaded.savedPosition, 0);
+    const int64_t slotBound = std::max<int64_t>(analyzer.SlotLength(), kWidestHostSlot);
+    if (loaded.savedPosition == std::numeric_limits<int32_t>::max() || restored > (slots + 1) * slotBound)
+        restored = slots * analyzer.SlotLength();
     tracker.position.store(restored, relaxed);
-    tracker.startSecondsOfDay.store(std::clamp(startSeconds, 0, kSecondsPerDay - 1), relaxed);
-    loggerDisplay->scrollOffset.store(std::clamp<int64_t>(scrollOffset, -slots, slots), relaxed);
+    tracker.startSecondsOfDay.store(std::clamp(loaded.startSeconds, 0, kSecondsPerDay - 1), relaxed);
+    loggerDisplay->scrollOffset.store(std::clamp<int64_t>(loaded.scrollOffset, -slots, slots), relaxed);
     loggerDisplay->recomputeCurves.store(true, relaxed);
     feedAll = true;
-    return in.Position();
 }

@@ -199,6 +199,12 @@ VstIntPtr IEffectVST::VSTDispatcher(AEffect* effect, VstInt32 opcode, VstInt32 i
                 self->EditIdle();
                 return 0;
             }
+            // The chunk calls take the plug-in lock only around the plug-in's state, not around the copies
+            // of the host's bytes.
+            if (opcode == effGetChunk)
+                return self->GetChunk(index, ptr);
+            if (opcode == effSetChunk)
+                return self->SetChunk(index, value, ptr);
             RecursiveLockGuard guard(self->PluginLock());
             return self->Dispatch(opcode, index, value, ptr, opt);
         },
@@ -406,10 +412,6 @@ VstIntPtr IEffectVST::Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value,
         return 1;
     case effIdentify:
         return kIdentifyAnswer;
-    case effGetChunk:
-        return GetChunk(index, ptr);
-    case effSetChunk:
-        return SetChunk(index, value, ptr);
     case effProcessEvents:
         return ProcessEvents(ptr);
     case effCanBeAutomated:
@@ -648,12 +650,15 @@ void IEffectVST::EditIdle() {
 VstIntPtr IEffectVST::GetChunk(VstInt32 index, void* ptr) {
     if (!ptr)
         return 0;
+    std::lock_guard<std::mutex> chunks(chunkLock_);
     StateChunk* chunk = index == 0 ? &bankChunk_ : &programChunk_;
     WriteChunkHeader(chunk);
     bool ok;
     if (index != 0) {
+        // Saving takes the plug-in lock itself, as briefly as the plug-in can.
         ok = SaveState(chunk);
     } else {
+        RecursiveLockGuard guard(PluginLock());
         ModifyCurrentPreset(nullptr);
         ok = SerializePresets(chunk);
     }
@@ -666,6 +671,7 @@ VstIntPtr IEffectVST::GetChunk(VstInt32 index, void* ptr) {
 VstIntPtr IEffectVST::SetChunk(VstInt32 index, VstIntPtr size, const void* bytes) {
     if (!bytes || size <= 0 || size > INT32_MAX)
         return 0;
+    std::lock_guard<std::mutex> chunks(chunkLock_);
     StateChunk* chunk = index == 0 ? &bankChunk_ : &programChunk_;
     const int32_t n = static_cast<int32_t>(size);
     // The host may hand back the very bytes effGetChunk gave it (or bytes inside either buffer): copy them
@@ -691,12 +697,16 @@ VstIntPtr IEffectVST::SetChunk(VstInt32 index, VstIntPtr size, const void* bytes
     const int32_t version = ReadChunkHeader(chunk, &position);
     if (position >= 0) {
         if (index == 0 && version >= kChunkVersion) {
+            RecursiveLockGuard guard(PluginLock());
             position = UnserializePresets(chunk, position);
         } else {
+            // Loading takes the plug-in lock itself, as briefly as the plug-in can.
             position = LoadState(chunk, position);
+            RecursiveLockGuard guard(PluginLock());
             ModifyCurrentPreset(nullptr);
         }
     }
+    RecursiveLockGuard guard(PluginLock());
     if (position < 0)
         return 0;
     RefreshParameterControls();

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 // The framework's VST 2.4 wrapper of IEffectBase: the effect record the host holds, its dispatcher, process
 // and parameter callbacks, the host services through the host callback, and the program and bank chunks.
@@ -99,6 +100,9 @@ private:
     vst2::VstSpeakerArrangement inputArrangement_{};
     vst2::VstSpeakerArrangement outputArrangement_{};
     bool hostSetUpDone_ = false;
+    // The chunk buffers, which effGetChunk and effSetChunk use under chunkLock_ (taken before the plug-in
+    // lock, never while holding it).
+    std::mutex chunkLock_;
     StateChunk programChunk_;
     StateChunk bankChunk_;
     vst2::AEffect effect_{};

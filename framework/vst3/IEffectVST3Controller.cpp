@@ -61,12 +61,17 @@ tresult IEffectVST3::setComponentState(IBStream*) {
     return kNotImplemented;
 }
 
+// The host's stream is written and read outside the plug-in lock: a stream may take its time (a file, a
+// growing buffer) while the audio thread must not wait for it.
 tresult IEffectVST3::WriteState(IBStream* stream) {
-    RecursiveLockGuard guard(PluginLock());
     StateChunk chunk;
-    if (!SaveState(&chunk))
-        return kResultFalse;
-    const int32_t bypass = Bypassed() ? 1 : 0;
+    int32_t bypass = 0;
+    {
+        RecursiveLockGuard guard(PluginLock());
+        if (!SaveState(&chunk))
+            return kResultFalse;
+        bypass = Bypassed() ? 1 : 0;
+    }
     const int32_t stateSize = chunk.Size();
     if (chunk.PutBytes(&bypass, 4) != stateSize + 4)
         return kResultFalse;
@@ -74,7 +79,6 @@ tresult IEffectVST3::WriteState(IBStream* stream) {
 }
 
 tresult IEffectVST3::ReadState(IBStream* stream) {
-    RecursiveLockGuard guard(PluginLock());
     StateChunk state;
     if (!ReadAll(stream, state) || state.Size() < 4)
         return kResultFalse;
@@ -83,7 +87,8 @@ tresult IEffectVST3::ReadState(IBStream* stream) {
     const int32_t stateBytes = state.Size() - 4;
     state.Get(&bypass, stateBytes);
     state.ResizeZeroFilled(stateBytes);
-    // A state that does not load leaves the plug-in as it was.
+    // A state that does not load leaves the plug-in as it was. Saving and loading take the plug-in lock
+    // themselves, as briefly as the plug-in can.
     StateChunk previous;
     const bool saved = SaveState(&previous);
     if (LoadState(&state, 0) < 0) {
@@ -91,6 +96,7 @@ tresult IEffectVST3::ReadState(IBStream* stream) {
             LoadState(&previous, 0);
         return kResultFalse;
     }
+    RecursiveLockGuard guard(PluginLock());
     SetBypassed(bypass != 0);
     bypassValue_.store(bypass != 0 ? 1.0 : 0.0, std::memory_order_relaxed);
     RefreshParameterControls();

@@ -2,16 +2,104 @@
 
 #include <algorithm>
 
-void SetHistoryValue(std::vector<float>& store, int64_t index, float value, float gapFill) {
-    const auto position = static_cast<size_t>(index);
-    if (position < store.size()) {
-        store[position] = value;
-        return;
-    }
-    store.resize(position, gapFill);
-    store.push_back(value);
+namespace {
+
+constexpr auto relaxed = std::memory_order_relaxed;
+
+// Room for the segment list of about four days before it grows (a list of pointers only).
+constexpr size_t kInitialEntries = 1024;
+
+// The one segment of gaps that every gap entry of every store points at; nothing writes it.
+BlockStore::Segment& GapSegment() {
+    static BlockStore::Segment gap;
+    return gap;
 }
 
-void InsertSorted(std::vector<float>& ascending, float value) {
-    ascending.insert(std::lower_bound(ascending.begin(), ascending.end(), value), value);
+} // namespace
+
+BlockStore::BlockStore() {
+    entries_.reserve(kInitialEntries);
+    owned_.reserve(kInitialEntries);
+    spares_.reserve(kInitialEntries);
+    // One segment from the start: the first minutes allocate nothing on the audio thread.
+    entries_.push_back(&GapSegment());
+    Writable(0);
+}
+
+BlockStore::~BlockStore() = default;
+
+int64_t BlockStore::Write(int64_t index, float value) {
+    if (index < 0)
+        return 0;
+    const int64_t gaps = std::max<int64_t>(index - size_, 0);
+    if (index >= size_)
+        Resize(index + 1);
+    else if (log_)
+        log_->Record(index, At(index));
+    Writable(static_cast<size_t>(index >> kShift)).values[index & kMask].store(value, relaxed);
+    return gaps;
+}
+
+void BlockStore::Resize(int64_t size) {
+    size = std::max<int64_t>(size, 0);
+    if (size < size_) { // Places at or beyond the size are always gaps, so that growth has nothing to fill:
+                        // whole segments
+        // by pointing at the gap segment.
+        for (int64_t at = size; at < size_;) {
+            const int64_t within = at & kMask;
+            const auto entry = static_cast<size_t>(at >> kShift);
+            Segment* segment = entries_[entry];
+            if (within == 0 && segment != &GapSegment()) {
+                entries_[entry] = &GapSegment();
+                spares_.push_back(segment);
+            } else if (segment != &GapSegment()) {
+                for (int64_t i = within; i < kBlocks; ++i)
+                    segment->values[i].store(0.0f, relaxed);
+            }
+            at += kBlocks - within;
+        }
+    }
+    const auto needed = static_cast<size_t>((size + kMask) >> kShift);
+    if (entries_.size() < needed)
+        entries_.resize(needed, &GapSegment());
+    size_ = size;
+}
+
+std::vector<float> BlockStore::Values() const {
+    std::vector<float> values(static_cast<size_t>(size_));
+    for (int64_t b = 0; b < size_; ++b)
+        values[static_cast<size_t>(b)] = At(b);
+    return values;
+}
+
+int64_t BlockStore::AllocatedBytes() const {
+    return static_cast<int64_t>(owned_.size() * sizeof(Segment) + entries_.capacity() * sizeof(Segment*));
+}
+
+void BlockStore::Swap(BlockStore& other) {
+    entries_.swap(other.entries_);
+    owned_.swap(other.owned_);
+    spares_.swap(other.spares_);
+    std::swap(size_, other.size_);
+    if (log_)
+        log_->Spoil();
+}
+
+BlockStore::Segment& BlockStore::Writable(size_t entry) {
+    Segment* segment = entries_[entry];
+    if (segment != &GapSegment())
+        return *segment;
+    if (spares_.empty()) {
+        owned_.push_back(std::make_unique<Segment>());
+        segment = owned_.back().get();
+    } else {
+        // A reader that copied the list before a shrink may still read it: its values are rewritten, its
+        // storage stays.
+        segment = spares_.back();
+        spares_.pop_back();
+    }
+    for (int64_t i = 0; i < kBlocks; ++i)
+        segment->values[i].store(0.0f, relaxed);
+    entries_[entry] = segment;
+    return *segment;
 }

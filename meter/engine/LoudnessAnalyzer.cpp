@@ -1,7 +1,6 @@
 #include "meter/engine/LoudnessAnalyzer.h"
 
 #include "framework/IEffectBase.h"
-#include "meter/engine/BlockStores.h"
 #include "meter/engine/ChannelWeighting.h"
 
 #include <algorithm>
@@ -12,8 +11,23 @@ namespace {
 
 constexpr double kUnmeasured = -100;
 constexpr double kBelowGate = -200;
-constexpr double kRangeGateFactor = 0.01;
-constexpr int32_t kWarmUpBlocks = 30; // blocks after a reset before the short-term window is full
+
+// The gates and points of the programme-loudness standards. Powers carry the −0.691 dB of kLoudnessOffset,
+// so 10·log10 of a power is a loudness in LUFS and a ratio of powers is a difference in LU.
+//
+// ITU-R BS.1770-4, Annex 1, gating of the 400 ms blocks: the absolute threshold Γa = −70 LKFS. EBU Tech 3342
+// applies the same absolute gate to the 3 s short-term values of the loudness range.
+constexpr double kAbsoluteGateLufs = -70;
+// EBU Tech 3342, loudness range: the relative gate 20 LU below the mean of the short-term powers that passed
+// the absolute gate (a power ratio of 10^(−20/10)). The integrated loudness's relative gate is
+// relativeGateFactor (BS.1770-4's −10 LU, or another standard's).
+constexpr double kRangeRelativeGate = 0.01;
+// EBU Tech 3342, loudness range: the difference between the 10th and the 95th percentiles of the gated
+// short-term loudness distribution.
+constexpr double kRangeLowPercentile = 0.10;
+constexpr double kRangeHighPercentile = 0.95;
+// Blocks after a reset before the 3 s short-term window is full: the loudness range counts from the 31st.
+constexpr int32_t kWarmUpBlocks = 30;
 // How far beyond their end the stores grow for one step: 48 hours of slots and of blocks. A position further
 // on (an absurd host position) is measured but not stored, nor counted in the gated values, so no outside
 // number makes the audio thread allocate without bound.
@@ -102,7 +116,7 @@ void LoudnessAnalyzer::Step(bool slotStep, bool blockStep) {
     if (slotStep)
         SlotStep(momentaryPower, shortTermPower);
     if (blockStep) {
-        const int64_t ahead = IndexOf(position, BlockLength()) - static_cast<int64_t>(momentaryBlockPowers.size());
+        const int64_t ahead = IndexOf(position, BlockLength()) - momentaryBlockPowers.Size();
         if (modeSystemTime || ahead <= kMostBlocksAhead) {
             BlockStep(momentaryPower, shortTermPower);
             UpdateIntegrated(momentaryPower);
@@ -156,9 +170,9 @@ void LoudnessAnalyzer::BlockStep(double momentaryPower, double shortTermPower) {
     const float momentary = paused ? 0.0f : static_cast<float>(momentaryPower);
     const float shortTerm = paused ? 0.0f : static_cast<float>(shortTermPower);
     if (modeSystemTime) {
-        momentaryBlockPowers.push_back(momentary);
-        shortTermBlockPowers.push_back(shortTerm);
-        blockIndex = static_cast<int64_t>(momentaryBlockPowers.size()) - 1;
+        blockIndex = momentaryBlockPowers.Size();
+        StoreMomentaryBlock(blockIndex, momentary);
+        shortTermBlockPowers.Write(shortTermBlockPowers.Size(), shortTerm);
         replacedMomentaryPower = 0;
         replacedShortTermPower = 0;
         momentaryBlockExisted = false;
@@ -166,44 +180,70 @@ void LoudnessAnalyzer::BlockStep(double momentaryPower, double shortTermPower) {
         return;
     }
     blockIndex = IndexOf(position, BlockLength());
-    const auto at = static_cast<size_t>(blockIndex);
-    momentaryBlockExisted = at < momentaryBlockPowers.size();
-    replacedMomentaryPower = momentaryBlockExisted ? momentaryBlockPowers[at] : 0.0;
-    shortTermBlockExisted = at < shortTermBlockPowers.size();
-    replacedShortTermPower = shortTermBlockExisted ? shortTermBlockPowers[at] : 0.0;
-    SetHistoryValue(momentaryBlockPowers, blockIndex, momentary, 0.0f);
-    SetHistoryValue(shortTermBlockPowers, blockIndex, shortTerm, 0.0f);
+    momentaryBlockExisted = blockIndex >= 0 && blockIndex < momentaryBlockPowers.Size();
+    replacedMomentaryPower = momentaryBlockExisted ? momentaryBlockPowers.At(blockIndex) : 0.0;
+    shortTermBlockExisted = blockIndex >= 0 && blockIndex < shortTermBlockPowers.Size();
+    replacedShortTermPower = shortTermBlockExisted ? shortTermBlockPowers.At(blockIndex) : 0.0;
+    StoreMomentaryBlock(blockIndex, momentary);
+    shortTermBlockPowers.Write(blockIndex, shortTerm);
 }
 
-void LoudnessAnalyzer::UpdateIntegrated(double momentaryPower) {
-    if (paused != 0 || !(momentaryLoudness > -70))
+void LoudnessAnalyzer::StoreMomentaryBlock(int64_t index, float power) {
+    if (index < 0)
         return;
+    if (index < momentaryBlockPowers.Size())
+        RemoveGatingPower(momentaryBlockPowers.At(index));
+    gatingZeros += momentaryBlockPowers.Write(index, power);
+    AddGatingPower(power);
+}
+
+void LoudnessAnalyzer::AddGatingPower(float power) {
+    if (power == 0.0f)
+        ++gatingZeros;
+    else
+        gatingPowers.Insert(power);
+}
+
+void LoudnessAnalyzer::RemoveGatingPower(float power) {
+    if (power == 0.0f)
+        --gatingZeros;
+    else
+        gatingPowers.RemoveFirstEqual(power);
+}
+
+// ITU-R BS.1770-4, Annex 1, gated loudness: the mean of the 400 ms block powers (taken every 100 ms, 75 %
+// overlap) that pass the absolute threshold Γa and the relative threshold Γr, relativeGateFactor times the
+// mean of the blocks above Γa; the loudness is −0.691 + 10·log10 of that mean (the offset being in the
+// powers).
+void LoudnessAnalyzer::UpdateIntegrated(double momentaryPower) {
+    if (paused != 0 || !(momentaryLoudness > kAbsoluteGateLufs))
+        return;
+    // The mean of the blocks above Γa, kept as a running sum: a rewritten block replaces its power.
     if (momentaryBlockExisted) {
         integratedSum = integratedSum - replacedMomentaryPower + momentaryPower;
     } else {
         integratedCount += 1;
         integratedSum += momentaryPower;
     }
+    // Γr as a power.
     const double threshold = integratedCount == 0 ? std::numeric_limits<double>::infinity()
                                                   : integratedSum / integratedCount * relativeGateFactor;
     if (!(momentaryPower > threshold))
         return;
-    // The stored blocks above the relative gate, summed in single precision like the stores.
+    // Every stored block above Γr (compared in single precision, like the stores), summed from the ordered
+    // multiset instead of a scan of the store.
     const auto gate = static_cast<float>(threshold);
-    float sum = 0;
-    int64_t count = 0;
-    for (const float power : momentaryBlockPowers) {
-        if (power > gate) {
-            sum += power;
-            ++count;
-        }
-    }
-    const double mean = count > 0 ? static_cast<double>(sum) / static_cast<double>(count) : 0.0;
+    const int64_t first = gatingPowers.CountNotAbove(gate);
+    const int64_t count = gatingPowers.Size() - first + (0.0f > gate ? gatingZeros : 0);
+    const double sum = gatingPowers.SumFrom(first);
+    const double mean = count > 0 ? sum / static_cast<double>(count) : 0.0;
     integratedLoudness = mean > 1e-10 ? 10 * std::log10(mean) : kBelowGate;
 }
 
+// EBU Tech 3342, loudness range: the short-term (3 s) powers taken every 100 ms that pass the absolute gate,
+// then the relative gate; LRA is the ratio in dB of the powers at the 95th and the 10th percentile.
 void LoudnessAnalyzer::UpdateRange(double shortTermPower) {
-    if (paused != 0 || blockCount <= kWarmUpBlocks || !(shortTermLoudness > -70))
+    if (paused != 0 || blockCount <= kWarmUpBlocks || !(shortTermLoudness > kAbsoluteGateLufs))
         return;
     if (shortTermBlockExisted) {
         rangeSum = rangeSum - replacedShortTermPower + shortTermPower;
@@ -211,29 +251,24 @@ void LoudnessAnalyzer::UpdateRange(double shortTermPower) {
         rangeCount += 1;
         rangeSum += shortTermPower;
     }
-    // As for the integrated loudness, the threshold counts as infinite while nothing was counted (a first
-    // admitted block that rewrites a stored one), instead of dividing by zero.
-    const double threshold =
-        rangeCount == 0 ? std::numeric_limits<double>::infinity() : rangeSum / rangeCount * kRangeGateFactor;
-    if (shortTermBlockExisted) {
-        const auto replaced = static_cast<float>(replacedShortTermPower);
-        const auto found = std::lower_bound(rangePowers.begin(), rangePowers.end(), replaced);
-        if (found != rangePowers.end() && *found == replaced)
-            rangePowers.erase(found);
-    }
-    InsertSorted(rangePowers, static_cast<float>(shortTermPower));
+    // The relative gate as a power. As for the integrated loudness, it counts as infinite while nothing was
+    // counted (a first admitted block that rewrites a stored one), instead of dividing by zero.
+    const double threshold = rangeCount == 0 ? std::numeric_limits<double>::infinity()
+                                             : rangeSum / rangeCount * kRangeRelativeGate;
+    if (shortTermBlockExisted)
+        rangePowers.RemoveFirstEqual(static_cast<float>(replacedShortTermPower));
+    rangePowers.Insert(static_cast<float>(shortTermPower));
     if (!(shortTermPower > threshold))
         return;
-    const auto first =
-        std::upper_bound(rangePowers.begin(), rangePowers.end(), static_cast<float>(threshold));
-    if (first == rangePowers.end())
+    const int64_t start = rangePowers.CountNotAbove(static_cast<float>(threshold));
+    if (start == rangePowers.Size())
         return;
-    const auto start = first - rangePowers.begin();
-    const auto above = static_cast<double>(rangePowers.end() - first);
-    const auto low = start + static_cast<int64_t>(0.1 * above);
-    const auto high = start + static_cast<int64_t>(0.95 * above);
-    rangeLowPower = rangePowers[static_cast<size_t>(low)];
-    rangeHighPower = rangePowers[static_cast<size_t>(high)];
+    // The percentiles by rank among the powers above the relative gate.
+    const auto above = static_cast<double>(rangePowers.Size() - start);
+    const int64_t low = start + static_cast<int64_t>(kRangeLowPercentile * above);
+    const int64_t high = start + static_cast<int64_t>(kRangeHighPercentile * above);
+    rangeLowPower = rangePowers.At(low);
+    rangeHighPower = rangePowers.At(high);
     const double ratio = rangeHighPower / rangeLowPower;
     loudnessRange = ratio > 1e-10 ? 10 * std::log10(ratio) : kBelowGate;
 }
@@ -251,12 +286,17 @@ void LoudnessAnalyzer::Reset() {
     shortTermWindow.Clear();
     momentaryLoudness = kUnmeasured;
     shortTermLoudness = kUnmeasured;
-    momentaryBlockPowers.assign(1, 0.0f);
+    momentaryBlockPowers.Resize(0);
+    gatingPowers.Clear();
+    gatingZeros = 0;
+    StoreMomentaryBlock(0, 0.0f);
     integratedSum = 0;
     integratedCount = 0;
     integratedLoudness = kUnmeasured;
-    shortTermBlockPowers.assign(1, 0.0f);
-    rangePowers.assign(1, 0.0f);
+    shortTermBlockPowers.Resize(0);
+    shortTermBlockPowers.Write(0, 0.0f);
+    rangePowers.Clear();
+    rangePowers.Insert(0.0f);
     rangeSum = 0;
     rangeCount = 0;
     rangeLowPower = 0;
@@ -277,6 +317,33 @@ void LoudnessAnalyzer::ResetWindows() {
     shortTermWindow.Clear();
     blockSampleCounter = 0;
     blockCount = 0;
+}
+
+void LoudnessAnalyzer::BuildStores(GatingStores& stores, const std::vector<float>& momentary,
+                                   const std::vector<float>& shortTerm, const std::vector<float>& range) {
+    for (size_t b = 0; b < momentary.size(); ++b)
+        stores.momentaryBlockPowers.Write(static_cast<int64_t>(b), momentary[b]);
+    for (size_t b = 0; b < shortTerm.size(); ++b)
+        stores.shortTermBlockPowers.Write(static_cast<int64_t>(b), shortTerm[b]);
+    std::vector<float> gating;
+    gating.reserve(momentary.size());
+    for (const float power : momentary) {
+        if (power == 0.0f)
+            ++stores.gatingZeros;
+        else if (!std::isnan(power))
+            gating.push_back(power);
+    }
+    std::sort(gating.begin(), gating.end());
+    stores.gatingPowers.AssignSorted(gating.data(), static_cast<int64_t>(gating.size()));
+    stores.rangePowers.AssignSorted(range.data(), static_cast<int64_t>(range.size()));
+}
+
+void LoudnessAnalyzer::SwapStores(GatingStores& stores) {
+    momentaryBlockPowers.Swap(stores.momentaryBlockPowers);
+    shortTermBlockPowers.Swap(stores.shortTermBlockPowers);
+    rangePowers.Swap(stores.rangePowers);
+    gatingPowers.Swap(stores.gatingPowers);
+    std::swap(gatingZeros, stores.gatingZeros);
 }
 
 void LoudnessAnalyzer::PrependHistory(int64_t samples) {

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "meter/engine/BlockStores.h"
 #include "meter/engine/EngineEnums.h"
 #include "meter/engine/EnvelopeFollower.h"
 #include "meter/engine/KWeightingFilter.h"
 #include "meter/engine/MovingAverageWindow.h"
 #include "meter/engine/SlotHistory.h"
+#include "meter/engine/SortedPowers.h"
 #include "meter/engine/TruePeakOversampler.h"
 
 #include <algorithm>
@@ -25,8 +27,12 @@ class IEffectBase;
 // SlotHistory::Read.
 class LoudnessAnalyzer {
 public:
-    // 10^−0.0691: the −0.691 dB that makes a 997 Hz sine of mean square 0.5 read −3.01 LUFS.
+    // 10^−0.0691: the −0.691 of ITU-R BS.1770-4, Annex 1, loudness L = −0.691 + 10·log10 Σ Gi·zi, which makes
+    // a 997 Hz sine of mean square 0.5 read −3.01 LUFS; carried in every power.
     static constexpr double kLoudnessOffset = 0.8529037030705663;
+    // ITU-R BS.1770-4, Annex 1, gating: the relative threshold Γr 10 LU below the mean of the blocks above
+    // the absolute threshold, as a power ratio 10^(−10/10); the default of relativeGateFactor.
+    static constexpr double kRelativeGate = 0.1;
 
     // The owner's plug-in lock guards Reset; a null owner (a plug-in-less host of the engine) takes no lock.
     // One filter and one oversampler from the start, for the default channelCount of 1: the parameters may
@@ -71,6 +77,20 @@ public:
     // Partial reset after a jump of the position (Elapsed and Time Code mode only): restarts the K-weighting
     // states and both windows; histories, stores, sums and results stay.
     void ResetWindows();
+    // The block stores, the range store and the gating multiset, as a load builds them aside.
+    struct GatingStores {
+        BlockStore momentaryBlockPowers;
+        BlockStore shortTermBlockPowers;
+        SortedPowers rangePowers;
+        SortedPowers gatingPowers;
+        int64_t gatingZeros = 0;
+    };
+    // Fills empty stores with loaded powers (checked, the range powers in ascending order) and builds the
+    // gating multiset from the momentary ones.
+    static void BuildStores(GatingStores& stores, const std::vector<float>& momentary,
+                            const std::vector<float>& shortTerm, const std::vector<float>& range);
+    // Exchanges the analyzer's stores with `stores`.
+    void SwapStores(GatingStores& stores);
     // Inserts ⌊samples / slot length⌋ empty slots at the front of the 10 ms histories.
     void PrependHistory(int64_t samples);
 
@@ -118,7 +138,7 @@ public:
     int64_t slotIndex = 0;
     int64_t blockIndex = 0;
     int32_t paused = 0;
-    double relativeGateFactor = 0.1;
+    double relativeGateFactor = kRelativeGate;
 
     // What the current slot and blocks held before this step wrote them.
     double replacedShortTerm = -100;
@@ -131,10 +151,14 @@ public:
     // The five 10 ms histories (momentaryHistory, shortTermHistory, truePeakHistory, pauseFlags, slotStates).
     SlotHistory histories;
     // Per 100 ms block.
-    std::vector<float> momentaryBlockPowers;
-    std::vector<float> shortTermBlockPowers;
+    BlockStore momentaryBlockPowers;
+    BlockStore shortTermBlockPowers;
     // Ascending admitted short-term block powers.
-    std::vector<float> rangePowers;
+    SortedPowers rangePowers;
+    // The stored momentary block powers again, for the relative gate of the integrated loudness: the zeros
+    // (gaps, paused blocks) counted, the others in ascending order (NaN, which no gate passes, left out).
+    SortedPowers gatingPowers;
+    int64_t gatingZeros = 0;
 
     double channelWeights[5][6];
 
@@ -154,6 +178,10 @@ private:
     void Step(bool slotStep, bool blockStep);
     void SlotStep(double momentaryPower, double shortTermPower);
     void BlockStep(double momentaryPower, double shortTermPower);
+    // Writes a momentary block power into its store and into the gating multiset.
+    void StoreMomentaryBlock(int64_t index, float power);
+    void AddGatingPower(float power);
+    void RemoveGatingPower(float power);
     void UpdateIntegrated(double momentaryPower);
     void UpdateRange(double shortTermPower);
 };

@@ -87,6 +87,8 @@ bool SlotHistory::Write(int64_t index, const SlotValues& values) {
     // Places beyond the length are no slots yet: making them gaps changes nothing a reader sees.
     if (index >= size)
         FillGaps(size + directory_->offset, at);
+    else if (rewriteLog_)
+        rewriteLog_->Record(index, At(index));
     HistorySegment* segment = Writable(at >> HistorySegment::kShift);
     if (!segment)
         return false;
@@ -123,6 +125,25 @@ bool SlotHistory::Prepend(int64_t count) {
     size_.store(size + count, std::memory_order_release);
     layoutGeneration_.fetch_add(1, std::memory_order_release);
     return true;
+}
+
+void SlotHistory::Exchange(SlotHistory& other) {
+    const int64_t size = Size();
+    const int64_t otherSize = other.Size();
+    // A view reads the length before the directory: the shorter length first covers both directories, the
+    // new length only after the new directory.
+    size_.store(std::min(size, otherSize), std::memory_order_release);
+    std::swap(directory_, other.directory_);
+    std::swap(entriesUsed_, other.entriesUsed_);
+    segments_.swap(other.segments_);
+    spares_.swap(other.spares_);
+    retired_.swap(other.retired_);
+    published_.store(directory_.get(), std::memory_order_seq_cst);
+    other.published_.store(other.directory_.get(), std::memory_order_seq_cst);
+    size_.store(otherSize, std::memory_order_release);
+    other.size_.store(size, std::memory_order_release);
+    layoutGeneration_.fetch_add(1, std::memory_order_release);
+    rewritten_.store(kNoneRewritten, std::memory_order_release);
 }
 
 bool SlotHistory::Resize(int64_t newSize) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "meter/engine/EngineEnums.h"
+#include "meter/engine/RewriteLog.h"
 
 #include <algorithm>
 #include <atomic>
@@ -127,6 +128,11 @@ public:
     // Sets the length; new slots are gaps. Shrinking keeps the storage for later growth. False when the
     // history could not grow.
     bool Resize(int64_t size);
+    // Exchanges the slots with another history (a load's, built aside), for the views: they see either the
+    // old slots or the new ones, each with its own length. The old storage then belongs to `other`, which
+    // must outlive every view opened before the exchange: once HasOpenViews answers false, none is open.
+    void Exchange(SlotHistory& other);
+    bool HasOpenViews() const { return openViews_.load(std::memory_order_seq_cst) != 0; }
     // Bytes of the segments and directories this history holds.
     int64_t AllocatedBytes() const;
 
@@ -140,6 +146,10 @@ public:
         int64_t last = -1; // empty when last < first
     };
     uint64_t LayoutGeneration() const { return layoutGeneration_.load(std::memory_order_acquire); }
+    // While `log` is open, every rewrite of a slot below its limit first records the slot's old values (a
+    // save that copies the slots without the plug-in lock puts them back; a change of layout shows in the
+    // generation).
+    void AttachRewriteLog(RewriteLog<SlotValues>* log) { rewriteLog_ = log; }
     RewrittenRange TakeRewritten();
 
     // Reader side: a pinned snapshot of the length and the storage.
@@ -188,6 +198,7 @@ private:
     std::atomic<int64_t> size_{0};
     void MarkRewritten(int64_t index);
 
+    RewriteLog<SlotValues>* rewriteLog_ = nullptr;
     mutable std::atomic<int32_t> openViews_{0};
     std::atomic<uint64_t> layoutGeneration_{0};
     // The rewritten range: first slot in the high 32 bits, last slot in the low ones (empty: first > last).

@@ -11,12 +11,8 @@ namespace {
 
 class MeterAllocation : public MeterTest {
 protected:
-    // Room for 100 s of the engine's block and range stores, which grow (amortised) with the measurement as
-    // its histories do, and for the headless host's records.
-    void GiveTheStoresRoom() {
-        for (std::vector<float>* store : {&meter->analyzer.momentaryBlockPowers,
-                                          &meter->analyzer.shortTermBlockPowers, &meter->analyzer.rangePowers})
-            store->reserve(1000);
+    // Room for the headless host's records, which the count must leave out.
+    void GiveTheHostCallsRoom() {
         meter->hostCalls.reserve(1000);
         meter->callsDuringProcess.reserve(1000);
     }
@@ -28,9 +24,9 @@ TEST_F(MeterAllocation, ProcessingAllocatesNothingOnceTheHistoriesHaveRoom) {
     Prepare();
     meter->transport.playing = true;
     Play(2.0, -20.0);
-    // Given room in the stores, what is counted is the rest of the process call. All that follows stays
-    // within the histories' first segment (41 s).
-    GiveTheStoresRoom();
+    // All that follows stays within the first segment of the histories (41 s) and of the block stores, and
+    // within the first leaves of the range and gating multisets; what is counted is the rest of the call.
+    GiveTheHostCallsRoom();
     auto measured = [&](double seconds) {
         for (int32_t block = 0; block < static_cast<int32_t>(seconds * 48000 / 512); ++block) {
             Fill(512, [](double) { return -18.0; });
@@ -86,8 +82,8 @@ TEST_F(MeterAllocation, HistoriesThatCannotGrowKeepMeasuringWithoutThrowing) {
     Prepare();
     meter->transport.playing = true;
     Play(4.0, -20.0);
-    // Given room in the stores, the histories alone need memory past their first segment (41 s).
-    GiveTheStoresRoom();
+    // The histories need memory past their first segment (41 s), the gating multisets past their first leaves.
+    GiveTheHostCallsRoom();
     const LoudnessAnalyzer& a = meter->analyzer;
     const double shortTerm = a.shortTermLoudness;
     for (int32_t block = 0; block < 50 * 48000 / 512; ++block) {
@@ -96,7 +92,7 @@ TEST_F(MeterAllocation, HistoriesThatCannotGrowKeepMeasuringWithoutThrowing) {
         ASSERT_NO_THROW(meter->Process(inputs, outputs, 512));
     }
     EXPECT_EQ(a.histories.Size(), HistorySegment::kSlots);
-    EXPECT_EQ(a.momentaryBlockPowers.size(), 540u) << "the stores measure on";
+    EXPECT_EQ(a.momentaryBlockPowers.Size(), 540) << "the stores measure on";
     EXPECT_NEAR(a.shortTermLoudness, shortTerm, 0.01);
     Play(1.0, -20.0);
     EXPECT_EQ(a.histories.Size(), 5500) << "with memory again the histories catch up";

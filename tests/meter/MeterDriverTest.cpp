@@ -226,7 +226,7 @@ TEST_F(MeterDriver, ASystemTimeSessionKeepsMeasuringAcrossMidnight) {
     const LoudnessAnalyzer& a = meter->analyzer;
     ASSERT_EQ(a.histories.Size(), 500);
     const float firstShortTerm = a.histories.At(450).shortTerm;
-    const size_t firstBlocks = a.momentaryBlockPowers.size();
+    const int64_t firstBlocks = a.momentaryBlockPowers.Size();
     meter->transport.playing = false;
     Play(0.1, -20.0);
     clockNow = 20;
@@ -237,7 +237,7 @@ TEST_F(MeterDriver, ASystemTimeSessionKeepsMeasuringAcrossMidnight) {
     EXPECT_EQ(a.histories.At(2990).pauseFlag, 1) << "the stop is a gap";
     EXPECT_EQ(a.histories.At(3450).pauseFlag, 0);
     EXPECT_NEAR(a.histories.At(3450).shortTerm, firstShortTerm - 10.0, 0.1);
-    EXPECT_EQ(a.momentaryBlockPowers.size(), firstBlocks + 50);
+    EXPECT_EQ(a.momentaryBlockPowers.Size(), firstBlocks + 50);
 }
 
 TEST_F(MeterDriver, AnAbsurdHostPositionGrowsTheHistoriesByABoundedAmount) {
@@ -255,16 +255,16 @@ TEST_F(MeterDriver, AnAbsurdHostPositionGrowsTheHistoriesByABoundedAmount) {
     meter->Locate(47 * hour);
     Play(1.0, -20.0);
     EXPECT_EQ(a.histories.Size(), 47 * 360000 + 100);
-    EXPECT_EQ(a.momentaryBlockPowers.size(), 47u * 36000 + 10);
+    EXPECT_EQ(a.momentaryBlockPowers.Size(), 47 * 36000 + 10);
     EXPECT_LT(a.histories.AllocatedBytes() - bytes, 1000000) << "the gap holds no slots of its own";
     const double integrated = a.integratedLoudness;
     for (const double absurd : {2147483646.0 * 480, 4e15, 1e300}) {
         const int64_t slots = a.histories.Size();
-        const size_t blocks = a.momentaryBlockPowers.size();
+        const int64_t blocks = a.momentaryBlockPowers.Size();
         meter->Locate(absurd);
         Play(1.0, -20.0);
         EXPECT_EQ(a.histories.Size(), slots) << absurd;
-        EXPECT_EQ(a.momentaryBlockPowers.size(), blocks) << absurd;
+        EXPECT_EQ(a.momentaryBlockPowers.Size(), blocks) << absurd;
         EXPECT_GT(meter->tracker.position.load(), 48 * hour) << absurd;
         EXPECT_NEAR(a.momentaryLoudness, momentary, 0.1) << "still measured";
     }

@@ -71,6 +71,10 @@ TEST_F(MeterState, TheGoldenStateLoadsFieldByFieldAndSavesBackByteForByte) {
     const LoudnessAnalyzer& a = meter->analyzer;
     EXPECT_EQ(a.integratedLoudness, -21.5);
     EXPECT_EQ(a.loudnessRange, 4.25);
+    // Shown before any processing, as a reopened project shows them.
+    EXPECT_EQ(meter->integratedReadout->ReadoutValue(), -21.5);
+    EXPECT_EQ(meter->loudnessRangeReadout->ReadoutValue(), 4.25);
+    EXPECT_TRUE(meter->integratedReadout->IsDirty());
     EXPECT_EQ(a.integratedSum, 0.5);
     EXPECT_EQ(a.integratedCount, 7.0);
     EXPECT_EQ(a.rangeSum, 0.25);
@@ -88,9 +92,9 @@ TEST_F(MeterState, TheGoldenStateLoadsFieldByFieldAndSavesBackByteForByte) {
     EXPECT_EQ(second.pauseFlag, 0);
     EXPECT_EQ(second.slotState, SlotValid);
     EXPECT_EQ(a.histories.At(2).slotState, SlotEmpty);
-    EXPECT_EQ(a.momentaryBlockPowers, (std::vector<float>{0.001f, 0.002f}));
-    EXPECT_EQ(a.shortTermBlockPowers, (std::vector<float>{0.0015f, 0.0025f}));
-    EXPECT_EQ(a.rangePowers, (std::vector<float>{0.0005f, 0.001f, 0.002f}));
+    EXPECT_EQ(a.momentaryBlockPowers.Values(), (std::vector<float>{0.001f, 0.002f}));
+    EXPECT_EQ(a.shortTermBlockPowers.Values(), (std::vector<float>{0.0015f, 0.0025f}));
+    EXPECT_EQ(a.rangePowers.Values(), (std::vector<float>{0.0005f, 0.001f, 0.002f}));
     EXPECT_TRUE(meter->loggerDisplay->recomputeCurves.load());
 
     EXPECT_EQ(Saved(*meter), golden);
@@ -120,10 +124,10 @@ TEST_F(MeterState, SaveLoadSaveGivesTheSameBytesAndTheSameHistories) {
     const std::vector<uint8_t> saved = Saved(*meter);
     // One second at 48 kHz from a reset: 100 slots, 10 blocks.
     EXPECT_EQ(Peek<int32_t>(saved, kMomentary), 100);
-    EXPECT_EQ(meter->analyzer.momentaryBlockPowers.size(), 10u);
-    EXPECT_EQ(meter->analyzer.shortTermBlockPowers.size(), 10u);
+    EXPECT_EQ(meter->analyzer.momentaryBlockPowers.Size(), 10);
+    EXPECT_EQ(meter->analyzer.shortTermBlockPowers.Size(), 10);
     EXPECT_EQ(saved.size(),
-              88 + 36 + 800 + 5 * 100 * 4 + (20 + meter->analyzer.rangePowers.size()) * 4 + 20 * 8);
+              88 + 36 + 800 + 5 * 100 * 4 + (20 + meter->analyzer.rangePowers.Size()) * 4 + 20 * 8);
 
     auto reopened = std::make_unique<Corvane_Loudness_Meter>();
     StateChunk chunk;
@@ -264,18 +268,30 @@ TEST_F(MeterState, LoadedValuesAreHeldToWhatTheMeterCanShow) {
     EXPECT_EQ(a.histories.At(1).truePeak, -100.0f);
     EXPECT_EQ(a.histories.At(0).pauseFlag, 1);
     EXPECT_EQ(a.histories.At(1).slotState, SlotEmpty);
-    EXPECT_EQ(a.momentaryBlockPowers[0], 0.0f);
-    EXPECT_EQ(a.rangePowers, (std::vector<float>{0.002f, 0.5f}));
+    EXPECT_EQ(a.momentaryBlockPowers.At(0), 0.0f);
+    EXPECT_EQ(a.rangePowers.Values(), (std::vector<float>{0.002f, 0.5f}));
 }
 
-TEST_F(MeterState, AClampedPositionIsRebuiltFromTheHistoryLength) {
-    std::vector<uint8_t> bytes = Golden();
-    Poke<int32_t>(bytes, 76, std::numeric_limits<int32_t>::max());
+TEST_F(MeterState, AClampedPositionOrOneBeyondTheHistoryIsRebuiltFromTheHistoryLength) {
+    // The golden history holds three slots (1440 samples at 48 kHz): a position up to one slot past its end
+    // stays, judged with 192 kHz's slots of 1920 samples (a host may load before it sets its rate); one
+    // further, or a clamped one, goes on after the history instead of growing it by gap slots.
+    struct Case {
+        int32_t saved;
+        int64_t restored;
+    };
     StateChunk chunk;
-    SetBytes(chunk, bytes);
     Prepare(48000);
-    ASSERT_GT(meter->LoadState(&chunk, 0), 0);
-    EXPECT_EQ(meter->tracker.position.load(), std::numeric_limits<int32_t>::max()) << "never moved back";
+    for (const Case c : {Case{1000, 1000}, Case{4 * 1920, 4 * 1920}, Case{4 * 1920 + 1, 1440},
+                         Case{std::numeric_limits<int32_t>::max() - 1, 1440},
+                         Case{std::numeric_limits<int32_t>::max(), 1440}}) {
+        SCOPED_TRACE(c.saved);
+        std::vector<uint8_t> bytes = Golden();
+        Poke<int32_t>(bytes, 76, c.saved);
+        SetBytes(chunk, bytes);
+        ASSERT_GT(meter->LoadState(&chunk, 0), 0);
+        EXPECT_EQ(meter->tracker.position.load(), c.restored);
+    }
 
     // A 24-hour session's position does not fit the field: saved clamped.
     meter->tracker.position.store(int64_t{48000} * 86400);

@@ -7,8 +7,10 @@
 #include "platform/Headless.h"
 
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -60,3 +62,123 @@ TEST(MeterThreads, ReactionsOnTheAudioThreadWhileTheEditorDrawsAndRelaysOut) {
 }
 
 } // namespace
+
+// The audio thread plays a programme in Time Code mode over a history that reaches 5 minutes ahead, so that
+// every block rewrites slots and blocks (and, looping back, the range store) that a save copies without the
+// lock, while another thread saves again and again. Every save must be the state of one moment between two
+// blocks: replayed on a second meter without threads, each save is met, in order, by the state after some
+// block.
+TEST(MeterThreads, ASaveWhileAudioPlaysIsTheStateOfOneMoment) {
+    platform::headless::Install();
+    TemporaryHome home;
+    constexpr int32_t kBlocks = 900;
+    constexpr int32_t kFrames = 512;
+    auto prepare = [] {
+        auto meter = std::make_unique<Corvane_Loudness_Meter>();
+        meter->Prepare(48000, 2, kFrames);
+        meter->ParameterAt(kParamHistoryMode)->Set(TimeCode);
+        meter->OnParameterChanged(kParamHistoryMode);
+        meter->ParameterAt(kParamAutoReset)->Set(0);
+        meter->OnParameterChanged(kParamAutoReset);
+        meter->transport.playing = true;
+        // One block 5 minutes ahead, then back to the start.
+        std::vector<std::vector<double>> in(2, std::vector<double>(kFrames, 0.1));
+        std::vector<std::vector<double>> out(2, std::vector<double>(kFrames));
+        meter->Process(in, out, kFrames);
+        meter->Locate(300.0 * 48000);
+        meter->Process(in, out, kFrames);
+        meter->Locate(0);
+        return meter;
+    };
+    auto play = [](Corvane_Loudness_Meter& meter, int32_t block) {
+        std::vector<std::vector<double>> in(2, std::vector<double>(kFrames));
+        std::vector<std::vector<double>> out(2, std::vector<double>(kFrames));
+        for (int32_t f = 0; f < kFrames; ++f) {
+            const double level = 0.05 + 0.2 * ((block / 40) % 5);
+            in[0][f] = in[1][f] = level * std::sin(0.13 * (block * kFrames + f));
+        }
+        // Every 150 blocks (1.6 s) the loop goes back 1 s.
+        if (block % 150 == 149)
+            meter.Locate(meter.transport.samplePosition - 48000);
+        meter.Process(in, out, kFrames);
+    };
+    // The wall-clock start of the day is no part of the measurement.
+    auto bytes = [](const StateChunk& chunk) {
+        std::vector<uint8_t> state(chunk.Data(), chunk.Data() + chunk.Size());
+        std::memset(state.data() + 80, 0, 4);
+        return state;
+    };
+
+    auto meter = prepare();
+    std::atomic<bool> done{false};
+    std::thread audio([&] {
+        for (int32_t block = 0; block < kBlocks; ++block)
+            play(*meter, block);
+        done = true;
+    });
+    std::vector<std::vector<uint8_t>> saves;
+    while (!done.load()) {
+        StateChunk chunk;
+        ASSERT_TRUE(meter->SaveState(&chunk));
+        saves.push_back(bytes(chunk));
+    }
+    audio.join();
+    ASSERT_GT(saves.size(), 5u);
+
+    auto replay = prepare();
+    size_t matched = 0;
+    for (int32_t block = -1; block < kBlocks && matched < saves.size(); ++block) {
+        if (block >= 0)
+            play(*replay, block);
+        StateChunk chunk;
+        ASSERT_TRUE(replay->SaveState(&chunk));
+        const std::vector<uint8_t> state = bytes(chunk);
+        while (matched < saves.size() && saves[matched] == state)
+            ++matched;
+    }
+    EXPECT_EQ(matched, saves.size()) << "save " << matched << " of " << saves.size() << " is no moment";
+}
+
+// Loads swap a whole measurement in while the audio thread plays and the editor thread draws the histories:
+// the drawing reads the old histories or the new ones, never storage that was freed.
+TEST(MeterThreads, LoadsWhileAudioPlaysAndTheEditorDraws) {
+    platform::headless::Install();
+    TemporaryHome home;
+    auto meter = std::make_unique<Corvane_Loudness_Meter>();
+    meter->Prepare(48000, 2, 512);
+    meter->transport.playing = true;
+    std::vector<std::vector<double>> in(2, std::vector<double>(512));
+    std::vector<std::vector<double>> out(2, std::vector<double>(512));
+    auto play = [&](int32_t blocks) {
+        for (int32_t block = 0; block < blocks; ++block) {
+            for (int32_t f = 0; f < 512; ++f)
+                in[0][f] = in[1][f] = 0.2 * std::sin(0.11 * (block * 512 + f));
+            meter->Process(in, out, 512);
+        }
+    };
+    // Two states of different lengths to swap between.
+    play(200);
+    StateChunk shorter;
+    ASSERT_TRUE(meter->SaveState(&shorter));
+    play(400);
+    StateChunk longer;
+    ASSERT_TRUE(meter->SaveState(&longer));
+
+    std::atomic<bool> stop{false};
+    std::thread audio([&] {
+        while (!stop.load())
+            play(1);
+    });
+    std::thread editor([&] {
+        IGraphics* graphics = meter->Editor();
+        while (!stop.load()) {
+            IRECT all{0, 0, graphics->Width(), graphics->Height()};
+            graphics->Draw(&all);
+        }
+    });
+    for (int32_t load = 0; load < 20; ++load)
+        EXPECT_GT(meter->LoadState(load % 2 ? &longer : &shorter, 0), 0);
+    stop = true;
+    audio.join();
+    editor.join();
+}

@@ -11,7 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <memory>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -191,6 +197,73 @@ struct Vst3Binding : ::testing::Test {
         ASSERT_EQ(effect->process(data), kResultOk);
     }
 };
+
+// A host stream that, at every call, lets another thread take the plug-in lock: a slow stream (a file, a
+// growing buffer) must not hold the audio thread.
+class LockProbingStream : public HostSide<IBStream> {
+public:
+    explicit LockProbingStream(RecursiveLock* lock) : lock_(lock) {}
+    ~LockProbingStream() {
+        for (std::thread& thread : probes_)
+            thread.join();
+    }
+    tresult read(void* buffer, int32_t count, int32_t* done) override {
+        Probe();
+        const auto n = std::min<int32_t>(count, static_cast<int32_t>(bytes.size()) - readAt_);
+        std::memcpy(buffer, bytes.data() + readAt_, static_cast<size_t>(n));
+        readAt_ += n;
+        *done = n;
+        return kResultOk;
+    }
+    tresult write(void* buffer, int32_t count, int32_t* done) override {
+        Probe();
+        bytes.insert(bytes.end(), static_cast<uint8_t*>(buffer), static_cast<uint8_t*>(buffer) + count);
+        *done = count;
+        return kResultOk;
+    }
+    tresult seek(int64_t, int32_t, int64_t*) override { return kNotImplemented; }
+    tresult tell(int64_t*) override { return kNotImplemented; }
+
+    std::vector<uint8_t> bytes;
+    int calls = 0;
+    int callsHoldingTheLock = 0;
+
+private:
+    void Probe() {
+        ++calls;
+        auto taken = std::make_shared<std::atomic<bool>>(false);
+        probes_.emplace_back([this, taken] {
+            RecursiveLockGuard guard(lock_);
+            *taken = true;
+        });
+        for (int i = 0; i < 400 && !*taken; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (!*taken)
+            ++callsHoldingTheLock;
+    }
+
+    RecursiveLock* lock_;
+    int32_t readAt_ = 0;
+    std::vector<std::thread> probes_;
+};
+
+TEST(Vst3State, TheHostsStreamIsWrittenAndReadOutsideThePluginLock) {
+    auto* effect = new StandInEffect();
+    ASSERT_EQ(effect->initialize(nullptr), kResultOk);
+    {
+        LockProbingStream saved(effect->PluginLock());
+        ASSERT_EQ(static_cast<IEditController*>(effect)->getState(&saved), kResultOk);
+        LockProbingStream loaded(effect->PluginLock());
+        loaded.bytes = saved.bytes;
+        ASSERT_EQ(static_cast<IEditController*>(effect)->setState(&loaded), kResultOk);
+        EXPECT_GT(saved.calls, 0);
+        EXPECT_GT(loaded.calls, 0);
+        EXPECT_EQ(saved.callsHoldingTheLock, 0);
+        EXPECT_EQ(loaded.callsHoldingTheLock, 0);
+    }
+    static_cast<IComponent*>(effect)->terminate();
+    EXPECT_EQ(static_cast<IComponent*>(effect)->release(), 0u);
+}
 
 TEST_F(Vst3Binding, HostRunLoopDrivesTheEditorsRedraw) {
     Attach();

@@ -1,4 +1,3 @@
-#include "meter/engine/BlockStores.h"
 #include "meter/engine/LoudnessAnalyzer.h"
 #include "tests/meter/engine/EngineTestSupport.h"
 
@@ -65,17 +64,17 @@ TEST(Gating, PauseFreezesBothValues) {
     Play(Fresh(analyzer), {{5, -23}});
     const double integrated = analyzer.integratedLoudness, range = analyzer.loudnessRange;
     const double sum = analyzer.integratedSum, rangeSum = analyzer.rangeSum;
-    const size_t stored = analyzer.rangePowers.size();
+    const size_t stored = analyzer.rangePowers.Size();
     analyzer.paused = 1;
     Play(analyzer, {{4, -10}, {4, -50}});
     EXPECT_EQ(analyzer.integratedLoudness, integrated);
     EXPECT_EQ(analyzer.loudnessRange, range);
     EXPECT_EQ(analyzer.integratedSum, sum);
     EXPECT_EQ(analyzer.rangeSum, rangeSum);
-    EXPECT_EQ(analyzer.rangePowers.size(), stored);
+    EXPECT_EQ(analyzer.rangePowers.Size(), stored);
     // Paused blocks are stored as 0, and the slots are flagged.
-    EXPECT_EQ(analyzer.momentaryBlockPowers.back(), 0.0f);
-    EXPECT_EQ(analyzer.shortTermBlockPowers.back(), 0.0f);
+    EXPECT_EQ(analyzer.momentaryBlockPowers.At(analyzer.momentaryBlockPowers.Size() - 1), 0.0f);
+    EXPECT_EQ(analyzer.shortTermBlockPowers.At(analyzer.shortTermBlockPowers.Size() - 1), 0.0f);
     EXPECT_EQ(analyzer.histories.At(analyzer.histories.Size() - 1).pauseFlag, 1);
     EXPECT_NEAR(analyzer.momentaryLoudness, -50, 0.01); // the loudness values still follow the input
 }
@@ -94,7 +93,7 @@ TEST(Gating, LoudnessRangeWaits31BlocksAfterAResetOrAJump) {
         analyzer, 2, 4 * 48000, [](int64_t n, double* v) { v[0] = v[1] = 0.1 * Sine(997, 48000, n); },
         record);
     // Blocks 0 to 30 leave the range at 0; block 31 is the first to count (one power: range 0 still).
-    EXPECT_EQ(analyzer.rangePowers.size(), 1u + (40 - 31));
+    EXPECT_EQ(analyzer.rangePowers.Size(), 1u + (40 - 31));
     // After a jump the range keeps its value for 31 blocks whatever the input does.
     Feed(
         analyzer, 2, 6 * 48000,
@@ -123,11 +122,11 @@ TEST(Gating, ARewrittenBlockReplacesItsEarlierPower) {
     analyzer.modeTimeCode = true;
     Play(Fresh(analyzer), {{6, -23}});
     const double count = analyzer.integratedCount, rangeCount = analyzer.rangeCount;
-    const size_t stored = analyzer.rangePowers.size();
+    const size_t stored = analyzer.rangePowers.Size();
     // Measure block 45 again, louder, without restarting the windows (blockCount stays above 30).
     analyzer.position = 45 * 4800;
-    const float oldMomentary = analyzer.momentaryBlockPowers[45];
-    const float oldShortTerm = analyzer.shortTermBlockPowers[45];
+    const float oldMomentary = analyzer.momentaryBlockPowers.At(45);
+    const float oldShortTerm = analyzer.shortTermBlockPowers.At(45);
     const double sumBefore = analyzer.integratedSum;
     Play(analyzer, {{0.1, -20}}); // exactly one block step, at its first sample
     EXPECT_TRUE(analyzer.momentaryBlockExisted);
@@ -136,20 +135,21 @@ TEST(Gating, ARewrittenBlockReplacesItsEarlierPower) {
     EXPECT_EQ(analyzer.integratedCount, count);
     EXPECT_EQ(analyzer.rangeCount, rangeCount);
     EXPECT_NEAR(analyzer.integratedSum,
-                sumBefore - oldMomentary + static_cast<double>(analyzer.momentaryBlockPowers[45]), 1e-8);
-    EXPECT_EQ(analyzer.rangePowers.size(), stored);
-    EXPECT_TRUE(std::is_sorted(analyzer.rangePowers.begin(), analyzer.rangePowers.end()));
-    EXPECT_TRUE(std::binary_search(analyzer.rangePowers.begin(), analyzer.rangePowers.end(),
-                                   analyzer.shortTermBlockPowers[45]));
+                sumBefore - oldMomentary + static_cast<double>(analyzer.momentaryBlockPowers.At(45)), 1e-8);
+    EXPECT_EQ(analyzer.rangePowers.Size(), stored);
+    const std::vector<float> range = analyzer.rangePowers.Values();
+    EXPECT_TRUE(std::is_sorted(range.begin(), range.end()));
+    EXPECT_TRUE(std::binary_search(range.begin(), range.end(), analyzer.shortTermBlockPowers.At(45)));
 
     // Block 10 was stored while the short-term window filled, so it was never admitted to the range store.
     analyzer.position = 10 * 4800;
-    const std::vector<float> before = analyzer.rangePowers;
+    const std::vector<float> before = analyzer.rangePowers.Values();
     Play(analyzer, {{1 / 48000.0, -20}});
     EXPECT_TRUE(analyzer.shortTermBlockExisted);
-    EXPECT_EQ(analyzer.rangePowers.size(), before.size() + 1);
+    EXPECT_EQ(analyzer.rangePowers.Size(), before.size() + 1);
+    const std::vector<float> after = analyzer.rangePowers.Values();
     for (float power : before)
-        EXPECT_TRUE(std::binary_search(analyzer.rangePowers.begin(), analyzer.rangePowers.end(), power));
+        EXPECT_TRUE(std::binary_search(after.begin(), after.end(), power));
 }
 
 TEST(Gating, ASingleAdmittedPowerMakesBothPointsAndARangeOf0) {
@@ -157,7 +157,7 @@ TEST(Gating, ASingleAdmittedPowerMakesBothPointsAndARangeOf0) {
     Play(Fresh(analyzer), {{3.1 + 1 / 48000.0, -23}});
     ASSERT_EQ(analyzer.rangeCount, 1);
     EXPECT_EQ(analyzer.rangeLowPower, analyzer.rangeHighPower);
-    EXPECT_EQ(analyzer.rangeLowPower, static_cast<double>(analyzer.shortTermBlockPowers[31]));
+    EXPECT_EQ(analyzer.rangeLowPower, static_cast<double>(analyzer.shortTermBlockPowers.At(31)));
     EXPECT_EQ(analyzer.loudnessRange, 0.0);
 }
 
@@ -167,16 +167,17 @@ TEST(Gating, TheRangeIsReadAtThe10And95PercentPointsAboveTheGate) {
     ASSERT_EQ(analyzer.blockCount, 32);
     // A store of 22 powers: two at or below the gate the next block will set (0.5 u), then 1 u to 20 u; the
     // next block adds its own power, about 20.5 u, as the 21st above the gate.
-    const double power = analyzer.shortTermBlockPowers[31];
+    const double power = analyzer.shortTermBlockPowers.At(31);
     const double u = power / 20.5;
-    analyzer.rangePowers = {0.0f, static_cast<float>(0.25 * u)};
+    std::vector<float> powers = {0.0f, static_cast<float>(0.25 * u)};
     for (int k = 1; k <= 20; ++k)
-        analyzer.rangePowers.push_back(static_cast<float>(k * u));
+        powers.push_back(static_cast<float>(k * u));
+    analyzer.rangePowers.AssignSorted(powers.data(), static_cast<int64_t>(powers.size()));
     analyzer.rangeCount = 20;
     analyzer.rangeSum = 21 * 50 * u - power; // with the new power: a mean of 50 u, a gate at 0.5 u
     Play(analyzer, {{1 / 48000.0, -23}});
     ASSERT_EQ(analyzer.rangeCount, 21);
-    ASSERT_EQ(analyzer.rangePowers.size(), 23u);
+    ASSERT_EQ(analyzer.rangePowers.Size(), 23);
     // 21 powers above the gate: the 10 % point is the third of them (⌊2.1⌋ = 2), the 95 % point the 20th
     // (⌊19.95⌋ = 19).
     EXPECT_EQ(analyzer.rangeLowPower, static_cast<double>(static_cast<float>(3 * u)));
@@ -200,31 +201,6 @@ TEST(Gating, TheFirstAdmittedBlockAfterAResetRewritesTheResetBlock) {
     Play(analyzer, {{0.1, -10}});
     EXPECT_EQ(analyzer.integratedCount, 1);
     EXPECT_NE(analyzer.integratedLoudness, -100);
-}
-
-TEST(BlockStores, SetHistoryValueOverwritesAppendsAndFillsGaps) {
-    struct Case {
-        int64_t index;
-        std::vector<float> expected;
-    };
-    const Case cases[] = {
-        {0, {9, 2}},
-        {1, {1, 9}},
-        {2, {1, 2, 9}},
-        {5, {1, 2, -1, -1, -1, 9}},
-    };
-    for (const Case& c : cases) {
-        std::vector<float> store{1, 2};
-        SetHistoryValue(store, c.index, 9, -1);
-        EXPECT_EQ(store, c.expected) << c.index;
-    }
-}
-
-TEST(BlockStores, InsertSortedKeepsAscendingOrder) {
-    std::vector<float> values;
-    for (float v : {3.0f, 1.0f, 2.0f, 3.0f, 0.5f, 4.0f})
-        InsertSorted(values, v);
-    EXPECT_EQ(values, (std::vector<float>{0.5f, 1, 2, 3, 3, 4}));
 }
 
 } // namespace

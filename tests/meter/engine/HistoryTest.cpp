@@ -30,8 +30,8 @@ TEST(History, ElapsedModeFillsOneSlotPer10msAndValidatesAfter31Blocks) {
     LoudnessAnalyzer analyzer(nullptr);
     PlayMono(Fresh(analyzer), 1.0, -20);
     EXPECT_EQ(analyzer.histories.Size(), 100);
-    EXPECT_EQ(analyzer.momentaryBlockPowers.size(), 10u);
-    EXPECT_EQ(analyzer.shortTermBlockPowers.size(), 10u);
+    EXPECT_EQ(analyzer.momentaryBlockPowers.Size(), 10);
+    EXPECT_EQ(analyzer.shortTermBlockPowers.Size(), 10);
     for (int64_t i = 0; i < 100; ++i)
         ASSERT_EQ(analyzer.histories.At(i).slotState, SlotWarmingUp) << i;
     PlayMono(analyzer, 2.5, -20);
@@ -62,12 +62,12 @@ TEST(History, AJumpAheadFillsTheGapWithEmptySlotsAndZeroBlocks) {
         ASSERT_EQ(v.slotState, SlotEmpty) << i;
     }
     EXPECT_EQ(analyzer.histories.At(299).pauseFlag, 0);
-    ASSERT_EQ(analyzer.momentaryBlockPowers.size(), 30u);
+    ASSERT_EQ(analyzer.momentaryBlockPowers.Size(), 30);
     for (size_t b = 10; b < 29; ++b) {
-        EXPECT_EQ(analyzer.momentaryBlockPowers[b], 0.0f) << b;
-        EXPECT_EQ(analyzer.shortTermBlockPowers[b], 0.0f) << b;
+        EXPECT_EQ(analyzer.momentaryBlockPowers.At(b), 0.0f) << b;
+        EXPECT_EQ(analyzer.shortTermBlockPowers.At(b), 0.0f) << b;
     }
-    EXPECT_NE(analyzer.momentaryBlockPowers[29], 0.0f);
+    EXPECT_NE(analyzer.momentaryBlockPowers.At(29), 0.0f);
 }
 
 TEST(History, GoingBackKeepsValidSlotsUntilTheWindowsAreFullAgain) {
@@ -127,9 +127,9 @@ TEST(History, AFullResetLeavesOneEmptySlotAndOneZeroBlock) {
     EXPECT_EQ(v.truePeak, -100.0f);
     EXPECT_EQ(v.pauseFlag, 1);
     EXPECT_EQ(v.slotState, SlotEmpty);
-    EXPECT_EQ(analyzer.momentaryBlockPowers, std::vector<float>{0});
-    EXPECT_EQ(analyzer.shortTermBlockPowers, std::vector<float>{0});
-    EXPECT_EQ(analyzer.rangePowers, std::vector<float>{0});
+    EXPECT_EQ(analyzer.momentaryBlockPowers.Values(), std::vector<float>{0});
+    EXPECT_EQ(analyzer.shortTermBlockPowers.Values(), std::vector<float>{0});
+    EXPECT_EQ(analyzer.rangePowers.Values(), std::vector<float>{0});
     EXPECT_EQ(analyzer.integratedLoudness, -100);
     EXPECT_EQ(analyzer.loudnessRange, 0);
     EXPECT_EQ(analyzer.rangeLowPower, 0);
@@ -179,14 +179,14 @@ TEST(History, PrependHistoryInsertsWholeSlotsAtTheFront) {
         LoudnessAnalyzer analyzer(nullptr);
         PlayMono(Fresh(analyzer), 0.5, -20);
         const SlotValues first = analyzer.histories.At(0);
-        const std::vector<float> blocks = analyzer.momentaryBlockPowers;
+        const std::vector<float> blocks = analyzer.momentaryBlockPowers.Values();
         analyzer.PrependHistory(c.samples);
         ASSERT_EQ(analyzer.histories.Size(), 50 + c.inserted);
         for (int64_t i = 0; i < c.inserted; ++i)
             EXPECT_EQ(analyzer.histories.At(i).slotState, SlotEmpty);
         EXPECT_EQ(analyzer.histories.At(c.inserted).momentary, first.momentary);
         EXPECT_EQ(analyzer.histories.At(c.inserted).slotState, first.slotState);
-        EXPECT_EQ(analyzer.momentaryBlockPowers, blocks);
+        EXPECT_EQ(analyzer.momentaryBlockPowers.Values(), blocks);
     }
 }
 
@@ -208,7 +208,7 @@ TEST(History, SystemTimeModeAppendsAndReportsTheLastSlot) {
     EXPECT_FALSE(analyzer.slotExisted);
     EXPECT_EQ(analyzer.replacedShortTerm, -100);
     // The block stores are appended to, one per 100 ms step, after the reset's block.
-    EXPECT_EQ(analyzer.momentaryBlockPowers.size(), 11u);
+    EXPECT_EQ(analyzer.momentaryBlockPowers.Size(), 11);
     EXPECT_EQ(analyzer.blockIndex, 10);
 }
 

@@ -123,7 +123,7 @@ TEST(LoudnessAnalyzer, ANonFiniteInputSampleDoesNotStopTheMeasurement) {
         EXPECT_NEAR(analyzer.truePeak, -6.0206, 0.01);
         EXPECT_TRUE(std::isfinite(analyzer.momentaryWindow.sum));
         EXPECT_TRUE(std::isfinite(analyzer.shortTermWindow.sum));
-        for (const float power : analyzer.momentaryBlockPowers)
+        for (const float power : analyzer.momentaryBlockPowers.Values())
             ASSERT_TRUE(std::isfinite(power));
     }
 }
@@ -168,7 +168,7 @@ TEST(LoudnessAnalyzer, WithoutAConfigurationEverySampleIsAStepAndNothingIsMeasur
     EXPECT_EQ(analyzer.blockCount, 5);
     EXPECT_EQ(analyzer.momentaryLoudness, -100);
     EXPECT_EQ(analyzer.histories.Size(), 1);
-    EXPECT_EQ(analyzer.momentaryBlockPowers.size(), 1u);
+    EXPECT_EQ(analyzer.momentaryBlockPowers.Size(), 1);
 }
 
 TEST(LoudnessAnalyzer, ParametersAppliedBeforeAnyProcessingConfigurationMeasureTheDefaultChannel) {
@@ -195,7 +195,7 @@ TEST(LoudnessAnalyzer, ARateBelowTheRastersNeverDividesByZero) {
         Feed(analyzer, 1, 100, [](int64_t n, double* v) { v[0] = n % 2 ? 0.5 : -0.5; });
         analyzer.PrependHistory(1000);
         EXPECT_EQ(analyzer.histories.Size(), 1);
-        EXPECT_EQ(analyzer.momentaryBlockPowers.size(), 1u);
+        EXPECT_EQ(analyzer.momentaryBlockPowers.Size(), 1);
         if (rate == 0) {
             // No window and no design for 0 Hz: nothing measured, and no NaN in the filter.
             EXPECT_EQ(analyzer.momentaryLoudness, -100);
