@@ -1,6 +1,6 @@
 #include "framework/graphics/IGraphicsWin.h"
 
-#include "framework/ClassicLocale.h"
+#include "framework/DecimalText.h"
 #include "framework/IEffectBase.h"
 #include "framework/IParameter.h"
 #include "platform/DeviceContext.h"
@@ -10,8 +10,6 @@
 #include "platform/SystemFont.h"
 #include "platform/Tooltip.h"
 
-#include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -86,17 +84,6 @@ bool FindDisplayTextValue(const IParameter& param, const std::string& text, doub
         }
     }
     return false;
-}
-
-// A finite decimal number at the start of the text, read with a decimal point whatever the locale.
-bool ParseNumber(const std::string& text, double& value) {
-    ClassicLocaleScope classic;
-    char* end = nullptr;
-    const double parsed = std::strtod(text.c_str(), &end);
-    if (end == text.c_str() || !std::isfinite(parsed))
-        return false;
-    value = parsed;
-    return true;
 }
 
 } // namespace
@@ -480,7 +467,7 @@ void IGraphicsWin::CommitTextEntry() {
     double value = 0.0;
     if (!FindDisplayTextValue(*param, typed, value)) {
         // Text that names no display text must be a number; anything else cancels the entry.
-        if (!ParseNumber(typed, value)) {
+        if (!ParseDecimal(typed.c_str(), value)) {
             RemoveTextEntry();
             return;
         }

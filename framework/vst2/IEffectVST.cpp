@@ -1,5 +1,6 @@
 #include "framework/vst2/IEffectVST.h"
 
+#include "framework/DecimalText.h"
 #include "framework/IParameter.h"
 #include "framework/Trace.h"
 #include "framework/graphics/IEffectGUIResize.h"
@@ -9,7 +10,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -68,20 +68,6 @@ int32_t SpeakerArrangementType(int32_t channels) {
 
 int16_t ToInt16(int32_t v) {
     return static_cast<int16_t>(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX));
-}
-
-// A finite decimal number, read with a decimal point whatever the locale; leading blanks and '+' allowed.
-bool ParseDecimal(const char* text, double* value) {
-    while (*text == ' ' || *text == '\t')
-        ++text;
-    if (*text == '+')
-        ++text;
-    double parsed = 0.0;
-    const auto [end, error] = std::from_chars(text, text + std::strlen(text), parsed);
-    if (error != std::errc() || end == text || !std::isfinite(parsed))
-        return false;
-    *value = parsed;
-    return true;
 }
 
 // The effect whose process callback the calling thread is inside, if any.
@@ -483,7 +469,7 @@ VstIntPtr IEffectVST::StringToParameter(VstInt32 index, const char* ptr) {
     const HostText text(ptr, kHostTextLimit);
     double value = 0.0;
     if (parameter->DisplayTextCount() == 0) {
-        if (!ParseDecimal(text.text, &value))
+        if (!ParseDecimal(text.text, value))
             return 0;
         if (parameter->NegateDisplay())
             value = -value;
