@@ -10,7 +10,6 @@
 #include "platform/SystemFont.h"
 #include "platform/Tooltip.h"
 
-#include <cstring>
 #include <string>
 
 using namespace platform;
@@ -70,20 +69,6 @@ std::string FirstCharacters(const std::string& text, size_t count) {
             break;
     }
     return text.substr(0, end);
-}
-
-// The value of the Bool or Enum parameter's display text that equals the text exactly.
-bool FindDisplayTextValue(const IParameter& param, const std::string& text, double& value) {
-    if (param.Kind() != ParameterKind::Bool && param.Kind() != ParameterKind::Enum)
-        return false;
-    for (int32_t i = 0; i < param.DisplayTextCount(); ++i) {
-        const DisplayTextEntry* entry = param.DisplayTextAt(i);
-        if (std::strcmp(entry->text, text.c_str()) == 0) {
-            value = entry->value;
-            return true;
-        }
-    }
-    return false;
 }
 
 } // namespace
@@ -465,7 +450,9 @@ void IGraphicsWin::CommitTextEntry() {
         return;
     }
     double value = 0.0;
-    if (!FindDisplayTextValue(*param, typed, value)) {
+    // Bool and Enum parameters are named by their display texts.
+    const bool named = param->Kind() == ParameterKind::Bool || param->Kind() == ParameterKind::Enum;
+    if (!named || !param->FindDisplayTextValue(typed.c_str(), value)) {
         // Text that names no display text must be a number; anything else cancels the entry.
         if (!ParseDecimal(typed.c_str(), value)) {
             RemoveTextEntry();

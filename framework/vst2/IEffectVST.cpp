@@ -473,17 +473,8 @@ VstIntPtr IEffectVST::StringToParameter(VstInt32 index, const char* ptr) {
             return 0;
         if (parameter->NegateDisplay())
             value = -value;
-    } else {
-        bool found = false;
-        for (int32_t i = 0; i < parameter->DisplayTextCount() && !found; ++i) {
-            const DisplayTextEntry* entry = parameter->DisplayTextAt(i);
-            if (std::strncmp(entry->text, text.text, sizeof entry->text) == 0) {
-                value = entry->value;
-                found = true;
-            }
-        }
-        if (!found)
-            return 0;
+    } else if (!parameter->FindDisplayTextValue(text.text, value)) {
+        return 0;
     }
     if (Editor())
         Editor()->SetControlsFromPlug(index, value, false);
