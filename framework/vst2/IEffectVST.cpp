@@ -816,7 +816,8 @@ void IEffectVST::InitForHost() {
         return;
     hostSetUpDone_ = true;
     const HostId id = QueryHostId();
-    if (id == 15 || id == 17 || id == 18 || id == 20)
+    // These hosts hand over more inputs than they fill: only the first two are measured.
+    if (id == kHostForte || id == kHostAudition || id == kHostOrion || id == kHostSawStudio)
         DisconnectExtraInputs();
     effect_.numInputs = InputCount();
     effect_.numOutputs = OutputCount();
