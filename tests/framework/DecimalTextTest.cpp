@@ -14,10 +14,10 @@ TEST(DecimalText, ReadsTheLeadingNumberAndRefusesTextThatIsNone) {
         bool read;
         double value;
     } cases[] = {
-        {"1.25", true, 1.25},    {"  2.5", true, 2.5},  {"\t\n-3", true, -3.0}, {"+3", true, 3.0},
-        {"-0.75x", true, -0.75}, {".5", true, 0.5},     {"1e2", true, 100.0},   {"-45,5", true, -45.0},
-        {"abc", false, 0.0},     {"", false, 0.0},      {"   ", false, 0.0},    {"--1", false, 0.0},
-        {"+-1", false, 0.0},     {"-+1", false, 0.0},   {"nan", false, 0.0},    {"-inf", false, 0.0},
+        {"1.25", true, 1.25},    {"  2.5", true, 2.5},   {"\t\n-3", true, -3.0}, {"+3", true, 3.0},
+        {"-0.75x", true, -0.75}, {".5", true, 0.5},      {"1e2", true, 100.0},   {"-45,5", true, -45.0},
+        {"abc", false, 0.0},     {"", false, 0.0},       {"   ", false, 0.0},    {"--1", false, 0.0},
+        {"+-1", false, 0.0},     {"-+1", false, 0.0},    {"nan", false, 0.0},    {"-inf", false, 0.0},
         {"1e999", false, 0.0},   {"-1e999", false, 0.0}, {"e5", false, 0.0},
     };
     for (const auto& c : cases) {
