@@ -636,3 +636,18 @@ void IEffectBase::NotifyAllParametersChanged() {
     for (int32_t i = 0; i < ParameterCount(); ++i)
         OnParameterChanged(i);
 }
+
+double IEffectBase::CurrentTempo() {
+    TransportInfo info;
+    FillTransportInfo(&info);
+    return info.tempo;
+}
+
+void IEffectBase::CurrentTimeSignature(int32_t* numerator, int32_t* denominator) {
+    TransportInfo info;
+    FillTransportInfo(&info);
+    if (numerator)
+        *numerator = info.numerator;
+    if (denominator)
+        *denominator = info.denominator;
+}

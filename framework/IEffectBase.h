@@ -82,8 +82,10 @@ public:
     virtual void NotifyHostProgramChanged() = 0;
     virtual bool IsOfflineRender() { return false; }
     virtual int32_t CurrentSamplePosition() = 0;
-    virtual double CurrentTempo() = 0;
-    virtual void CurrentTimeSignature(int32_t* numerator, int32_t* denominator) = 0;
+    // The tempo and time signature of FillTransportInfo's record: what the host reports, else a new record's
+    // 120 beats per minute and 4/4.
+    virtual double CurrentTempo();
+    virtual void CurrentTimeSignature(int32_t* numerator, int32_t* denominator);
     virtual void FillTransportInfo(TransportInfo* info) = 0;
     virtual HostId QueryHostId() { return hostId_; }
     virtual ApiKind HostApiKind() { return apiKind_; }

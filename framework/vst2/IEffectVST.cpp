@@ -737,24 +737,6 @@ int32_t IEffectVST::CurrentSamplePosition() {
     return static_cast<int32_t>(std::min(std::trunc(time->samplePos + 0.5), double{INT32_MAX}));
 }
 
-double IEffectVST::CurrentTempo() {
-    const VstTimeInfo* time = HostTime(kVstTempoValid);
-    if (!time || !(time->flags & kVstTempoValid) || !(time->tempo >= 0.0) || !std::isfinite(time->tempo))
-        return 0.0;
-    return time->tempo;
-}
-
-void IEffectVST::CurrentTimeSignature(int32_t* numerator, int32_t* denominator) {
-    *numerator = 0;
-    *denominator = 0;
-    const VstTimeInfo* time = HostTime(kVstTimeSigValid);
-    if (time && (time->flags & kVstTimeSigValid) && time->timeSigNumerator >= 0 &&
-        time->timeSigDenominator >= 0) {
-        *numerator = time->timeSigNumerator;
-        *denominator = time->timeSigDenominator;
-    }
-}
-
 void IEffectVST::FillTransportInfo(TransportInfo* info) {
     const VstTimeInfo* time =
         HostTime(kVstPpqPosValid | kVstTempoValid | kVstBarsValid | kVstCyclePosValid | kVstTimeSigValid);

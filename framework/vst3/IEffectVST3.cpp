@@ -632,18 +632,6 @@ int32_t IEffectVST3::CurrentSamplePosition() {
     return static_cast<int32_t>(std::clamp<int64_t>(transport_.projectTimeSamples, INT32_MIN, INT32_MAX));
 }
 
-double IEffectVST3::CurrentTempo() {
-    return haveTransport_ && transport_.tempo > 0.0 ? transport_.tempo : 120.0;
-}
-
-void IEffectVST3::CurrentTimeSignature(int32_t* numerator, int32_t* denominator) {
-    const bool known = haveTransport_ && transport_.timeSigDenominator > 0;
-    if (numerator)
-        *numerator = known ? transport_.timeSigNumerator : 4;
-    if (denominator)
-        *denominator = known ? transport_.timeSigDenominator : 4;
-}
-
 void IEffectVST3::FillTransportInfo(TransportInfo* info) {
     // Before the host passed any context the record keeps its defaults.
     if (!info || !haveTransport_)
