@@ -487,6 +487,23 @@ bool IEffectBase::MatchesStoredState(const double* values, int32_t start) {
     return true;
 }
 
+bool IEffectBase::ApplyHostParameterChange(int32_t index, double value, bool normalised) {
+    RecursiveLockGuard guard(&lock_);
+    IParameter* parameter = parameters_.Get(index);
+    if (!parameter || std::isnan(value))
+        return false;
+    if (normalised) {
+        value = std::clamp(value, 0.0, 1.0);
+        parameter->SetFromNormalized(value);
+    } else {
+        parameter->Set(value);
+    }
+    if (editor_)
+        editor_->SetControlsFromPlug(index, value, normalised);
+    OnParameterChanged(index);
+    return true;
+}
+
 // ---- Editor seams ----
 
 void IEffectBase::SetParameterFromEditor(int32_t index, double normalised) {

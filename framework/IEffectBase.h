@@ -105,6 +105,11 @@ public:
     // Parameters.
     IParameter* ParameterAt(int32_t index) const { return parameters_.Get(index); }
     int32_t ParameterCount() const { return parameters_.Count(); }
+    // A value the host gives a parameter (normalised, or plain from a host's text), in the one order both
+    // bindings use: the parameter takes it, the editor's controls show it, then the plug-in reacts. A
+    // normalised value is held within [0, 1]; NaN and unknown indexes change nothing. Answers whether the
+    // parameter took the value.
+    bool ApplyHostParameterChange(int32_t index, double value, bool normalised);
 
     // Channel configurations and bus labels.
     bool LegalIO(int32_t inputs, int32_t outputs) const;

@@ -242,18 +242,8 @@ float IEffectVST::VSTParamGet(AEffect* effect, VstInt32 index) {
 void IEffectVST::VSTParamSet(AEffect* effect, VstInt32 index, float value) {
     Guarded(
         [&] {
-            IEffectVST* self = FromEffect(effect);
-            if (!self || std::isnan(value))
-                return 0;
-            RecursiveLockGuard guard(self->PluginLock());
-            IParameter* parameter = self->ParameterAt(index);
-            if (!parameter)
-                return 0;
-            const double normalised = std::clamp(static_cast<double>(value), 0.0, 1.0);
-            if (self->Editor())
-                self->Editor()->SetControlsFromPlug(index, normalised, true);
-            parameter->SetFromNormalized(normalised);
-            self->OnParameterChanged(index);
+            if (IEffectVST* self = FromEffect(effect))
+                self->ApplyHostParameterChange(index, value, true);
             return 0;
         },
         0);
@@ -476,10 +466,7 @@ VstIntPtr IEffectVST::StringToParameter(VstInt32 index, const char* ptr) {
     } else if (!parameter->FindDisplayTextValue(text.text, value)) {
         return 0;
     }
-    if (Editor())
-        Editor()->SetControlsFromPlug(index, value, false);
-    parameter->Set(value);
-    OnParameterChanged(index);
+    ApplyHostParameterChange(index, value, false);
     return 1;
 }
 

@@ -460,11 +460,7 @@ void IEffectVST3::ApplyParameterChanges(IParameterChanges* changes) {
             if (PresetCount() > 0)
                 RecallPreset(static_cast<int32_t>(std::trunc(value * PresetCount())));
         } else if (id < static_cast<ParamID>(ParameterCount())) {
-            const int32_t index = static_cast<int32_t>(id);
-            ParameterAt(index)->SetFromNormalized(value);
-            if (Editor())
-                Editor()->SetControlsFromPlug(index, value, true);
-            OnParameterChanged(index);
+            ApplyHostParameterChange(static_cast<int32_t>(id), value, true);
         }
     }
 }
