@@ -2,6 +2,7 @@
 
 #include "framework/DecimalText.h"
 #include "framework/IParameter.h"
+#include "framework/ProcessingScope.h"
 #include "framework/Trace.h"
 #include "framework/graphics/IEffectGUIResize.h"
 #include "framework/graphics/IGraphics.h"
@@ -70,9 +71,6 @@ int16_t ToInt16(int32_t v) {
     return static_cast<int16_t>(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX));
 }
 
-// The effect whose process callback the calling thread is inside, if any.
-thread_local const IEffectVST* processingEffect = nullptr;
-
 template <typename Callback> auto Guarded(Callback&& callback, decltype(callback()) fallback) {
     try {
         return callback();
@@ -82,19 +80,6 @@ template <typename Callback> auto Guarded(Callback&& callback, decltype(callback
 }
 
 } // namespace
-
-class IEffectVST::ProcessingScope {
-public:
-    explicit ProcessingScope(const IEffectVST* effect) : previous_(processingEffect) {
-        processingEffect = effect;
-    }
-    ~ProcessingScope() { processingEffect = previous_; }
-    ProcessingScope(const ProcessingScope&) = delete;
-    ProcessingScope& operator=(const ProcessingScope&) = delete;
-
-private:
-    const IEffectVST* previous_;
-};
 
 IEffectVST::IEffectVST(audioMasterCallback host, const EffectConfig& config)
     : IEffectBase([&] {
@@ -178,7 +163,7 @@ VstIntPtr IEffectVST::VSTDispatcher(AEffect* effect, VstInt32 opcode, VstInt32 i
             // Edits made inside processing reach the host from here, off the audio thread: not from a call
             // made inside a process callback, nor from effProcessEvents (the host sends it from its audio
             // thread). effClose returned above: the instance is going away.
-            if (opcode != effProcessEvents && !self->InsideProcessing())
+            if (opcode != effProcessEvents && !ProcessingScope::Inside(self))
                 self->DeliverPendingEdits();
             if (opcode == effEditIdle) {
                 // Drawing takes the editor's own lock; the plug-in lock stays free for the audio thread.
@@ -200,7 +185,6 @@ void IEffectVST::ProcessHostBlock(AEffect* effect, Sample** inputs, Sample** out
             if (!self || frames <= 0)
                 return 0;
             ProcessingScope processing(self);
-            RecursiveLockGuard guard(self->PluginLock());
             self->BeginBlock(inputs, outputs);
             process(*self);
             self->EndBlock();
@@ -672,12 +656,12 @@ VstIntPtr IEffectVST::SetChunk(VstInt32 index, VstIntPtr size, const void* bytes
 // Inside processing the host is not called: begin and end are dropped and a perform leaves its value in the
 // parameter's pending slot, sent later by DeliverPendingEdits.
 void IEffectVST::BeginParameterEdit(int32_t index) {
-    if (!InsideProcessing())
+    if (!ProcessingScope::Inside(this))
         CallHost(audioMasterBeginEdit, index);
 }
 
 void IEffectVST::PerformParameterEdit(int32_t index, double normalised) {
-    if (!InsideProcessing()) {
+    if (!ProcessingScope::Inside(this)) {
         CallHost(audioMasterAutomate, index, 0, nullptr, static_cast<float>(normalised));
         return;
     }
@@ -686,12 +670,8 @@ void IEffectVST::PerformParameterEdit(int32_t index, double normalised) {
 }
 
 void IEffectVST::EndParameterEdit(int32_t index) {
-    if (!InsideProcessing())
+    if (!ProcessingScope::Inside(this))
         CallHost(audioMasterEndEdit, index);
-}
-
-bool IEffectVST::InsideProcessing() const {
-    return processingEffect == this;
 }
 
 void IEffectVST::DeliverPendingEdits() {

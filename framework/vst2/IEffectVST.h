@@ -89,8 +89,6 @@ private:
                                  vst2::VstInt32 frames, Process&& process);
 
     // Marks the calling thread as inside one of this effect's process callbacks for the scope's lifetime.
-    class ProcessingScope;
-    bool InsideProcessing() const;
     // Sends the edits made inside processing to the host as begin, automate, end, one per parameter.
     void DeliverPendingEdits();
 

@@ -1,5 +1,6 @@
 #include "framework/vst3/IEffectVST3.h"
 
+#include "framework/ProcessingScope.h"
 #include "framework/Trace.h"
 #include "framework/graphics/IGraphics.h"
 #include "framework/vst3/IEffectVST3View.h"
@@ -14,20 +15,6 @@
 using namespace vst3;
 
 namespace {
-// The plug-in whose process call runs on this thread: edits that start there go to the call's output
-// parameter changes instead of the host's component handler.
-thread_local IEffectVST3* tProcessing = nullptr;
-
-class ProcessingScope {
-public:
-    explicit ProcessingScope(IEffectVST3* effect) : previous_(tProcessing) { tProcessing = effect; }
-    ~ProcessingScope() { tProcessing = previous_; }
-    ProcessingScope(const ProcessingScope&) = delete;
-    ProcessingScope& operator=(const ProcessingScope&) = delete;
-
-private:
-    IEffectVST3* previous_;
-};
 
 int32_t SpeakerCount(SpeakerArrangement arrangement) {
     return std::popcount(arrangement);
@@ -565,7 +552,7 @@ tresult IEffectVST3::process(ProcessData& data) {
 }
 
 tresult IEffectVST3::ProcessUnderLock(ProcessData& data) {
-    RecursiveLockGuard guard(PluginLock());
+    // Edits that start in the call go to its output parameter changes instead of the component handler.
     ProcessingScope scope(this);
     outputChanges_ = data.outputParameterChanges;
     if (data.processContext)
@@ -596,12 +583,12 @@ tresult IEffectVST3::ProcessUnderLock(ProcessData& data) {
 // ---- Host services ----
 
 void IEffectVST3::BeginParameterEdit(int32_t index) {
-    if (tProcessing != this && componentHandler_)
+    if (!ProcessingScope::Inside(this) && componentHandler_)
         componentHandler_->beginEdit(static_cast<ParamID>(index));
 }
 
 void IEffectVST3::PerformParameterEdit(int32_t index, double normalised) {
-    if (tProcessing == this) {
+    if (ProcessingScope::Inside(this)) {
         // On the audio thread the host hears of the change through the call's output parameter changes.
         int32_t queueIndex = 0;
         int32_t pointIndex = 0;
@@ -616,7 +603,7 @@ void IEffectVST3::PerformParameterEdit(int32_t index, double normalised) {
 }
 
 void IEffectVST3::EndParameterEdit(int32_t index) {
-    if (tProcessing != this && componentHandler_)
+    if (!ProcessingScope::Inside(this) && componentHandler_)
         componentHandler_->endEdit(static_cast<ParamID>(index));
 }
 
@@ -651,7 +638,7 @@ void IEffectVST3::FillTransportInfo(TransportInfo* info) {
 void IEffectVST3::ChangeLatency(int32_t frames) {
     const int32_t before = Latency();
     IEffectBase::ChangeLatency(frames);
-    if (Latency() != before && componentHandler_ && tProcessing != this)
+    if (Latency() != before && componentHandler_ && !ProcessingScope::Inside(this))
         componentHandler_->restartComponent(kLatencyChanged);
 }
 
