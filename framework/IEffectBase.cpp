@@ -506,6 +506,22 @@ bool IEffectBase::ApplyHostParameterChange(int32_t index, double value, bool nor
 
 // ---- Editor seams ----
 
+bool IEffectBase::OpenEditorWindow(platform::WindowHandle parent) {
+    if (!editor_ || !parent || !editor_->OpenWindow(parent))
+        return false;
+    OnEditorOpened();
+    if (guiResize_)
+        guiResize_->OnEditorOpen();
+    return true;
+}
+
+void IEffectBase::CloseEditorWindow() {
+    if (!editor_ || !editor_->IsWindowOpen())
+        return;
+    OnEditorClosed();
+    editor_->CloseWindow();
+}
+
 void IEffectBase::SetParameterFromEditor(int32_t index, double normalised) {
     RecursiveLockGuard guard(&lock_);
     IParameter* parameter = parameters_.Get(index);

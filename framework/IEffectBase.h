@@ -12,6 +12,7 @@
 #include "framework/RecursiveLock.h"
 #include "framework/StateChunk.h"
 #include "framework/TransportInfo.h"
+#include "platform/Types.h"
 
 #include <atomic>
 #include <cstdint>
@@ -201,6 +202,12 @@ public:
 
     RecursiveLock* PluginLock() { return &lock_; }
     IGraphics* Editor() const { return editor_; }
+    // The editor window's opening in the host's window and its closing, the one sequence of both bindings'
+    // editor views: the window opens, then OnEditorOpened and the resizing layer's OnEditorOpen follow;
+    // OnEditorClosed comes before the window closes. Opening answers whether a window opened; closing does
+    // nothing while no window is open.
+    bool OpenEditorWindow(platform::WindowHandle parent);
+    void CloseEditorWindow();
     IEffectGUIResize* GUIResize() const { return guiResize_; }
     LiveEditor* GetLiveEditor() const { return liveEditor_.get(); }
     PointerList<const char>& GroupNames() { return groupNames_; }

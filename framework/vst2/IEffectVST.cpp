@@ -557,28 +557,20 @@ void IEffectVST::ApplySpeakerArrangement(const VstSpeakerArrangement* arrangemen
 // ---- Editor ----
 
 bool IEffectVST::OpenEditor(void* parent) {
-    IGraphics* editor = Editor();
-    if (!editor)
+    if (!Editor())
         return false;
     // A second opening without a close moves the editor to the new window.
     CloseEditor();
     platform::WindowHandle window = parentWindow_.Adopt(reinterpret_cast<uintptr_t>(parent), runLoop_);
-    if (!window || !editor->OpenWindow(window)) {
+    if (!OpenEditorWindow(window)) {
         parentWindow_.Release();
         return false;
     }
-    OnEditorOpened();
-    if (GUIResize())
-        GUIResize()->OnEditorOpen();
     return true;
 }
 
 void IEffectVST::CloseEditor() {
-    IGraphics* editor = Editor();
-    if (editor && editor->IsWindowOpen()) {
-        OnEditorClosed();
-        editor->CloseWindow();
-    }
+    CloseEditorWindow();
     parentWindow_.Release();
 }
 

@@ -152,6 +152,56 @@ TEST(EditorSeams, AHostsParameterChangeIsTakenThenShownThenReactedTo) {
     EXPECT_TRUE(log.empty());
 }
 
+// Both bindings' editor views open and close the window through the plug-in base, in one sequence: the
+// notice after the window opened, and before it closes; a window that did not open gives no notice.
+TEST(EditorSeams, EditorWindowOpensBeforeItsNoticeAndClosesAfterIt) {
+    Log log;
+    class NoticedPlug : public EditorPlug {
+    public:
+        explicit NoticedPlug(Log* log) : log_(log) {}
+        void OnEditorOpened() override { log_->push_back("opened notice"); }
+        void OnEditorClosed() override { log_->push_back("closed notice"); }
+
+    private:
+        Log* log_;
+    } plug(&log);
+    class WindowedEditor : public WindowlessEditor {
+    public:
+        WindowedEditor(IEffectBase* plug, Log* log) : WindowlessEditor(plug), log_(log) {}
+        platform::WindowHandle OpenWindow(platform::WindowHandle parent) override {
+            log_->push_back(opens ? "window opened" : "window refused");
+            open = opens;
+            return opens ? parent : nullptr;
+        }
+        void CloseWindow() override {
+            log_->push_back("window closed");
+            open = false;
+        }
+        bool IsWindowOpen() override { return open; }
+        bool opens = false;
+        bool open = false;
+
+    private:
+        Log* log_;
+    };
+    auto* editor = new WindowedEditor(&plug, &log);
+    plug.AttachEditor(editor);
+    static int hostWindow = 0;
+    const auto parent = reinterpret_cast<platform::WindowHandle>(&hostWindow);
+
+    EXPECT_FALSE(plug.OpenEditorWindow(nullptr));
+    EXPECT_FALSE(plug.OpenEditorWindow(parent));
+    plug.CloseEditorWindow(); // nothing open: no notice
+    EXPECT_EQ(log, Log{"window refused"});
+
+    log.clear();
+    editor->opens = true;
+    EXPECT_TRUE(plug.OpenEditorWindow(parent));
+    plug.CloseEditorWindow();
+    plug.CloseEditorWindow();
+    EXPECT_EQ(log, (Log{"window opened", "opened notice", "closed notice", "window closed"}));
+}
+
 // A plug-in class whose controls point into its own members; it deletes the editor before they go.
 class OwningPlug : public EditorPlug {
 public:
