@@ -21,6 +21,7 @@
 #include "meter/display/MeterParameters.h"
 #include "meter/display/ResampleArray.h"
 #include "meter/engine/TransportTracker.h"
+#include "platform/EmbeddedFontFile.h"
 #include "platform/Resources.h"
 
 #include <benchmark/benchmark.h>
@@ -69,8 +70,8 @@ struct Scene {
         plug.AttachEditor(editor);
         holder.AttachBackground(editor, &holder, IARGB{255, 20, 20, 20});
         const auto module = reinterpret_cast<platform::ModuleHandle>(&kFontModule);
-        platform::RegisterResource(module, CairoSurfaceHolder::kFontResourceType,
-                                   CairoSurfaceHolder::kFontResourceId, FontBytes().data(),
+        platform::RegisterResource(module, platform::kEmbeddedFontType,
+                                   platform::kEmbeddedFontId, FontBytes().data(),
                                    FontBytes().size());
         holder.module = module;
         holder.LoadFont();

@@ -8,16 +8,32 @@ struct HostEntry {
     HostId id;
 };
 
-// Searched in this order; the numbers are fixed per host.
+// Searched in this order.
 constexpr HostEntry kHostTable[] = {
-    {"cubase", 3},      {"reaper", 1},      {"nuendo", 4},
-    {"cakewalk", 5},    {"samplitude", 8},  {"fruity", 7},
-    {"live", 9},        {"melodyne", 12},   {"vstmanlib", 13},
-    {"aulab", 14},      {"garageband", 22}, {"forte", 15},
-    {"chainer", 16},    {"audition", 17},   {"orion", 18},
-    {"sawstudio", 20},  {"logic", 21},      {"digital", 23},
-    {"audiomulch", 25}, {"presonus", 26},   {"vst3plugintesthost", 27},
-    {"protools", 2},    {"ardour", 28},     {"standalone", 24},
+    {"cubase", kHostCubase},
+    {"reaper", kHostReaper},
+    {"nuendo", kHostNuendo},
+    {"cakewalk", kHostCakewalk},
+    {"samplitude", kHostSamplitude},
+    {"fruity", kHostFruity},
+    {"live", kHostLive},
+    {"melodyne", kHostMelodyne},
+    {"vstmanlib", kHostVstManLib},
+    {"aulab", kHostAuLab},
+    {"garageband", kHostGarageBand},
+    {"forte", kHostForte},
+    {"chainer", kHostChainer},
+    {"audition", kHostAudition},
+    {"orion", kHostOrion},
+    {"sawstudio", kHostSawStudio},
+    {"logic", kHostLogic},
+    {"digital", kHostDigitalPerformer},
+    {"audiomulch", kHostAudioMulch},
+    {"presonus", kHostPreSonus},
+    {"vst3plugintesthost", kHostVst3TestHost},
+    {"protools", kHostProTools},
+    {"ardour", kHostArdour},
+    {"standalone", kHostStandalone},
 };
 } // namespace
 

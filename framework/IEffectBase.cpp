@@ -488,7 +488,40 @@ bool IEffectBase::MatchesStoredState(const double* values, int32_t start) {
     return true;
 }
 
+bool IEffectBase::ApplyHostParameterChange(int32_t index, double value, bool normalised) {
+    RecursiveLockGuard guard(&lock_);
+    IParameter* parameter = parameters_.Get(index);
+    if (!parameter || std::isnan(value))
+        return false;
+    if (normalised) {
+        value = std::clamp(value, 0.0, 1.0);
+        parameter->SetFromNormalized(value);
+    } else {
+        parameter->Set(value);
+    }
+    if (editor_)
+        editor_->SetControlsFromPlug(index, value, normalised);
+    OnParameterChanged(index);
+    return true;
+}
+
 // ---- Editor seams ----
+
+bool IEffectBase::OpenEditorWindow(platform::WindowHandle parent) {
+    if (!editor_ || !parent || !editor_->OpenWindow(parent))
+        return false;
+    OnEditorOpened();
+    if (guiResize_)
+        guiResize_->OnEditorOpen();
+    return true;
+}
+
+void IEffectBase::CloseEditorWindow() {
+    if (!editor_ || !editor_->IsWindowOpen())
+        return;
+    OnEditorClosed();
+    editor_->CloseWindow();
+}
 
 void IEffectBase::SetParameterFromEditor(int32_t index, double normalised) {
     RecursiveLockGuard guard(&lock_);
@@ -676,4 +709,19 @@ void IEffectBase::NotifyAllParametersChanged() {
     } mute(hostEditsMuted_);
     for (int32_t i = 0; i < ParameterCount(); ++i)
         OnParameterChanged(i);
+}
+
+double IEffectBase::CurrentTempo() {
+    TransportInfo info;
+    FillTransportInfo(&info);
+    return info.tempo;
+}
+
+void IEffectBase::CurrentTimeSignature(int32_t* numerator, int32_t* denominator) {
+    TransportInfo info;
+    FillTransportInfo(&info);
+    if (numerator)
+        *numerator = info.numerator;
+    if (denominator)
+        *denominator = info.denominator;
 }

@@ -12,6 +12,7 @@
 #include "framework/RecursiveLock.h"
 #include "framework/StateChunk.h"
 #include "framework/TransportInfo.h"
+#include "platform/Types.h"
 
 #include <atomic>
 #include <cstdint>
@@ -91,8 +92,10 @@ public:
     virtual void NotifyHostProgramChanged() = 0;
     virtual bool IsOfflineRender() { return false; }
     virtual int32_t CurrentSamplePosition() = 0;
-    virtual double CurrentTempo() = 0;
-    virtual void CurrentTimeSignature(int32_t* numerator, int32_t* denominator) = 0;
+    // The tempo and time signature of FillTransportInfo's record: what the host reports, else a new record's
+    // 120 beats per minute and 4/4.
+    virtual double CurrentTempo();
+    virtual void CurrentTimeSignature(int32_t* numerator, int32_t* denominator);
     virtual void FillTransportInfo(TransportInfo* info) = 0;
     virtual HostId QueryHostId() { return hostId_; }
     virtual ApiKind HostApiKind() { return apiKind_; }
@@ -113,6 +116,11 @@ public:
     // Parameters.
     IParameter* ParameterAt(int32_t index) const { return parameters_.Get(index); }
     int32_t ParameterCount() const { return parameters_.Count(); }
+    // A value the host gives a parameter (normalised, or plain from a host's text), in the one order both
+    // bindings use: the parameter takes it, the editor's controls show it, then the plug-in reacts. A
+    // normalised value is held within [0, 1]; NaN and unknown indexes change nothing. Answers whether the
+    // parameter took the value.
+    bool ApplyHostParameterChange(int32_t index, double value, bool normalised);
 
     // Channel configurations and bus labels.
     bool LegalIO(int32_t inputs, int32_t outputs) const;
@@ -207,6 +215,12 @@ public:
 
     RecursiveLock* PluginLock() { return &lock_; }
     IGraphics* Editor() const { return editor_; }
+    // The editor window's opening in the host's window and its closing, the one sequence of both bindings'
+    // editor views: the window opens, then OnEditorOpened and the resizing layer's OnEditorOpen follow;
+    // OnEditorClosed comes before the window closes. Opening answers whether a window opened; closing does
+    // nothing while no window is open.
+    bool OpenEditorWindow(platform::WindowHandle parent);
+    void CloseEditorWindow();
     IEffectGUIResize* GUIResize() const { return guiResize_; }
     LiveEditor* GetLiveEditor() const { return liveEditor_.get(); }
     PointerList<const char>& GroupNames() { return groupNames_; }

@@ -119,6 +119,19 @@ const DisplayTextEntry* IParameter::DisplayTextForValue(double plain) const {
     return nullptr;
 }
 
+bool IParameter::FindDisplayTextValue(const char* text, double& value) const {
+    if (!text)
+        return false;
+    for (int32_t i = 0; i < DisplayTextCount(); ++i) {
+        const DisplayTextEntry* entry = DisplayTextAt(i);
+        if (std::strcmp(entry->text, text) == 0) {
+            value = entry->value;
+            return true;
+        }
+    }
+    return false;
+}
+
 const char* IParameter::HostUnitLabel() const {
     const DisplayTextEntry* entry = DisplayTextForValue(Value());
     if (entry && entry->text[0] != '\0')

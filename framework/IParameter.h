@@ -63,6 +63,8 @@ public:
     void SetAutomatable(bool automatable) { automatable_ = automatable; }
     int32_t DisplayTextCount() const;
     const DisplayTextEntry* DisplayTextAt(int32_t index) const;
+    // The value of the first display text equal to text (exactly, case included); false when none is.
+    bool FindDisplayTextValue(const char* text, double& value) const;
 
 private:
     const DisplayTextEntry* DisplayTextForValue(double plain) const;

@@ -1,11 +1,7 @@
 #include "platform/X11Drawing.h"
 
-#include "platform/Resources.h"
+#include "platform/EmbeddedFontFile.h"
 #include "platform/System.h"
-
-#include <cairo-ft.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
 
 #include <algorithm>
 #include <vector>
@@ -13,23 +9,6 @@
 namespace platform::x11 {
 
 namespace {
-
-constexpr const char* kFontType = "256";
-constexpr int kFontId = 102;
-
-struct FontFile {
-    FT_Library library;
-    FT_Face face;
-};
-
-const cairo_user_data_key_t kFontFileKey{};
-
-void CloseFontFile(void* data) {
-    auto* file = static_cast<FontFile*>(data);
-    FT_Done_Face(file->face);
-    FT_Done_FreeType(file->library);
-    delete file;
-}
 
 // Any address in this code finds the module (plug-in library or program) that holds it.
 const char kModuleMarker = 0;
@@ -63,25 +42,10 @@ void PutPixels(xcb_connection_t* connection, xcb_drawable_t drawable, xcb_gconte
 }
 
 EmbeddedFont::EmbeddedFont() {
-    ResourceData resource;
-    FT_Library library = nullptr;
-    FT_Face face = nullptr;
-    if (FindResource(ModuleOf(&kModuleMarker), kFontType, kFontId, resource) && resource.bytes &&
-        FT_Init_FreeType(&library) == 0) {
-        if (FT_New_Memory_Face(library, resource.bytes, static_cast<FT_Long>(resource.size), 0, &face) == 0) {
-            face_ = cairo_ft_font_face_create_for_ft_face(face, 0);
-            auto* file = new FontFile{library, face};
-            if (cairo_font_face_set_user_data(face_, &kFontFileKey, file, CloseFontFile) !=
-                CAIRO_STATUS_SUCCESS) {
-                cairo_font_face_destroy(face_);
-                face_ = nullptr;
-                CloseFontFile(file);
-            }
-        } else {
-            FT_Done_FreeType(library);
-        }
-    }
-    if (!face_)
+    OpenedFontFile file;
+    if (OpenEmbeddedFont(ModuleOf(&kModuleMarker), file) == 0)
+        face_ = file.face;
+    else
         face_ = cairo_toy_font_face_create("sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
 }
 

@@ -1,7 +1,8 @@
 #include "framework/graphics/GuiScaleText.h"
 
+#include "framework/DecimalText.h"
+
 #include <charconv>
-#include <cstring>
 
 bool FormatGuiScale(double scale, char* out, std::size_t capacity) {
     if (out == nullptr || capacity == 0) {
@@ -17,25 +18,7 @@ bool FormatGuiScale(double scale, char* out, std::size_t capacity) {
 }
 
 double ParseGuiScale(const char* text) {
-    if (text == nullptr) {
-        return 0.0;
-    }
-    while (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\r' || *text == '\f' ||
-           *text == '\v') {
-        ++text;
-    }
-    bool negative = false;
-    if (*text == '+' || *text == '-') {
-        negative = *text == '-';
-        ++text;
-    }
-    if (*text == '+' || *text == '-') {
-        return 0.0;
-    }
     double value = 0.0;
-    const auto result = std::from_chars(text, text + std::strlen(text), value, std::chars_format::general);
-    if (result.ec == std::errc::invalid_argument) {
-        return 0.0;
-    }
-    return negative ? -value : value;
+    ParseDecimal(text, value);
+    return value;
 }

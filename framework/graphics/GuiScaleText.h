@@ -9,6 +9,5 @@
 // Answers false, leaving out empty, when the text does not fit.
 bool FormatGuiScale(double scale, char* out, std::size_t capacity);
 
-// Reads a decimal number the way the C runtime's decimal conversion does in the "C" locale: leading blanks
-// and a sign are allowed, the text after the number is ignored, and a text that is no number gives 0.
+// Reads the decimal number at the start of the text (ParseDecimal); a text that is no finite number gives 0.
 double ParseGuiScale(const char* text);

@@ -1,6 +1,6 @@
 #include "framework/graphics/IGraphicsWin.h"
 
-#include "framework/ClassicLocale.h"
+#include "framework/DecimalText.h"
 #include "framework/IEffectBase.h"
 #include "framework/IParameter.h"
 #include "platform/DeviceContext.h"
@@ -10,9 +10,6 @@
 #include "platform/SystemFont.h"
 #include "platform/Tooltip.h"
 
-#include <cmath>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 using namespace platform;
@@ -72,31 +69,6 @@ std::string FirstCharacters(const std::string& text, size_t count) {
             break;
     }
     return text.substr(0, end);
-}
-
-// The value of the Bool or Enum parameter's display text that equals the text exactly.
-bool FindDisplayTextValue(const IParameter& param, const std::string& text, double& value) {
-    if (param.Kind() != ParameterKind::Bool && param.Kind() != ParameterKind::Enum)
-        return false;
-    for (int32_t i = 0; i < param.DisplayTextCount(); ++i) {
-        const DisplayTextEntry* entry = param.DisplayTextAt(i);
-        if (std::strcmp(entry->text, text.c_str()) == 0) {
-            value = entry->value;
-            return true;
-        }
-    }
-    return false;
-}
-
-// A finite decimal number at the start of the text, read with a decimal point whatever the locale.
-bool ParseNumber(const std::string& text, double& value) {
-    ClassicLocaleScope classic;
-    char* end = nullptr;
-    const double parsed = std::strtod(text.c_str(), &end);
-    if (end == text.c_str() || !std::isfinite(parsed))
-        return false;
-    value = parsed;
-    return true;
 }
 
 } // namespace
@@ -478,9 +450,11 @@ void IGraphicsWin::CommitTextEntry() {
         return;
     }
     double value = 0.0;
-    if (!FindDisplayTextValue(*param, typed, value)) {
+    // Bool and Enum parameters are named by their display texts.
+    const bool named = param->Kind() == ParameterKind::Bool || param->Kind() == ParameterKind::Enum;
+    if (!named || !param->FindDisplayTextValue(typed.c_str(), value)) {
         // Text that names no display text must be a number; anything else cancels the entry.
-        if (!ParseNumber(typed, value)) {
+        if (!ParseDecimal(typed.c_str(), value)) {
             RemoveTextEntry();
             return;
         }

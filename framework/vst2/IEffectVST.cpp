@@ -1,6 +1,8 @@
 #include "framework/vst2/IEffectVST.h"
 
+#include "framework/DecimalText.h"
 #include "framework/IParameter.h"
+#include "framework/ProcessingScope.h"
 #include "framework/Trace.h"
 #include "framework/graphics/IEffectGUIResize.h"
 #include "framework/graphics/IGraphics.h"
@@ -9,7 +11,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -70,23 +71,6 @@ int16_t ToInt16(int32_t v) {
     return static_cast<int16_t>(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX));
 }
 
-// A finite decimal number, read with a decimal point whatever the locale; leading blanks and '+' allowed.
-bool ParseDecimal(const char* text, double* value) {
-    while (*text == ' ' || *text == '\t')
-        ++text;
-    if (*text == '+')
-        ++text;
-    double parsed = 0.0;
-    const auto [end, error] = std::from_chars(text, text + std::strlen(text), parsed);
-    if (error != std::errc() || end == text || !std::isfinite(parsed))
-        return false;
-    *value = parsed;
-    return true;
-}
-
-// The effect whose process callback the calling thread is inside, if any.
-thread_local const IEffectVST* processingEffect = nullptr;
-
 template <typename Callback> auto Guarded(Callback&& callback, decltype(callback()) fallback) {
     try {
         return callback();
@@ -96,19 +80,6 @@ template <typename Callback> auto Guarded(Callback&& callback, decltype(callback
 }
 
 } // namespace
-
-class IEffectVST::ProcessingScope {
-public:
-    explicit ProcessingScope(const IEffectVST* effect) : previous_(processingEffect) {
-        processingEffect = effect;
-    }
-    ~ProcessingScope() { processingEffect = previous_; }
-    ProcessingScope(const ProcessingScope&) = delete;
-    ProcessingScope& operator=(const ProcessingScope&) = delete;
-
-private:
-    const IEffectVST* previous_;
-};
 
 IEffectVST::IEffectVST(audioMasterCallback host, const EffectConfig& config)
     : IEffectBase([&] {
@@ -192,7 +163,7 @@ VstIntPtr IEffectVST::VSTDispatcher(AEffect* effect, VstInt32 opcode, VstInt32 i
             // Edits made inside processing reach the host from here, off the audio thread: not from a call
             // made inside a process callback, nor from effProcessEvents (the host sends it from its audio
             // thread). effClose returned above: the instance is going away.
-            if (opcode != effProcessEvents && !self->InsideProcessing())
+            if (opcode != effProcessEvents && !ProcessingScope::Inside(self))
                 self->DeliverPendingEdits();
             if (opcode == effEditIdle) {
                 // Drawing takes the editor's own lock; the plug-in lock stays free for the audio thread.
@@ -220,7 +191,6 @@ void IEffectVST::ProcessHostBlock(AEffect* effect, Sample** inputs, Sample** out
             if (!self || frames <= 0)
                 return 0;
             ProcessingScope processing(self);
-            RecursiveLockGuard guard(self->PluginLock());
             self->BeginBlock(inputs, outputs);
             process(*self);
             self->EndBlock();
@@ -262,18 +232,8 @@ float IEffectVST::VSTParamGet(AEffect* effect, VstInt32 index) {
 void IEffectVST::VSTParamSet(AEffect* effect, VstInt32 index, float value) {
     Guarded(
         [&] {
-            IEffectVST* self = FromEffect(effect);
-            if (!self || std::isnan(value))
-                return 0;
-            RecursiveLockGuard guard(self->PluginLock());
-            IParameter* parameter = self->ParameterAt(index);
-            if (!parameter)
-                return 0;
-            const double normalised = std::clamp(static_cast<double>(value), 0.0, 1.0);
-            if (self->Editor())
-                self->Editor()->SetControlsFromPlug(index, normalised, true);
-            parameter->SetFromNormalized(normalised);
-            self->OnParameterChanged(index);
+            if (IEffectVST* self = FromEffect(effect))
+                self->ApplyHostParameterChange(index, value, true);
             return 0;
         },
         0);
@@ -485,26 +445,14 @@ VstIntPtr IEffectVST::StringToParameter(VstInt32 index, const char* ptr) {
     const HostText text(ptr, kHostTextLimit);
     double value = 0.0;
     if (parameter->DisplayTextCount() == 0) {
-        if (!ParseDecimal(text.text, &value))
+        if (!ParseDecimal(text.text, value))
             return 0;
         if (parameter->NegateDisplay())
             value = -value;
-    } else {
-        bool found = false;
-        for (int32_t i = 0; i < parameter->DisplayTextCount() && !found; ++i) {
-            const DisplayTextEntry* entry = parameter->DisplayTextAt(i);
-            if (std::strncmp(entry->text, text.text, sizeof entry->text) == 0) {
-                value = entry->value;
-                found = true;
-            }
-        }
-        if (!found)
-            return 0;
+    } else if (!parameter->FindDisplayTextValue(text.text, value)) {
+        return 0;
     }
-    if (Editor())
-        Editor()->SetControlsFromPlug(index, value, false);
-    parameter->Set(value);
-    OnParameterChanged(index);
+    ApplyHostParameterChange(index, value, false);
     return 1;
 }
 
@@ -611,28 +559,20 @@ void IEffectVST::ApplySpeakerArrangement(const VstSpeakerArrangement* arrangemen
 // ---- Editor ----
 
 bool IEffectVST::OpenEditor(void* parent) {
-    IGraphics* editor = Editor();
-    if (!editor)
+    if (!Editor())
         return false;
     // A second opening without a close moves the editor to the new window.
     CloseEditor();
     platform::WindowHandle window = parentWindow_.Adopt(reinterpret_cast<uintptr_t>(parent), runLoop_);
-    if (!window || !editor->OpenWindow(window)) {
+    if (!OpenEditorWindow(window)) {
         parentWindow_.Release();
         return false;
     }
-    OnEditorOpened();
-    if (GUIResize())
-        GUIResize()->OnEditorOpen();
     return true;
 }
 
 void IEffectVST::CloseEditor() {
-    IGraphics* editor = Editor();
-    if (editor && editor->IsWindowOpen()) {
-        OnEditorClosed();
-        editor->CloseWindow();
-    }
+    CloseEditorWindow();
     parentWindow_.Release();
 }
 
@@ -718,12 +658,12 @@ VstIntPtr IEffectVST::SetChunk(VstInt32 index, VstIntPtr size, const void* bytes
 // Inside processing the host is not called: begin and end are dropped and a perform leaves its value in the
 // parameter's pending slot, sent later by DeliverPendingEdits.
 void IEffectVST::BeginParameterEdit(int32_t index) {
-    if (!InsideProcessing())
+    if (!ProcessingScope::Inside(this))
         CallHost(audioMasterBeginEdit, index);
 }
 
 void IEffectVST::PerformParameterEdit(int32_t index, double normalised) {
-    if (!InsideProcessing()) {
+    if (!ProcessingScope::Inside(this)) {
         CallHost(audioMasterAutomate, index, 0, nullptr, static_cast<float>(normalised));
         return;
     }
@@ -732,12 +672,8 @@ void IEffectVST::PerformParameterEdit(int32_t index, double normalised) {
 }
 
 void IEffectVST::EndParameterEdit(int32_t index) {
-    if (!InsideProcessing())
+    if (!ProcessingScope::Inside(this))
         CallHost(audioMasterEndEdit, index);
-}
-
-bool IEffectVST::InsideProcessing() const {
-    return processingEffect == this;
 }
 
 void IEffectVST::DeliverPendingEdits() {
@@ -768,24 +704,6 @@ int32_t IEffectVST::CurrentSamplePosition() {
     if (!time || !(time->samplePos >= 0.0))
         return 0;
     return static_cast<int32_t>(std::min(std::trunc(time->samplePos + 0.5), double{INT32_MAX}));
-}
-
-double IEffectVST::CurrentTempo() {
-    const VstTimeInfo* time = HostTime(kVstTempoValid);
-    if (!time || !(time->flags & kVstTempoValid) || !(time->tempo >= 0.0) || !std::isfinite(time->tempo))
-        return 0.0;
-    return time->tempo;
-}
-
-void IEffectVST::CurrentTimeSignature(int32_t* numerator, int32_t* denominator) {
-    *numerator = 0;
-    *denominator = 0;
-    const VstTimeInfo* time = HostTime(kVstTimeSigValid);
-    if (time && (time->flags & kVstTimeSigValid) && time->timeSigNumerator >= 0 &&
-        time->timeSigDenominator >= 0) {
-        *numerator = time->timeSigNumerator;
-        *denominator = time->timeSigDenominator;
-    }
 }
 
 void IEffectVST::FillTransportInfo(TransportInfo* info) {
@@ -849,7 +767,8 @@ void IEffectVST::InitForHost() {
         return;
     hostSetUpDone_ = true;
     const HostId id = QueryHostId();
-    if (id == 15 || id == 17 || id == 18 || id == 20)
+    // These hosts hand over more inputs than they fill: only the first two are measured.
+    if (id == kHostForte || id == kHostAudition || id == kHostOrion || id == kHostSawStudio)
         DisconnectExtraInputs();
     effect_.numInputs = InputCount();
     effect_.numOutputs = OutputCount();

@@ -35,8 +35,6 @@ public:
     void NotifyHostProgramChanged() override;
     bool IsOfflineRender() override;
     int32_t CurrentSamplePosition() override;
-    double CurrentTempo() override;
-    void CurrentTimeSignature(int32_t* numerator, int32_t* denominator) override;
     void FillTransportInfo(TransportInfo* info) override;
     HostId QueryHostId() override;
     void RequestEditorResize(int32_t width, int32_t height) override;
@@ -90,8 +88,6 @@ private:
                                  vst2::VstInt32 frames, Process&& process);
 
     // Marks the calling thread as inside one of this effect's process callbacks for the scope's lifetime.
-    class ProcessingScope;
-    bool InsideProcessing() const;
     // Sends the edits made inside processing to the host as begin, automate, end, one per parameter.
     void DeliverPendingEdits();
 

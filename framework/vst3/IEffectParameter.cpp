@@ -1,5 +1,6 @@
 #include "framework/vst3/IEffectParameter.h"
 
+#include "framework/DecimalText.h"
 #include "framework/IParameter.h"
 #include "framework/vst3/Vst3Text.h"
 
@@ -12,19 +13,6 @@ namespace {
 // The 16-bit text as 8-bit text (low bytes), bounded.
 void NarrowText(const vst3::TChar* text, char (&out)[128]) {
     vst3text::Narrow(out, sizeof out, text);
-}
-
-// A decimal number at the start of the text (leading blanks skipped); 0 when there is none.
-double ParseNumber(const char* text) {
-    while (*text == ' ' || *text == '\t')
-        ++text;
-    if (*text == '+')
-        ++text;
-    double value = 0.0;
-    const char* end = text + std::strlen(text);
-    if (std::from_chars(text, end, value).ec != std::errc())
-        return 0.0;
-    return value;
 }
 } // namespace
 
@@ -43,8 +31,8 @@ bool Vst3Parameter::ToString(double normalized, vst3::String128 text) const {
 bool Vst3Parameter::FromString(const vst3::TChar* text, double& normalized) const {
     char narrow[128];
     NarrowText(text, narrow);
-    const double value = ParseNumber(narrow);
-    if (!std::isfinite(value))
+    double value = 0.0;
+    if (!ParseDecimal(narrow, value))
         return false;
     normalized = ToNormalized(value);
     return true;
@@ -126,9 +114,8 @@ bool IEffectParameter::ToString(double normalized, vst3::String128 text) const {
 bool IEffectParameter::FromString(const vst3::TChar* text, double& normalized) const {
     char narrow[128];
     NarrowText(text, narrow);
-    const double value = ParseNumber(narrow);
-    // A text such as "nan" names no value.
-    if (std::isnan(value))
+    double value = 0.0;
+    if (!ParseDecimal(narrow, value))
         return false;
     normalized = ToNormalized(value);
     return true;

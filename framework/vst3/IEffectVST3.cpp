@@ -1,5 +1,6 @@
 #include "framework/vst3/IEffectVST3.h"
 
+#include "framework/ProcessingScope.h"
 #include "framework/Trace.h"
 #include "framework/graphics/IGraphics.h"
 #include "framework/vst3/IEffectVST3View.h"
@@ -14,20 +15,6 @@
 using namespace vst3;
 
 namespace {
-// The plug-in whose process call runs on this thread: edits that start there go to the call's output
-// parameter changes instead of the host's component handler.
-thread_local IEffectVST3* tProcessing = nullptr;
-
-class ProcessingScope {
-public:
-    explicit ProcessingScope(IEffectVST3* effect) : previous_(tProcessing) { tProcessing = effect; }
-    ~ProcessingScope() { tProcessing = previous_; }
-    ProcessingScope(const ProcessingScope&) = delete;
-    ProcessingScope& operator=(const ProcessingScope&) = delete;
-
-private:
-    IEffectVST3* previous_;
-};
 
 int32_t SpeakerCount(SpeakerArrangement arrangement) {
     return std::popcount(arrangement);
@@ -486,11 +473,7 @@ void IEffectVST3::ApplyParameterChanges(IParameterChanges* changes) {
             if (PresetCount() > 0)
                 RecallPreset(PresetIndexFor(value));
         } else if (id < static_cast<ParamID>(ParameterCount())) {
-            const int32_t index = static_cast<int32_t>(id);
-            ParameterAt(index)->SetFromNormalized(value);
-            if (Editor())
-                Editor()->SetControlsFromPlug(index, value, true);
-            OnParameterChanged(index);
+            ApplyHostParameterChange(static_cast<int32_t>(id), value, true);
         }
     }
 }
@@ -632,7 +615,7 @@ tresult IEffectVST3::process(ProcessData& data) {
 }
 
 tresult IEffectVST3::ProcessUnderLock(ProcessData& data) {
-    RecursiveLockGuard guard(PluginLock());
+    // Edits that start in the call go to its output parameter changes instead of the component handler.
     ProcessingScope scope(this);
     outputChanges_ = data.outputParameterChanges;
     if (data.processContext)
@@ -665,12 +648,12 @@ tresult IEffectVST3::ProcessUnderLock(ProcessData& data) {
 // ---- Host services ----
 
 void IEffectVST3::BeginParameterEdit(int32_t index) {
-    if (tProcessing != this && componentHandler_)
+    if (!ProcessingScope::Inside(this) && componentHandler_)
         componentHandler_->beginEdit(static_cast<ParamID>(index));
 }
 
 void IEffectVST3::PerformParameterEdit(int32_t index, double normalised) {
-    if (tProcessing == this) {
+    if (ProcessingScope::Inside(this)) {
         // On the audio thread the host hears of the change through the call's output parameter changes.
         int32_t queueIndex = 0;
         int32_t pointIndex = 0;
@@ -685,7 +668,7 @@ void IEffectVST3::PerformParameterEdit(int32_t index, double normalised) {
 }
 
 void IEffectVST3::EndParameterEdit(int32_t index) {
-    if (tProcessing != this && componentHandler_)
+    if (!ProcessingScope::Inside(this) && componentHandler_)
         componentHandler_->endEdit(static_cast<ParamID>(index));
 }
 
@@ -695,18 +678,6 @@ bool IEffectVST3::IsOfflineRender() {
 
 int32_t IEffectVST3::CurrentSamplePosition() {
     return static_cast<int32_t>(std::clamp<int64_t>(transport_.projectTimeSamples, INT32_MIN, INT32_MAX));
-}
-
-double IEffectVST3::CurrentTempo() {
-    return haveTransport_ && transport_.tempo > 0.0 ? transport_.tempo : 120.0;
-}
-
-void IEffectVST3::CurrentTimeSignature(int32_t* numerator, int32_t* denominator) {
-    const bool known = haveTransport_ && transport_.timeSigDenominator > 0;
-    if (numerator)
-        *numerator = known ? transport_.timeSigNumerator : 4;
-    if (denominator)
-        *denominator = known ? transport_.timeSigDenominator : 4;
 }
 
 void IEffectVST3::FillTransportInfo(TransportInfo* info) {
@@ -738,7 +709,7 @@ void IEffectVST3::FillTransportInfo(TransportInfo* info) {
 void IEffectVST3::ChangeLatency(int32_t frames) {
     const int32_t before = Latency();
     IEffectBase::ChangeLatency(frames);
-    if (Latency() != before && componentHandler_ && tProcessing != this)
+    if (Latency() != before && componentHandler_ && !ProcessingScope::Inside(this))
         componentHandler_->restartComponent(kLatencyChanged);
 }
 

@@ -136,8 +136,6 @@ public:
     void NotifyHostProgramChanged() override {}
     bool IsOfflineRender() override;
     int32_t CurrentSamplePosition() override;
-    double CurrentTempo() override;
-    void CurrentTimeSignature(int32_t* numerator, int32_t* denominator) override;
     void FillTransportInfo(TransportInfo* info) override;
     void RequestEditorResize(int32_t width, int32_t height) override;
     void ChangeLatency(int32_t frames) override;

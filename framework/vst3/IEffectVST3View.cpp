@@ -61,7 +61,6 @@ tresult IEffectVST3View::attached(void* parent, FIDString type) {
         if (!owner_ || !owner_->Editor() || !parent || !type ||
             std::strcmp(type, kPlatformTypeX11EmbedWindowID) != 0 || hostWindow_)
             return kResultFalse;
-        IGraphics* editor = owner_->Editor();
         // On Linux the editor's events and timers run only through the host's run loop, offered by its frame.
         IRunLoop* hostLoop = nullptr;
         if (!frame_ ||
@@ -77,7 +76,7 @@ tresult IEffectVST3View::attached(void* parent, FIDString type) {
         // The parent is the host's X11 window id, passed as the pointer's value.
         const auto windowId = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(parent));
         hostWindow_ = platform::x11::AttachHostWindow(windowId, *runLoop_);
-        if (!hostWindow_ || !editor->OpenWindow(hostWindow_)) {
+        if (!hostWindow_ || !owner_->OpenEditorWindow(hostWindow_)) {
             if (hostWindow_)
                 platform::x11::DetachHostWindow(hostWindow_);
             hostWindow_ = nullptr;
@@ -85,9 +84,6 @@ tresult IEffectVST3View::attached(void* parent, FIDString type) {
             owner_->ReleaseEditor(this);
             return kResultFalse;
         }
-        owner_->OnEditorOpened();
-        if (owner_->GUIResize())
-            owner_->GUIResize()->OnEditorOpen();
         return kResultOk;
     } catch (...) {
         return kInternalError;
@@ -97,10 +93,8 @@ tresult IEffectVST3View::attached(void* parent, FIDString type) {
 void IEffectVST3View::Close() {
     if (!hostWindow_)
         return;
-    if (owner_ && owner_->Editor()) {
-        owner_->OnEditorClosed();
-        owner_->Editor()->CloseWindow();
-    }
+    if (owner_)
+        owner_->CloseEditorWindow();
     // Takes the window's event handler and timer out of the host's run loop and closes the connection; the
     // loop calls only on this (the GUI) thread, so nothing runs between the two steps.
     platform::x11::DetachHostWindow(hostWindow_);

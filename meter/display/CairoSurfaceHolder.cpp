@@ -2,30 +2,8 @@
 
 #include "framework/graphics/IGraphics.h"
 #include "meter/display/ccairo_background.h"
+#include "platform/EmbeddedFontFile.h"
 #include "platform/Raster.h"
-#include "platform/Resources.h"
-
-#include <cairo-ft.h>
-#include FT_ERRORS_H
-
-namespace {
-
-// The FreeType objects behind one loaded font, closed together once cairo no longer uses them.
-struct OpenFont {
-    FT_Library library;
-    FT_Face face;
-};
-
-const cairo_user_data_key_t kOpenFontKey{};
-
-void CloseOpenFont(void* data) {
-    auto* font = static_cast<OpenFont*>(data);
-    FT_Done_Face(font->face);
-    FT_Done_FreeType(font->library);
-    delete font;
-}
-
-} // namespace
 
 CairoSurfaceHolder::CairoSurfaceHolder(IEffectBase* owner) : plug(owner) {}
 
@@ -46,34 +24,13 @@ void CairoSurfaceHolder::ReleaseFont() {
 
 int32_t CairoSurfaceHolder::LoadFont() {
     ReleaseFont();
-
-    platform::ResourceData resource;
-    if (!platform::FindResource(module, kFontResourceType, kFontResourceId, resource) || !resource.bytes) {
-        return FT_Err_Cannot_Open_Resource;
-    }
-    FT_Library library = nullptr;
-    FT_Error error = FT_Init_FreeType(&library);
-    if (error) {
+    platform::OpenedFontFile file;
+    const int32_t error = platform::OpenEmbeddedFont(module, file);
+    if (error)
         return error;
-    }
-    FT_Face face = nullptr;
-    error = FT_New_Memory_Face(library, resource.bytes, static_cast<FT_Long>(resource.size), 0, &face);
-    if (error) {
-        FT_Done_FreeType(library);
-        return error;
-    }
-
-    cairo_font_face_t* keeper = cairo_ft_font_face_create_for_ft_face(face, 0);
-    auto* open = new OpenFont{library, face};
-    if (cairo_font_face_set_user_data(keeper, &kOpenFontKey, open, CloseOpenFont) != CAIRO_STATUS_SUCCESS) {
-        // cairo could not take the face (out of memory): close it here, nothing else refers to it.
-        cairo_font_face_destroy(keeper);
-        CloseOpenFont(open);
-        return FT_Err_Out_Of_Memory;
-    }
-    fontKeeper = keeper;
-    fontLibrary = library;
-    fontFace = face;
+    fontKeeper = file.face;
+    fontLibrary = file.library;
+    fontFace = file.freeTypeFace;
     fontLoaded = true;
     return 0;
 }

@@ -17,10 +17,6 @@ class IGraphics;
 // controls only point to it.
 class CairoSurfaceHolder {
 public:
-    // The font resource: a TrueType file embedded under a numeric type and id.
-    static constexpr const char* kFontResourceType = "256";
-    static constexpr int kFontResourceId = 102;
-
     explicit CairoSurfaceHolder(IEffectBase* owner);
     // Destroys the context and the surface, then lets go of the font.
     ~CairoSurfaceHolder();

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,111 @@ TEST(EditorSeams, PresetRecallRefreshesControls) {
     plug.ParameterAt(0)->Set(0.75);
     ASSERT_TRUE(plug.RecallPreset(0));
     EXPECT_DOUBLE_EQ(control->GetValue(), 0.25);
+}
+
+// A value from the host reaches the parameter first, then its controls, then the plug-in's reaction, in both
+// bindings; so a control never shows a value that the parameter does not hold yet.
+TEST(EditorSeams, AHostsParameterChangeIsTakenThenShownThenReactedTo) {
+    Log log;
+    class ReactingPlug : public EditorPlug {
+    public:
+        explicit ReactingPlug(Log* log) : log_(log) {}
+        void OnParameterChanged(int32_t index) override {
+            log_->push_back("reaction " + std::to_string(index) + " at " +
+                            std::to_string(ParameterAt(index)->Value()));
+        }
+
+    private:
+        Log* log_;
+    } plug(&log);
+    class ValueSeeingControl : public LoggingControl {
+    public:
+        using LoggingControl::LoggingControl;
+        void TakeValueFromPlug(double value) override {
+            log->push_back("shown " + std::to_string(value) + " at " +
+                           std::to_string(mPlug->ParameterAt(1)->Value()));
+        }
+    };
+    auto* editor = new WindowlessEditor(&plug);
+    editor->AttachControl(new ValueSeeingControl(&plug, 1, &log, "knob"));
+    plug.AttachEditor(editor);
+
+    const struct {
+        double value;
+        bool normalised;
+        bool taken;
+        double shown;
+        double held;
+    } cases[] = {
+        {0.75, true, true, 0.75, 8.0},            // -60 + 0.75 * 90 = 7.5, snapped to the step
+        {1.5, true, true, 1.0, 30.0},             // held within [0, 1]
+        {-20.0, false, true, 40.0 / 90.0, -20.0}, // a plain value from a host's text, not snapped
+        {std::nan(""), true, false, 0.0, 0.0},
+        {std::nan(""), false, false, 0.0, 0.0},
+    };
+    for (const auto& c : cases) {
+        log.clear();
+        EXPECT_EQ(plug.ApplyHostParameterChange(1, c.value, c.normalised), c.taken);
+        const Log expected = c.taken
+                                 ? Log{"shown " + std::to_string(c.shown) + " at " + std::to_string(c.held),
+                                       "reaction 1 at " + std::to_string(c.held)}
+                                 : Log{};
+        EXPECT_EQ(log, expected) << c.value << " " << c.normalised;
+    }
+    log.clear();
+    EXPECT_FALSE(plug.ApplyHostParameterChange(3, 0.5, true));
+    EXPECT_FALSE(plug.ApplyHostParameterChange(-1, 0.5, false));
+    EXPECT_TRUE(log.empty());
+}
+
+// Both bindings' editor views open and close the window through the plug-in base, in one sequence: the
+// notice after the window opened, and before it closes; a window that did not open gives no notice.
+TEST(EditorSeams, EditorWindowOpensBeforeItsNoticeAndClosesAfterIt) {
+    Log log;
+    class NoticedPlug : public EditorPlug {
+    public:
+        explicit NoticedPlug(Log* log) : log_(log) {}
+        void OnEditorOpened() override { log_->push_back("opened notice"); }
+        void OnEditorClosed() override { log_->push_back("closed notice"); }
+
+    private:
+        Log* log_;
+    } plug(&log);
+    class WindowedEditor : public WindowlessEditor {
+    public:
+        WindowedEditor(IEffectBase* plug, Log* log) : WindowlessEditor(plug), log_(log) {}
+        platform::WindowHandle OpenWindow(platform::WindowHandle parent) override {
+            log_->push_back(opens ? "window opened" : "window refused");
+            open = opens;
+            return opens ? parent : nullptr;
+        }
+        void CloseWindow() override {
+            log_->push_back("window closed");
+            open = false;
+        }
+        bool IsWindowOpen() override { return open; }
+        bool opens = false;
+        bool open = false;
+
+    private:
+        Log* log_;
+    };
+    auto* editor = new WindowedEditor(&plug, &log);
+    plug.AttachEditor(editor);
+    static int hostWindow = 0;
+    const auto parent = reinterpret_cast<platform::WindowHandle>(&hostWindow);
+
+    EXPECT_FALSE(plug.OpenEditorWindow(nullptr));
+    EXPECT_FALSE(plug.OpenEditorWindow(parent));
+    plug.CloseEditorWindow(); // nothing open: no notice
+    EXPECT_EQ(log, Log{"window refused"});
+
+    log.clear();
+    editor->opens = true;
+    EXPECT_TRUE(plug.OpenEditorWindow(parent));
+    plug.CloseEditorWindow();
+    plug.CloseEditorWindow();
+    EXPECT_EQ(log, (Log{"window opened", "opened notice", "closed notice", "window closed"}));
 }
 
 // A plug-in class whose controls point into its own members; it deletes the editor before they go.

@@ -57,8 +57,6 @@ TEST(IEffectBase, LongNamesAreCutAndTerminated) {
         void EndParameterEdit(int32_t) override {}
         void NotifyHostProgramChanged() override {}
         int32_t CurrentSamplePosition() override { return 0; }
-        double CurrentTempo() override { return 0; }
-        void CurrentTimeSignature(int32_t*, int32_t*) override {}
         void FillTransportInfo(TransportInfo*) override {}
         void RequestEditorResize(int32_t, int32_t) override {}
         bool SendMidiToHost(const MidiMessage*) override { return false; }
@@ -472,6 +470,34 @@ TEST(TransportInfo, NewRecord) {
     EXPECT_EQ(info.denominator, 4);
     EXPECT_FALSE(info.playing);
     EXPECT_FALSE(info.looping);
+}
+
+// Both bindings answer tempo and time signature from the one transport record: the host's values when it
+// reports them, a new record's 120 and 4/4 when it does not.
+TEST(TransportInfo, TempoAndTimeSignatureFollowTheRecord) {
+    struct Reporting : TestEffect {
+        const TransportInfo* host = nullptr;
+        void FillTransportInfo(TransportInfo* info) override {
+            if (host)
+                *info = *host;
+        }
+    } effect;
+    int32_t numerator = -1, denominator = -1;
+    EXPECT_EQ(effect.CurrentTempo(), 120.0);
+    effect.CurrentTimeSignature(&numerator, &denominator);
+    EXPECT_EQ(numerator, 4);
+    EXPECT_EQ(denominator, 4);
+
+    TransportInfo reported;
+    reported.tempo = 87.5;
+    reported.numerator = 7;
+    reported.denominator = 8;
+    effect.host = &reported;
+    EXPECT_EQ(effect.CurrentTempo(), 87.5);
+    effect.CurrentTimeSignature(&numerator, &denominator);
+    EXPECT_EQ(numerator, 7);
+    EXPECT_EQ(denominator, 8);
+    effect.CurrentTimeSignature(nullptr, nullptr); // either part may be left out
 }
 
 } // namespace

@@ -167,6 +167,32 @@ TEST(IParameter, DisplayTexts) {
     EXPECT_EQ(std::string(partly.DisplayTextAt(2)->text), std::string(31, 'x'));
 }
 
+TEST(IParameter, TextNamesTheValueOfTheFirstEqualDisplayText) {
+    IParameter mode;
+    mode.DefineEnum("Mode", 0, 4);
+    mode.AddDisplayText(0, "Slow");
+    mode.AddDisplayText(1, "Fast");
+    mode.AddDisplayText(3, "Fast"); // a repeated text names its first value
+    const std::string longText(40, 'x'), keptPart(31, 'x');
+    mode.AddDisplayText(2, longText.c_str());
+    const struct {
+        const char* text;
+        bool found;
+        double value;
+    } cases[] = {
+        {"Slow", true, 0.0}, {"Fast", true, 1.0}, {"fast", false, 0.0}, {"Fast ", false, 0.0},
+        {"", false, 0.0},    {"1", false, 0.0},   {keptPart.c_str(), true, 2.0},
+    };
+    for (const auto& c : cases) {
+        double value = -1.0;
+        EXPECT_EQ(mode.FindDisplayTextValue(c.text, value), c.found) << '"' << c.text << '"';
+        EXPECT_EQ(value, c.found ? c.value : -1.0) << '"' << c.text << '"';
+    }
+    double value = -1.0;
+    EXPECT_FALSE(mode.FindDisplayTextValue(nullptr, value));
+    EXPECT_FALSE(mode.FindDisplayTextValue(longText.c_str(), value)); // the stored text was cut
+}
+
 TEST(IParameter, FormatDisplayTextForGeneralForm) {
     IParameter gain;
     gain.DefineDouble("Gain", 0, -60, 30, 0.5, "", "", 1);

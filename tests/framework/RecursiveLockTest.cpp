@@ -51,9 +51,28 @@ TEST(RecursiveLock, GuardsConcurrentUpdates) {
     EXPECT_EQ(counter, 40000);
 }
 
-TEST(RecursiveLock, NullGuardDoesNothing) {
-    RecursiveLockGuard guard(nullptr);
-    SUCCEED();
+// A guard without a lock (a plug-in not yet attached) must neither wait for a held lock nor leave an entry
+// that another guard holds.
+TEST(RecursiveLock, NullGuardNeitherWaitsNorLeavesAnotherEntry) {
+    RecursiveLock lock;
+    std::atomic<bool> probeEntered{false};
+    std::thread probe;
+    {
+        RecursiveLockGuard held(&lock);
+        std::thread([] { RecursiveLockGuard none(nullptr); }).join(); // would hang if it waited
+        {
+            RecursiveLockGuard none(nullptr);
+        }
+        probe = std::thread([&] {
+            RecursiveLockGuard guard(&lock);
+            probeEntered = true;
+        });
+        for (int i = 0; i < 50; ++i)
+            std::this_thread::yield();
+        EXPECT_FALSE(probeEntered.load()); // the held entry is still held
+    }
+    probe.join();
+    EXPECT_TRUE(probeEntered.load());
 }
 
 TEST(RecursiveLock, LeftWhenAScopeIsLeftEarly) {

@@ -37,11 +37,6 @@ public:
     void EndParameterEdit(int32_t) override {}
     void NotifyHostProgramChanged() override {}
     int32_t CurrentSamplePosition() override { return 0; }
-    double CurrentTempo() override { return 120.0; }
-    void CurrentTimeSignature(int32_t* numerator, int32_t* denominator) override {
-        *numerator = 4;
-        *denominator = 4;
-    }
     void FillTransportInfo(TransportInfo*) override {}
     void RequestEditorResize(int32_t, int32_t) override {}
     bool SendMidiToHost(const MidiMessage* message) override {

@@ -53,7 +53,7 @@ TEST(GuiScaleText, ReadsLikeTheRuntimeDecimalConversion) {
         EXPECT_EQ(ParseGuiScale(c.text), c.value) << '"' << c.text << '"';
     }
     EXPECT_EQ(ParseGuiScale(nullptr), 0.0);
-    EXPECT_TRUE(std::isnan(ParseGuiScale("nan")));
+    EXPECT_EQ(ParseGuiScale("nan"), 0.0);
 }
 
 TEST(GuiScaleText, IgnoresTheProcessLocale) {

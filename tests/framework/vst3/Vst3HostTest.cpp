@@ -745,6 +745,12 @@ TEST_F(Vst3Host, ParameterTextsAndConversions) {
     std::u16string huge = u"1e9";
     ASSERT_EQ(c->getParamValueByString(1, huge.data(), normalized), kOk);
     EXPECT_DOUBLE_EQ(normalized, 1.0);
+    // Text that is no number names no value (and leaves the answer as it was).
+    for (std::u16string refused : {u"abc", u"", u"nan"}) {
+        normalized = 0.5;
+        EXPECT_EQ(c->getParamValueByString(1, refused.data(), normalized), kFalse);
+        EXPECT_EQ(normalized, 0.5);
+    }
     std::u16string on = u"on";
     ASSERT_EQ(c->getParamValueByString(kBypassId, on.data(), normalized), kOk);
     EXPECT_EQ(normalized, 1.0);

@@ -4,6 +4,7 @@
 #include "meter/display/TextDraw.h"
 #include "meter/display/corvane_cairo_gui.h"
 #include "meter/display/corvane_cairo_text.h"
+#include "platform/EmbeddedFontFile.h"
 #include "platform/Raster.h"
 #include "platform/Resources.h"
 
@@ -228,12 +229,11 @@ TEST_F(CairoSurfaceTest, UnreadableFontResourceReportsFreeTypesError) {
     FT_Done_FreeType(library);
     ASSERT_NE(expected, 0);
 
-    platform::RegisterResource(module, CairoSurfaceHolder::kFontResourceType,
-                               CairoSurfaceHolder::kFontResourceId, notAFont, sizeof notAFont);
+    platform::RegisterResource(module, platform::kEmbeddedFontType, platform::kEmbeddedFontId, notAFont,
+                               sizeof notAFont);
     holder.module = module;
     EXPECT_EQ(holder.LoadFont(), expected);
-    platform::UnregisterResource(module, CairoSurfaceHolder::kFontResourceType,
-                                 CairoSurfaceHolder::kFontResourceId);
+    platform::UnregisterResource(module, platform::kEmbeddedFontType, platform::kEmbeddedFontId);
     EXPECT_FALSE(holder.fontLoaded);
     EXPECT_EQ(holder.CreateFontFace(), nullptr);
 }

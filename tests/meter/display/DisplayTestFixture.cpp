@@ -1,6 +1,7 @@
 #include "DisplayTestFixture.h"
 
 #include "meter/display/MeterParameters.h"
+#include "platform/EmbeddedFontFile.h"
 #include "platform/Raster.h"
 #include "platform/Resources.h"
 
@@ -24,13 +25,12 @@ platform::ModuleHandle FontResource::Module() const {
 }
 
 void FontResource::Register() const {
-    platform::RegisterResource(Module(), CairoSurfaceHolder::kFontResourceType,
-                               CairoSurfaceHolder::kFontResourceId, bytes.data(), bytes.size());
+    platform::RegisterResource(Module(), platform::kEmbeddedFontType, platform::kEmbeddedFontId, bytes.data(),
+                               bytes.size());
 }
 
 void FontResource::Unregister() const {
-    platform::UnregisterResource(Module(), CairoSurfaceHolder::kFontResourceType,
-                                 CairoSurfaceHolder::kFontResourceId);
+    platform::UnregisterResource(Module(), platform::kEmbeddedFontType, platform::kEmbeddedFontId);
 }
 
 FontResource& DisplayTest::Font() {
