@@ -3,10 +3,18 @@
 #include <cstdint>
 #include <vector>
 
-// Sliding mean over the last `length` values with a running sum, so each value costs one addition and one
-// subtraction whatever the window length. The window restarts empty when its length changes.
+// Sliding mean over the last `length` values. The ring is divided into chunks of kChunk values, and the sum
+// over the window is formed, when it is read, from the sums of the chunks, each worked out afresh from the
+// values it holds once its values have changed. A running sum that adds each value and subtracts it again
+// when it leaves would keep the rounding residue of a loud passage (1e30 leaves a residue far above any
+// following signal) for as long as the window runs; these sums hold nothing of a value once it has left.
+// Each value costs one store; reading costs about a chunk's sum per chunk written since the last reading
+// and one addition per chunk of the window. The window restarts empty when its length changes.
 class MovingAverageWindow {
 public:
+    // Values per chunk.
+    static constexpr int32_t kChunk = 256;
+
     // Takes the next value; returns the mean over a window of `ms` milliseconds at `rate` Hz.
     double Process(double value, double ms, double rate) {
         Run(*this, ms, rate).Take(value);
@@ -14,9 +22,9 @@ public:
     }
 
     // Adds a run of values of a window of `ms` milliseconds at `rate` Hz without forming the mean, for
-    // callers that read the mean on a coarser raster. The running values stay in locals so that they need
+    // callers that read the mean on a coarser raster. The write position stays in a local so that it need
     // not go through memory between the values: the constructor restarts the window when its length
-    // changes, Take adds one value, the destructor stores the running values back.
+    // changes, Take adds one value, the destructor stores the position back.
     class Run {
     public:
         Run(MovingAverageWindow& window, double ms, double rate) : window(window) {
@@ -27,25 +35,17 @@ public:
             ring = window.ring.data();
             writeIndex = window.writeIndex;
             length = window.length;
-            sum = window.sum;
         }
         Run(const Run&) = delete;
         Run& operator=(const Run&) = delete;
-        ~Run() {
-            window.writeIndex = writeIndex;
-            window.sum = sum;
-        }
+        ~Run() { window.Advance(writeIndex, taken); }
 
         void Take(double value) {
             if (length < 1)
                 return;
-            double* const slot = ring + writeIndex;
-            double updated = sum + value - *slot;
-            *slot = value;
+            ring[writeIndex] = value;
             writeIndex = writeIndex + 1 == length ? 0 : writeIndex + 1;
-            if (updated < kSmallestNormal && updated > -kSmallestNormal)
-                updated = 0;
-            sum = updated;
+            ++taken;
         }
 
     private:
@@ -53,14 +53,16 @@ public:
         double* ring;
         int32_t writeIndex;
         int32_t length;
-        double sum;
+        int64_t taken = 0;
     };
 
+    // The sum of the values in the window, 0 when it is zero or subnormal.
+    double Sum();
     // The mean over the window as of the last value; 0 for a window shorter than one value, which holds
     // nothing to average.
-    double Mean() const { return length < 1 ? 0 : sum / exactLength; }
+    double Mean() { return length < 1 ? 0 : Sum() / exactLength; }
 
-    // Sets every value in the ring and the sum to 0; the write position and the length stay.
+    // Sets every value in the ring to 0; the write position and the length stay.
     void Clear();
 
     // Reserves the ring for a window of `ms` at `rate`, so that the restart at that rate's first value
@@ -71,10 +73,16 @@ public:
     int32_t writeIndex = 0;
     int32_t length = 0;
     double exactLength = 0;
-    double sum = 0;
 
 private:
     void Restart(int32_t newLength);
+    // Moves the write position on to `newIndex` after `written` values were written from the old one on.
+    void Advance(int32_t newIndex, int64_t written);
 
-    static constexpr double kSmallestNormal = 2.2250738585072014e-308;
+    // Sum of each chunk of the ring; the chunk that holds the write position is summed at each reading.
+    std::vector<double> chunkSums;
+    // Where the values written since the chunk sums were brought up to date begin, and how many there are
+    // (up to the length: more wrote every chunk).
+    int32_t changedFrom = 0;
+    int64_t changedCount = 0;
 };

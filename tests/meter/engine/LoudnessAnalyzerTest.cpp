@@ -104,6 +104,22 @@ TEST(LoudnessAnalyzer, ARateChangeRestartsBothWindowsEmpty) {
     EXPECT_NEAR(analyzer.shortTermLoudness, -3.01, 0.01);
 }
 
+TEST(LoudnessAnalyzer, MomentaryAndShortTermRecoverFromAnyFiniteBurst) {
+    // 1 s of a tone far above full scale, then a -23 dBFS tone in both channels: once the 3 s window has
+    // refilled with the quiet tone, both read -23 LUFS as if the burst had never been.
+    for (const double burstAmplitude : {DbToAmplitude(100), DbToAmplitude(200), 1e30}) {
+        SCOPED_TRACE(burstAmplitude);
+        LoudnessAnalyzer analyzer(nullptr);
+        Configure(analyzer, 48000, 2, Stereo);
+        const double quiet = DbToAmplitude(-23);
+        Feed(analyzer, 2, 5 * 48000, [&](int64_t n, double* v) {
+            v[0] = v[1] = (n < 48000 ? burstAmplitude : quiet) * Sine(997, 48000, n);
+        });
+        EXPECT_NEAR(analyzer.momentaryLoudness, -23, 0.05);
+        EXPECT_NEAR(analyzer.shortTermLoudness, -23, 0.05);
+    }
+}
+
 TEST(LoudnessAnalyzer, ANonFiniteInputSampleDoesNotStopTheMeasurement) {
     // A host may hand over a stray NaN or infinity; the filters must not keep it in their state, or the
     // loudness reads −100 from then on, through every reset that leaves the filters alone; nor may the
@@ -121,8 +137,8 @@ TEST(LoudnessAnalyzer, ANonFiniteInputSampleDoesNotStopTheMeasurement) {
         });
         EXPECT_NEAR(analyzer.momentaryLoudness, -6.0206, 0.01);
         EXPECT_NEAR(analyzer.truePeak, -6.0206, 0.01);
-        EXPECT_TRUE(std::isfinite(analyzer.momentaryWindow.sum));
-        EXPECT_TRUE(std::isfinite(analyzer.shortTermWindow.sum));
+        EXPECT_TRUE(std::isfinite(analyzer.momentaryWindow.Sum()));
+        EXPECT_TRUE(std::isfinite(analyzer.shortTermWindow.Sum()));
         for (const float power : analyzer.momentaryBlockPowers)
             ASSERT_TRUE(std::isfinite(power));
     }
@@ -268,8 +284,8 @@ TEST(LoudnessAnalyzer, WaitingSamplesAreMeasuredAsIfEachWereMeasuredAtOnce) {
     inRuns.MeasurePending();
     EXPECT_EQ(inRuns.integratedLoudness, atOnce.integratedLoudness);
     EXPECT_EQ(inRuns.loudnessRange, atOnce.loudnessRange);
-    EXPECT_EQ(inRuns.momentaryWindow.sum, atOnce.momentaryWindow.sum);
-    EXPECT_EQ(inRuns.shortTermWindow.sum, atOnce.shortTermWindow.sum);
+    EXPECT_EQ(inRuns.momentaryWindow.Sum(), atOnce.momentaryWindow.Sum());
+    EXPECT_EQ(inRuns.shortTermWindow.Sum(), atOnce.shortTermWindow.Sum());
     for (int c = 0; c < 6; ++c) {
         EXPECT_EQ(inRuns.kWeightingFilters[c].highPassState.y1, atOnce.kWeightingFilters[c].highPassState.y1);
         EXPECT_EQ(inRuns.truePeakOversamplers[c].ring[TruePeakOversampler::earlierSamples - 1],
