@@ -107,10 +107,9 @@ void LoudnessAnalyzer::Step(bool slotStep, bool blockStep) {
 void LoudnessAnalyzer::SlotStep(double momentaryPower, double shortTermPower) {
     momentaryLoudness = LoudnessOf(momentaryPower);
     shortTermLoudness = LoudnessOf(shortTermPower);
-    // An infinite input sample makes an infinite peak, which would turn the envelope into NaN until the next
-    // full reset; such a step adds nothing to the envelope (a NaN peak never wins the maximum anyway).
-    const double peak = std::isfinite(stepPeak) ? stepPeak : 0.0;
-    const double envelope = truePeakEnvelope.Process(peak, static_cast<int32_t>(sampleRate / 100), 0, 100);
+    // stepPeak is finite: the oversamplers leave infinite and NaN values out, which would turn the envelope
+    // into NaN until the next full reset.
+    const double envelope = truePeakEnvelope.Process(stepPeak, static_cast<int32_t>(sampleRate / 100), 0, 100);
     truePeak = envelope > 1e-7 ? 20 * std::log10(envelope) : kUnmeasured;
 
     SlotValues values{static_cast<float>(momentaryLoudness), static_cast<float>(shortTermLoudness),

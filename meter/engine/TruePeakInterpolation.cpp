@@ -12,17 +12,24 @@ namespace {
 constexpr int32_t kEarlier = 30; // samples before the run that the taps reach
 constexpr int32_t kTaps = 31;
 
-// The phases of samples[at] as straight sums in tap order; returns the largest magnitude among the sample
-// and its phases. std::max keeps its first argument against a NaN.
+constexpr double kLargestFinite = 1.7976931348623157e308;
+
+// The larger of a running maximum and a magnitude, unless the magnitude is infinite or NaN.
+[[gnu::always_inline]] inline double LargerFinite(double running, double magnitude) {
+    return magnitude > running && magnitude <= kLargestFinite ? magnitude : running;
+}
+
+// The phases of samples[at] as straight sums in tap order; returns the largest finite magnitude among the
+// sample and its phases (0 when none is finite).
 [[gnu::always_inline]] inline double PhasesOfOneSample(const double* coefficients, const double* samples,
                                                        int32_t at, double* phases) {
-    double largest = std::max(0.0, std::fabs(samples[at]));
+    double largest = LargerFinite(0.0, std::fabs(samples[at]));
     for (int k = 0; k < 4; ++k) {
         double sum = 0;
         for (int32_t tap = 0; tap < kTaps; ++tap)
             sum += coefficients[4 * tap + k] * samples[at - tap];
         phases[k] = sum;
-        largest = std::max(largest, std::fabs(sum));
+        largest = LargerFinite(largest, std::fabs(sum));
     }
     return largest;
 }
@@ -41,9 +48,9 @@ template <int32_t width> struct Lanes {
     [[gnu::always_inline]] static inline Vector Magnitude(const Vector& v) {
         return reinterpret_cast<Vector>(reinterpret_cast<Bits>(v) & INT64_MAX);
     }
-    // Keeps `running` where the candidate is NaN.
+    // Keeps `running` where the candidate (a magnitude) is infinite or NaN.
     [[gnu::always_inline]] static inline Vector Max(const Vector& candidate, const Vector& running) {
-        return candidate > running ? candidate : running;
+        return (candidate > running) & (candidate <= kLargestFinite) ? candidate : running;
     }
 };
 

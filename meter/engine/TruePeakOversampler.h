@@ -19,7 +19,8 @@ public:
 
     TruePeakOversampler();
 
-    // Takes the next input sample; returns the largest magnitude among it and its four interpolated values.
+    // Takes the next input sample; returns the largest finite magnitude among it and its four interpolated
+    // values (0 when none is finite).
     double Process(double input) {
         Stage(0, input);
         return InterpolateStaged(1);
@@ -31,7 +32,7 @@ public:
     const double* StagedSamples() const { return ring + earlierSamples; }
 
     // Interpolates the first `count` staged samples as the samples that follow the earlier ones; returns the
-    // largest magnitude among them and their interpolated values (0 for a count of 0) and leaves the phases
+    // largest finite magnitude among them and their interpolated values (0 for a count of 0) and leaves the phases
     // of the newest one in phaseOutputs. Its last 30 samples become the earlier samples of the next run.
     double InterpolateStaged(int32_t count);
 
