@@ -109,7 +109,8 @@ void LoudnessAnalyzer::SlotStep(double momentaryPower, double shortTermPower) {
     shortTermLoudness = LoudnessOf(shortTermPower);
     // stepPeak is finite: the oversamplers leave infinite and NaN values out, which would turn the envelope
     // into NaN until the next full reset.
-    const double envelope = truePeakEnvelope.Process(stepPeak, static_cast<int32_t>(sampleRate / 100), 0, 100);
+    const double envelope =
+        truePeakEnvelope.Process(stepPeak, static_cast<int32_t>(sampleRate / 100), 0, 100);
     truePeak = envelope > 1e-7 ? 20 * std::log10(envelope) : kUnmeasured;
 
     SlotValues values{static_cast<float>(momentaryLoudness), static_cast<float>(shortTermLoudness),

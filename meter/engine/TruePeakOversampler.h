@@ -32,8 +32,9 @@ public:
     const double* StagedSamples() const { return ring + earlierSamples; }
 
     // Interpolates the first `count` staged samples as the samples that follow the earlier ones; returns the
-    // largest finite magnitude among them and their interpolated values (0 for a count of 0) and leaves the phases
-    // of the newest one in phaseOutputs. Its last 30 samples become the earlier samples of the next run.
+    // largest finite magnitude among them and their interpolated values (0 for a count of 0) and leaves the
+    // phases of the newest one in phaseOutputs. Its last 30 samples become the earlier samples of the next
+    // run.
     double InterpolateStaged(int32_t count);
 
     // The 30 samples before the staged ones (samples before the first run count as 0), then the staged ones,
