@@ -2,23 +2,30 @@
 
 #include <algorithm>
 
+// Vectors of four doubles are passed to nothing but inlined code.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace {
 
 constexpr double kSmallestNormal = 2.2250738585072014e-308;
 
-// The sum of `count` values in eight interleaved partial sums, so that the additions need not wait for each
-// other; the order is fixed, so equal values give equal sums.
+// The sum of `count` values in eight interleaved partial sums (two vectors of four), so that the additions
+// need not wait for each other; the order is fixed, so equal values give equal sums.
 double SumOf(const double* values, int32_t count) {
-    double partial[8] = {};
+    typedef double Four __attribute__((vector_size(32)));
+    Four low{}, high{};
     int32_t i = 0;
     for (; i + 8 <= count; i += 8) {
-        for (int32_t lane = 0; lane < 8; ++lane)
-            partial[lane] += values[i + lane];
+        Four a, b;
+        __builtin_memcpy(&a, values + i, sizeof a);
+        __builtin_memcpy(&b, values + i + 4, sizeof b);
+        low += a;
+        high += b;
     }
     for (; i < count; ++i)
-        partial[0] += values[i];
-    return ((partial[0] + partial[4]) + (partial[1] + partial[5])) +
-           ((partial[2] + partial[6]) + (partial[3] + partial[7]));
+        low[0] += values[i];
+    const Four both = low + high;
+    return (both[0] + both[2]) + (both[1] + both[3]);
 }
 
 int32_t ChunksOf(int32_t length) {
