@@ -63,6 +63,32 @@ void LoudnessAnalyzer::StartRun(int32_t measured) {
     pendingRate = sampleRate;
 }
 
+void LoudnessAnalyzer::ProcessBeforeStep(const double* const* inputs, int32_t first, int32_t count) {
+    if (count <= 0)
+        return;
+    const int32_t measured = std::min(channelCount, configurationChannelCount);
+    if (measured != pendingChannels || channelConfiguration != pendingConfiguration ||
+        sampleRate != pendingRate)
+        StartRun(measured);
+    // The last sample before a step wraps its counter to 0.
+    const auto advance = [count](int32_t& counter, int32_t limit) {
+        counter = count >= StepDistance(counter, limit) ? 0 : counter + count;
+    };
+    advance(slotSampleCounter, samplesPerBlock / 10);
+    advance(blockSampleCounter, samplesPerBlock);
+    TruePeakOversampler* oversamplers = truePeakOversamplers.data();
+    while (count > 0) {
+        const int32_t staged = std::min(count, TruePeakOversampler::runCapacity - pendingSamples);
+        for (int32_t c = 0; c < measured; ++c)
+            oversamplers[c].StageRun(pendingSamples, inputs[c] + first, staged);
+        pendingSamples += staged;
+        first += staged;
+        count -= staged;
+        if (pendingSamples == TruePeakOversampler::runCapacity)
+            MeasurePending();
+    }
+}
+
 void LoudnessAnalyzer::MeasureAndStep(bool slotStep, bool blockStep) {
     MeasurePending();
     if (slotStep || blockStep)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 
@@ -28,6 +29,11 @@ public:
 
     // Stages sample `index` of the next run (0 is its oldest sample; index < runCapacity).
     void Stage(int32_t index, double input) { ring[earlierSamples + index] = input; }
+    // Stages `count` samples as samples index … index + count − 1 of the next run (index + count ≤
+    // runCapacity).
+    void StageRun(int32_t index, const double* inputs, int32_t count) {
+        std::copy_n(inputs, count, ring + earlierSamples + index);
+    }
     // The staged samples, oldest first.
     const double* StagedSamples() const { return ring + earlierSamples; }
 
