@@ -64,11 +64,23 @@ double MovingAverageWindow::Sum() {
     return sum < kSmallestNormal && sum > -kSmallestNormal ? 0.0 : sum;
 }
 
-void MovingAverageWindow::Advance(int32_t newIndex, int64_t written) {
+void MovingAverageWindow::Take(const double* values, int32_t count, double ms, double rate) {
+    exactLength = ms * rate * 0.001;
+    const auto n = static_cast<int32_t>(exactLength);
+    if (n != length)
+        Restart(n);
+    if (length < 1 || count <= 0)
+        return;
     if (changedCount == 0)
         changedFrom = writeIndex;
-    changedCount = std::min<int64_t>(changedCount + written, length);
-    writeIndex = newIndex;
+    changedCount = std::min<int64_t>(changedCount + count, length);
+    while (count > 0) {
+        const int32_t piece = std::min(count, length - writeIndex);
+        std::copy_n(values, piece, ring.data() + writeIndex);
+        values += piece;
+        count -= piece;
+        writeIndex = writeIndex + piece == length ? 0 : writeIndex + piece;
+    }
 }
 
 void MovingAverageWindow::Clear() {

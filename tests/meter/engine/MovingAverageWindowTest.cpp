@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -71,11 +73,9 @@ TEST(MovingAverageWindow, ReadsTheFollowingValuesExactlyOnceALoudPassageHasLeft)
             MovingAverageWindow window;
             constexpr double kRate = 1000; // 400 ms: 400 values, one chunk and a part
             const auto feed = [&](double value, int32_t count) {
-                for (int32_t done = 0; done < count;) {
-                    MovingAverageWindow::Run values(window, 400, kRate);
-                    for (int32_t n = 0; n < run && done < count; ++n, ++done)
-                        values.Take(value);
-                }
+                const std::vector<double> values(static_cast<size_t>(run), value);
+                for (int32_t done = 0; done < count; done += run)
+                    window.Take(values.data(), std::min(run, count - done), 400, kRate);
             };
             feed(0.3, 150);
             feed(loud, 500);
