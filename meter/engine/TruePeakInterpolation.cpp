@@ -34,6 +34,16 @@ constexpr double kLargestFinite = 1.7976931348623157e308;
     return largest;
 }
 
+// The largest finite magnitude among the samples of a run and their phases, one sample at a time: for the
+// rare run whose largest magnitude is infinite.
+double LargestFiniteOfRun(const double* coefficients, const double* samples, int32_t count) {
+    double largest = 0;
+    double phases[4];
+    for (int32_t at = kEarlier; at < kEarlier + count; ++at)
+        largest = std::max(largest, PhasesOfOneSample(coefficients, samples, at, phases));
+    return largest;
+}
+
 // `width` doubles as one generic vector; the functions below inline into versions built for an instruction
 // set, which then carry each vector in one register of that set (or several, for the baseline).
 template <int32_t width> struct Lanes {
@@ -48,9 +58,9 @@ template <int32_t width> struct Lanes {
     [[gnu::always_inline]] static inline Vector Magnitude(const Vector& v) {
         return reinterpret_cast<Vector>(reinterpret_cast<Bits>(v) & INT64_MAX);
     }
-    // Keeps `running` where the candidate (a magnitude) is infinite or NaN.
+    // Keeps `running` where the candidate is NaN.
     [[gnu::always_inline]] static inline Vector Max(const Vector& candidate, const Vector& running) {
-        return (candidate > running) & (candidate <= kLargestFinite) ? candidate : running;
+        return candidate > running ? candidate : running;
     }
 };
 
@@ -102,6 +112,9 @@ template <int32_t width>
         result = std::max(result, largest[lane]);
     for (; first < count; ++first)
         result = std::max(result, PhasesOfOneSample(coefficients, samples, kEarlier + first, lastPhases));
+    // The vector lanes let an infinite magnitude win (NaN never does); the finite ones are sought only then.
+    if (result > kLargestFinite) [[unlikely]]
+        return LargestFiniteOfRun(coefficients, samples, count);
     return result;
 }
 
