@@ -1,37 +1,78 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
-// Sliding mean over the last `length` values. The ring is divided into chunks of kChunk values, and the sum
-// over the window is formed, when it is read, from the sums of the chunks, each worked out afresh from the
-// values it holds once its values have changed. A running sum that adds each value and subtracts it again
-// when it leaves would keep the rounding residue of a loud passage (1e30 leaves a residue far above any
-// following signal) for as long as the window runs; these sums hold nothing of a value once it has left.
-// Each value costs a copy; reading costs about a chunk's sum per chunk written since the last reading
-// and one addition per chunk of the window. The window restarts empty when its length changes.
+// Sliding mean over the last `length` values with a running sum, so each value costs one addition and one
+// subtraction whatever the window length. A running sum keeps the rounding residue of every value it held:
+// after a loud passage (1e30, or +100 dBFS) the residue would outweigh the quiet signal that follows for as
+// long as the window runs. So the mean, read on a coarser raster, sums the ring afresh when the running sum
+// has fallen far below the largest it was read at since it was last summed afresh (or is not finite); the
+// residue then stays below a millionth of the sum. The window restarts empty when its length changes.
 class MovingAverageWindow {
 public:
-    // Values per chunk.
-    static constexpr int32_t kChunk = 256;
-
     // Takes the next value; returns the mean over a window of `ms` milliseconds at `rate` Hz.
     double Process(double value, double ms, double rate) {
-        Take(&value, 1, ms, rate);
+        Run(*this, ms, rate).Take(value);
         return Mean();
     }
 
-    // Takes a run of `count` values of a window of `ms` milliseconds at `rate` Hz without forming the mean,
-    // for callers that read the mean on a coarser raster.
-    void Take(const double* values, int32_t count, double ms, double rate);
+    // Adds a run of values of a window of `ms` milliseconds at `rate` Hz without forming the mean, for
+    // callers that read the mean on a coarser raster. The running values stay in locals so that they need
+    // not go through memory between the values: the constructor restarts the window when its length
+    // changes, Take adds one value, the destructor stores the running values back.
+    class Run {
+    public:
+        Run(MovingAverageWindow& window, double ms, double rate) : window(window) {
+            window.exactLength = ms * rate * 0.001;
+            const int32_t n = static_cast<int32_t>(window.exactLength);
+            if (n != window.length)
+                window.Restart(n);
+            ring = window.ring.data();
+            writeIndex = window.writeIndex;
+            length = window.length;
+            sum = window.sum;
+        }
+        Run(const Run&) = delete;
+        Run& operator=(const Run&) = delete;
+        ~Run() {
+            window.writeIndex = writeIndex;
+            window.sum = sum;
+        }
 
-    // The sum of the values in the window, 0 when it is zero or subnormal.
-    double Sum();
+        void Take(double value) {
+            if (length < 1)
+                return;
+            double* const slot = ring + writeIndex;
+            double updated = sum + value - *slot;
+            *slot = value;
+            writeIndex = writeIndex + 1 == length ? 0 : writeIndex + 1;
+            if (updated < kSmallestNormal && updated > -kSmallestNormal)
+                updated = 0;
+            sum = updated;
+        }
+
+    private:
+        MovingAverageWindow& window;
+        double* ring;
+        int32_t writeIndex;
+        int32_t length;
+        double sum;
+    };
+
     // The mean over the window as of the last value; 0 for a window shorter than one value, which holds
     // nothing to average.
-    double Mean() { return length < 1 ? 0 : Sum() / exactLength; }
+    double Mean() {
+        if (length < 1)
+            return 0;
+        if (!(sum * kResidueRange >= largestSum)) [[unlikely]]
+            Resum();
+        largestSum = std::max(largestSum, sum);
+        return sum / exactLength;
+    }
 
-    // Sets every value in the ring to 0; the write position and the length stay.
+    // Sets every value in the ring and the sum to 0; the write position and the length stay.
     void Clear();
 
     // Reserves the ring for a window of `ms` at `rate`, so that the restart at that rate's first value
@@ -42,13 +83,18 @@ public:
     int32_t writeIndex = 0;
     int32_t length = 0;
     double exactLength = 0;
+    double sum = 0;
+    // The largest sum read since the ring was last summed afresh.
+    double largestSum = 0;
 
 private:
     void Restart(int32_t newLength);
-    // Sum of each chunk of the ring; the chunk that holds the write position is summed at each reading.
-    std::vector<double> chunkSums;
-    // Where the values written since the chunk sums were brought up to date begin, and how many there are
-    // (up to the length: more wrote every chunk).
-    int32_t changedFrom = 0;
-    int64_t changedCount = 0;
+    // Sums the ring afresh.
+    void Resum();
+
+    // How far the sum may fall below the largest read before it is summed afresh: the residue of n values
+    // is at most about n·2^−53 of the largest sum, 2e−7 of the sum for the 3 s window at 192 kHz.
+    static constexpr double kResidueRange = 1e4;
+
+    static constexpr double kSmallestNormal = 2.2250738585072014e-308;
 };

@@ -73,9 +73,9 @@ TEST(ChannelWeighting, EveryInstructionSetFiltersLikeTheFilterItself) {
                 // 3 s at 48 kHz: nothing leaves the windows here, so each holds the running sum.
                 weigh(filters.data(), sources.data(), weights, channels, run, 44100, momentary, shortTerm,
                       48000);
-                EXPECT_NEAR(momentary.Sum(), expectedSum, 1e-12 * std::max(1.0, expectedSum))
+                EXPECT_NEAR(momentary.sum, expectedSum, 1e-12 * std::max(1.0, expectedSum))
                     << "frame " << frame;
-                EXPECT_EQ(shortTerm.Sum(), momentary.Sum());
+                EXPECT_EQ(shortTerm.sum, momentary.sum);
                 for (int32_t c = 0; c < channels; ++c)
                     sources[c].InterpolateStaged(run);
             }

@@ -135,8 +135,8 @@ TEST(History, AFullResetLeavesOneEmptySlotAndOneZeroBlock) {
     EXPECT_EQ(analyzer.rangeLowPower, 0);
     EXPECT_EQ(analyzer.truePeak, -100);
     EXPECT_EQ(analyzer.momentaryLoudness, -100);
-    EXPECT_EQ(analyzer.momentaryWindow.Sum(), 0);
-    EXPECT_EQ(analyzer.shortTermWindow.Sum(), 0);
+    EXPECT_EQ(analyzer.momentaryWindow.sum, 0);
+    EXPECT_EQ(analyzer.shortTermWindow.sum, 0);
     EXPECT_EQ(analyzer.blockCount, 0);
     EXPECT_EQ(analyzer.blockSampleCounter, 0);
     // Left alone: the 10 ms counter, the position, the filter states and the true-peak rings.
@@ -159,7 +159,7 @@ TEST(History, ThePartialResetActsInElapsedAndTimeCodeModeOnly) {
         analyzer.ResetWindows();
         const bool acts = mode != SystemTime;
         EXPECT_EQ(analyzer.blockCount == 0, acts);
-        EXPECT_EQ(analyzer.momentaryWindow.Sum() == 0, acts);
+        EXPECT_EQ(analyzer.momentaryWindow.sum == 0, acts);
         EXPECT_EQ(analyzer.kWeightingFilters[0].highPassState.y1 == 0, acts);
         EXPECT_EQ(analyzer.histories.Size(), slots);
         EXPECT_NE(analyzer.momentaryLoudness, -100); // results stay

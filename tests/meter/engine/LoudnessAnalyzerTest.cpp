@@ -137,8 +137,8 @@ TEST(LoudnessAnalyzer, ANonFiniteInputSampleDoesNotStopTheMeasurement) {
         });
         EXPECT_NEAR(analyzer.momentaryLoudness, -6.0206, 0.01);
         EXPECT_NEAR(analyzer.truePeak, -6.0206, 0.01);
-        EXPECT_TRUE(std::isfinite(analyzer.momentaryWindow.Sum()));
-        EXPECT_TRUE(std::isfinite(analyzer.shortTermWindow.Sum()));
+        EXPECT_TRUE(std::isfinite(analyzer.momentaryWindow.sum));
+        EXPECT_TRUE(std::isfinite(analyzer.shortTermWindow.sum));
         for (const float power : analyzer.momentaryBlockPowers)
             ASSERT_TRUE(std::isfinite(power));
     }
@@ -284,8 +284,8 @@ TEST(LoudnessAnalyzer, WaitingSamplesAreMeasuredAsIfEachWereMeasuredAtOnce) {
     inRuns.MeasurePending();
     EXPECT_EQ(inRuns.integratedLoudness, atOnce.integratedLoudness);
     EXPECT_EQ(inRuns.loudnessRange, atOnce.loudnessRange);
-    EXPECT_EQ(inRuns.momentaryWindow.Sum(), atOnce.momentaryWindow.Sum());
-    EXPECT_EQ(inRuns.shortTermWindow.Sum(), atOnce.shortTermWindow.Sum());
+    EXPECT_EQ(inRuns.momentaryWindow.sum, atOnce.momentaryWindow.sum);
+    EXPECT_EQ(inRuns.shortTermWindow.sum, atOnce.shortTermWindow.sum);
     for (int c = 0; c < 6; ++c) {
         EXPECT_EQ(inRuns.kWeightingFilters[c].highPassState.y1, atOnce.kWeightingFilters[c].highPassState.y1);
         EXPECT_EQ(inRuns.truePeakOversamplers[c].ring[TruePeakOversampler::earlierSamples - 1],
