@@ -8,8 +8,9 @@
 // subtraction whatever the window length. A running sum keeps the rounding residue of every value it held:
 // after a loud passage (1e30, or +100 dBFS) the residue would outweigh the quiet signal that follows for as
 // long as the window runs. So the mean, read on a coarser raster, sums the ring afresh when the running sum
-// has fallen far below the largest it was read at since it was last summed afresh (or is not finite); the
-// residue then stays below a millionth of the sum. The window restarts empty when its length changes.
+// has fallen far below the largest it was read at since it was last summed afresh (or is not finite), so a
+// reading carries at most kResidueRange times the rounding of a running sum that stayed at its level. The
+// window restarts empty when its length changes.
 class MovingAverageWindow {
 public:
     // Takes the next value; returns the mean over a window of `ms` milliseconds at `rate` Hz.
@@ -92,8 +93,9 @@ private:
     // Sums the ring afresh.
     void Resum();
 
-    // How far the sum may fall below the largest read before it is summed afresh: the residue of n values
-    // is at most about n·2^−53 of the largest sum, 2e−7 of the sum for the 3 s window at 192 kHz.
+    // How far the sum may fall below the largest read before it is summed afresh. Each value rounds the sum
+    // by at most 2^-53 of the largest sum: a whole 3 s window at 192 kHz leaves under 1e-6 of the current
+    // sum.
     static constexpr double kResidueRange = 1e4;
 
     static constexpr double kSmallestNormal = 2.2250738585072014e-308;
