@@ -1,12 +1,14 @@
 // The loudness engine, run as the meter plug-in runs it (the loop of loudness-measure), against libebur128
 // (integrated, loudness range and true peak) on the same generated 10-minute programme signals, stereo
-// and 5.1 at 48 kHz. Only the measuring calls are timed; generating the signal is not.
+// and 5.1 at 48 kHz. Only the measuring calls are timed, in the measuring thread's processor time; generating
+// the signal is not.
 
 #include "bench/BenchmarkRun.h"
 #include "bench/Libebur128Peer.h"
 #include "bench/ProgrammeSignal.h"
 #include "tools/measure/MeasureLayout.h"
 #include "tools/measure/MeasurementRun.h"
+#include "tools/measure/ThreadClock.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,8 +26,6 @@ constexpr int kRate = 48000;
 constexpr std::int64_t kFrames = 10LL * 60 * kRate;
 constexpr int kBlockFrames = 4096;
 constexpr std::uint64_t kSeed = 0x5eed;
-
-using Clock = std::chrono::steady_clock;
 
 // Frames per second of every repetition, by signal and measurer, for the side-by-side summary.
 std::map<std::string, std::map<std::string, std::vector<double>>> framesPerSecond;
@@ -61,13 +61,13 @@ void Engine(benchmark::State& state, const char* layoutName, const char* signalN
         MeasurementRun run(kRate, layout);
         ProgrammeSignal signal(layout.channelCount, kRate, kSeed);
         Block block(layout.channelCount);
-        Clock::duration measured{};
+        ThreadClock::duration measured{};
         for (std::int64_t done = 0; done < kFrames; done += kBlockFrames) {
             const int frames = static_cast<int>(std::min<std::int64_t>(kBlockFrames, kFrames - done));
             signal.Fill(block.pointers.data(), frames);
-            const auto start = Clock::now();
+            const auto start = ThreadClock::now();
             run.Process(block.pointers.data(), frames);
-            measured += Clock::now() - start;
+            measured += ThreadClock::now() - start;
         }
         Record(state, signalName, "engine", std::chrono::duration<double>(measured).count());
         state.counters["I"] = run.Analyzer().integratedLoudness;
@@ -81,20 +81,20 @@ void Libebur128(benchmark::State& state, const std::vector<int>& channelMap, con
         Libebur128Peer peer(channelMap, kRate, kBlockFrames);
         ProgrammeSignal signal(peer.ChannelCount(), kRate, kSeed);
         Block block(peer.ChannelCount());
-        Clock::duration measured{};
+        ThreadClock::duration measured{};
         for (std::int64_t done = 0; done < kFrames; done += kBlockFrames) {
             const int frames = static_cast<int>(std::min<std::int64_t>(kBlockFrames, kFrames - done));
             signal.Fill(block.pointers.data(), frames);
             peer.Interleave(block.pointers.data(), frames);
-            const auto start = Clock::now();
+            const auto start = ThreadClock::now();
             peer.Add(frames);
-            measured += Clock::now() - start;
+            measured += ThreadClock::now() - start;
         }
-        const auto start = Clock::now();
+        const auto start = ThreadClock::now();
         const double integrated = peer.Integrated();
         const double range = peer.Range();
         const double peak = peer.TruePeak();
-        measured += Clock::now() - start;
+        measured += ThreadClock::now() - start;
         Record(state, signalName, "libebur128", std::chrono::duration<double>(measured).count());
         state.counters["I"] = integrated;
         state.counters["LRA"] = range;

@@ -15,6 +15,7 @@
 #include "framework/graphics/IGraphics.h"
 #include "meter/Corvane_Loudness_Meter.h"
 #include "platform/Headless.h"
+#include "tools/measure/ThreadClock.h"
 
 #include <benchmark/benchmark.h>
 
@@ -41,18 +42,6 @@ constexpr std::int64_t kFrames = 2LL * 60 * kRate;
 constexpr std::uint64_t kSeed = 0x5eed;
 
 using Clock = std::chrono::steady_clock;
-
-// The measuring thread's own processor time: other programs on a shared machine slow the wall clock of both
-// measurers unevenly, not the work they do.
-struct ThreadClock {
-    using duration = std::chrono::nanoseconds;
-    using time_point = std::chrono::time_point<ThreadClock>;
-    static time_point now() {
-        timespec spec{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &spec);
-        return time_point(duration(int64_t{spec.tv_sec} * 1000000000 + spec.tv_nsec));
-    }
-};
 
 std::map<std::string, std::map<std::string, std::vector<double>>> framesPerSecond;
 

@@ -174,15 +174,21 @@ void Corvane_Loudness_Meter::ProcessBlockDouble(double** inputs, double** output
             tracker.AdvancePosition(waiting);
             waiting = 0;
         };
-        for (; i < frames; ++i) {
-            const bool stepped = analyzer.slotSampleCounter == 0 || analyzer.blockSampleCounter == 0;
-            if (stepped) {
-                feedWaiting();
-                analyzer.position = std::max<int64_t>(tracker.position.load(relaxed), 0);
+        while (i < frames) {
+            // The samples before the next step change no result: the engine takes them as one run.
+            const int32_t beforeStep = std::min(frames - i, analyzer.SamplesBeforeStep());
+            if (beforeStep > 0) {
+                analyzer.ProcessBeforeStep(inputs, i, beforeStep);
+                if (feedAll)
+                    FeedResults();
+                waiting += beforeStep;
+                i += beforeStep;
+                continue;
             }
-            analyzer.ProcessSample(inputs, i);
-            if (stepped || feedAll)
-                FeedResults();
+            feedWaiting();
+            analyzer.position = std::max<int64_t>(tracker.position.load(relaxed), 0);
+            analyzer.ProcessSample(inputs, i++);
+            FeedResults();
             ++waiting;
         }
         feedWaiting();

@@ -56,7 +56,9 @@ private:
     void Redesign(int32_t sampleRate);
 
     static double RunStage(const BiquadCoefficients& c, StageState& s, double x) {
-        double y = c.b1 * s.x1 + c.b0 * x + c.b2 * s.x2 - c.a1 * s.y1 - c.a2 * s.y2;
+        // The newest output's term comes last: the next sample then waits for one multiplication and one
+        // subtraction only.
+        double y = (c.b0 * x + c.b1 * s.x1 + c.b2 * s.x2 - c.a2 * s.y2) - c.a1 * s.y1;
         // Zero or subnormal results become exactly 0, so silence never leaves the state subnormal. So do
         // NaN and infinite ones: a stray non-finite input leaves the state within two samples instead of
         // circulating in the feedback for good. Magnitude compares rather than a branch on the sign.

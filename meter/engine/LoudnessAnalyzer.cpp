@@ -82,6 +82,32 @@ void LoudnessAnalyzer::StartRun(int32_t measured) {
     pendingRate = sampleRate;
 }
 
+void LoudnessAnalyzer::ProcessBeforeStep(const double* const* inputs, int32_t first, int32_t count) {
+    if (count <= 0)
+        return;
+    const int32_t measured = std::min(channelCount, configurationChannelCount);
+    if (measured != pendingChannels || channelConfiguration != pendingConfiguration ||
+        sampleRate != pendingRate)
+        StartRun(measured);
+    // The last sample before a step wraps its counter to 0.
+    const auto advance = [count](int32_t& counter, int32_t limit) {
+        counter = count >= StepDistance(counter, limit) ? 0 : counter + count;
+    };
+    advance(slotSampleCounter, samplesPerBlock / 10);
+    advance(blockSampleCounter, samplesPerBlock);
+    TruePeakOversampler* oversamplers = truePeakOversamplers.data();
+    while (count > 0) {
+        const int32_t staged = std::min(count, TruePeakOversampler::runCapacity - pendingSamples);
+        for (int32_t c = 0; c < measured; ++c)
+            oversamplers[c].StageRun(pendingSamples, inputs[c] + first, staged);
+        pendingSamples += staged;
+        first += staged;
+        count -= staged;
+        if (pendingSamples == TruePeakOversampler::runCapacity)
+            MeasurePending();
+    }
+}
+
 void LoudnessAnalyzer::MeasureAndStep(bool slotStep, bool blockStep) {
     MeasurePending();
     if (slotStep || blockStep)
@@ -129,10 +155,10 @@ void LoudnessAnalyzer::Step(bool slotStep, bool blockStep) {
 void LoudnessAnalyzer::SlotStep(double momentaryPower, double shortTermPower) {
     momentaryLoudness = LoudnessOf(momentaryPower);
     shortTermLoudness = LoudnessOf(shortTermPower);
-    // An infinite input sample makes an infinite peak, which would turn the envelope into NaN until the next
-    // full reset; such a step adds nothing to the envelope (a NaN peak never wins the maximum anyway).
-    const double peak = std::isfinite(stepPeak) ? stepPeak : 0.0;
-    const double envelope = truePeakEnvelope.Process(peak, static_cast<int32_t>(sampleRate / 100), 0, 100);
+    // stepPeak is finite: the oversamplers leave infinite and NaN values out, which would turn the envelope
+    // into NaN until the next full reset.
+    const double envelope =
+        truePeakEnvelope.Process(stepPeak, static_cast<int32_t>(sampleRate / 100), 0, 100);
     truePeak = envelope > 1e-7 ? 20 * std::log10(envelope) : kUnmeasured;
 
     SlotValues values{static_cast<float>(momentaryLoudness), static_cast<float>(shortTermLoudness),

@@ -68,6 +68,15 @@ public:
         if (++blockSampleCounter >= samplesPerBlock)
             blockSampleCounter = 0;
     }
+    // How many of the next samples ProcessSample would take without making a 10 ms or 100 ms step.
+    int32_t SamplesBeforeStep() const {
+        return std::min(StepDistance(slotSampleCounter, samplesPerBlock / 10),
+                        StepDistance(blockSampleCounter, samplesPerBlock));
+    }
+    // Takes samples first … first + count − 1 of the channel arrays, none of which makes a step (count at
+    // most SamplesBeforeStep()), as that many calls of ProcessSample would, a channel at a time. Their
+    // position is not read.
+    void ProcessBeforeStep(const double* const* inputs, int32_t first, int32_t count);
     // Does the waiting per-sample work, after which the filters, oversamplers, windows and stepPeak are up to
     // date. Reset, ResetWindows and SetProcessingConfiguration do it first.
     void MeasurePending();
@@ -170,6 +179,11 @@ public:
     double pendingRate = 0;
 
 private:
+    // Samples until the next one that finds a step counter at 0, for a counter that wraps at `limit` (a
+    // counter at or above a lowered limit wraps after the next sample).
+    static int32_t StepDistance(int32_t counter, int32_t limit) {
+        return counter == 0 ? 0 : std::max(limit - counter, 1);
+    }
     // Measures the waiting samples, then lets the next ones wait with the current configuration.
     void StartRun(int32_t measured);
     // Measures the waiting samples, then makes the 10 ms and/or 100 ms step if one is due.

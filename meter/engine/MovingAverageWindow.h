@@ -1,10 +1,16 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 // Sliding mean over the last `length` values with a running sum, so each value costs one addition and one
-// subtraction whatever the window length. The window restarts empty when its length changes.
+// subtraction whatever the window length. A running sum keeps the rounding residue of every value it held:
+// after a loud passage (1e30, or +100 dBFS) the residue would outweigh the quiet signal that follows for as
+// long as the window runs. So the mean, read on a coarser raster, sums the ring afresh when the running sum
+// has fallen far below the largest it was read at since it was last summed afresh (or is not finite), so a
+// reading carries at most kResidueRange times the rounding of a running sum that stayed at its level. The
+// window restarts empty when its length changes.
 class MovingAverageWindow {
 public:
     // Takes the next value; returns the mean over a window of `ms` milliseconds at `rate` Hz.
@@ -58,7 +64,14 @@ public:
 
     // The mean over the window as of the last value; 0 for a window shorter than one value, which holds
     // nothing to average.
-    double Mean() const { return length < 1 ? 0 : sum / exactLength; }
+    double Mean() {
+        if (length < 1)
+            return 0;
+        if (!(sum * kResidueRange >= largestSum)) [[unlikely]]
+            Resum();
+        largestSum = std::max(largestSum, sum);
+        return sum / exactLength;
+    }
 
     // Sets every value in the ring and the sum to 0; the write position and the length stay.
     void Clear();
@@ -72,9 +85,18 @@ public:
     int32_t length = 0;
     double exactLength = 0;
     double sum = 0;
+    // The largest sum read since the ring was last summed afresh.
+    double largestSum = 0;
 
 private:
     void Restart(int32_t newLength);
+    // Sums the ring afresh.
+    void Resum();
+
+    // How far the sum may fall below the largest read before it is summed afresh. Each value rounds the sum
+    // by at most 2^-53 of the largest sum: a whole 3 s window at 192 kHz leaves under 1e-6 of the current
+    // sum.
+    static constexpr double kResidueRange = 1e4;
 
     static constexpr double kSmallestNormal = 2.2250738585072014e-308;
 };

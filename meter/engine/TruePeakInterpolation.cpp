@@ -12,18 +12,35 @@ namespace {
 constexpr int32_t kEarlier = 30; // samples before the run that the taps reach
 constexpr int32_t kTaps = 31;
 
-// The phases of samples[at] as straight sums in tap order; returns the largest magnitude among the sample
-// and its phases. std::max keeps its first argument against a NaN.
+constexpr double kLargestFinite = 1.7976931348623157e308;
+
+// The larger of a running maximum and a magnitude, unless the magnitude is infinite or NaN.
+[[gnu::always_inline]] inline double LargerFinite(double running, double magnitude) {
+    return magnitude > running && magnitude <= kLargestFinite ? magnitude : running;
+}
+
+// The phases of samples[at] as straight sums in tap order; returns the largest finite magnitude among the
+// sample and its phases (0 when none is finite).
 [[gnu::always_inline]] inline double PhasesOfOneSample(const double* coefficients, const double* samples,
                                                        int32_t at, double* phases) {
-    double largest = std::max(0.0, std::fabs(samples[at]));
+    double largest = LargerFinite(0.0, std::fabs(samples[at]));
     for (int k = 0; k < 4; ++k) {
         double sum = 0;
         for (int32_t tap = 0; tap < kTaps; ++tap)
             sum += coefficients[4 * tap + k] * samples[at - tap];
         phases[k] = sum;
-        largest = std::max(largest, std::fabs(sum));
+        largest = LargerFinite(largest, std::fabs(sum));
     }
+    return largest;
+}
+
+// The largest finite magnitude among the samples of a run and their phases, one sample at a time: for the
+// rare run whose largest magnitude is infinite.
+double LargestFiniteOfRun(const double* coefficients, const double* samples, int32_t count) {
+    double largest = 0;
+    double phases[4];
+    for (int32_t at = kEarlier; at < kEarlier + count; ++at)
+        largest = std::max(largest, PhasesOfOneSample(coefficients, samples, at, phases));
     return largest;
 }
 
@@ -47,54 +64,83 @@ template <int32_t width> struct Lanes {
     }
 };
 
-// Two vectors of consecutive samples at a time, so that eight sums (four phases each) are in flight while
-// each adds one tap per step; a tap's coefficient for a phase is the same for every sample, so it is spread
-// across the lanes. Samples after the last whole pair of vectors are summed one at a time.
+// Two vectors of consecutive samples at a time; a tap's coefficient for a phase is the same for every sample,
+// so it is spread across the lanes. Samples after the last whole pair of vectors are summed one at a time.
+//
+// The prototype is symmetric, so phase 3 − k is phase k with its taps in the opposite time order: with u_j
+// the sample j steps back and c_j the coefficient of tap j of phase k, P_k = Σ c_j·u_j and P_(3−k) = Σ
+// c_j·u_(30−j). Their sum S_k = Σ (c_j + c_(30−j))·(u_j + u_(30−j)) over j < 15, plus 2·c_15·u_15, and their
+// difference D_k = Σ (c_j − c_(30−j))·(u_j − u_(30−j)) take 16 and 15 multiply-adds on the folded samples,
+// which phases 0 and 1 share: 62 multiply-adds and 30 additions for the four phases instead of 124
+// multiply-adds. The larger magnitude of the pair is (|S_k| + |D_k|) / 2; the lanes keep twice every
+// magnitude and the result is halved at the end.
 template <int32_t width>
 [[gnu::always_inline]] inline double InterpolateWith(const double* coefficients, const double* samples,
                                                      int32_t count, double* lastPhases) {
     using L = Lanes<width>;
     using Vector = typename L::Vector;
     constexpr int32_t step = 2 * width;
+    constexpr int32_t kFolded = kTaps / 2; // taps j < 15 pair with taps 30 − j; tap 15 is the centre
+    double foldedSums[kFolded][2], foldedDifferences[kFolded][2], centre[2];
+    for (int k = 0; k < 2; ++k) {
+        for (int32_t j = 0; j < kFolded; ++j) {
+            const double near = coefficients[4 * j + k], far = coefficients[4 * (kTaps - 1 - j) + k];
+            foldedSums[j][k] = near + far;
+            foldedDifferences[j][k] = near - far;
+        }
+        centre[k] = 2 * coefficients[4 * kFolded + k];
+    }
     Vector largest = {};
     int32_t first = 0;
     for (; first + step <= count; first += step) {
         const double* run = samples + kEarlier + first;
         Vector low = L::Load(run), high = L::Load(run + width);
-        largest = L::Max(L::Magnitude(low), largest);
-        largest = L::Max(L::Magnitude(high), largest);
-        Vector lowSums[4], highSums[4];
-#pragma GCC unroll 4
-        for (int k = 0; k < 4; ++k) {
-            lowSums[k] = coefficients[k] * low;
-            highSums[k] = coefficients[k] * high;
+        largest = L::Max(L::Magnitude(low + low), largest);
+        largest = L::Max(L::Magnitude(high + high), largest);
+        Vector lowSums[2], highSums[2], lowDifferences[2] = {}, highDifferences[2] = {};
+        const Vector lowCentre = L::Load(run - kFolded), highCentre = L::Load(run - kFolded + width);
+#pragma GCC unroll 2
+        for (int k = 0; k < 2; ++k) {
+            lowSums[k] = centre[k] * lowCentre;
+            highSums[k] = centre[k] * highCentre;
         }
-#pragma GCC unroll 30
-        for (int32_t tap = 1; tap < kTaps; ++tap) {
-            low = L::Load(run - tap);
-            high = L::Load(run - tap + width);
-#pragma GCC unroll 4
-            for (int k = 0; k < 4; ++k) {
-                lowSums[k] += coefficients[4 * tap + k] * low;
-                highSums[k] += coefficients[4 * tap + k] * high;
+#pragma GCC unroll 15
+        for (int32_t j = 0; j < kFolded; ++j) {
+            const Vector lowNear = L::Load(run - j), lowFar = L::Load(run - (kTaps - 1) + j);
+            const Vector highNear = L::Load(run - j + width),
+                         highFar = L::Load(run - (kTaps - 1) + j + width);
+            const Vector lowPlus = lowNear + lowFar, lowMinus = lowNear - lowFar;
+            const Vector highPlus = highNear + highFar, highMinus = highNear - highFar;
+#pragma GCC unroll 2
+            for (int k = 0; k < 2; ++k) {
+                lowSums[k] += foldedSums[j][k] * lowPlus;
+                highSums[k] += foldedSums[j][k] * highPlus;
+                lowDifferences[k] += foldedDifferences[j][k] * lowMinus;
+                highDifferences[k] += foldedDifferences[j][k] * highMinus;
             }
         }
-#pragma GCC unroll 4
-        for (int k = 0; k < 4; ++k) {
-            largest = L::Max(L::Magnitude(lowSums[k]), largest);
-            largest = L::Max(L::Magnitude(highSums[k]), largest);
+#pragma GCC unroll 2
+        for (int k = 0; k < 2; ++k) {
+            largest = L::Max(L::Magnitude(lowSums[k]) + L::Magnitude(lowDifferences[k]), largest);
+            largest = L::Max(L::Magnitude(highSums[k]) + L::Magnitude(highDifferences[k]), largest);
         }
         if (first + step == count) {
-#pragma GCC unroll 4
-            for (int k = 0; k < 4; ++k)
-                lastPhases[k] = highSums[k][width - 1];
+#pragma GCC unroll 2
+            for (int k = 0; k < 2; ++k) {
+                lastPhases[k] = 0.5 * (highSums[k][width - 1] + highDifferences[k][width - 1]);
+                lastPhases[3 - k] = 0.5 * (highSums[k][width - 1] - highDifferences[k][width - 1]);
+            }
         }
     }
+    largest *= 0.5;
     double result = 0;
     for (int32_t lane = 0; lane < width; ++lane)
         result = std::max(result, largest[lane]);
     for (; first < count; ++first)
         result = std::max(result, PhasesOfOneSample(coefficients, samples, kEarlier + first, lastPhases));
+    // The vector lanes let an infinite magnitude win (NaN never does); the finite ones are sought only then.
+    if (result > kLargestFinite) [[unlikely]]
+        return LargestFiniteOfRun(coefficients, samples, count);
     return result;
 }
 

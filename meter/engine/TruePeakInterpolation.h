@@ -8,8 +8,9 @@
 // samples in time order: 30 earlier samples, then the `count` samples of the run (count ≥ 1). For each sample
 // of the run, phase k is the sum over taps i = 0 … 30 of coefficient 4·i + k times the sample i steps
 // before it. A version writes the four phases of the run's last sample to `lastPhases` and returns the
-// largest magnitude among every sample of the run and all their phases; NaN values never win, so the result
-// is a number ≥ 0 (or +∞).
+// largest finite magnitude among every sample of the run and all their phases: infinite and NaN values never
+// win (an infinite sample makes the phases around it infinite or NaN, and the finite values beside them
+// still count), so the result is a finite number ≥ 0.
 using TruePeakInterpolation = double (*)(const double* coefficients, const double* samples, int32_t count,
                                          double* lastPhases);
 

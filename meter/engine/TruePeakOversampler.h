@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 
@@ -19,7 +20,8 @@ public:
 
     TruePeakOversampler();
 
-    // Takes the next input sample; returns the largest magnitude among it and its four interpolated values.
+    // Takes the next input sample; returns the largest finite magnitude among it and its four interpolated
+    // values (0 when none is finite).
     double Process(double input) {
         Stage(0, input);
         return InterpolateStaged(1);
@@ -27,12 +29,18 @@ public:
 
     // Stages sample `index` of the next run (0 is its oldest sample; index < runCapacity).
     void Stage(int32_t index, double input) { ring[earlierSamples + index] = input; }
+    // Stages `count` samples as samples index … index + count − 1 of the next run (index + count ≤
+    // runCapacity).
+    void StageRun(int32_t index, const double* inputs, int32_t count) {
+        std::copy_n(inputs, count, ring + earlierSamples + index);
+    }
     // The staged samples, oldest first.
     const double* StagedSamples() const { return ring + earlierSamples; }
 
     // Interpolates the first `count` staged samples as the samples that follow the earlier ones; returns the
-    // largest magnitude among them and their interpolated values (0 for a count of 0) and leaves the phases
-    // of the newest one in phaseOutputs. Its last 30 samples become the earlier samples of the next run.
+    // largest finite magnitude among them and their interpolated values (0 for a count of 0) and leaves the
+    // phases of the newest one in phaseOutputs. Its last 30 samples become the earlier samples of the next
+    // run.
     double InterpolateStaged(int32_t count);
 
     // The 30 samples before the staged ones (samples before the first run count as 0), then the staged ones,

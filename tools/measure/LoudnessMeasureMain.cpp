@@ -4,6 +4,7 @@
 #include "tools/measure/MeasureOptions.h"
 #include "tools/measure/MeasurementReport.h"
 #include "tools/measure/MeasurementRun.h"
+#include "tools/measure/ThreadClock.h"
 #include "tools/measure/WavSource.h"
 
 #include <chrono>
@@ -21,12 +22,12 @@ MeasurementReport Measure(const MeasureOptions& options) {
                                std::to_string(options.layout.channelCount));
 
     MeasurementRun run(source.SampleRate(), options.layout);
-    std::chrono::steady_clock::duration processTime{};
+    ThreadClock::duration processTime{};
     std::int64_t frames = 0;
     while (const int block = source.ReadBlock()) {
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = ThreadClock::now();
         run.Process(source.Channels(), block);
-        processTime += std::chrono::steady_clock::now() - start;
+        processTime += ThreadClock::now() - start;
         frames += block;
     }
 

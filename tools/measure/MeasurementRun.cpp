@@ -27,10 +27,20 @@ MeasurementRun::MeasurementRun(int sampleRate, const MeasureLayout& layout) : sa
 }
 
 void MeasurementRun::Process(const double* const* channels, int frames) {
-    for (int i = 0; i < frames; ++i) {
+    // The samples between the engine's steps go in as runs: only a step reads the position.
+    for (int i = 0; i < frames;) {
+        const int32_t beforeStep = std::min(frames - i, analyzer.SamplesBeforeStep());
+        if (beforeStep > 0) {
+            analyzer.ProcessBeforeStep(channels, i, beforeStep);
+            i += beforeStep;
+            framesMeasured += beforeStep;
+            continue;
+        }
         analyzer.position = framesMeasured++;
-        analyzer.ProcessSample(channels, i);
+        analyzer.ProcessSample(channels, i++);
     }
+    if (frames > 0)
+        analyzer.position = framesMeasured - 1;
 }
 
 void MeasurementRun::Report(MeasurementReport& report, bool withSeries) {

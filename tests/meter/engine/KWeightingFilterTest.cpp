@@ -101,6 +101,35 @@ TEST(KWeightingFilter, A997HzSineLeavesAbout069dBLouder) {
     EXPECT_NEAR(10 * std::log10(out / in), 0.691, 0.01);
 }
 
+// The gain of each stage for a 1 kHz sine. The high-pass keeps the design's passband gain of +0.043 dB at
+// every rate (its b0 and b2 follow the re-derivation, they do not stay 1); the shelf, re-derived through the
+// bilinear transform, gives 0.2 dB less at 1 kHz when 1 kHz lies at a quarter of the rate: 8 kHz reads a
+// 1 kHz tone 0.2 dB below 48 kHz.
+TEST(KWeightingFilter, StageGainsAt1kHzFollowTheRederivation) {
+    struct Case {
+        int32_t rate;
+        double shelfDb;
+        double highPassDb;
+    };
+    for (const Case& c : {Case{48000, 0.6670, 0.0307}, Case{44100, 0.6659, 0.0307},
+                          Case{16000, 0.6205, 0.0310}, Case{8000, 0.4638, 0.0320}}) {
+        SCOPED_TRACE(c.rate);
+        KWeightingFilter filter;
+        double in = 0, shelfOut = 0, out = 0;
+        for (int64_t n = 0; n < 2 * c.rate; ++n) {
+            const double x = Sine(1000, c.rate, n);
+            const double y = filter.Process(x, c.rate);
+            if (n >= c.rate) { // transients gone
+                in += x * x;
+                shelfOut += filter.shelfOutput * filter.shelfOutput;
+                out += y * y;
+            }
+        }
+        EXPECT_NEAR(10 * std::log10(shelfOut / in), c.shelfDb, 0.001);
+        EXPECT_NEAR(10 * std::log10(out / shelfOut), c.highPassDb, 0.001);
+    }
+}
+
 TEST(KWeightingFilter, ExactZerosAfterASignalFlushTheStagesToZero) {
     KWeightingFilter filter;
     for (int64_t n = 0; n < 4800; ++n)

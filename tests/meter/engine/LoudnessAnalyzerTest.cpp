@@ -104,6 +104,22 @@ TEST(LoudnessAnalyzer, ARateChangeRestartsBothWindowsEmpty) {
     EXPECT_NEAR(analyzer.shortTermLoudness, -3.01, 0.01);
 }
 
+TEST(LoudnessAnalyzer, MomentaryAndShortTermRecoverFromAnyFiniteBurst) {
+    // 1 s of a tone far above full scale, then a -23 dBFS tone in both channels: once the 3 s window has
+    // refilled with the quiet tone, both read -23 LUFS as if the burst had never been.
+    for (const double burstAmplitude : {DbToAmplitude(100), DbToAmplitude(200), 1e30}) {
+        SCOPED_TRACE(burstAmplitude);
+        LoudnessAnalyzer analyzer(nullptr);
+        Configure(analyzer, 48000, 2, Stereo);
+        const double quiet = DbToAmplitude(-23);
+        Feed(analyzer, 2, 5 * 48000, [&](int64_t n, double* v) {
+            v[0] = v[1] = (n < 48000 ? burstAmplitude : quiet) * Sine(997, 48000, n);
+        });
+        EXPECT_NEAR(analyzer.momentaryLoudness, -23, 0.05);
+        EXPECT_NEAR(analyzer.shortTermLoudness, -23, 0.05);
+    }
+}
+
 TEST(LoudnessAnalyzer, ANonFiniteInputSampleDoesNotStopTheMeasurement) {
     // A host may hand over a stray NaN or infinity; the filters must not keep it in their state, or the
     // loudness reads −100 from then on, through every reset that leaves the filters alone; nor may the
@@ -275,6 +291,71 @@ TEST(LoudnessAnalyzer, WaitingSamplesAreMeasuredAsIfEachWereMeasuredAtOnce) {
         EXPECT_EQ(inRuns.truePeakOversamplers[c].ring[TruePeakOversampler::earlierSamples - 1],
                   atOnce.truePeakOversamplers[c].ring[TruePeakOversampler::earlierSamples - 1]);
     }
+}
+
+// Runs between steps, as the block driver and loudness-measure feed them, against one sample at a time: the
+// same results, counters and histories, also across a lowered block length that leaves the counters beyond
+// their new limits, a reset and a windows reset between the runs.
+TEST(LoudnessAnalyzer, RunsBeforeStepsMeasureAsSampleBySample) {
+    LoudnessAnalyzer byRuns(nullptr), bySample(nullptr);
+    for (LoudnessAnalyzer* analyzer : {&byRuns, &bySample})
+        Configure(*analyzer, 48000, 2, Stereo);
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int32_t> runLength(1, 3000);
+    std::normal_distribution<double> noise(0, 0.2);
+    std::vector<double> left(3000), right(3000);
+    const double* inputs[2] = {left.data(), right.data()};
+    int64_t frame = 0;
+    bool lowered = false;
+    for (int32_t block = 0; block < 200; ++block) {
+        // 4800 → 4410 samples per block while the 100 ms counter stands beyond 4410.
+        const bool lower = !lowered && bySample.blockSampleCounter > 4410;
+        lowered = lowered || lower;
+        if (lower || block == 70 || block == 90) {
+            for (LoudnessAnalyzer* analyzer : {&byRuns, &bySample}) {
+                if (lower)
+                    analyzer->SetProcessingConfiguration(44100, 2);
+                else if (block == 70)
+                    analyzer->Reset();
+                else
+                    analyzer->ResetWindows();
+            }
+        }
+        const int32_t frames = runLength(random);
+        for (int32_t i = 0; i < frames; ++i) {
+            left[i] = noise(random) * (1 + (frame + i) / 100000);
+            right[i] = noise(random);
+        }
+        for (int32_t i = 0; i < frames; ++i) {
+            bySample.position = frame + i;
+            bySample.ProcessSample(inputs, i);
+        }
+        for (int32_t i = 0; i < frames;) {
+            const int32_t beforeStep = std::min(frames - i, byRuns.SamplesBeforeStep());
+            if (beforeStep > 0) {
+                byRuns.ProcessBeforeStep(inputs, i, beforeStep);
+                i += beforeStep;
+            } else {
+                byRuns.position = frame + i;
+                byRuns.ProcessSample(inputs, i++);
+            }
+        }
+        frame += frames;
+        SCOPED_TRACE(testing::Message() << "block " << block);
+        ASSERT_EQ(byRuns.slotSampleCounter, bySample.slotSampleCounter);
+        ASSERT_EQ(byRuns.blockSampleCounter, bySample.blockSampleCounter);
+        ASSERT_EQ(byRuns.pendingSamples, bySample.pendingSamples);
+        ASSERT_EQ(byRuns.momentaryLoudness, bySample.momentaryLoudness);
+        ASSERT_EQ(byRuns.shortTermLoudness, bySample.shortTermLoudness);
+        ASSERT_EQ(byRuns.truePeak, bySample.truePeak);
+        ASSERT_EQ(byRuns.integratedLoudness, bySample.integratedLoudness);
+        ASSERT_EQ(byRuns.loudnessRange, bySample.loudnessRange);
+        ASSERT_EQ(byRuns.blockCount, bySample.blockCount);
+        ASSERT_EQ(byRuns.histories.Size(), bySample.histories.Size());
+    }
+    EXPECT_TRUE(lowered);
+    EXPECT_GT(bySample.blockCount, 30);
+    EXPECT_GT(bySample.integratedLoudness, -70);
 }
 
 } // namespace

@@ -61,6 +61,35 @@ TEST(MovingAverageWindow, AWindowShorterThanOneValueAveragesNothing) {
     EXPECT_EQ(window.length, 0);
 }
 
+// A running sum that adds each value and later subtracts it keeps the rounding residue of a loud value long
+// after it has left; the window must read the values it holds, whatever came before, however it is read.
+TEST(MovingAverageWindow, ReadsTheFollowingValuesExactlyOnceALoudPassageHasLeft) {
+    for (const double loud : {1e10, 1e20, 1e60, 1e300}) {
+        for (const int32_t run : {1, 7, 256, 1000}) {
+            SCOPED_TRACE(testing::Message() << "loud " << loud << ", runs of " << run);
+            MovingAverageWindow window;
+            constexpr double kRate = 1000; // 400 ms: 400 values
+            const auto feed = [&](double value, int32_t count) {
+                for (int32_t done = 0; done < count;) {
+                    MovingAverageWindow::Run values(window, 400, kRate);
+                    for (int32_t n = 0; n < run && done < count; ++n, ++done)
+                        values.Take(value);
+                    window.Mean(); // read at the end of each run, as the analyzer reads at its steps
+                }
+            };
+            feed(0.3, 150);
+            feed(loud, 500);
+            EXPECT_GT(window.Mean(), loud / 2);
+            feed(5e-3, 399);
+            EXPECT_GT(window.Mean(), loud / 1000); // one loud value left
+            feed(5e-3, 1);
+            EXPECT_NEAR(window.Mean(), 5e-3, 5e-3 * 1e-12);
+            feed(1e-9, 400);
+            EXPECT_NEAR(window.Mean(), 1e-9, 1e-9 * 1e-12);
+        }
+    }
+}
+
 TEST(MovingAverageWindow, ReservedRingDoesNotMoveWhenTheRateArrives) {
     MovingAverageWindow window;
     window.Reserve(3000, 48000);

@@ -28,7 +28,8 @@ struct Signal {
 };
 
 // Every version this processor runs, for runs that end inside, at and after whole vectors, against the
-// direct sums: the largest magnitude of the run (NaN never wins) and the phases of its last sample.
+// direct sums: the largest finite magnitude of the run (infinite and NaN values never win) and the phases of
+// its last sample.
 TEST(TruePeakInterpolation, EveryInstructionSetMatchesTheDirectSums) {
     const TruePeakOversampler filter; // for its coefficients
     const double* coefficients = filter.coefficients;
@@ -38,6 +39,7 @@ TEST(TruePeakInterpolation, EveryInstructionSetMatchesTheDirectSums) {
         {"full-scale sample among the earlier ones", 5, 1.0},
         {"NaN in the run", kEarlier + 3, std::numeric_limits<double>::quiet_NaN()},
         {"infinity in the run", kEarlier + 20, std::numeric_limits<double>::infinity()},
+        {"infinity among the earlier ones", 3, -std::numeric_limits<double>::infinity()},
     };
     for (const InstructionSet set :
          {InstructionSet::Baseline, InstructionSet::Avx2, InstructionSet::Avx512}) {
@@ -58,19 +60,20 @@ TEST(TruePeakInterpolation, EveryInstructionSetMatchesTheDirectSums) {
 
                 double expectedLargest = 0;
                 double expectedLast[4] = {};
+                const auto take = [&](double value) {
+                    if (std::isfinite(value))
+                        expectedLargest = std::max(expectedLargest, std::fabs(value));
+                };
                 for (int32_t at = kEarlier; at < kEarlier + count; ++at) {
-                    expectedLargest = std::max(expectedLargest, std::fabs(samples[static_cast<size_t>(at)]));
+                    take(samples[static_cast<size_t>(at)]);
                     for (int k = 0; k < 4; ++k) {
                         expectedLast[k] = DirectPhase(coefficients, samples, at, k);
-                        expectedLargest = std::max(expectedLargest, std::fabs(expectedLast[k]));
+                        take(expectedLast[k]);
                     }
                 }
                 double last[4] = {};
                 const double largest = interpolate(coefficients, samples.data(), count, last);
-                if (std::isinf(expectedLargest))
-                    EXPECT_EQ(largest, expectedLargest);
-                else
-                    EXPECT_NEAR(largest, expectedLargest, 1e-12);
+                EXPECT_NEAR(largest, expectedLargest, 1e-12);
                 for (int k = 0; k < 4; ++k) {
                     if (std::isfinite(expectedLast[k]))
                         EXPECT_NEAR(last[k], expectedLast[k], 1e-12) << "phase " << k;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -124,6 +125,27 @@ TEST(AnalyzerTruePeak, FallsAbout018dBPer10msAfterALoudPassage) {
     EXPECT_NEAR(steps[0], 0.0, 0.01);
     for (size_t i = 2; i < 50; ++i)
         EXPECT_NEAR(steps[i - 1] - steps[i], 20 * std::log10(1 / 0.979382), 1e-5) << i;
+}
+
+TEST(AnalyzerTruePeak, InfiniteSamplesLeaveTheLargestFiniteTruePeak) {
+    // A 10 ms step whose samples are -20 dBFS apart from a few infinite ones, in one channel or both: the
+    // phases around them are not finite, the rest of the step still reads -20 dBTP.
+    for (const int32_t infiniteChannels : {1, 2}) {
+        SCOPED_TRACE(infiniteChannels);
+        LoudnessAnalyzer analyzer(nullptr);
+        Configure(analyzer, 48000, 2, Stereo);
+        Feed(analyzer, 2, 480 + 1, [&](int64_t n, double* v) {
+            v[0] = v[1] = DbToAmplitude(-20) * Sine(1000, 48000, n);
+            for (int32_t c = 0; c < infiniteChannels; ++c) {
+                if (n == 200 || n == 201)
+                    v[c] = std::numeric_limits<double>::infinity() * (c == 0 ? 1 : -1);
+            }
+        });
+        EXPECT_NEAR(analyzer.truePeak, -20, 0.01);
+        analyzer.MeasurePending();
+        for (int32_t c = 0; c < 2; ++c)
+            EXPECT_NEAR(20 * std::log10(analyzer.channelTruePeaks[c]), -20, 0.01);
+    }
 }
 
 TEST(AnalyzerTruePeak, ShowsMinus100AtOrBelow1e7) {
