@@ -77,8 +77,7 @@ SlotValues SlotHistory::At(int64_t index) const {
 
 bool SlotHistory::Write(int64_t index, const SlotValues& values) {
     // There is no slot before the first: a negative index would land before the directory's first entry.
-    const int64_t limit = HistoryDirectory::kMaxEntries * HistorySegment::kSlots;
-    if (index < 0 || index >= limit)
+    if (index < 0 || index >= HistoryDirectory::kMaxSlots)
         return false;
     const int64_t size = Size();
     const int64_t at = index + directory_->offset;
@@ -105,7 +104,7 @@ bool SlotHistory::Prepend(int64_t count) {
         return true;
     const int64_t size = Size();
     const int64_t offset = directory_->offset; // always within the first segment
-    if (count > HistoryDirectory::kMaxEntries * HistorySegment::kSlots)
+    if (count > HistoryDirectory::kMaxSlots)
         return false;
     const int64_t added =
         offset >= count ? 0 : (count - offset + HistorySegment::kMask) >> HistorySegment::kShift;
@@ -150,7 +149,7 @@ bool SlotHistory::Resize(int64_t newSize) {
     const int64_t size = Size();
     if (newSize > size) {
         const int64_t end = newSize + directory_->offset;
-        if (newSize > HistoryDirectory::kMaxEntries * HistorySegment::kSlots ||
+        if (newSize > HistoryDirectory::kMaxSlots ||
             !EnsureEntries(((end - 1) >> HistorySegment::kShift) + 1))
             return false;
         FillGaps(size + directory_->offset, end);
@@ -218,8 +217,8 @@ bool SlotHistory::EnsureEntries(int64_t count) {
         return true;
     if (count > directory_->capacity) {
         // Copies the segment pointers only, about two thousand for a day of history.
-        auto next = HistoryDirectory::Make(std::min(std::max(count, 2 * directory_->capacity),
-                                                    std::max(count, HistoryDirectory::kMaxEntries)));
+        auto next = HistoryDirectory::Make(
+            std::max(count, std::min(2 * directory_->capacity, HistoryDirectory::kMaxEntries)));
         if (!next || !RoomForOneMore(retired_))
             return false;
         next->offset = directory_->offset;

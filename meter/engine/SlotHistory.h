@@ -43,6 +43,7 @@ struct HistoryDirectory {
     static constexpr int64_t kInitialEntries = 4096;
     // The most entries a directory takes (2^40 slots, centuries of history): beyond, a history does not grow.
     static constexpr int64_t kMaxEntries = int64_t{1} << 28;
+    static constexpr int64_t kMaxSlots = kMaxEntries * HistorySegment::kSlots;
 
     // A directory of `capacity` entries, or null when the memory cannot be had.
     static std::unique_ptr<HistoryDirectory> Make(int64_t capacity);

@@ -118,12 +118,19 @@ void TransportTracker::Restart() {
 }
 
 void TransportTracker::UpdateSystemTime() {
-    // The clock reads the time of day: an earlier time than the origin is the next day's (the session ran
-    // across midnight), so the wall-clock time since the origin is always 0 to a day.
+    // The clock reads the time of day only: an earlier time than the origin is the next day's (the session
+    // ran across midnight). A session that has run for more than a day gets as many whole days more as put
+    // the position no more than half a day behind where the session stood: the position only moves on with
+    // time, so a time further behind is one a day later.
     int32_t elapsed = secondsOfDay() - startSecondsOfDay.load(relaxed);
     if (elapsed < 0)
         elapsed += kSecondsPerDay;
-    position.store(ToSamples(std::floor(elapsed * SampleRate())), relaxed);
+    const double rate = SampleRate();
+    double seconds = elapsed;
+    const double behind = rate > 0 ? static_cast<double>(position.load(relaxed)) / rate - elapsed : 0.0;
+    if (behind > kSecondsPerDay / 2)
+        seconds += std::ceil((behind - kSecondsPerDay / 2) / kSecondsPerDay) * kSecondsPerDay;
+    position.store(ToSamples(std::floor(seconds * rate)), relaxed);
 }
 
 void TransportTracker::AdvancePosition(int64_t samples) {

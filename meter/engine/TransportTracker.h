@@ -30,7 +30,8 @@ public:
     // Restarts the position for the current mode and takes the wall-clock origin.
     void Restart();
     // position = ⌊(seconds of day − startSecondsOfDay) × sample rate⌋, where a time of day before the origin
-    // is taken as the next day's.
+    // is taken as the next day's, and whole days are added while that would lie more than half a day behind
+    // the position (a session of more than a day).
     void UpdateSystemTime();
     // Per measured sample: the position and the running host position advance by one (by `samples` for as
     // many measured samples at once); the jump and the reset request have been handled.

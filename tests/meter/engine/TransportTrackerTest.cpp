@@ -233,6 +233,37 @@ TEST(TransportTracker, SystemTimeWithoutAutoResetCountsTheWallClock) {
     EXPECT_EQ(s.tracker.position, 20 * int64_t{48000});
 }
 
+TEST(TransportTracker, SystemTimeAfterMoreThanADayGoesOnFromWhereTheSessionWas) {
+    // The clock gives the time of day only: whole days are added so that the position goes on from where the
+    // session stood, never back over its history by more than half a day.
+    constexpr int32_t kHour = 3600;
+    struct Case {
+        int32_t restartedAt;   // time of day of the restart
+        int32_t reached;       // seconds of position when the transport stopped
+        int32_t playedAgainAt; // time of day of the next start
+        int32_t expected;      // seconds of position then
+    };
+    // Sessions of 25 and 49 hours, 20 hours stopped for 11; across midnight; a long stop within the day; the
+    // wall clock a little behind the samples played.
+    const Case cases[] = {{10 * kHour, 25 * kHour, 11 * kHour + 60, 25 * kHour + 60},
+                          {10 * kHour, 49 * kHour, 11 * kHour + 300, 49 * kHour + 300},
+                          {10 * kHour, 20 * kHour, 17 * kHour, 31 * kHour},
+                          {86390, 5, 20, 30},
+                          {10 * kHour, kHour, 23 * kHour + 1800, 13 * kHour + 1800},
+                          {1000, 101, 1100, 100}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.restartedAt << " " << c.reached << " " << c.playedAgainAt);
+        Session s;
+        s.SetMode(SystemTime, false);
+        fakeNow = c.restartedAt;
+        s.tracker.Restart();
+        s.tracker.position = int64_t{c.reached} * 48000;
+        fakeNow = c.playedAgainAt;
+        s.tracker.UpdateSystemTime();
+        EXPECT_EQ(s.tracker.position, int64_t{c.expected} * 48000);
+    }
+}
+
 TEST(TransportTracker, IsRunningAnswersTrueOnceBeforeTheHostPlays) {
     Session s;
     s.tracker.Update(512);
