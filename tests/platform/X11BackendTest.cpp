@@ -162,6 +162,52 @@ TEST_F(X11BackendTest, TheHostWindowFollowsTheSizeThatAnotherProcessGivesItsWind
     EXPECT_EQ(platform::x11::ErrorCount(), 0u);
 }
 
+// The host may size its window while a menu of the editor runs modally: the host window still follows, so
+// that clicks within the new size reach the editor once the menu is gone.
+TEST_F(X11BackendTest, TheHostWindowFollowsItsParentWhileAMenuRuns) {
+    using platform::testing::Log;
+    ForeignParentWindow foreign(300, 200, 34);
+    ASSERT_NE(foreign.Parent(), 0u) << "the helper process did not start";
+    platform::PollRunLoop loop;
+    const WindowHandle host = platform::x11::AttachHostWindow(foreign.Parent(), loop);
+    ASSERT_NE(host, nullptr);
+    const WindowHandle child = RecordingChild(host, 700, 500);
+    ASSERT_NE(child, nullptr);
+    platform::MenuHandle menu = platform::CreatePopupMenu();
+    platform::AppendMenuCommand(menu, 1, "Momentary", 0);
+
+    bool resized = false;
+    std::thread robot([&] {
+        X11TestHost own;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (own.PopupWindows().empty() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const std::vector<xcb_window_t> menus = own.PopupWindows();
+        if (menus.empty())
+            return;
+        // The size notice reaches the menu's loop before the key that closes the menu.
+        resized = foreign.Resize(600, 400);
+        constexpr uint32_t kEscape = 0xFF1B;
+        own.Key(kEscape, true);
+        own.Key(kEscape, false);
+        own.EscapeIfStillShown(menus[0]);
+    });
+    platform::TrackPopupMenu(menu, platform::Point{20, 30}, host);
+    robot.join();
+    ASSERT_TRUE(resized);
+    EXPECT_EQ(platform::GetClientRect(host), (platform::Rect{0, 0, 600, 400}));
+
+    Log().clear();
+    display.Click(platform::x11::NativeWindow(child), 550, 350);
+    EXPECT_TRUE(loop.RunUntil(
+        [&] { return !platform::testing::MessagesOf(child, platform::MsgLeftButtonUp).empty(); }, 2000));
+    EXPECT_EQ(platform::testing::MessagesOf(child, platform::MsgLeftButtonDown).size(), 1u);
+    platform::DestroyMenu(menu);
+    platform::DestroyWindow(child);
+    platform::x11::DetachHostWindow(host);
+    EXPECT_EQ(platform::x11::ErrorCount(), 0u);
+}
+
 // A host's loop may hand the editor its events late, several at once (a VST2 host idles it every 40 ms or
 // less often while busy): double clicks are told by the times of the presses, not by when they are read.
 TEST_F(X11BackendTest, DoubleClicksGoByTheTimesOfThePressesNotOfTheirReading) {
