@@ -179,10 +179,7 @@ TEST_F(X11BackendTest, TheHostWindowFollowsItsParentWhileAMenuRuns) {
     bool resized = false;
     std::thread robot([&] {
         X11TestHost own;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (own.PopupWindows().empty() && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        const std::vector<xcb_window_t> menus = own.PopupWindows();
+        const std::vector<xcb_window_t> menus = own.WaitForPopupWindows();
         if (menus.empty())
             return;
         // The size notice reaches the menu's loop before the key that closes the menu.
@@ -296,20 +293,14 @@ TEST_F(X11BackendTest, GreyedItemsCannotBeChosenAndSubmenusOpenBesideTheirItem) 
     std::vector<X11TestHost::Geometry> seen;
     std::thread robot([&] {
         X11TestHost own;
-        const auto waitFor = [&](size_t count) {
-            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-            while (own.PopupWindows().size() < count && std::chrono::steady_clock::now() < end)
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            return own.PopupWindows();
-        };
-        const auto first = waitFor(1);
+        const auto first = own.WaitForPopupWindows(1);
         if (first.empty())
             return;
         // Items: 4 pixels of margin, 22 each, a separator of 9.
         own.Click(first[0], 40, 4 + 22 + 11); // the greyed one: nothing happens
         own.MoveTo(first[0], 40, 4 + 2 * 22 + 9 + 11);
         own.MoveTo(first[0], 41, 4 + 2 * 22 + 9 + 11);
-        const auto both = waitFor(2);
+        const auto both = own.WaitForPopupWindows(2);
         for (xcb_window_t window : both)
             seen.push_back(own.GeometryOf(window));
         if (both.size() == 2)
