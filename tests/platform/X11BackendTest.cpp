@@ -221,7 +221,9 @@ TEST_F(X11BackendTest, DoubleClicksGoByTheTimesOfThePressesNotOfTheirReading) {
         int pauseMs;
         bool isDouble;
     };
-    for (const Case& c : {Case{700, false}, Case{50, true}}) {
+    // The double click comes without a pause: on a loaded machine a pause of the test's own may stretch
+    // beyond the double-click time.
+    for (const Case& c : {Case{700, false}, Case{0, true}}) {
         SCOPED_TRACE(c.pauseMs);
         Log().clear();
         // Both clicks are queued before the loop reads the first.
