@@ -267,6 +267,10 @@ void Session::HandleDuringModal(const xcb_generic_event_t* event) {
         FollowParent(*reinterpret_cast<const xcb_configure_notify_event_t*>(event));
         return;
     }
+    if (type == XCB_DESTROY_NOTIFY) {
+        ForgetDestroyed(*reinterpret_cast<const xcb_destroy_notify_event_t*>(event));
+        return;
+    }
     if (type != XCB_EXPOSE)
         return;
     const auto* expose = reinterpret_cast<const xcb_expose_event_t*>(event);
@@ -287,6 +291,13 @@ void Session::FollowParent(const xcb_configure_notify_event_t& configure) {
     followingParent = true;
     SetWindowSize(host, configure.width, configure.height);
     followingParent = false;
+}
+
+void Session::ForgetDestroyed(const xcb_destroy_notify_event_t& destroy) {
+    // Gone with a window of the host's: nothing to destroy later.
+    for (auto& [window, id] : windows)
+        if (id == destroy.window)
+            id = XCB_NONE;
 }
 
 xcb_generic_event_t* Session::WaitForEvent(int timeoutMs) {
@@ -688,14 +699,9 @@ void X11Backend::HandleEvent(Session& session, const xcb_generic_event_t* event)
     case XCB_CONFIGURE_NOTIFY:
         session.FollowParent(*reinterpret_cast<const xcb_configure_notify_event_t*>(event));
         break;
-    case XCB_DESTROY_NOTIFY: {
-        // Gone with a window of the host's: nothing to destroy later.
-        const auto* destroy = reinterpret_cast<const xcb_destroy_notify_event_t*>(event);
-        for (auto& [window, id] : session.windows)
-            if (id == destroy->window)
-                id = XCB_NONE;
+    case XCB_DESTROY_NOTIFY:
+        session.ForgetDestroyed(*reinterpret_cast<const xcb_destroy_notify_event_t*>(event));
         break;
-    }
     case XCB_MAPPING_NOTIFY:
         xcb_refresh_keyboard_mapping(session.keySymbols, reinterpret_cast<xcb_mapping_notify_event_t*>(
                                                              const_cast<xcb_generic_event_t*>(event)));

@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -203,6 +204,41 @@ TEST_F(X11BackendTest, TheHostWindowFollowsItsParentWhileAMenuRuns) {
     platform::DestroyWindow(child);
     platform::x11::DetachHostWindow(host);
     EXPECT_EQ(platform::x11::ErrorCount(), 0u);
+}
+
+// The host may close its window while a menu of the editor runs modally: the editor's windows went with it,
+// and closing the editor afterwards asks the server to destroy none of them again.
+TEST_F(X11BackendTest, WindowsThatWentWithTheParentDuringAMenuAreNotDestroyedAgain) {
+    auto foreign = std::make_unique<ForeignParentWindow>(300, 200, 34);
+    ASSERT_NE(foreign->Parent(), 0u) << "the helper process did not start";
+    platform::PollRunLoop loop;
+    const WindowHandle host = platform::x11::AttachHostWindow(foreign->Parent(), loop);
+    ASSERT_NE(host, nullptr);
+    const WindowHandle child = RecordingChild(host, 300, 200);
+    ASSERT_NE(child, nullptr);
+    platform::MenuHandle menu = platform::CreatePopupMenu();
+    platform::AppendMenuCommand(menu, 1, "Momentary", 0);
+    const unsigned errorsBefore = platform::x11::ErrorCount();
+
+    std::thread robot([&] {
+        X11TestHost own;
+        const std::vector<xcb_window_t> menus = own.WaitForPopupWindows();
+        if (menus.empty())
+            return;
+        // The helper destroys its windows and ends before the key that closes the menu is sent.
+        foreign.reset();
+        constexpr uint32_t kEscape = 0xFF1B;
+        own.Key(kEscape, true);
+        own.Key(kEscape, false);
+        own.EscapeIfStillShown(menus[0]);
+    });
+    platform::TrackPopupMenu(menu, platform::Point{20, 30}, host);
+    robot.join();
+    ASSERT_EQ(foreign, nullptr);
+    platform::DestroyMenu(menu);
+    platform::DestroyWindow(child);
+    platform::x11::DetachHostWindow(host);
+    EXPECT_EQ(platform::x11::ErrorCount(), errorsBefore);
 }
 
 // A host's loop may hand the editor its events late, several at once (a VST2 host idles it every 40 ms or
