@@ -28,6 +28,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -80,6 +81,43 @@ protected:
                                            0, width, height, host, nullptr, nullptr);
     }
 
+    // Clicks the recording window at (x, y) with the left button; answers the presses it received once the
+    // release came.
+    std::vector<platform::testing::Received> PressesOfAClick(platform::PollRunLoop& loop, WindowHandle window,
+                                                             int x, int y) {
+        using platform::testing::MessagesOf;
+        platform::testing::Log().clear();
+        display.Click(platform::x11::NativeWindow(window), x, y);
+        EXPECT_TRUE(
+            loop.RunUntil([&] { return !MessagesOf(window, platform::MsgLeftButtonUp).empty(); }, 2000));
+        return MessagesOf(window, platform::MsgLeftButtonDown);
+    }
+
+    // Runs a menu of the host window modally; meanwhile, from another thread, the host does what it does,
+    // after which Escape closes the menu (the notices of what the host did reach the menu's loop first).
+    // False when the menu never showed.
+    bool WhileAMenuRuns(WindowHandle host, const std::function<void()>& hostDoes) {
+        platform::MenuHandle menu = platform::CreatePopupMenu();
+        platform::AppendMenuCommand(menu, 1, "Momentary", 0);
+        bool shown = false;
+        std::thread robot([&] {
+            X11TestHost own;
+            const std::vector<xcb_window_t> menus = own.WaitForPopupWindows();
+            if (menus.empty())
+                return;
+            shown = true;
+            hostDoes();
+            constexpr uint32_t kEscape = 0xFF1B;
+            own.Key(kEscape, true);
+            own.Key(kEscape, false);
+            own.EscapeIfStillShown(menus[0]);
+        });
+        platform::TrackPopupMenu(menu, platform::Point{20, 30}, host);
+        robot.join();
+        platform::DestroyMenu(menu);
+        return shown;
+    }
+
     X11TestHost display;
     xcb_window_t parent = XCB_NONE;
 };
@@ -123,7 +161,6 @@ TEST_F(X11BackendTest, AttachingFailsCleanlyWithoutAWindowADisplayOrALoop) {
 // parent's size of the moment reach the window under them, and the host's window is only followed, never
 // sized.
 TEST_F(X11BackendTest, TheHostWindowFollowsTheSizeThatAnotherProcessGivesItsWindow) {
-    using platform::testing::Log;
     ForeignParentWindow foreign(1, 1, 34);
     ASSERT_NE(foreign.Parent(), 0u) << "the helper process did not start";
     platform::PollRunLoop loop;
@@ -132,7 +169,6 @@ TEST_F(X11BackendTest, TheHostWindowFollowsTheSizeThatAnotherProcessGivesItsWind
     EXPECT_EQ(platform::GetClientRect(host), (platform::Rect{0, 0, 1, 1}));
     const WindowHandle child = RecordingChild(host, 700, 500);
     ASSERT_NE(child, nullptr);
-    const xcb_window_t shown = platform::x11::NativeWindow(child);
 
     struct Step {
         int width;
@@ -145,11 +181,7 @@ TEST_F(X11BackendTest, TheHostWindowFollowsTheSizeThatAnotherProcessGivesItsWind
         ASSERT_TRUE(foreign.Resize(step.width, step.height));
         const platform::Rect size{0, 0, step.width, step.height};
         EXPECT_TRUE(loop.RunUntil([&] { return platform::GetClientRect(host) == size; }, 2000));
-        Log().clear();
-        display.Click(shown, step.click.x, step.click.y);
-        EXPECT_TRUE(loop.RunUntil(
-            [&] { return !platform::testing::MessagesOf(child, platform::MsgLeftButtonUp).empty(); }, 2000));
-        const auto presses = platform::testing::MessagesOf(child, platform::MsgLeftButtonDown);
+        const auto presses = PressesOfAClick(loop, child, step.click.x, step.click.y);
         ASSERT_EQ(presses.size(), 1u);
         EXPECT_EQ(platform::PointX(presses[0].second), step.click.x);
         EXPECT_EQ(platform::PointY(presses[0].second), step.click.y);
@@ -166,7 +198,6 @@ TEST_F(X11BackendTest, TheHostWindowFollowsTheSizeThatAnotherProcessGivesItsWind
 // The host may size its window while a menu of the editor runs modally: the host window still follows, so
 // that clicks within the new size reach the editor once the menu is gone.
 TEST_F(X11BackendTest, TheHostWindowFollowsItsParentWhileAMenuRuns) {
-    using platform::testing::Log;
     ForeignParentWindow foreign(300, 200, 34);
     ASSERT_NE(foreign.Parent(), 0u) << "the helper process did not start";
     platform::PollRunLoop loop;
@@ -174,33 +205,12 @@ TEST_F(X11BackendTest, TheHostWindowFollowsItsParentWhileAMenuRuns) {
     ASSERT_NE(host, nullptr);
     const WindowHandle child = RecordingChild(host, 700, 500);
     ASSERT_NE(child, nullptr);
-    platform::MenuHandle menu = platform::CreatePopupMenu();
-    platform::AppendMenuCommand(menu, 1, "Momentary", 0);
-
     bool resized = false;
-    std::thread robot([&] {
-        X11TestHost own;
-        const std::vector<xcb_window_t> menus = own.WaitForPopupWindows();
-        if (menus.empty())
-            return;
-        // The size notice reaches the menu's loop before the key that closes the menu.
-        resized = foreign.Resize(600, 400);
-        constexpr uint32_t kEscape = 0xFF1B;
-        own.Key(kEscape, true);
-        own.Key(kEscape, false);
-        own.EscapeIfStillShown(menus[0]);
-    });
-    platform::TrackPopupMenu(menu, platform::Point{20, 30}, host);
-    robot.join();
+    ASSERT_TRUE(WhileAMenuRuns(host, [&] { resized = foreign.Resize(600, 400); })) << "no menu";
     ASSERT_TRUE(resized);
     EXPECT_EQ(platform::GetClientRect(host), (platform::Rect{0, 0, 600, 400}));
 
-    Log().clear();
-    display.Click(platform::x11::NativeWindow(child), 550, 350);
-    EXPECT_TRUE(loop.RunUntil(
-        [&] { return !platform::testing::MessagesOf(child, platform::MsgLeftButtonUp).empty(); }, 2000));
-    EXPECT_EQ(platform::testing::MessagesOf(child, platform::MsgLeftButtonDown).size(), 1u);
-    platform::DestroyMenu(menu);
+    EXPECT_EQ(PressesOfAClick(loop, child, 550, 350).size(), 1u);
     platform::DestroyWindow(child);
     platform::x11::DetachHostWindow(host);
     EXPECT_EQ(platform::x11::ErrorCount(), 0u);
@@ -216,26 +226,9 @@ TEST_F(X11BackendTest, WindowsThatWentWithTheParentDuringAMenuAreNotDestroyedAga
     ASSERT_NE(host, nullptr);
     const WindowHandle child = RecordingChild(host, 300, 200);
     ASSERT_NE(child, nullptr);
-    platform::MenuHandle menu = platform::CreatePopupMenu();
-    platform::AppendMenuCommand(menu, 1, "Momentary", 0);
     const unsigned errorsBefore = platform::x11::ErrorCount();
-
-    std::thread robot([&] {
-        X11TestHost own;
-        const std::vector<xcb_window_t> menus = own.WaitForPopupWindows();
-        if (menus.empty())
-            return;
-        // The helper destroys its windows and ends before the key that closes the menu is sent.
-        foreign.reset();
-        constexpr uint32_t kEscape = 0xFF1B;
-        own.Key(kEscape, true);
-        own.Key(kEscape, false);
-        own.EscapeIfStillShown(menus[0]);
-    });
-    platform::TrackPopupMenu(menu, platform::Point{20, 30}, host);
-    robot.join();
-    ASSERT_EQ(foreign, nullptr);
-    platform::DestroyMenu(menu);
+    // The helper destroys its windows and ends.
+    ASSERT_TRUE(WhileAMenuRuns(host, [&] { foreign.reset(); })) << "no menu";
     platform::DestroyWindow(child);
     platform::x11::DetachHostWindow(host);
     EXPECT_EQ(platform::x11::ErrorCount(), errorsBefore);
