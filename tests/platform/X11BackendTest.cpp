@@ -72,13 +72,16 @@ protected:
 
     // A window of the recording class (RecordingWindow.h) at the top left of the host window, the log
     // emptied.
-    WindowHandle RecordingChild(WindowHandle host, int width, int height) {
+    WindowHandle RecordingChild(WindowHandle host, int width, int height, bool visible = true) {
         platform::testing::Log().clear();
         platform::RegisterWindowClass({"Recording", platform::ClassDoubleClicks,
                                        platform::testing::RecordingProcedure, nullptr,
                                        platform::CursorShape::Arrow});
-        return platform::CreateChildWindow("Recording", "", platform::StyleChild | platform::StyleVisible, 0,
-                                           0, width, height, host, nullptr, nullptr);
+        unsigned style = platform::StyleChild;
+        if (visible)
+            style |= platform::StyleVisible;
+        return platform::CreateChildWindow("Recording", "", style, 0, 0, width, height, host, nullptr,
+                                           nullptr);
     }
 
     // Clicks the recording window at (x, y) with the left button; answers the presses it received once the
@@ -224,7 +227,9 @@ TEST_F(X11BackendTest, WindowsThatWentWithTheParentDuringAMenuAreNotDestroyedAga
     platform::PollRunLoop loop;
     const WindowHandle host = platform::x11::AttachHostWindow(foreign->Parent(), loop);
     ASSERT_NE(host, nullptr);
-    const WindowHandle child = RecordingChild(host, 300, 200);
+    // Not shown, so that no drawing of it can meet it on the way out (the server may destroy a window before
+    // its owner can know; that error is not what this is about).
+    const WindowHandle child = RecordingChild(host, 300, 200, false);
     ASSERT_NE(child, nullptr);
     const unsigned errorsBefore = platform::x11::ErrorCount();
     // The helper destroys its windows and ends.
