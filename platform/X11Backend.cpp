@@ -263,6 +263,14 @@ void Session::HandleDuringModal(const xcb_generic_event_t* event) {
         backend.CountError(reinterpret_cast<const xcb_generic_error_t*>(event));
         return;
     }
+    if (type == XCB_CONFIGURE_NOTIFY) {
+        FollowParent(*reinterpret_cast<const xcb_configure_notify_event_t*>(event));
+        return;
+    }
+    if (type == XCB_DESTROY_NOTIFY) {
+        ForgetDestroyed(*reinterpret_cast<const xcb_destroy_notify_event_t*>(event));
+        return;
+    }
     if (type != XCB_EXPOSE)
         return;
     const auto* expose = reinterpret_cast<const xcb_expose_event_t*>(event);
@@ -274,6 +282,22 @@ void Session::HandleDuringModal(const xcb_generic_event_t* event) {
                   Rect{0, 0, window->rect.Width(), window->rect.Height()});
     PutPixels(connection, expose->window, gc, screen->root_depth, area, window->surface.data(),
               window->rect.Width(), area.left, area.top);
+}
+
+void Session::FollowParent(const xcb_configure_notify_event_t& configure) {
+    // The host resized the window it handed over: the pointer is looked for within its new size.
+    if (configure.window != parent || !host)
+        return;
+    followingParent = true;
+    SetWindowSize(host, configure.width, configure.height);
+    followingParent = false;
+}
+
+void Session::ForgetDestroyed(const xcb_destroy_notify_event_t& destroy) {
+    // Gone with a window of the host's: nothing to destroy later.
+    for (auto& [window, id] : windows)
+        if (id == destroy.window)
+            id = XCB_NONE;
 }
 
 xcb_generic_event_t* Session::WaitForEvent(int timeoutMs) {
@@ -672,24 +696,12 @@ void X11Backend::HandleEvent(Session& session, const xcb_generic_event_t* event)
             SetFocus(window->parent);
         break;
     }
-    case XCB_CONFIGURE_NOTIFY: {
-        const auto* configure = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
-        // The host resized the window it handed over: the pointer is looked for within its new size.
-        if (configure->window == session.parent && session.host) {
-            session.followingParent = true;
-            SetWindowSize(session.host, configure->width, configure->height);
-            session.followingParent = false;
-        }
+    case XCB_CONFIGURE_NOTIFY:
+        session.FollowParent(*reinterpret_cast<const xcb_configure_notify_event_t*>(event));
         break;
-    }
-    case XCB_DESTROY_NOTIFY: {
-        // Gone with a window of the host's: nothing to destroy later.
-        const auto* destroy = reinterpret_cast<const xcb_destroy_notify_event_t*>(event);
-        for (auto& [window, id] : session.windows)
-            if (id == destroy->window)
-                id = XCB_NONE;
+    case XCB_DESTROY_NOTIFY:
+        session.ForgetDestroyed(*reinterpret_cast<const xcb_destroy_notify_event_t*>(event));
         break;
-    }
     case XCB_MAPPING_NOTIFY:
         xcb_refresh_keyboard_mapping(session.keySymbols, reinterpret_cast<xcb_mapping_notify_event_t*>(
                                                              const_cast<xcb_generic_event_t*>(event)));

@@ -58,8 +58,13 @@ public:
     xcb_window_t CreateOwnWindow(const Rect& rootArea, bool overrideRedirect, uint32_t eventMask);
     void SetWindowType(xcb_window_t window, xcb_atom_t type);
     // An event that arrived while a modal window of ours ran: expose events of the editor are repainted
-    // from its window pixels, everything else is dropped.
+    // from its window pixels, the parent's new size is followed and windows that the server destroyed are
+    // forgotten; everything else is dropped.
     void HandleDuringModal(const xcb_generic_event_t* event);
+    // A configure notice of the parent: the host window takes the parent's size.
+    void FollowParent(const xcb_configure_notify_event_t& configure);
+    // A destroy notice: a window of ours that went (with a window of the host's) is not destroyed again.
+    void ForgetDestroyed(const xcb_destroy_notify_event_t& destroy);
     // Answers the next event, waiting at most timeoutMs; null when none came or the connection broke.
     xcb_generic_event_t* WaitForEvent(int timeoutMs);
 

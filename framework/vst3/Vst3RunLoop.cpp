@@ -45,9 +45,14 @@ public:
 
 private:
     ~Handler() = default;
+    // Called by the host: the editor's work (events, drawing, a new size's surface) may fail to allocate, and
+    // nothing of that may reach the host.
     void RunTask() {
-        if (task_)
-            task_->Run();
+        try {
+            if (task_)
+                task_->Run();
+        } catch (...) {
+        }
     }
 
     std::atomic<uint32_t> refCount_{1};

@@ -237,10 +237,7 @@ TEST_P(MeterEditorInHost, ClicksDragsAndMenusWorkInAParentThatTheHostSizesAfterA
     const std::vector<uint32_t> layoutBefore = x.Area(shown, 25, 530, 115, 30);
     std::thread robot([] {
         X11TestHost own;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (own.PopupWindows().empty() && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        const std::vector<xcb_window_t> menus = own.PopupWindows();
+        const std::vector<xcb_window_t> menus = own.WaitForPopupWindows();
         if (menus.empty())
             return;
         own.Click(menus[0], 40, 4 + 3 * 22 + 11); // the fourth item, "5.1 ITU"

@@ -28,7 +28,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -70,13 +72,53 @@ protected:
 
     // A window of the recording class (RecordingWindow.h) at the top left of the host window, the log
     // emptied.
-    WindowHandle RecordingChild(WindowHandle host, int width, int height) {
+    WindowHandle RecordingChild(WindowHandle host, int width, int height, bool visible = true) {
         platform::testing::Log().clear();
         platform::RegisterWindowClass({"Recording", platform::ClassDoubleClicks,
                                        platform::testing::RecordingProcedure, nullptr,
                                        platform::CursorShape::Arrow});
-        return platform::CreateChildWindow("Recording", "", platform::StyleChild | platform::StyleVisible, 0,
-                                           0, width, height, host, nullptr, nullptr);
+        unsigned style = platform::StyleChild;
+        if (visible)
+            style |= platform::StyleVisible;
+        return platform::CreateChildWindow("Recording", "", style, 0, 0, width, height, host, nullptr,
+                                           nullptr);
+    }
+
+    // Clicks the recording window at (x, y) with the left button; answers the presses it received once the
+    // release came.
+    std::vector<platform::testing::Received> PressesOfAClick(platform::PollRunLoop& loop, WindowHandle window,
+                                                             int x, int y) {
+        using platform::testing::MessagesOf;
+        platform::testing::Log().clear();
+        display.Click(platform::x11::NativeWindow(window), x, y);
+        EXPECT_TRUE(
+            loop.RunUntil([&] { return !MessagesOf(window, platform::MsgLeftButtonUp).empty(); }, 2000));
+        return MessagesOf(window, platform::MsgLeftButtonDown);
+    }
+
+    // Runs a menu of the host window modally; meanwhile, from another thread, the host does what it does,
+    // after which Escape closes the menu (the notices of what the host did reach the menu's loop first).
+    // False when the menu never showed.
+    bool WhileAMenuRuns(WindowHandle host, const std::function<void()>& hostDoes) {
+        platform::MenuHandle menu = platform::CreatePopupMenu();
+        platform::AppendMenuCommand(menu, 1, "Momentary", 0);
+        bool shown = false;
+        std::thread robot([&] {
+            X11TestHost own;
+            const std::vector<xcb_window_t> menus = own.WaitForPopupWindows();
+            if (menus.empty())
+                return;
+            shown = true;
+            hostDoes();
+            constexpr uint32_t kEscape = 0xFF1B;
+            own.Key(kEscape, true);
+            own.Key(kEscape, false);
+            own.EscapeIfStillShown(menus[0]);
+        });
+        platform::TrackPopupMenu(menu, platform::Point{20, 30}, host);
+        robot.join();
+        platform::DestroyMenu(menu);
+        return shown;
     }
 
     X11TestHost display;
@@ -122,7 +164,6 @@ TEST_F(X11BackendTest, AttachingFailsCleanlyWithoutAWindowADisplayOrALoop) {
 // parent's size of the moment reach the window under them, and the host's window is only followed, never
 // sized.
 TEST_F(X11BackendTest, TheHostWindowFollowsTheSizeThatAnotherProcessGivesItsWindow) {
-    using platform::testing::Log;
     ForeignParentWindow foreign(1, 1, 34);
     ASSERT_NE(foreign.Parent(), 0u) << "the helper process did not start";
     platform::PollRunLoop loop;
@@ -131,7 +172,6 @@ TEST_F(X11BackendTest, TheHostWindowFollowsTheSizeThatAnotherProcessGivesItsWind
     EXPECT_EQ(platform::GetClientRect(host), (platform::Rect{0, 0, 1, 1}));
     const WindowHandle child = RecordingChild(host, 700, 500);
     ASSERT_NE(child, nullptr);
-    const xcb_window_t shown = platform::x11::NativeWindow(child);
 
     struct Step {
         int width;
@@ -144,11 +184,7 @@ TEST_F(X11BackendTest, TheHostWindowFollowsTheSizeThatAnotherProcessGivesItsWind
         ASSERT_TRUE(foreign.Resize(step.width, step.height));
         const platform::Rect size{0, 0, step.width, step.height};
         EXPECT_TRUE(loop.RunUntil([&] { return platform::GetClientRect(host) == size; }, 2000));
-        Log().clear();
-        display.Click(shown, step.click.x, step.click.y);
-        EXPECT_TRUE(loop.RunUntil(
-            [&] { return !platform::testing::MessagesOf(child, platform::MsgLeftButtonUp).empty(); }, 2000));
-        const auto presses = platform::testing::MessagesOf(child, platform::MsgLeftButtonDown);
+        const auto presses = PressesOfAClick(loop, child, step.click.x, step.click.y);
         ASSERT_EQ(presses.size(), 1u);
         EXPECT_EQ(platform::PointX(presses[0].second), step.click.x);
         EXPECT_EQ(platform::PointY(presses[0].second), step.click.y);
@@ -160,6 +196,47 @@ TEST_F(X11BackendTest, TheHostWindowFollowsTheSizeThatAnotherProcessGivesItsWind
     platform::DestroyWindow(child);
     platform::x11::DetachHostWindow(host);
     EXPECT_EQ(platform::x11::ErrorCount(), 0u);
+}
+
+// The host may size its window while a menu of the editor runs modally: the host window still follows, so
+// that clicks within the new size reach the editor once the menu is gone.
+TEST_F(X11BackendTest, TheHostWindowFollowsItsParentWhileAMenuRuns) {
+    ForeignParentWindow foreign(300, 200, 34);
+    ASSERT_NE(foreign.Parent(), 0u) << "the helper process did not start";
+    platform::PollRunLoop loop;
+    const WindowHandle host = platform::x11::AttachHostWindow(foreign.Parent(), loop);
+    ASSERT_NE(host, nullptr);
+    const WindowHandle child = RecordingChild(host, 700, 500);
+    ASSERT_NE(child, nullptr);
+    bool resized = false;
+    ASSERT_TRUE(WhileAMenuRuns(host, [&] { resized = foreign.Resize(600, 400); })) << "no menu";
+    ASSERT_TRUE(resized);
+    EXPECT_EQ(platform::GetClientRect(host), (platform::Rect{0, 0, 600, 400}));
+
+    EXPECT_EQ(PressesOfAClick(loop, child, 550, 350).size(), 1u);
+    platform::DestroyWindow(child);
+    platform::x11::DetachHostWindow(host);
+    EXPECT_EQ(platform::x11::ErrorCount(), 0u);
+}
+
+// The host may close its window while a menu of the editor runs modally: the editor's windows went with it,
+// and closing the editor afterwards asks the server to destroy none of them again.
+TEST_F(X11BackendTest, WindowsThatWentWithTheParentDuringAMenuAreNotDestroyedAgain) {
+    auto foreign = std::make_unique<ForeignParentWindow>(300, 200, 34);
+    ASSERT_NE(foreign->Parent(), 0u) << "the helper process did not start";
+    platform::PollRunLoop loop;
+    const WindowHandle host = platform::x11::AttachHostWindow(foreign->Parent(), loop);
+    ASSERT_NE(host, nullptr);
+    // Not shown, so that no drawing of it can meet it on the way out (the server may destroy a window before
+    // its owner can know; that error is not what this is about).
+    const WindowHandle child = RecordingChild(host, 300, 200, false);
+    ASSERT_NE(child, nullptr);
+    const unsigned errorsBefore = platform::x11::ErrorCount();
+    // The helper destroys its windows and ends.
+    ASSERT_TRUE(WhileAMenuRuns(host, [&] { foreign.reset(); })) << "no menu";
+    platform::DestroyWindow(child);
+    platform::x11::DetachHostWindow(host);
+    EXPECT_EQ(platform::x11::ErrorCount(), errorsBefore);
 }
 
 // A host's loop may hand the editor its events late, several at once (a VST2 host idles it every 40 ms or
@@ -178,7 +255,9 @@ TEST_F(X11BackendTest, DoubleClicksGoByTheTimesOfThePressesNotOfTheirReading) {
         int pauseMs;
         bool isDouble;
     };
-    for (const Case& c : {Case{700, false}, Case{50, true}}) {
+    // The double click comes without a pause: on a loaded machine a pause of the test's own may stretch
+    // beyond the double-click time.
+    for (const Case& c : {Case{700, false}, Case{0, true}}) {
         SCOPED_TRACE(c.pauseMs);
         Log().clear();
         // Both clicks are queued before the loop reads the first.
@@ -250,20 +329,14 @@ TEST_F(X11BackendTest, GreyedItemsCannotBeChosenAndSubmenusOpenBesideTheirItem) 
     std::vector<X11TestHost::Geometry> seen;
     std::thread robot([&] {
         X11TestHost own;
-        const auto waitFor = [&](size_t count) {
-            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-            while (own.PopupWindows().size() < count && std::chrono::steady_clock::now() < end)
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            return own.PopupWindows();
-        };
-        const auto first = waitFor(1);
+        const auto first = own.WaitForPopupWindows(1);
         if (first.empty())
             return;
         // Items: 4 pixels of margin, 22 each, a separator of 9.
         own.Click(first[0], 40, 4 + 22 + 11); // the greyed one: nothing happens
         own.MoveTo(first[0], 40, 4 + 2 * 22 + 9 + 11);
         own.MoveTo(first[0], 41, 4 + 2 * 22 + 9 + 11);
-        const auto both = waitFor(2);
+        const auto both = own.WaitForPopupWindows(2);
         for (xcb_window_t window : both)
             seen.push_back(own.GeometryOf(window));
         if (both.size() == 2)

@@ -75,6 +75,16 @@ std::vector<xcb_window_t> X11TestHost::PopupWindows() {
     return popups;
 }
 
+std::vector<xcb_window_t> X11TestHost::WaitForPopupWindows(size_t count, int waitMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    std::vector<xcb_window_t> popups = PopupWindows();
+    while (popups.size() < count && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        popups = PopupWindows();
+    }
+    return popups;
+}
+
 uint32_t X11TestHost::Pixel(xcb_window_t window, int x, int y) {
     auto* image =
         xcb_get_image_reply(connection_,

@@ -5,6 +5,7 @@
 
 #include <xcb/xcb.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -35,6 +36,9 @@ public:
     std::vector<xcb_window_t> Children(xcb_window_t window);
     // Mapped override-redirect windows on the screen (menus, tooltips), oldest first.
     std::vector<xcb_window_t> PopupWindows();
+    // The popup windows once there are at least `count` of them, waiting at most waitMs (those there are
+    // then, perhaps fewer).
+    std::vector<xcb_window_t> WaitForPopupWindows(size_t count = 1, int waitMs = 5000);
     // The window's pixel as 0xRRGGBB, read from the server.
     uint32_t Pixel(xcb_window_t window, int x, int y);
     // The pixels of an area of the window as 0xRRGGBB, rows top-down; empty when they could not be read.

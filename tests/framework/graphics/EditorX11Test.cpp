@@ -193,14 +193,8 @@ void WritePicture(X11TestHost& display, xcb_window_t window, const char* name) {
 
 // Waits (on the robot's thread) for a mapped override-redirect window; none when the time is up.
 xcb_window_t WaitForPopup(X11TestHost& own) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-    while (std::chrono::steady_clock::now() < end) {
-        const auto popups = own.PopupWindows();
-        if (!popups.empty())
-            return popups.back();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return XCB_NONE;
+    const auto popups = own.WaitForPopupWindows(1, kWaitMs);
+    return popups.empty() ? XCB_NONE : popups.back();
 }
 
 TEST_F(EditorX11Test, OpensAsTheHostWindowsOnlyChildAndShowsBackgroundAndControls) {

@@ -3,6 +3,7 @@
 
 #include "framework/graphics/IGraphics.h"
 #include "framework/vst3/IEffectVST3View.h"
+#include "framework/vst3/Vst3RunLoop.h"
 #include "platform/Window.h"
 #include "platform/X11.h"
 #include "tests/framework/vst3/InProcessHostObjects.h"
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -263,6 +265,27 @@ TEST(Vst3State, TheHostsStreamIsWrittenAndReadOutsideThePluginLock) {
     }
     static_cast<IComponent*>(effect)->terminate();
     EXPECT_EQ(static_cast<IComponent*>(effect)->release(), 0u);
+}
+
+// The host calls the editor's work through its event handler and timer: nothing that work throws reaches the
+// host.
+TEST(Vst3RunLoop, TheHostsCallsReturnWhenTheEditorsWorkThrows) {
+    struct Throwing final : platform::RunLoopTask {
+        int runs = 0;
+        void Run() override {
+            ++runs;
+            throw std::bad_alloc();
+        }
+    } task;
+    FrameWithLoop frame;
+    Vst3RunLoop loop(&frame);
+    ASSERT_TRUE(loop.Register(task, 0, 40));
+    ASSERT_EQ(frame.handlers.size(), 1u);
+    ASSERT_EQ(frame.timers.size(), 1u);
+    EXPECT_NO_THROW(frame.handlers[0].first->onFDIsSet(0));
+    EXPECT_NO_THROW(frame.timers[0]->onTimer());
+    EXPECT_EQ(task.runs, 2);
+    loop.Unregister(task);
 }
 
 TEST_F(Vst3Binding, HostRunLoopDrivesTheEditorsRedraw) {
