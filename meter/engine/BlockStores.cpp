@@ -50,7 +50,7 @@ bool BlockStore::Reserve(int64_t index) {
     if (!RoomFor(entries_, entry + 1))
         return false;
     const bool held = entry < entries_.size() && entries_[entry] != &GapSegment();
-    return held || !spares_.empty() || AddSpare();
+    return held || !spares_.empty() || AddOwnedSpare(owned_, spares_);
 }
 
 void BlockStore::Resize(int64_t size) {
@@ -103,7 +103,7 @@ BlockStore::Segment& BlockStore::Writable(size_t entry) {
     if (segment != &GapSegment())
         return *segment;
     // Only a store being built (new, or aside for a load) gets here without a Reserve: a failure may throw.
-    if (spares_.empty() && !AddSpare())
+    if (spares_.empty() && !AddOwnedSpare(owned_, spares_))
         throw std::bad_alloc();
     // A reader that copied the list before a shrink may still read a spare: its values are rewritten, its
     // storage stays.
@@ -113,16 +113,4 @@ BlockStore::Segment& BlockStore::Writable(size_t entry) {
         segment->values[i].store(0.0f, relaxed);
     entries_[entry] = segment;
     return *segment;
-}
-
-bool BlockStore::AddSpare() {
-    // The spares have room for every owned segment, so that a shrink that frees them allocates nothing.
-    if (!RoomForOneMore(owned_) || !RoomFor(spares_, owned_.size() + 1))
-        return false;
-    auto* segment = new (std::nothrow) Segment;
-    if (!segment)
-        return false;
-    owned_.emplace_back(segment);
-    spares_.push_back(segment);
-    return true;
 }

@@ -55,12 +55,10 @@ public:
 
 private:
     Segment& Writable(size_t entry);
-    // Allocates one segment into the spares; false when the memory cannot be had.
-    bool AddSpare();
 
     std::vector<Segment*> entries_;
     std::vector<std::unique_ptr<Segment>> owned_; // every segment allocated, kept for reuse
-    std::vector<Segment*> spares_;                // owned segments that no entry holds; room for all of them
+    std::vector<Segment*> spares_;                // owned segments that no entry holds
     int64_t size_ = 0;
     RewriteLog<float>* log_ = nullptr;
 };

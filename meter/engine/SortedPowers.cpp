@@ -295,17 +295,10 @@ SortedPowers::Leaf* SortedPowers::NewLeaf() {
 }
 
 bool SortedPowers::AddSpare() {
-    // The spares have room for every owned leaf, so that the removals and clearings that free them allocate
-    // nothing.
-    if (!RoomForOneMore(owned_) || !RoomFor(spares_, owned_.size() + 1))
-        return false;
-    auto* leaf = new (std::nothrow) Leaf;
-    if (!leaf)
-        return false;
-    leaf->snapshotMark = snapshot_; // in no snapshot taken so far: its first change needs no record
-    owned_.emplace_back(leaf);
-    spares_.push_back(leaf);
-    return true;
+    Leaf* leaf = AddOwnedSpare(owned_, spares_);
+    if (leaf)
+        leaf->snapshotMark = snapshot_; // in no snapshot taken so far: its first change needs no record
+    return leaf != nullptr;
 }
 
 void SortedPowers::InsertLeaf(size_t at, Leaf* leaf) {

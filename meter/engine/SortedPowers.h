@@ -105,7 +105,7 @@ private:
     std::vector<int64_t> pageCounts_;
     std::vector<double> pageSums_;
     std::vector<std::unique_ptr<Leaf>> owned_;
-    std::vector<Leaf*> spares_; // room for every owned leaf
+    std::vector<Leaf*> spares_;
     int64_t size_ = 0;
     RewriteLog<LeafCopy>* log_ = nullptr;
     uint64_t snapshot_ = 0;
