@@ -1,6 +1,9 @@
 #include "meter/engine/BlockStores.h"
 
+#include "meter/engine/ListRoom.h"
+
 #include <algorithm>
+#include <new>
 
 namespace {
 
@@ -38,6 +41,16 @@ int64_t BlockStore::Write(int64_t index, float value) {
         log_->Record(index, At(index));
     Writable(static_cast<size_t>(index >> kShift)).values[index & kMask].store(value, relaxed);
     return gaps;
+}
+
+bool BlockStore::Reserve(int64_t index) {
+    if (index < 0)
+        return true;
+    const auto entry = static_cast<size_t>(index >> kShift);
+    if (!RoomFor(entries_, entry + 1))
+        return false;
+    const bool held = entry < entries_.size() && entries_[entry] != &GapSegment();
+    return held || !spares_.empty() || AddOwnedSpare(owned_, spares_);
 }
 
 void BlockStore::Resize(int64_t size) {
@@ -89,15 +102,13 @@ BlockStore::Segment& BlockStore::Writable(size_t entry) {
     Segment* segment = entries_[entry];
     if (segment != &GapSegment())
         return *segment;
-    if (spares_.empty()) {
-        owned_.push_back(std::make_unique<Segment>());
-        segment = owned_.back().get();
-    } else {
-        // A reader that copied the list before a shrink may still read it: its values are rewritten, its
-        // storage stays.
-        segment = spares_.back();
-        spares_.pop_back();
-    }
+    // Only a store being built (new, or aside for a load) gets here without a Reserve: a failure may throw.
+    if (spares_.empty() && !AddOwnedSpare(owned_, spares_))
+        throw std::bad_alloc();
+    // A reader that copied the list before a shrink may still read a spare: its values are rewritten, its
+    // storage stays.
+    segment = spares_.back();
+    spares_.pop_back();
     for (int64_t i = 0; i < kBlocks; ++i)
         segment->values[i].store(0.0f, relaxed);
     entries_[entry] = segment;

@@ -11,7 +11,8 @@
 // 16 KiB) that never move: growth allocates one segment and copies nothing, and a stretch of gap blocks (0)
 // shares one constant segment until it is written. Segments are kept until the store is destroyed (a shrink
 // keeps them for later growth); values are stored whole (atomic), so that a reader that keeps a segment may
-// read it while the writer goes on. One writer (the audio thread, or whoever holds the plug-in lock).
+// read it while the writer goes on. One writer (the audio thread, or whoever holds the plug-in lock). On the
+// audio thread every write follows a Reserve for its index, so that the write allocates nothing.
 class BlockStore {
 public:
     static constexpr int kShift = 12;
@@ -34,6 +35,10 @@ public:
     // Overwrites the block below the size; at or beyond it, first appends gap blocks (0) up to the index. A
     // negative index writes nothing. Returns the number of gap blocks appended.
     int64_t Write(int64_t index, float value);
+    // Makes room for a write at `index` (the segment list and the segment it lands in), without exceptions,
+    // so that the write allocates nothing. False when the memory cannot be had; the contents stay as they
+    // are.
+    bool Reserve(int64_t index);
     // Sets the size; new blocks are gaps. Shrinking keeps the segments.
     void Resize(int64_t size);
     // The powers in block order.

@@ -142,8 +142,10 @@ void LoudnessAnalyzer::Step(bool slotStep, bool blockStep) {
     if (slotStep)
         SlotStep(momentaryPower, shortTermPower);
     if (blockStep) {
+        // A step that is too far ahead, or that the stores have no room for, is measured but stored nowhere,
+        // so that the block stores and the multisets stay consistent with each other.
         const int64_t ahead = IndexOf(position, BlockLength()) - momentaryBlockPowers.Size();
-        if (modeSystemTime || ahead <= kMostBlocksAhead) {
+        if ((modeSystemTime || ahead <= kMostBlocksAhead) && RoomForBlockStep()) {
             BlockStep(momentaryPower, shortTermPower);
             UpdateIntegrated(momentaryPower);
             UpdateRange(shortTermPower);
@@ -212,6 +214,14 @@ void LoudnessAnalyzer::BlockStep(double momentaryPower, double shortTermPower) {
     replacedShortTermPower = shortTermBlockExisted ? shortTermBlockPowers.At(blockIndex) : 0.0;
     StoreMomentaryBlock(blockIndex, momentary);
     shortTermBlockPowers.Write(blockIndex, shortTerm);
+}
+
+bool LoudnessAnalyzer::RoomForBlockStep() {
+    const int64_t index = IndexOf(position, BlockLength());
+    const int64_t momentary = modeSystemTime ? momentaryBlockPowers.Size() : index;
+    const int64_t shortTerm = modeSystemTime ? shortTermBlockPowers.Size() : index;
+    return momentaryBlockPowers.Reserve(momentary) && shortTermBlockPowers.Reserve(shortTerm) &&
+           gatingPowers.ReserveInsert() && rangePowers.ReserveInsert();
 }
 
 void LoudnessAnalyzer::StoreMomentaryBlock(int64_t index, float power) {

@@ -192,6 +192,9 @@ private:
     void Step(bool slotStep, bool blockStep);
     void SlotStep(double momentaryPower, double shortTermPower);
     void BlockStep(double momentaryPower, double shortTermPower);
+    // Makes room in every block store and multiset for the coming 100 ms step, so that the step allocates
+    // nothing; false when some memory cannot be had.
+    bool RoomForBlockStep();
     // Writes a momentary block power into its store and into the gating multiset.
     void StoreMomentaryBlock(int64_t index, float power);
     void AddGatingPower(float power);

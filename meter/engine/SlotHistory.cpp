@@ -1,23 +1,12 @@
 #include "meter/engine/SlotHistory.h"
 
+#include "meter/engine/ListRoom.h"
+
 #include <new>
 
 namespace {
 
 constexpr auto relaxed = std::memory_order_relaxed;
-
-// Makes room in `list` for one more element, so that the next push_back cannot throw. False when the memory
-// cannot be had.
-template <typename T> bool RoomForOneMore(std::vector<T>& list) {
-    if (list.size() < list.capacity())
-        return true;
-    try {
-        list.reserve(std::max<size_t>(16, 2 * list.size()));
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
-}
 
 // The one segment of gaps that every gap entry of every history points at; nothing writes it.
 HistorySegment& GapSegment() {

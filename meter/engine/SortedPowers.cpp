@@ -1,7 +1,10 @@
 #include "meter/engine/SortedPowers.h"
 
+#include "meter/engine/ListRoom.h"
+
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace {
 
@@ -9,6 +12,9 @@ constexpr auto relaxed = std::memory_order_relaxed;
 
 // Room for the lists of about 4096 leaves (a day of admitted blocks) before they grow by copying pointers.
 constexpr size_t kInitialLeaves = 4096;
+// Leaves allocated from the start (the first one and spares): the first thousand insertions, almost two
+// minutes of blocks, allocate nothing on the audio thread.
+constexpr int kLeavesFromTheStart = 8;
 
 float Value(const SortedPowers::Leaf& leaf, int32_t at) {
     return leaf.values[at].load(relaxed);
@@ -39,6 +45,10 @@ SortedPowers::SortedPowers() {
     leafSums_.reserve(kInitialLeaves);
     pageCounts_.reserve(kInitialLeaves / kPageLeaves);
     pageSums_.reserve(kInitialLeaves / kPageLeaves);
+    for (int i = 0; i < kLeavesFromTheStart; ++i) {
+        if (!AddSpare())
+            throw std::bad_alloc();
+    }
     // There is always at least one leaf; it is empty only while the multiset is.
     InsertLeaf(0, NewLeaf());
 }
@@ -78,6 +88,13 @@ void SortedPowers::Locate(int64_t rank, size_t& leaf, int32_t& within) const {
     while (leaf + 1 < leaves_.size() && rank >= leafCounts_[leaf])
         rank -= leafCounts_[leaf++];
     within = static_cast<int32_t>(rank);
+}
+
+bool SortedPowers::ReserveInsert() {
+    const size_t leaves = leaves_.size() + 1;
+    const size_t pages = (leaves + kPageLeaves - 1) / kPageLeaves;
+    return RoomFor(leaves_, leaves) && RoomFor(leafCounts_, leaves) && RoomFor(leafSums_, leaves) &&
+           RoomFor(pageCounts_, pages) && RoomFor(pageSums_, pages) && (!spares_.empty() || AddSpare());
 }
 
 void SortedPowers::Insert(float value) {
@@ -266,17 +283,22 @@ void SortedPowers::BeforeChange(Leaf* leaf) {
 }
 
 SortedPowers::Leaf* SortedPowers::NewLeaf() {
-    Leaf* leaf;
-    if (spares_.empty()) {
-        owned_.push_back(std::make_unique<Leaf>());
-        leaf = owned_.back().get();
-    } else {
-        leaf = spares_.back();
-        spares_.pop_back();
-        BeforeChange(leaf);
-    }
+    // Only a multiset being built (new, or aside for a load) gets here without a ReserveInsert: a failure may
+    // throw.
+    if (spares_.empty() && !AddSpare())
+        throw std::bad_alloc();
+    Leaf* leaf = spares_.back();
+    spares_.pop_back();
+    BeforeChange(leaf);
     leaf->count = 0;
     return leaf;
+}
+
+bool SortedPowers::AddSpare() {
+    Leaf* leaf = AddOwnedSpare(owned_, spares_);
+    if (leaf)
+        leaf->snapshotMark = snapshot_; // in no snapshot taken so far: its first change needs no record
+    return leaf != nullptr;
 }
 
 void SortedPowers::InsertLeaf(size_t at, Leaf* leaf) {

@@ -14,7 +14,8 @@
 // leaves then shifts, and the pages after it are recounted: one pointer per leaf, rare). Equal values keep
 // the order of a sorted vector under the same operations: a value goes before the first element that is not
 // smaller, and a removal takes the first element that is not less than the value. Leaves are kept until the
-// multiset is destroyed (an emptied leaf waits for reuse). NaN never enters. One writer at a time.
+// multiset is destroyed (an emptied leaf waits for reuse). NaN never enters. One writer at a time. On the
+// audio thread every insertion follows a ReserveInsert, so that it allocates nothing.
 class SortedPowers {
 public:
     static constexpr int32_t kLeafCapacity = 256;
@@ -42,6 +43,10 @@ public:
     SortedPowers& operator=(const SortedPowers&) = delete;
 
     int64_t Size() const { return size_; }
+    // Makes room for one insertion (a spare leaf for a split, a place in the lists), without exceptions, so
+    // that the next Insert allocates nothing. False when the memory cannot be had; the contents stay as they
+    // are. A removal never allocates.
+    bool ReserveInsert();
     // Inserts `value` before the first element that is not smaller than it (NaN is ignored).
     void Insert(float value);
     // Removes the first element that is not less than `value` when it equals `value`; false when none does.
@@ -82,6 +87,8 @@ private:
     // The leaf holding index `rank` and the index within it.
     void Locate(int64_t rank, size_t& leaf, int32_t& within) const;
     Leaf* NewLeaf();
+    // Allocates one leaf into the spares; false when the memory cannot be had.
+    bool AddSpare();
     // Records a leaf's values before its first change since the last snapshot.
     void BeforeChange(Leaf* leaf);
     void InsertLeaf(size_t at, Leaf* leaf);

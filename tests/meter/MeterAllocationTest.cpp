@@ -5,7 +5,9 @@
 #include "tests/AllocationCounter.h"
 
 #include "meter/display/MeterParameters.h"
+#include "meter/engine/BlockStores.h"
 #include "meter/engine/SlotHistory.h"
+#include "meter/engine/SortedPowers.h"
 
 namespace {
 
@@ -58,15 +60,19 @@ struct NoMemory {
 };
 
 TEST(HistoryWithoutMemory, GrowthThatCannotBeHadKeepsTheSlots) {
-    ASSERT_THROW({
-        NoMemory none;
-        (void)new int(1);
-    }, std::bad_alloc) << "the switch refuses allocations";
+    ASSERT_THROW(
+        {
+            NoMemory none;
+            (void)new int(1);
+        },
+        std::bad_alloc)
+        << "the switch refuses allocations";
     SlotHistory history;
     ASSERT_TRUE(history.Write(10, {1, 2, 3, 0, SlotValid}));
     {
         NoMemory none;
-        EXPECT_TRUE(history.Write(HistorySegment::kSlots - 1, {4, 5, 6, 0, SlotValid})) << "in the first segment";
+        EXPECT_TRUE(history.Write(HistorySegment::kSlots - 1, {4, 5, 6, 0, SlotValid}))
+            << "in the first segment";
         EXPECT_FALSE(history.Write(HistorySegment::kSlots, {4, 5, 6, 0, SlotValid})) << "needs a segment";
         EXPECT_FALSE(history.Write(5000 * HistorySegment::kSlots, SlotHistory::kGap)) << "needs a directory";
         EXPECT_FALSE(history.Prepend(10)) << "needs a directory";
@@ -78,11 +84,55 @@ TEST(HistoryWithoutMemory, GrowthThatCannotBeHadKeepsTheSlots) {
     EXPECT_EQ(history.Size(), HistorySegment::kSlots + 6);
 }
 
+// Room that cannot be had leaves the contents as they are; room made before lets the writes, the removals and
+// the shrinks that follow allocate nothing.
+TEST(StoresWithoutMemory, RoomIsMadeBeforeTheWritesOrNotAtAll) {
+    BlockStore store;
+    store.Write(3, 1.0f);
+    {
+        NoMemory none;
+        EXPECT_TRUE(store.Reserve(BlockStore::kBlocks - 1)) << "in the first segment";
+        EXPECT_FALSE(store.Reserve(BlockStore::kBlocks)) << "needs a segment";
+        EXPECT_FALSE(store.Reserve(5000 * BlockStore::kBlocks)) << "needs a longer list";
+    }
+    EXPECT_EQ(store.Values(), (std::vector<float>{0, 0, 0, 1}));
+    ASSERT_TRUE(store.Reserve(2 * BlockStore::kBlocks));
+    {
+        NoMemory none;
+        EXPECT_EQ(store.Write(2 * BlockStore::kBlocks, 2.0f), 2 * BlockStore::kBlocks - 4);
+        store.Resize(0);
+        EXPECT_EQ(store.Write(0, 3.0f), 0) << "a segment freed by the shrink serves again";
+    }
+    EXPECT_EQ(store.Values(), (std::vector<float>{3}));
+
+    // Equal values split every full leaf in halves: the leaves of the start take the most insertions they
+    // promise without memory.
+    SortedPowers powers;
+    int64_t inserted = 0;
+    {
+        NoMemory none;
+        while (powers.ReserveInsert()) {
+            powers.Insert(0.5f);
+            ++inserted;
+        }
+        EXPECT_GE(inserted, 1000);
+        while (powers.RemoveFirstEqual(0.5f)) {
+        }
+        EXPECT_TRUE(powers.ReserveInsert()) << "the emptied leaves wait as spares";
+        powers.Insert(0.25f);
+        powers.Clear();
+    }
+    EXPECT_EQ(powers.Size(), 0);
+    powers.Insert(0.75f);
+    EXPECT_EQ(powers.Values(), std::vector<float>{0.75f});
+}
+
 TEST_F(MeterAllocation, HistoriesThatCannotGrowKeepMeasuringWithoutThrowing) {
     Prepare();
     meter->transport.playing = true;
     Play(4.0, -20.0);
-    // The histories need memory past their first segment (41 s), the gating multisets past their first leaves.
+    // The histories need memory past their first segment (41 s), the gating multisets past their first
+    // leaves.
     GiveTheHostCallsRoom();
     const LoudnessAnalyzer& a = meter->analyzer;
     const double shortTerm = a.shortTermLoudness;
@@ -97,6 +147,36 @@ TEST_F(MeterAllocation, HistoriesThatCannotGrowKeepMeasuringWithoutThrowing) {
     Play(1.0, -20.0);
     EXPECT_EQ(a.histories.Size(), 5500) << "with memory again the histories catch up";
     EXPECT_EQ(a.histories.At(4500).pauseFlag, 1) << "what could not be stored is a gap";
+}
+
+// Once the gating multisets' first leaves are full, a 100 ms step without memory is measured and stored
+// nowhere: the block stores and the multisets stay consistent with each other, and grow on with memory again.
+TEST_F(MeterAllocation, BlockStepsWithoutRoomAreSkippedWhole) {
+    Prepare();
+    meter->transport.playing = true;
+    Play(4.0, -20.0);
+    GiveTheHostCallsRoom();
+    const LoudnessAnalyzer& a = meter->analyzer;
+    // The range multiset holds each counted short-term power beside what it held before the first count.
+    const double rangeBeside = static_cast<double>(a.rangePowers.Size()) - a.rangeCount;
+    auto consistent = [&a, rangeBeside] {
+        EXPECT_EQ(a.shortTermBlockPowers.Size(), a.momentaryBlockPowers.Size());
+        EXPECT_EQ(a.gatingPowers.Size() + a.gatingZeros, a.momentaryBlockPowers.Size());
+        EXPECT_EQ(static_cast<double>(a.rangePowers.Size()) - a.rangeCount, rangeBeside);
+    };
+    for (int32_t block = 0; block < 240 * 48000 / 512; ++block) {
+        Fill(512, [](double) { return -20.0; });
+        NoMemory none;
+        ASSERT_NO_THROW(meter->Process(inputs, outputs, 512));
+    }
+    const int64_t stored = a.momentaryBlockPowers.Size();
+    EXPECT_GT(stored, 1000);
+    EXPECT_LT(stored, 2400) << "steps were skipped";
+    consistent();
+    Play(1.0, -20.0);
+    EXPECT_EQ(a.momentaryBlockPowers.Size(), 2450) << "with memory again the stores catch up";
+    EXPECT_EQ(a.momentaryBlockPowers.At(2400), 0.0f) << "what could not be stored is a gap";
+    consistent();
 }
 
 } // namespace
