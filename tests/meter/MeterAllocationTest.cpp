@@ -131,8 +131,7 @@ TEST_F(MeterAllocation, HistoriesThatCannotGrowKeepMeasuringWithoutThrowing) {
     Prepare();
     meter->transport.playing = true;
     Play(4.0, -20.0);
-    // The histories need memory past their first segment (41 s), the gating multisets past their first
-    // leaves.
+    // The histories need memory past their first segment (41 s); the stores' spare room lasts the run.
     GiveTheHostCallsRoom();
     const LoudnessAnalyzer& a = meter->analyzer;
     const double shortTerm = a.shortTermLoudness;
