@@ -67,7 +67,9 @@ public:
     double Mean() {
         if (length < 1)
             return 0;
-        if (!(sum * kResidueRange >= largestSum)) [[unlikely]]
+        // An infinite sum stays infinite while finite values leave it: it is summed afresh at every reading
+        // until the values that overflowed it have left.
+        if (!(sum * kResidueRange >= largestSum && sum <= kLargestFinite)) [[unlikely]]
             Resum();
         largestSum = std::max(largestSum, sum);
         return sum / exactLength;
@@ -99,4 +101,5 @@ private:
     static constexpr double kResidueRange = 1e4;
 
     static constexpr double kSmallestNormal = 2.2250738585072014e-308;
+    static constexpr double kLargestFinite = 1.7976931348623157e308;
 };

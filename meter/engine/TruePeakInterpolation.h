@@ -4,7 +4,8 @@
 
 // The four-phase interpolation of TruePeakOversampler over a run of samples, one version per instruction set.
 //
-// Every version takes the phase-interleaved coefficients (tap i of phase k is element 4·i + k) and the
+// Every version takes the phase-interleaved coefficients (tap i of phase k is element 4·i + k) of a symmetric
+// 124-tap prototype (element 123 − i equals element i: the vector versions fold phases 3 − k onto k) and the
 // samples in time order: 30 earlier samples, then the `count` samples of the run (count ≥ 1). For each sample
 // of the run, phase k is the sum over taps i = 0 … 30 of coefficient 4·i + k times the sample i steps
 // before it. A version writes the four phases of the run's last sample to `lastPhases` and returns the

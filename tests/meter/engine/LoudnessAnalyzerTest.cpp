@@ -107,12 +107,14 @@ TEST(LoudnessAnalyzer, ARateChangeRestartsBothWindowsEmpty) {
 TEST(LoudnessAnalyzer, MomentaryAndShortTermRecoverFromAnyFiniteBurst) {
     // 1 s of a tone far above full scale, then a -23 dBFS tone in both channels: once the 3 s window has
     // refilled with the quiet tone, both read -23 LUFS as if the burst had never been.
-    for (const double burstAmplitude : {DbToAmplitude(100), DbToAmplitude(200), 1e30}) {
+    // 1e153: each power is finite, the running sums of its values overflow to +inf.
+    for (const double burstAmplitude : {DbToAmplitude(100), DbToAmplitude(200), 1e30, 1e153}) {
         SCOPED_TRACE(burstAmplitude);
         LoudnessAnalyzer analyzer(nullptr);
         Configure(analyzer, 48000, 2, Stereo);
         const double quiet = DbToAmplitude(-23);
-        Feed(analyzer, 2, 5 * 48000, [&](int64_t n, double* v) {
+        // The filters' own decay from 1e153 down to the quiet tone takes about 1.5 s.
+        Feed(analyzer, 2, 8 * 48000, [&](int64_t n, double* v) {
             v[0] = v[1] = (n < 48000 ? burstAmplitude : quiet) * Sine(997, 48000, n);
         });
         EXPECT_NEAR(analyzer.momentaryLoudness, -23, 0.05);

@@ -64,7 +64,8 @@ TEST(MovingAverageWindow, AWindowShorterThanOneValueAveragesNothing) {
 // A running sum that adds each value and later subtracts it keeps the rounding residue of a loud value long
 // after it has left; the window must read the values it holds, whatever came before, however it is read.
 TEST(MovingAverageWindow, ReadsTheFollowingValuesExactlyOnceALoudPassageHasLeft) {
-    for (const double loud : {1e10, 1e20, 1e60, 1e300}) {
+    // 1e307: 400 of them overflow the sum to +inf, which finite values leaving it never bring back.
+    for (const double loud : {1e10, 1e20, 1e60, 1e300, 1e307}) {
         for (const int32_t run : {1, 7, 256, 1000}) {
             SCOPED_TRACE(testing::Message() << "loud " << loud << ", runs of " << run);
             MovingAverageWindow window;
