@@ -343,15 +343,18 @@ int64_t DifferentPixels(const std::vector<uint32_t>& a, const std::vector<uint32
 // runs any audio (some hosts run no plug-in while the transport stands); the first block afterwards goes on
 // from there as it would in the meter that measured it.
 TEST_F(MeterState, AReopenedMeterShowsItsHistoryBeforeAnyAudio) {
+    // With tracking off, the graph holds its view while the history grows.
     struct Case {
         int32_t mode;
         double startSeconds;
+        bool tracking;
     };
-    for (const Case c : {Case{1, 0.0}, Case{2, 5.0}}) {
-        SCOPED_TRACE(c.mode);
+    for (const Case c : {Case{1, 0.0, true}, Case{1, 0.0, false}, Case{2, 5.0, true}}) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", tracking " << c.tracking);
         meter = std::make_unique<Corvane_Loudness_Meter>();
         Prepare();
         SetParameter(kParamHistoryMode, c.mode);
+        SetParameter(kParamTrackingLogger, c.tracking ? 1.0 : 0.0);
         meter->Locate(c.startSeconds * 48000);
         meter->transport.playing = true;
         Play(6.0, [](double t) { return -30.0 + 12.0 * std::sin(2 * std::numbers::pi * t / 3.0); });
@@ -398,6 +401,7 @@ TEST_F(MeterState, AReopenedMeterShowsItsHistoryBeforeAnyAudio) {
         std::swap(meter, reopened);
         EXPECT_EQ(graph.liveEnd.load(), meter->loggerDisplay->liveEnd.load());
         EXPECT_EQ(graph.scrollOffset.load(), meter->loggerDisplay->scrollOffset.load());
+        EXPECT_EQ(graph.scrollOffset.load() > 0, !c.tracking);
         EXPECT_EQ(reopened->analyzer.histories.Size(), meter->analyzer.histories.Size());
     }
 }
