@@ -5,6 +5,8 @@
 #include "framework/graphics/IEffectGUIResize.h"
 #include "meter/display/DistributionDisplay.h"
 #include "meter/display/LoggerDisplay.h"
+#include "meter/display/LoggerDisplayControl.h"
+#include "meter/display/LoggerText.h"
 #include "meter/display/MeterParameters.h"
 #include "meter/display/TextReadout.h"
 
@@ -338,6 +340,7 @@ int32_t Corvane_Loudness_Meter::LoadState(const StateChunk* chunk, int32_t posit
         const bool wasInitialised = initialised.exchange(false, relaxed);
         position = UnserializeParams(chunk, loaded->end);
         initialised.store(wasInitialised, relaxed);
+        ShowLoadedHistories();
         // The storage swapped out is freed without the lock, but not while a save that copies without the
         // lock may still read it: then it waits for a later load.
         retiredMeasurements.push_back(std::move(loaded));
@@ -474,4 +477,13 @@ void Corvane_Loudness_Meter::ApplyMeterState(LoadedMeasurement& loaded) {
     loggerDisplay->scrollOffset.store(std::clamp<int64_t>(loaded.scrollOffset, -slots, slots), relaxed);
     loggerDisplay->recomputeCurves.store(true, relaxed);
     feedAll = true;
+}
+
+void Corvane_Loudness_Meter::ShowLoadedHistories() {
+    // What the driver hands these displays while the transport stands at the restored position; the
+    // histories are the analyzer's own, whose contents the load exchanged.
+    const int64_t position = std::max<int64_t>(tracker.position.load(relaxed), 0);
+    loggerDisplay->ShowHistory(position, &analyzer.histories);
+    loggerDisplayControl->UpdateHistory(position, &analyzer.histories);
+    loggerText->SetDirty(true);
 }

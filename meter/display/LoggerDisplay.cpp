@@ -62,17 +62,35 @@ void LoggerDisplay::UpdateHistoryRun(int64_t position, int64_t previousPosition,
     int64_t previous = historySize.load(relaxed);
     int64_t lastPrevious = calls > 1 ? size : previous;
     if (tracker->modeTimeCode.load(relaxed)) {
-        const int64_t slotLength = SlotLength(sampleRate.load(relaxed));
-        const int64_t spanSlots = visibleSpan.load(relaxed) / 10;
-        live = position / slotLength + spanSlots;
+        live = TimeCodeLiveEnd(position);
         previous = before;
-        lastPrevious = calls > 1 ? previousPosition / slotLength + spanSlots : before;
+        lastPrevious = calls > 1 ? TimeCodeLiveEnd(previousPosition) : before;
     }
     previousLiveEnd.store(lastPrevious, relaxed);
     liveEnd.store(live, relaxed);
     historySize.store(size, relaxed);
     if (!jumpToLive.load(relaxed) && !tracking.load(relaxed))
         scrollOffset.fetch_add(live - previous, relaxed);
+}
+
+void LoggerDisplay::ShowHistory(int64_t position, SlotHistory* newHistories) {
+    histories.store(newHistories, relaxed);
+    const int64_t size = newHistories ? newHistories->Size() : 0;
+    // The span of the loaded Window Size, which the next draw reads as well (Time Code's live end uses it).
+    visibleSpan.store(VisibleSpanOf(mPlug), relaxed);
+    // As after a run of updates at one position: the previous end is the live end, and the next update
+    // moves a fixed view by nothing but what it adds.
+    const int64_t live = tracker->modeTimeCode.load(relaxed) ? TimeCodeLiveEnd(position) : size;
+    previousLiveEnd.store(live, relaxed);
+    liveEnd.store(live, relaxed);
+    historySize.store(size, relaxed);
+    recomputeCurves.store(true, relaxed);
+    if (!IsDirty())
+        SetDirty(true);
+}
+
+int64_t LoggerDisplay::TimeCodeLiveEnd(int64_t position) const {
+    return position / SlotLength(sampleRate.load(relaxed)) + visibleSpan.load(relaxed) / 10;
 }
 
 void LoggerDisplay::StrokePositionMarker(cairo_t* context, const TransportTracker& tracker, bool timeCode,

@@ -44,6 +44,10 @@ public:
     // `calls` UpdateHistory calls at once with the same histories, the last at `position` and the one before
     // it at `previousPosition` (unused for a single call), leaving the display as they would.
     void UpdateHistoryRun(int64_t position, int64_t previousPosition, SlotHistory* histories, int64_t calls);
+    // Histories put in place of the shown ones (a loaded state), with the position the measurement goes on
+    // from: shown at once, with the live end that updates at that position would give and the scroll offset
+    // as it stands. Under the plug-in lock, like UpdateHistory.
+    void ShowHistory(int64_t position, SlotHistory* histories);
 
     bool Draw(IGraphics* graphics) override;
     void OnMouseDown(int32_t x, int32_t y, IMouseState* mouse) override;
@@ -151,6 +155,8 @@ private:
     void DrawRightAligned(const char* line, const IRECT& cell);
     void DrawPositionText(const IRECT& cell, int64_t span, int64_t offsetSlots, int64_t live, int64_t size);
     void SetTracking(bool on);
+    // The live end in Time Code mode: the position's slot plus a tenth of the span.
+    int64_t TimeCodeLiveEnd(int64_t position) const;
 
     TransportTracker* tracker;
     std::atomic<SlotHistory*> histories{nullptr};

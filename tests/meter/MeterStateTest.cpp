@@ -3,6 +3,8 @@
 
 #include "meter/display/DistributionDisplay.h"
 #include "meter/display/LoggerDisplay.h"
+#include "meter/display/LoggerDisplayControl.h"
+#include "meter/display/LoggerText.h"
 #include "meter/display/MeterParameters.h"
 #include "meter/display/TextReadout.h"
 
@@ -10,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <numbers>
 
 namespace {
 
@@ -302,6 +305,105 @@ TEST_F(MeterState, AClampedPositionOrOneBeyondTheHistoryIsRebuiltFromTheHistoryL
     SetBytes(chunk, saved);
     ASSERT_GT(meter->LoadState(&chunk, 0), 0);
     EXPECT_EQ(meter->tracker.position.load(), int64_t{8640000} * 480);
+}
+
+// The history graph and its overview as the editor draws them: their pixels, row by row.
+std::vector<uint32_t> DrawnHistory(Corvane_Loudness_Meter& meter) {
+    IGraphics* editor = meter.Editor();
+    IRECT all{0, 0, editor->Width(), editor->Height()};
+    editor->Draw(&all);
+    std::vector<uint32_t> pixels;
+    for (const int32_t* index : {meter.loggerDisplayIndex, meter.loggerDisplayControlIndex}) {
+        const IRECT rect = editor->GetControl(*index)->GetDrawRECT();
+        for (int32_t y = rect.T; y < rect.B; ++y) {
+            for (int32_t x = rect.L; x < rect.R; ++x)
+                pixels.push_back(editor->GetBackBuffer()->PixelAt(x, y));
+        }
+    }
+    return pixels;
+}
+
+// Pixels whose colour differs by more than an anti-aliased edge would make it.
+int64_t DifferentPixels(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    int64_t different = 0;
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+        for (int32_t shift = 0; shift < 24; shift += 8) {
+            const int32_t channelA = static_cast<int32_t>((a[i] >> shift) & 0xFFu);
+            const int32_t channelB = static_cast<int32_t>((b[i] >> shift) & 0xFFu);
+            if (std::abs(channelA - channelB) > 64) {
+                ++different;
+                break;
+            }
+        }
+    }
+    return different;
+}
+
+// A reopened project shows its history at once, where the meter that measured it showed it, before the host
+// runs any audio (some hosts run no plug-in while the transport stands); the first block afterwards goes on
+// from there as it would in the meter that measured it.
+TEST_F(MeterState, AReopenedMeterShowsItsHistoryBeforeAnyAudio) {
+    // With tracking off, the graph holds its view while the history grows.
+    struct Case {
+        int32_t mode;
+        double startSeconds;
+        bool tracking;
+    };
+    for (const Case c : {Case{1, 0.0, true}, Case{1, 0.0, false}, Case{2, 5.0, true}}) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", tracking " << c.tracking);
+        meter = std::make_unique<Corvane_Loudness_Meter>();
+        Prepare();
+        SetParameter(kParamHistoryMode, c.mode);
+        SetParameter(kParamTrackingLogger, c.tracking ? 1.0 : 0.0);
+        meter->Locate(c.startSeconds * 48000);
+        meter->transport.playing = true;
+        Play(6.0, [](double t) { return -30.0 + 12.0 * std::sin(2 * std::numbers::pi * t / 3.0); });
+        // Standing, as when the project is saved: the graph is drawn and fed at the final position.
+        meter->transport.playing = false;
+        Play(0.02, -20.0);
+        DrawnHistory(*meter);
+        Play(0.02, -20.0);
+        const std::vector<uint32_t> measured = DrawnHistory(*meter);
+        const std::vector<uint8_t> saved = Saved(*meter);
+
+        auto reopened = std::make_unique<Corvane_Loudness_Meter>();
+        reopened->Prepare(48000, 2, 512);
+        const std::vector<uint32_t> empty = DrawnHistory(*reopened);
+        StateChunk chunk;
+        SetBytes(chunk, saved);
+        ASSERT_EQ(reopened->LoadState(&chunk, 0), static_cast<int32_t>(saved.size()));
+        LoggerDisplay& graph = *reopened->loggerDisplay;
+        EXPECT_EQ(graph.liveEnd.load(), meter->loggerDisplay->liveEnd.load());
+        EXPECT_EQ(graph.historySize.load(), meter->analyzer.histories.Size());
+        EXPECT_EQ(graph.previousLiveEnd.load(), graph.liveEnd.load());
+        EXPECT_EQ(reopened->loggerDisplayControl->liveEnd.load(), meter->loggerDisplayControl->liveEnd.load());
+        EXPECT_EQ(reopened->loggerDisplayControl->historyLength.load(), meter->analyzer.histories.Size());
+        EXPECT_TRUE(graph.IsDirty());
+        EXPECT_TRUE(reopened->loggerText->IsDirty());
+
+        // The curves cover a good part of the graph and the strip, and the reopened meter draws them the same.
+        const std::vector<uint32_t> restored = DrawnHistory(*reopened);
+        ASSERT_EQ(restored.size(), measured.size());
+        const auto pixels = static_cast<int64_t>(measured.size());
+        EXPECT_GT(DifferentPixels(measured, empty), pixels / 20);
+        EXPECT_LT(DifferentPixels(restored, measured), pixels / 200);
+        EXPECT_EQ(graph.viewCount, meter->loggerDisplay->viewCount);
+
+        // The first block played afterwards: the same as in the meter that measured the history.
+        reopened->Locate(meter->transport.samplePosition);
+        for (Corvane_Loudness_Meter* m : {meter.get(), reopened.get()})
+            m->transport.playing = true;
+        const int64_t phaseBefore = phase;
+        Play(0.1, -20.0);
+        std::swap(meter, reopened);
+        phase = phaseBefore;
+        Play(0.1, -20.0);
+        std::swap(meter, reopened);
+        EXPECT_EQ(graph.liveEnd.load(), meter->loggerDisplay->liveEnd.load());
+        EXPECT_EQ(graph.scrollOffset.load(), meter->loggerDisplay->scrollOffset.load());
+        EXPECT_EQ(graph.scrollOffset.load() > 0, !c.tracking);
+        EXPECT_EQ(reopened->analyzer.histories.Size(), meter->analyzer.histories.Size());
+    }
 }
 
 } // namespace
