@@ -64,12 +64,14 @@ tresult IEffectVST3::setComponentState(IBStream*) {
 // The host's stream is written and read outside the plug-in lock: a stream may take its time (a file, a
 // growing buffer) while the audio thread must not wait for it.
 tresult IEffectVST3::WriteState(IBStream* stream) {
+    // Saving takes the plug-in lock itself, as briefly as the plug-in can: a caller's lock around it would
+    // hold the audio thread for the whole copy.
     StateChunk chunk;
+    if (!SaveState(&chunk))
+        return kResultFalse;
     int32_t bypass = 0;
     {
         RecursiveLockGuard guard(PluginLock());
-        if (!SaveState(&chunk))
-            return kResultFalse;
         bypass = Bypassed() ? 1 : 0;
     }
     const int32_t stateSize = chunk.Size();

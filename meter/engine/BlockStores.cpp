@@ -55,9 +55,12 @@ bool BlockStore::Reserve(int64_t index) {
 
 void BlockStore::Resize(int64_t size) {
     size = std::max<int64_t>(size, 0);
-    if (size < size_) { // Places at or beyond the size are always gaps, so that growth has nothing to fill:
-                        // whole segments
-        // by pointing at the gap segment.
+    if (size < size_) {
+        // A save's snapshot of the places dropped no longer holds.
+        if (log_)
+            log_->Spoil();
+        // Places at or beyond the size are always gaps, so that growth has nothing to fill: whole segments by
+        // pointing at the gap segment.
         for (int64_t at = size; at < size_;) {
             const int64_t within = at & kMask;
             const auto entry = static_cast<size_t>(at >> kShift);

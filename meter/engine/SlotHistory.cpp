@@ -254,9 +254,20 @@ void SlotHistory::Publish(std::unique_ptr<HistoryDirectory> next) {
 
 SlotHistory::View::View(const SlotHistory& history) : history_(history) {
     history_.openViews_.fetch_add(1, std::memory_order_seq_cst);
-    // The length first: a directory published before a length covers it.
-    size_ = history_.size_.load(std::memory_order_acquire);
-    directory_ = history_.published_.load(std::memory_order_seq_cst);
+    // The length first: a directory published before a length covers it. An exchange (a load) swaps in a
+    // directory that may be shorter than a length read just before it: then both are read again.
+    do {
+        size_ = history_.size_.load(std::memory_order_acquire);
+        directory_ = history_.published_.load(std::memory_order_seq_cst);
+    } while (!Covers(directory_, size_));
+}
+
+bool SlotHistory::View::Covers(const HistoryDirectory* directory, int64_t size) {
+    if (size <= 0)
+        return true;
+    // Entries are filled from the first on and stay filled; the others are null.
+    const int64_t last = (size - 1 + directory->offset) >> HistorySegment::kShift;
+    return last < directory->capacity && directory->entries[last].load(std::memory_order_acquire) != nullptr;
 }
 
 SlotHistory::View::~View() {

@@ -169,6 +169,9 @@ public:
         HistoryColumn<int32_t> SlotStates() const { return {directory_, &HistorySegment::slotStates, size_}; }
 
     private:
+        // Whether `directory` holds entries for `size` slots.
+        static bool Covers(const HistoryDirectory* directory, int64_t size);
+
         const SlotHistory& history_;
         int64_t size_;
         const HistoryDirectory* directory_;

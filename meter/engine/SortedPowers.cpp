@@ -263,7 +263,10 @@ void SortedPowers::Swap(SortedPowers& other) {
 }
 
 std::vector<SortedPowers::LeafEntry> SortedPowers::SnapshotLeaves() {
-    ++snapshot_;
+    // A snapshot taken while the log is open (a second save, which copies under the lock) keeps the open
+    // one's marks: each leaf is recorded once, with its values at the open snapshot's moment.
+    if (!log_ || !log_->IsOpen())
+        ++snapshot_;
     std::vector<LeafEntry> entries(leaves_.size());
     for (size_t l = 0; l < leaves_.size(); ++l)
         entries[l] = {leaves_[l], leafCounts_[l]};

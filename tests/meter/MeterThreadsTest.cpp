@@ -65,9 +65,9 @@ TEST(MeterThreads, ReactionsOnTheAudioThreadWhileTheEditorDrawsAndRelaysOut) {
 
 // The audio thread plays a programme in Time Code mode over a history that reaches 5 minutes ahead, so that
 // every block rewrites slots and blocks (and, looping back, the range store) that a save copies without the
-// lock, while another thread saves again and again. Every save must be the state of one moment between two
-// blocks: replayed on a second meter without threads, each save is met, in order, by the state after some
-// block.
+// lock, while two other threads save again and again. Every save must be the state of one moment between
+// two blocks: replayed on a second meter without threads, each thread's saves are met, in order, by the
+// states after some blocks.
 TEST(MeterThreads, ASaveWhileAudioPlaysIsTheStateOfOneMoment) {
     platform::headless::Install();
     TemporaryHome home;
@@ -116,27 +116,40 @@ TEST(MeterThreads, ASaveWhileAudioPlaysIsTheStateOfOneMoment) {
             play(*meter, block);
         done = true;
     });
-    std::vector<std::vector<uint8_t>> saves;
-    while (!done.load()) {
-        StateChunk chunk;
-        ASSERT_TRUE(meter->SaveState(&chunk));
-        saves.push_back(bytes(chunk));
-    }
+    // Two saving threads: while one copies without the lock, the other copies under it.
+    std::vector<std::vector<uint8_t>> saves[2];
+    auto save = [&](std::vector<std::vector<uint8_t>>& into) {
+        while (!done.load()) {
+            StateChunk chunk;
+            if (!meter->SaveState(&chunk)) {
+                ADD_FAILURE() << "a save failed";
+                return;
+            }
+            into.push_back(bytes(chunk));
+        }
+    };
+    std::thread second([&] { save(saves[1]); });
+    save(saves[0]);
     audio.join();
-    ASSERT_GT(saves.size(), 5u);
+    second.join();
+    ASSERT_GT(saves[0].size(), 5u);
 
     auto replay = prepare();
-    size_t matched = 0;
-    for (int32_t block = -1; block < kBlocks && matched < saves.size(); ++block) {
+    size_t matched[2] = {};
+    for (int32_t block = -1; block < kBlocks; ++block) {
         if (block >= 0)
             play(*replay, block);
         StateChunk chunk;
         ASSERT_TRUE(replay->SaveState(&chunk));
         const std::vector<uint8_t> state = bytes(chunk);
-        while (matched < saves.size() && saves[matched] == state)
-            ++matched;
+        for (int32_t k = 0; k < 2; ++k) {
+            while (matched[k] < saves[k].size() && saves[k][matched[k]] == state)
+                ++matched[k];
+        }
     }
-    EXPECT_EQ(matched, saves.size()) << "save " << matched << " of " << saves.size() << " is no moment";
+    for (int32_t k = 0; k < 2; ++k)
+        EXPECT_EQ(matched[k], saves[k].size())
+            << "thread " << k << ": save " << matched[k] << " of " << saves[k].size() << " is no moment";
 }
 
 // Loads swap a whole measurement in while the audio thread plays and the editor thread draws the histories:

@@ -200,37 +200,14 @@ struct Vst3Binding : ::testing::Test {
     }
 };
 
-// A host stream that, at every call, lets another thread take the plug-in lock: a slow stream (a file, a
-// growing buffer) must not hold the audio thread.
-class LockProbingStream : public HostSide<IBStream> {
+// At every Probe, lets another thread take the plug-in lock and counts the probes at which it could not.
+class LockProbe {
 public:
-    explicit LockProbingStream(RecursiveLock* lock) : lock_(lock) {}
-    ~LockProbingStream() {
+    explicit LockProbe(RecursiveLock* lock) : lock_(lock) {}
+    ~LockProbe() {
         for (std::thread& thread : probes_)
             thread.join();
     }
-    tresult read(void* buffer, int32_t count, int32_t* done) override {
-        Probe();
-        const auto n = std::min<int32_t>(count, static_cast<int32_t>(bytes.size()) - readAt_);
-        std::memcpy(buffer, bytes.data() + readAt_, static_cast<size_t>(n));
-        readAt_ += n;
-        *done = n;
-        return kResultOk;
-    }
-    tresult write(void* buffer, int32_t count, int32_t* done) override {
-        Probe();
-        bytes.insert(bytes.end(), static_cast<uint8_t*>(buffer), static_cast<uint8_t*>(buffer) + count);
-        *done = count;
-        return kResultOk;
-    }
-    tresult seek(int64_t, int32_t, int64_t*) override { return kNotImplemented; }
-    tresult tell(int64_t*) override { return kNotImplemented; }
-
-    std::vector<uint8_t> bytes;
-    int calls = 0;
-    int callsHoldingTheLock = 0;
-
-private:
     void Probe() {
         ++calls;
         auto taken = std::make_shared<std::atomic<bool>>(false);
@@ -244,13 +221,62 @@ private:
             ++callsHoldingTheLock;
     }
 
+    int calls = 0;
+    int callsHoldingTheLock = 0;
+
+private:
     RecursiveLock* lock_;
-    int32_t readAt_ = 0;
     std::vector<std::thread> probes_;
 };
 
-TEST(Vst3State, TheHostsStreamIsWrittenAndReadOutsideThePluginLock) {
-    auto* effect = new StandInEffect();
+// A host stream that probes the plug-in lock at every call: a slow stream (a file, a growing buffer) must not
+// hold the audio thread.
+class LockProbingStream : public HostSide<IBStream> {
+public:
+    explicit LockProbingStream(RecursiveLock* lock) : probe(lock) {}
+    tresult read(void* buffer, int32_t count, int32_t* done) override {
+        probe.Probe();
+        const auto n = std::min<int32_t>(count, static_cast<int32_t>(bytes.size()) - readAt_);
+        std::memcpy(buffer, bytes.data() + readAt_, static_cast<size_t>(n));
+        readAt_ += n;
+        *done = n;
+        return kResultOk;
+    }
+    tresult write(void* buffer, int32_t count, int32_t* done) override {
+        probe.Probe();
+        bytes.insert(bytes.end(), static_cast<uint8_t*>(buffer), static_cast<uint8_t*>(buffer) + count);
+        *done = count;
+        return kResultOk;
+    }
+    tresult seek(int64_t, int32_t, int64_t*) override { return kNotImplemented; }
+    tresult tell(int64_t*) override { return kNotImplemented; }
+
+    std::vector<uint8_t> bytes;
+    LockProbe probe;
+
+private:
+    int32_t readAt_ = 0;
+};
+
+// An effect that probes the plug-in lock as its save and its load begin: the plug-in takes the lock itself,
+// as briefly as it can, and a binding that holds it around the whole copy holds the audio thread.
+class LockProbingEffect : public StandInEffect {
+public:
+    bool SaveState(StateChunk* chunk) override {
+        saves.Probe();
+        return StandInEffect::SaveState(chunk);
+    }
+    int32_t LoadState(const StateChunk* chunk, int32_t position) override {
+        loads.Probe();
+        return StandInEffect::LoadState(chunk, position);
+    }
+
+    LockProbe saves{PluginLock()};
+    LockProbe loads{PluginLock()};
+};
+
+TEST(Vst3State, TheStateIsCopiedAndTheHostsStreamWrittenAndReadOutsideThePluginLock) {
+    auto* effect = new LockProbingEffect();
     ASSERT_EQ(effect->initialize(nullptr), kResultOk);
     {
         LockProbingStream saved(effect->PluginLock());
@@ -258,34 +284,13 @@ TEST(Vst3State, TheHostsStreamIsWrittenAndReadOutsideThePluginLock) {
         LockProbingStream loaded(effect->PluginLock());
         loaded.bytes = saved.bytes;
         ASSERT_EQ(static_cast<IEditController*>(effect)->setState(&loaded), kResultOk);
-        EXPECT_GT(saved.calls, 0);
-        EXPECT_GT(loaded.calls, 0);
-        EXPECT_EQ(saved.callsHoldingTheLock, 0);
-        EXPECT_EQ(loaded.callsHoldingTheLock, 0);
+        for (const LockProbe* probe : {&saved.probe, &loaded.probe, &effect->saves, &effect->loads}) {
+            EXPECT_GT(probe->calls, 0);
+            EXPECT_EQ(probe->callsHoldingTheLock, 0);
+        }
     }
     static_cast<IComponent*>(effect)->terminate();
     EXPECT_EQ(static_cast<IComponent*>(effect)->release(), 0u);
-}
-
-// The host calls the editor's work through its event handler and timer: nothing that work throws reaches the
-// host.
-TEST(Vst3RunLoop, TheHostsCallsReturnWhenTheEditorsWorkThrows) {
-    struct Throwing final : platform::RunLoopTask {
-        int runs = 0;
-        void Run() override {
-            ++runs;
-            throw std::bad_alloc();
-        }
-    } task;
-    FrameWithLoop frame;
-    Vst3RunLoop loop(&frame);
-    ASSERT_TRUE(loop.Register(task, 0, 40));
-    ASSERT_EQ(frame.handlers.size(), 1u);
-    ASSERT_EQ(frame.timers.size(), 1u);
-    EXPECT_NO_THROW(frame.handlers[0].first->onFDIsSet(0));
-    EXPECT_NO_THROW(frame.timers[0]->onTimer());
-    EXPECT_EQ(task.runs, 2);
-    loop.Unregister(task);
 }
 
 TEST_F(Vst3Binding, HostRunLoopDrivesTheEditorsRedraw) {

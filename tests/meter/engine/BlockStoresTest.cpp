@@ -41,4 +41,20 @@ TEST(BlockStore, AFarJumpSharesTheGapSegmentAndAShrinkLeavesZerosBehind) {
         EXPECT_EQ(store.At(b), 0.0f) << b;
 }
 
+// A save copies the segments aside and puts back what was rewritten meanwhile; a shrink zeroes or hands out
+// segments it reads, so it spoils the save's log. Growth and rewrites do not.
+TEST(BlockStore, AShrinkSpoilsAnOpenLog) {
+    BlockStore store;
+    RewriteLog<float> log(4);
+    store.AttachLog(&log);
+    for (int64_t b = 0; b < 10; ++b)
+        store.Write(b, 1);
+    log.Open(store.Size());
+    store.Write(3, 2);
+    store.Write(20, 2);
+    EXPECT_FALSE(log.Spoiled());
+    store.Resize(5);
+    EXPECT_TRUE(log.Spoiled());
+}
+
 } // namespace

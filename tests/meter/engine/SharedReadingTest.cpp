@@ -135,6 +135,37 @@ TEST(SharedReading, ViewsStayReadableWhileSegmentsAreAddedPrependedAndReused) {
     EXPECT_TRUE(CopyWholeHistory(history));
 }
 
+// A load exchanges the whole history for a shorter or a longer one while the editor opens views: a view's
+// length must never reach past the storage it pairs it with (the short history's directory has no entry
+// for the long one's last slot).
+TEST(SharedReading, ViewsStayReadableWhileHistoriesAreExchanged) {
+    SlotHistory history;
+    SlotHistory other;
+    const SlotValues value{-10, -20, -30, 0, SlotValid};
+    history.Write(5 * HistorySegment::kSlots + 7, value);
+    other.Write(0, value);
+    std::atomic<bool> done{false};
+    std::atomic<int64_t> views{0};
+    std::thread loader([&] {
+        for (int32_t round = 0; round < 20000 || (views < 1000 && round < 1000000); ++round)
+            history.Exchange(other);
+        done = true;
+    });
+    bool readable = true;
+    while (!done) {
+        const SlotHistory::View view = history.Read();
+        // The last slot of either history, or (a view that paired the old length with the new storage) a
+        // slot of the other one: written, or a gap.
+        if (view.Size() > 0) {
+            const int32_t state = view.SlotStates()[view.Size() - 1];
+            readable &= state == SlotValid || state == SlotEmpty;
+        }
+        ++views;
+    }
+    loader.join();
+    EXPECT_TRUE(readable);
+}
+
 TEST(SharedReading, TrackerFieldsAreReadWhileTheAudioThreadAdvancesThem) {
     ScriptedEffect effect;
     effect.SetSampleRate(48000);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -76,6 +77,28 @@ TEST(SortedPowers, NaNNeverEntersAndClearEmpties) {
     EXPECT_EQ(powers.SumFrom(0), 0);
     powers.Insert(2);
     EXPECT_EQ(powers.Values(), std::vector<float>{2});
+}
+
+// A save that copies without the lock logs each leaf once, before its first change after the snapshot; a
+// second save that copies under the lock meanwhile takes a snapshot of its own, which must not start the
+// logging afresh: a second record of a leaf would hold values of a later moment, and with another count.
+TEST(SortedPowers, ASnapshotWhileTheLogIsOpenKeepsEachLeafsFirstRecord) {
+    SortedPowers powers;
+    RewriteLog<SortedPowers::LeafCopy> log(8);
+    powers.AttachLog(&log);
+    for (int i = 1; i <= 10; ++i)
+        powers.Insert(static_cast<float>(i));
+    const std::vector<SortedPowers::LeafEntry> snapshot = powers.SnapshotLeaves();
+    log.Open(std::numeric_limits<int64_t>::max());
+    powers.Insert(5.5f);
+    powers.SnapshotLeaves(); // the second save, under the lock
+    powers.Insert(0.5f);
+    ASSERT_EQ(log.end() - log.begin(), 1);
+    const SortedPowers::LeafCopy& logged = log.begin()->old;
+    EXPECT_EQ(logged.leaf, snapshot[0].leaf);
+    ASSERT_EQ(logged.count, snapshot[0].count);
+    EXPECT_EQ(std::vector<float>(logged.values, logged.values + logged.count),
+              (std::vector<float>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
 }
 
 } // namespace
