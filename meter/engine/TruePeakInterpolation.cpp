@@ -1,6 +1,7 @@
 #include "meter/engine/TruePeakInterpolation.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -49,6 +50,8 @@ double LargestFiniteOfRun(const double* coefficients, const double* samples, int
 template <int32_t width> struct Lanes {
     typedef double Vector __attribute__((vector_size(8 * width)));
     typedef int64_t Bits __attribute__((vector_size(8 * width)));
+    typedef uint64_t UnsignedBits __attribute__((vector_size(8 * width)));
+    typedef float Narrowed __attribute__((vector_size(4 * width)));
 
     [[gnu::always_inline]] static inline Vector Load(const double* p) {
         Vector v;
@@ -75,8 +78,8 @@ template <int32_t width> struct Lanes {
 // multiply-adds. The larger magnitude of the pair is (|S_k| + |D_k|) / 2; the lanes keep twice every
 // magnitude and the result is halved at the end.
 template <int32_t width>
-[[gnu::always_inline]] inline double InterpolateWith(const double* coefficients, const double* samples,
-                                                     int32_t count, double* lastPhases) {
+[[gnu::always_inline]] inline double InterpolateInDoubles(const double* coefficients, const double* samples,
+                                                          int32_t count, double* lastPhases) {
     using L = Lanes<width>;
     using Vector = typename L::Vector;
     constexpr int32_t step = 2 * width;
@@ -141,6 +144,150 @@ template <int32_t width>
     // The vector lanes let an infinite magnitude win (NaN never does); the finite ones are sought only then.
     if (result > kLargestFinite) [[unlikely]]
         return LargestFiniteOfRun(coefficients, samples, count);
+    return result;
+}
+
+// Single-precision interpolation of a run whose samples (the earlier ones included) are 0 or have magnitudes
+// within [kNarrowLow, kNarrowHigh]: no sum can then leave float's normal range, and float lanes take twice as
+// many samples per instruction. The phases then differ from the double sums by a few parts in 10^7 (about
+// 1e-5 dB), far below what a reading shows; the samples' own magnitudes and the last sample's phases stay in
+// double. Other runs (beyond the range, infinite or NaN) go the double way.
+constexpr double kNarrowLow = 1e-30;
+constexpr double kNarrowHigh = 1e30;
+constexpr int32_t kLongestNarrowRun = 256;
+
+// `width` floats as one generic vector, with the same layout helpers as Lanes.
+template <int32_t width> struct NarrowLanes {
+    typedef float Vector __attribute__((vector_size(4 * width)));
+    typedef int32_t Bits __attribute__((vector_size(4 * width)));
+
+    [[gnu::always_inline]] static inline Vector Load(const float* p) {
+        Vector v;
+        __builtin_memcpy(&v, p, sizeof v);
+        return v;
+    }
+    [[gnu::always_inline]] static inline Vector Magnitude(const Vector& v) {
+        return reinterpret_cast<Vector>(reinterpret_cast<Bits>(v) & INT32_MAX);
+    }
+};
+
+// Copies samples[from … to) to `narrow` as floats; returns the bits of the largest magnitude among them
+// (a magnitude's bits order as its value, NaN above infinity).
+template <int32_t width>
+[[gnu::always_inline]] inline uint64_t Narrow(const double* samples, int32_t from, int32_t to, float* narrow) {
+    using L = Lanes<width>;
+    using Unsigned = typename L::UnsignedBits;
+    using Half = typename L::Narrowed;
+    Unsigned largest = {};
+    int32_t at = from;
+    for (; at + width <= to; at += width) {
+        const typename L::Vector v = L::Load(samples + at);
+        const Unsigned bits = reinterpret_cast<Unsigned>(v) & INT64_MAX;
+        largest = bits > largest ? bits : largest;
+        const Half n = __builtin_convertvector(v, Half);
+        __builtin_memcpy(narrow + at, &n, sizeof n);
+    }
+    uint64_t result = 0;
+    for (int32_t lane = 0; lane < width; ++lane)
+        result = std::max(result, static_cast<uint64_t>(largest[lane]));
+    for (; at < to; ++at) {
+        result = std::max(result, std::bit_cast<uint64_t>(std::fabs(samples[at])));
+        narrow[at] = static_cast<float>(samples[at]);
+    }
+    return result;
+}
+
+// The interpolation in float lanes of `2 · width` (the same registers as `width` doubles), folded as
+// InterpolateInDoubles; a run of count ≤ kLongestNarrowRun samples.
+template <int32_t width>
+[[gnu::always_inline]] inline double InterpolateNarrowRun(const double* coefficients, const double* samples,
+                                                          int32_t count, double* lastPhases) {
+    constexpr int32_t lanes = 2 * width;
+    constexpr int32_t step = 2 * lanes;
+    static_assert(kLongestNarrowRun % step == 0);
+    using L = NarrowLanes<lanes>;
+    using Vector = typename L::Vector;
+    using Bits = typename L::Bits;
+
+    // The run as floats, padded with zeros to whole steps; the phases of the padding are left out below.
+    alignas(64) float narrow[kEarlier + kLongestNarrowRun];
+    const uint64_t earlierBits = Narrow<width>(samples, 0, kEarlier, narrow);
+    const uint64_t runBits = Narrow<width>(samples, kEarlier, kEarlier + count, narrow);
+    const uint64_t bits = std::max(earlierBits, runBits);
+    if (bits > std::bit_cast<uint64_t>(kNarrowHigh) || (bits != 0 && bits < std::bit_cast<uint64_t>(kNarrowLow)))
+        return InterpolateInDoubles<width>(coefficients, samples, count, lastPhases);
+    const int32_t padded = (count + step - 1) / step * step;
+    std::fill(narrow + kEarlier + count, narrow + kEarlier + padded, 0.0f);
+
+    constexpr int32_t kFolded = kTaps / 2;
+    float foldedSums[kFolded][2], foldedDifferences[kFolded][2], centre[2];
+    for (int k = 0; k < 2; ++k) {
+        for (int32_t j = 0; j < kFolded; ++j) {
+            const double near = coefficients[4 * j + k], far = coefficients[4 * (kTaps - 1 - j) + k];
+            foldedSums[j][k] = static_cast<float>(near + far);
+            foldedDifferences[j][k] = static_cast<float>(near - far);
+        }
+        centre[k] = static_cast<float>(2 * coefficients[4 * kFolded + k]);
+    }
+    Bits laneIndex;
+    for (int32_t lane = 0; lane < lanes; ++lane)
+        laneIndex[lane] = lane;
+    Vector largest = {};
+    for (int32_t first = 0; first < padded; first += step) {
+        const float* run = narrow + kEarlier + first;
+        Vector lowSums[2], highSums[2], lowDifferences[2] = {}, highDifferences[2] = {};
+        const Vector lowCentre = L::Load(run - kFolded), highCentre = L::Load(run - kFolded + lanes);
+#pragma GCC unroll 2
+        for (int k = 0; k < 2; ++k) {
+            lowSums[k] = centre[k] * lowCentre;
+            highSums[k] = centre[k] * highCentre;
+        }
+#pragma GCC unroll 15
+        for (int32_t j = 0; j < kFolded; ++j) {
+            const Vector lowNear = L::Load(run - j), lowFar = L::Load(run - (kTaps - 1) + j);
+            const Vector highNear = L::Load(run - j + lanes),
+                         highFar = L::Load(run - (kTaps - 1) + j + lanes);
+            const Vector lowPlus = lowNear + lowFar, lowMinus = lowNear - lowFar;
+            const Vector highPlus = highNear + highFar, highMinus = highNear - highFar;
+#pragma GCC unroll 2
+            for (int k = 0; k < 2; ++k) {
+                lowSums[k] += foldedSums[j][k] * lowPlus;
+                highSums[k] += foldedSums[j][k] * highPlus;
+                lowDifferences[k] += foldedDifferences[j][k] * lowMinus;
+                highDifferences[k] += foldedDifferences[j][k] * highMinus;
+            }
+        }
+        Vector low = L::Magnitude(lowSums[0]) + L::Magnitude(lowDifferences[0]);
+        Vector high = L::Magnitude(highSums[0]) + L::Magnitude(highDifferences[0]);
+        const Vector low1 = L::Magnitude(lowSums[1]) + L::Magnitude(lowDifferences[1]);
+        const Vector high1 = L::Magnitude(highSums[1]) + L::Magnitude(highDifferences[1]);
+        low = low1 > low ? low1 : low;
+        high = high1 > high ? high1 : high;
+        if (first + step > count) {
+            // Lanes past the run's end hold the phases of the padding.
+            const int32_t remaining = count - first;
+            low = reinterpret_cast<Vector>(reinterpret_cast<Bits>(low) & (laneIndex < remaining));
+            high = reinterpret_cast<Vector>(reinterpret_cast<Bits>(high) & (laneIndex + lanes < remaining));
+        }
+        largest = low > largest ? low : largest;
+        largest = high > largest ? high : largest;
+    }
+    float phases = 0;
+    for (int32_t lane = 0; lane < lanes; ++lane)
+        phases = std::max(phases, largest[lane]);
+    const double result = std::max(0.5 * phases, std::bit_cast<double>(runBits));
+    return std::max(result, PhasesOfOneSample(coefficients, samples, kEarlier + count - 1, lastPhases));
+}
+
+// Runs longer than kLongestNarrowRun in pieces; every piece's earlier samples are those before it.
+template <int32_t width>
+[[gnu::always_inline]] inline double InterpolateWith(const double* coefficients, const double* samples,
+                                                     int32_t count, double* lastPhases) {
+    double result = 0;
+    for (int32_t first = 0; first < count; first += kLongestNarrowRun) {
+        const int32_t piece = std::min(kLongestNarrowRun, count - first);
+        result = std::max(result, InterpolateNarrowRun<width>(coefficients, samples + first, piece, lastPhases));
+    }
     return result;
 }
 
