@@ -20,31 +20,6 @@ constexpr double kLargestFinite = 1.7976931348623157e308;
     return magnitude > running && magnitude <= kLargestFinite ? magnitude : running;
 }
 
-// The phases of samples[at] as straight sums in tap order; returns the largest finite magnitude among the
-// sample and its phases (0 when none is finite).
-[[gnu::always_inline]] inline double PhasesOfOneSample(const double* coefficients, const double* samples,
-                                                       int32_t at, double* phases) {
-    double largest = LargerFinite(0.0, std::fabs(samples[at]));
-    for (int k = 0; k < 4; ++k) {
-        double sum = 0;
-        for (int32_t tap = 0; tap < kTaps; ++tap)
-            sum += coefficients[4 * tap + k] * samples[at - tap];
-        phases[k] = sum;
-        largest = LargerFinite(largest, std::fabs(sum));
-    }
-    return largest;
-}
-
-// The largest finite magnitude among the samples of a run and their phases, one sample at a time: for the
-// rare run whose largest magnitude is infinite.
-double LargestFiniteOfRun(const double* coefficients, const double* samples, int32_t count) {
-    double largest = 0;
-    double phases[4];
-    for (int32_t at = kEarlier; at < kEarlier + count; ++at)
-        largest = std::max(largest, PhasesOfOneSample(coefficients, samples, at, phases));
-    return largest;
-}
-
 // `width` doubles as one generic vector; the functions below inline into versions built for an instruction
 // set, which then carry each vector in one register of that set (or several, for the baseline).
 template <int32_t width> struct Lanes {
@@ -66,6 +41,32 @@ template <int32_t width> struct Lanes {
         return candidate > running ? candidate : running;
     }
 };
+
+// The phases of samples[at] as straight sums in tap order, the four side by side; returns the largest finite
+// magnitude among the sample and its phases (0 when none is finite).
+[[gnu::always_inline]] inline double PhasesOfOneSample(const double* coefficients, const double* samples,
+                                                       int32_t at, double* phases) {
+    using L = Lanes<4>;
+    L::Vector sums = {};
+    for (int32_t tap = 0; tap < kTaps; ++tap)
+        sums += L::Load(coefficients + 4 * tap) * samples[at - tap];
+    double largest = LargerFinite(0.0, std::fabs(samples[at]));
+    for (int k = 0; k < 4; ++k) {
+        phases[k] = sums[k];
+        largest = LargerFinite(largest, std::fabs(sums[k]));
+    }
+    return largest;
+}
+
+// The largest finite magnitude among the samples of a run and their phases, one sample at a time: for the
+// rare run whose largest magnitude is infinite.
+double LargestFiniteOfRun(const double* coefficients, const double* samples, int32_t count) {
+    double largest = 0;
+    double phases[4];
+    for (int32_t at = kEarlier; at < kEarlier + count; ++at)
+        largest = std::max(largest, PhasesOfOneSample(coefficients, samples, at, phases));
+    return largest;
+}
 
 // Two vectors of consecutive samples at a time; a tap's coefficient for a phase is the same for every sample,
 // so it is spread across the lanes. Samples after the last whole pair of vectors are summed one at a time.
@@ -205,6 +206,9 @@ template <int32_t width>
     constexpr int32_t lanes = 2 * width;
     constexpr int32_t step = 2 * lanes;
     static_assert(kLongestNarrowRun % step == 0);
+    // A sample on its own (each step's sample is one) costs less without the run's set-up.
+    if (count == 1)
+        return PhasesOfOneSample(coefficients, samples, kEarlier, lastPhases);
     using L = NarrowLanes<lanes>;
     using Vector = typename L::Vector;
     using Bits = typename L::Bits;
