@@ -175,7 +175,8 @@ template <int32_t width> struct NarrowLanes {
 // Copies samples[from … to) to `narrow` as floats; returns the bits of the largest magnitude among them
 // (a magnitude's bits order as its value, NaN above infinity).
 template <int32_t width>
-[[gnu::always_inline]] inline uint64_t Narrow(const double* samples, int32_t from, int32_t to, float* narrow) {
+[[gnu::always_inline]] inline uint64_t Narrow(const double* samples, int32_t from, int32_t to,
+                                              float* narrow) {
     using L = Lanes<width>;
     using Unsigned = typename L::UnsignedBits;
     using Half = typename L::Narrowed;
@@ -218,7 +219,8 @@ template <int32_t width>
     const uint64_t earlierBits = Narrow<width>(samples, 0, kEarlier, narrow);
     const uint64_t runBits = Narrow<width>(samples, kEarlier, kEarlier + count, narrow);
     const uint64_t bits = std::max(earlierBits, runBits);
-    if (bits > std::bit_cast<uint64_t>(kNarrowHigh) || (bits != 0 && bits < std::bit_cast<uint64_t>(kNarrowLow)))
+    if (bits > std::bit_cast<uint64_t>(kNarrowHigh) ||
+        (bits != 0 && bits < std::bit_cast<uint64_t>(kNarrowLow)))
         return InterpolateInDoubles<width>(coefficients, samples, count, lastPhases);
     const int32_t padded = (count + step - 1) / step * step;
     std::fill(narrow + kEarlier + count, narrow + kEarlier + padded, 0.0f);
@@ -290,7 +292,8 @@ template <int32_t width>
     double result = 0;
     for (int32_t first = 0; first < count; first += kLongestNarrowRun) {
         const int32_t piece = std::min(kLongestNarrowRun, count - first);
-        result = std::max(result, InterpolateNarrowRun<width>(coefficients, samples + first, piece, lastPhases));
+        result =
+            std::max(result, InterpolateNarrowRun<width>(coefficients, samples + first, piece, lastPhases));
     }
     return result;
 }
