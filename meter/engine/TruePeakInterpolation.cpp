@@ -4,6 +4,8 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <type_traits>
 
 // The vector helpers are always inlined into versions built for an instruction set; no call passes a vector.
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -20,21 +22,26 @@ constexpr double kLargestFinite = 1.7976931348623157e308;
     return magnitude > running && magnitude <= kLargestFinite ? magnitude : running;
 }
 
-// `width` doubles as one generic vector; the functions below inline into versions built for an instruction
-// set, which then carry each vector in one register of that set (or several, for the baseline).
-template <int32_t width> struct Lanes {
-    typedef double Vector __attribute__((vector_size(8 * width)));
-    typedef int64_t Bits __attribute__((vector_size(8 * width)));
-    typedef uint64_t UnsignedBits __attribute__((vector_size(8 * width)));
+// `width` values of type `Element` (double or float) as one generic vector; the functions below inline into
+// versions built for an instruction set, which then carry each vector in one register of that set (or
+// several, for the baseline).
+template <int32_t width, typename Element = double> struct Lanes {
+    using Scalar = Element;
+    using BitsScalar = std::conditional_t<sizeof(Element) == 8, int64_t, int32_t>;
+    static constexpr int32_t kWidth = width;
+    typedef Element Vector __attribute__((vector_size(sizeof(Element) * width)));
+    typedef BitsScalar Bits __attribute__((vector_size(sizeof(Element) * width)));
+    typedef std::make_unsigned_t<BitsScalar> UnsignedBits
+        __attribute__((vector_size(sizeof(Element) * width)));
     typedef float Narrowed __attribute__((vector_size(4 * width)));
 
-    [[gnu::always_inline]] static inline Vector Load(const double* p) {
+    [[gnu::always_inline]] static inline Vector Load(const Element* p) {
         Vector v;
         __builtin_memcpy(&v, p, sizeof v);
         return v;
     }
     [[gnu::always_inline]] static inline Vector Magnitude(const Vector& v) {
-        return reinterpret_cast<Vector>(reinterpret_cast<Bits>(v) & INT64_MAX);
+        return reinterpret_cast<Vector>(reinterpret_cast<Bits>(v) & std::numeric_limits<BitsScalar>::max());
     }
     // Keeps `running` where the candidate is NaN.
     [[gnu::always_inline]] static inline Vector Max(const Vector& candidate, const Vector& running) {
@@ -68,6 +75,57 @@ double LargestFiniteOfRun(const double* coefficients, const double* samples, int
     return largest;
 }
 
+// The folded coefficients of phases 0 and 1 (see InterpolateInDoubles) in the precision of `Scalar`.
+template <typename Scalar> struct FoldedCoefficients {
+    static constexpr int32_t kFolded = kTaps / 2; // taps j < 15 pair with taps 30 − j; tap 15 is the centre
+
+    explicit FoldedCoefficients(const double* coefficients) {
+        for (int k = 0; k < 2; ++k) {
+            for (int32_t j = 0; j < kFolded; ++j) {
+                const double near = coefficients[4 * j + k], far = coefficients[4 * (kTaps - 1 - j) + k];
+                sums[j][k] = static_cast<Scalar>(near + far);
+                differences[j][k] = static_cast<Scalar>(near - far);
+            }
+            centre[k] = static_cast<Scalar>(2 * coefficients[4 * kFolded + k]);
+        }
+    }
+
+    Scalar sums[kFolded][2], differences[kFolded][2], centre[2];
+};
+
+// S_k and D_k (k = 0, 1) of the two vectors of consecutive samples from `run` on: index 0 of `sums` and
+// `differences` for the first vector, 1 for the second.
+template <typename L>
+[[gnu::always_inline]] inline void
+FoldedPhases(const FoldedCoefficients<typename L::Scalar>& folded, const typename L::Scalar* run,
+             typename L::Vector (&sums)[2][2], typename L::Vector (&differences)[2][2]) {
+    using Vector = typename L::Vector;
+    constexpr int32_t width = L::kWidth;
+    constexpr int32_t kFolded = FoldedCoefficients<typename L::Scalar>::kFolded;
+    const Vector lowCentre = L::Load(run - kFolded), highCentre = L::Load(run - kFolded + width);
+#pragma GCC unroll 2
+    for (int k = 0; k < 2; ++k) {
+        sums[0][k] = folded.centre[k] * lowCentre;
+        sums[1][k] = folded.centre[k] * highCentre;
+        differences[0][k] = Vector{};
+        differences[1][k] = Vector{};
+    }
+#pragma GCC unroll 15
+    for (int32_t j = 0; j < kFolded; ++j) {
+        const Vector lowNear = L::Load(run - j), lowFar = L::Load(run - (kTaps - 1) + j);
+        const Vector highNear = L::Load(run - j + width), highFar = L::Load(run - (kTaps - 1) + j + width);
+        const Vector lowPlus = lowNear + lowFar, lowMinus = lowNear - lowFar;
+        const Vector highPlus = highNear + highFar, highMinus = highNear - highFar;
+#pragma GCC unroll 2
+        for (int k = 0; k < 2; ++k) {
+            sums[0][k] += folded.sums[j][k] * lowPlus;
+            sums[1][k] += folded.sums[j][k] * highPlus;
+            differences[0][k] += folded.differences[j][k] * lowMinus;
+            differences[1][k] += folded.differences[j][k] * highMinus;
+        }
+    }
+}
+
 // Two vectors of consecutive samples at a time; a tap's coefficient for a phase is the same for every sample,
 // so it is spread across the lanes. Samples after the last whole pair of vectors are summed one at a time.
 //
@@ -84,16 +142,7 @@ template <int32_t width>
     using L = Lanes<width>;
     using Vector = typename L::Vector;
     constexpr int32_t step = 2 * width;
-    constexpr int32_t kFolded = kTaps / 2; // taps j < 15 pair with taps 30 − j; tap 15 is the centre
-    double foldedSums[kFolded][2], foldedDifferences[kFolded][2], centre[2];
-    for (int k = 0; k < 2; ++k) {
-        for (int32_t j = 0; j < kFolded; ++j) {
-            const double near = coefficients[4 * j + k], far = coefficients[4 * (kTaps - 1 - j) + k];
-            foldedSums[j][k] = near + far;
-            foldedDifferences[j][k] = near - far;
-        }
-        centre[k] = 2 * coefficients[4 * kFolded + k];
-    }
+    const FoldedCoefficients<double> folded(coefficients);
     Vector largest = {};
     int32_t first = 0;
     for (; first + step <= count; first += step) {
@@ -101,38 +150,18 @@ template <int32_t width>
         Vector low = L::Load(run), high = L::Load(run + width);
         largest = L::Max(L::Magnitude(low + low), largest);
         largest = L::Max(L::Magnitude(high + high), largest);
-        Vector lowSums[2], highSums[2], lowDifferences[2] = {}, highDifferences[2] = {};
-        const Vector lowCentre = L::Load(run - kFolded), highCentre = L::Load(run - kFolded + width);
+        Vector sums[2][2], differences[2][2];
+        FoldedPhases<L>(folded, run, sums, differences);
 #pragma GCC unroll 2
         for (int k = 0; k < 2; ++k) {
-            lowSums[k] = centre[k] * lowCentre;
-            highSums[k] = centre[k] * highCentre;
-        }
-#pragma GCC unroll 15
-        for (int32_t j = 0; j < kFolded; ++j) {
-            const Vector lowNear = L::Load(run - j), lowFar = L::Load(run - (kTaps - 1) + j);
-            const Vector highNear = L::Load(run - j + width),
-                         highFar = L::Load(run - (kTaps - 1) + j + width);
-            const Vector lowPlus = lowNear + lowFar, lowMinus = lowNear - lowFar;
-            const Vector highPlus = highNear + highFar, highMinus = highNear - highFar;
-#pragma GCC unroll 2
-            for (int k = 0; k < 2; ++k) {
-                lowSums[k] += foldedSums[j][k] * lowPlus;
-                highSums[k] += foldedSums[j][k] * highPlus;
-                lowDifferences[k] += foldedDifferences[j][k] * lowMinus;
-                highDifferences[k] += foldedDifferences[j][k] * highMinus;
-            }
-        }
-#pragma GCC unroll 2
-        for (int k = 0; k < 2; ++k) {
-            largest = L::Max(L::Magnitude(lowSums[k]) + L::Magnitude(lowDifferences[k]), largest);
-            largest = L::Max(L::Magnitude(highSums[k]) + L::Magnitude(highDifferences[k]), largest);
+            largest = L::Max(L::Magnitude(sums[0][k]) + L::Magnitude(differences[0][k]), largest);
+            largest = L::Max(L::Magnitude(sums[1][k]) + L::Magnitude(differences[1][k]), largest);
         }
         if (first + step == count) {
 #pragma GCC unroll 2
             for (int k = 0; k < 2; ++k) {
-                lastPhases[k] = 0.5 * (highSums[k][width - 1] + highDifferences[k][width - 1]);
-                lastPhases[3 - k] = 0.5 * (highSums[k][width - 1] - highDifferences[k][width - 1]);
+                lastPhases[k] = 0.5 * (sums[1][k][width - 1] + differences[1][k][width - 1]);
+                lastPhases[3 - k] = 0.5 * (sums[1][k][width - 1] - differences[1][k][width - 1]);
             }
         }
     }
@@ -156,21 +185,6 @@ template <int32_t width>
 constexpr double kNarrowLow = 1e-30;
 constexpr double kNarrowHigh = 1e30;
 constexpr int32_t kLongestNarrowRun = 256;
-
-// `width` floats as one generic vector, with the same layout helpers as Lanes.
-template <int32_t width> struct NarrowLanes {
-    typedef float Vector __attribute__((vector_size(4 * width)));
-    typedef int32_t Bits __attribute__((vector_size(4 * width)));
-
-    [[gnu::always_inline]] static inline Vector Load(const float* p) {
-        Vector v;
-        __builtin_memcpy(&v, p, sizeof v);
-        return v;
-    }
-    [[gnu::always_inline]] static inline Vector Magnitude(const Vector& v) {
-        return reinterpret_cast<Vector>(reinterpret_cast<Bits>(v) & INT32_MAX);
-    }
-};
 
 // Copies samples[from … to) to `narrow` as floats; returns the bits of the largest magnitude among them
 // (a magnitude's bits order as its value, NaN above infinity).
@@ -210,7 +224,7 @@ template <int32_t width>
     // A sample on its own (each step's sample is one) costs less without the run's set-up.
     if (count == 1)
         return PhasesOfOneSample(coefficients, samples, kEarlier, lastPhases);
-    using L = NarrowLanes<lanes>;
+    using L = Lanes<lanes, float>;
     using Vector = typename L::Vector;
     using Bits = typename L::Bits;
 
@@ -225,48 +239,19 @@ template <int32_t width>
     const int32_t padded = (count + step - 1) / step * step;
     std::fill(narrow + kEarlier + count, narrow + kEarlier + padded, 0.0f);
 
-    constexpr int32_t kFolded = kTaps / 2;
-    float foldedSums[kFolded][2], foldedDifferences[kFolded][2], centre[2];
-    for (int k = 0; k < 2; ++k) {
-        for (int32_t j = 0; j < kFolded; ++j) {
-            const double near = coefficients[4 * j + k], far = coefficients[4 * (kTaps - 1 - j) + k];
-            foldedSums[j][k] = static_cast<float>(near + far);
-            foldedDifferences[j][k] = static_cast<float>(near - far);
-        }
-        centre[k] = static_cast<float>(2 * coefficients[4 * kFolded + k]);
-    }
+    const FoldedCoefficients<float> folded(coefficients);
     Bits laneIndex;
     for (int32_t lane = 0; lane < lanes; ++lane)
         laneIndex[lane] = lane;
     Vector largest = {};
     for (int32_t first = 0; first < padded; first += step) {
         const float* run = narrow + kEarlier + first;
-        Vector lowSums[2], highSums[2], lowDifferences[2] = {}, highDifferences[2] = {};
-        const Vector lowCentre = L::Load(run - kFolded), highCentre = L::Load(run - kFolded + lanes);
-#pragma GCC unroll 2
-        for (int k = 0; k < 2; ++k) {
-            lowSums[k] = centre[k] * lowCentre;
-            highSums[k] = centre[k] * highCentre;
-        }
-#pragma GCC unroll 15
-        for (int32_t j = 0; j < kFolded; ++j) {
-            const Vector lowNear = L::Load(run - j), lowFar = L::Load(run - (kTaps - 1) + j);
-            const Vector highNear = L::Load(run - j + lanes),
-                         highFar = L::Load(run - (kTaps - 1) + j + lanes);
-            const Vector lowPlus = lowNear + lowFar, lowMinus = lowNear - lowFar;
-            const Vector highPlus = highNear + highFar, highMinus = highNear - highFar;
-#pragma GCC unroll 2
-            for (int k = 0; k < 2; ++k) {
-                lowSums[k] += foldedSums[j][k] * lowPlus;
-                highSums[k] += foldedSums[j][k] * highPlus;
-                lowDifferences[k] += foldedDifferences[j][k] * lowMinus;
-                highDifferences[k] += foldedDifferences[j][k] * highMinus;
-            }
-        }
-        Vector low = L::Magnitude(lowSums[0]) + L::Magnitude(lowDifferences[0]);
-        Vector high = L::Magnitude(highSums[0]) + L::Magnitude(highDifferences[0]);
-        const Vector low1 = L::Magnitude(lowSums[1]) + L::Magnitude(lowDifferences[1]);
-        const Vector high1 = L::Magnitude(highSums[1]) + L::Magnitude(highDifferences[1]);
+        Vector sums[2][2], differences[2][2];
+        FoldedPhases<L>(folded, run, sums, differences);
+        Vector low = L::Magnitude(sums[0][0]) + L::Magnitude(differences[0][0]);
+        Vector high = L::Magnitude(sums[1][0]) + L::Magnitude(differences[1][0]);
+        const Vector low1 = L::Magnitude(sums[0][1]) + L::Magnitude(differences[0][1]);
+        const Vector high1 = L::Magnitude(sums[1][1]) + L::Magnitude(differences[1][1]);
         low = low1 > low ? low1 : low;
         high = high1 > high ? high1 : high;
         if (first + step > count) {
