@@ -43,15 +43,32 @@ public:
         }
 
         void Take(double value) {
+            TakeAhead(0, value);
+            Advance(1);
+        }
+
+        // For runs of values taken in a loop: how many values can follow before the write position wraps to
+        // the ring's start (any number for a window shorter than one value, which takes nothing).
+        int32_t BeforeWrap() const { return length < 1 ? INT32_MAX : length - writeIndex; }
+        // Takes a value `ahead` places after the write position (ahead < BeforeWrap()); Advance then moves
+        // the write position past the values taken so.
+        void TakeAhead(int32_t ahead, double value) {
             if (length < 1)
                 return;
-            double* const slot = ring + writeIndex;
+            double* const slot = ring + writeIndex + ahead;
             double updated = sum + value - *slot;
             *slot = value;
-            writeIndex = writeIndex + 1 == length ? 0 : writeIndex + 1;
+            // Compared as a branch, which almost never turns: a select would lengthen the chain of sums.
             if (updated < kSmallestNormal && updated > -kSmallestNormal)
                 updated = 0;
             sum = updated;
+        }
+        void Advance(int32_t taken) {
+            if (length < 1)
+                return;
+            writeIndex += taken;
+            if (writeIndex == length)
+                writeIndex = 0;
         }
 
     private:

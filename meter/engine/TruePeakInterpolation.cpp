@@ -1,8 +1,11 @@
 #include "meter/engine/TruePeakInterpolation.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <type_traits>
 
 // The vector helpers are always inlined into versions built for an instruction set; no call passes a vector.
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -19,17 +22,45 @@ constexpr double kLargestFinite = 1.7976931348623157e308;
     return magnitude > running && magnitude <= kLargestFinite ? magnitude : running;
 }
 
-// The phases of samples[at] as straight sums in tap order; returns the largest finite magnitude among the
-// sample and its phases (0 when none is finite).
+// `width` values of type `Element` (double or float) as one generic vector; the functions below inline into
+// versions built for an instruction set, which then carry each vector in one register of that set (or
+// several, for the baseline).
+template <int32_t width, typename Element = double> struct Lanes {
+    using Scalar = Element;
+    using BitsScalar = std::conditional_t<sizeof(Element) == 8, int64_t, int32_t>;
+    static constexpr int32_t kWidth = width;
+    typedef Element Vector __attribute__((vector_size(sizeof(Element) * width)));
+    typedef BitsScalar Bits __attribute__((vector_size(sizeof(Element) * width)));
+    typedef std::make_unsigned_t<BitsScalar> UnsignedBits
+        __attribute__((vector_size(sizeof(Element) * width)));
+    typedef float Narrowed __attribute__((vector_size(4 * width)));
+
+    [[gnu::always_inline]] static inline Vector Load(const Element* p) {
+        Vector v;
+        __builtin_memcpy(&v, p, sizeof v);
+        return v;
+    }
+    [[gnu::always_inline]] static inline Vector Magnitude(const Vector& v) {
+        return reinterpret_cast<Vector>(reinterpret_cast<Bits>(v) & std::numeric_limits<BitsScalar>::max());
+    }
+    // Keeps `running` where the candidate is NaN.
+    [[gnu::always_inline]] static inline Vector Max(const Vector& candidate, const Vector& running) {
+        return candidate > running ? candidate : running;
+    }
+};
+
+// The phases of samples[at] as straight sums in tap order, the four side by side; returns the largest finite
+// magnitude among the sample and its phases (0 when none is finite).
 [[gnu::always_inline]] inline double PhasesOfOneSample(const double* coefficients, const double* samples,
                                                        int32_t at, double* phases) {
+    using L = Lanes<4>;
+    L::Vector sums = {};
+    for (int32_t tap = 0; tap < kTaps; ++tap)
+        sums += L::Load(coefficients + 4 * tap) * samples[at - tap];
     double largest = LargerFinite(0.0, std::fabs(samples[at]));
     for (int k = 0; k < 4; ++k) {
-        double sum = 0;
-        for (int32_t tap = 0; tap < kTaps; ++tap)
-            sum += coefficients[4 * tap + k] * samples[at - tap];
-        phases[k] = sum;
-        largest = LargerFinite(largest, std::fabs(sum));
+        phases[k] = sums[k];
+        largest = LargerFinite(largest, std::fabs(sums[k]));
     }
     return largest;
 }
@@ -44,25 +75,56 @@ double LargestFiniteOfRun(const double* coefficients, const double* samples, int
     return largest;
 }
 
-// `width` doubles as one generic vector; the functions below inline into versions built for an instruction
-// set, which then carry each vector in one register of that set (or several, for the baseline).
-template <int32_t width> struct Lanes {
-    typedef double Vector __attribute__((vector_size(8 * width)));
-    typedef int64_t Bits __attribute__((vector_size(8 * width)));
+// The folded coefficients of phases 0 and 1 (see InterpolateInDoubles) in the precision of `Scalar`.
+template <typename Scalar> struct FoldedCoefficients {
+    static constexpr int32_t kFolded = kTaps / 2; // taps j < 15 pair with taps 30 − j; tap 15 is the centre
 
-    [[gnu::always_inline]] static inline Vector Load(const double* p) {
-        Vector v;
-        __builtin_memcpy(&v, p, sizeof v);
-        return v;
+    explicit FoldedCoefficients(const double* coefficients) {
+        for (int k = 0; k < 2; ++k) {
+            for (int32_t j = 0; j < kFolded; ++j) {
+                const double near = coefficients[4 * j + k], far = coefficients[4 * (kTaps - 1 - j) + k];
+                sums[j][k] = static_cast<Scalar>(near + far);
+                differences[j][k] = static_cast<Scalar>(near - far);
+            }
+            centre[k] = static_cast<Scalar>(2 * coefficients[4 * kFolded + k]);
+        }
     }
-    [[gnu::always_inline]] static inline Vector Magnitude(const Vector& v) {
-        return reinterpret_cast<Vector>(reinterpret_cast<Bits>(v) & INT64_MAX);
-    }
-    // Keeps `running` where the candidate is NaN.
-    [[gnu::always_inline]] static inline Vector Max(const Vector& candidate, const Vector& running) {
-        return candidate > running ? candidate : running;
-    }
+
+    Scalar sums[kFolded][2], differences[kFolded][2], centre[2];
 };
+
+// S_k and D_k (k = 0, 1) of the two vectors of consecutive samples from `run` on: index 0 of `sums` and
+// `differences` for the first vector, 1 for the second.
+template <typename L>
+[[gnu::always_inline]] inline void
+FoldedPhases(const FoldedCoefficients<typename L::Scalar>& folded, const typename L::Scalar* run,
+             typename L::Vector (&sums)[2][2], typename L::Vector (&differences)[2][2]) {
+    using Vector = typename L::Vector;
+    constexpr int32_t width = L::kWidth;
+    constexpr int32_t kFolded = FoldedCoefficients<typename L::Scalar>::kFolded;
+    const Vector lowCentre = L::Load(run - kFolded), highCentre = L::Load(run - kFolded + width);
+#pragma GCC unroll 2
+    for (int k = 0; k < 2; ++k) {
+        sums[0][k] = folded.centre[k] * lowCentre;
+        sums[1][k] = folded.centre[k] * highCentre;
+        differences[0][k] = Vector{};
+        differences[1][k] = Vector{};
+    }
+#pragma GCC unroll 15
+    for (int32_t j = 0; j < kFolded; ++j) {
+        const Vector lowNear = L::Load(run - j), lowFar = L::Load(run - (kTaps - 1) + j);
+        const Vector highNear = L::Load(run - j + width), highFar = L::Load(run - (kTaps - 1) + j + width);
+        const Vector lowPlus = lowNear + lowFar, lowMinus = lowNear - lowFar;
+        const Vector highPlus = highNear + highFar, highMinus = highNear - highFar;
+#pragma GCC unroll 2
+        for (int k = 0; k < 2; ++k) {
+            sums[0][k] += folded.sums[j][k] * lowPlus;
+            sums[1][k] += folded.sums[j][k] * highPlus;
+            differences[0][k] += folded.differences[j][k] * lowMinus;
+            differences[1][k] += folded.differences[j][k] * highMinus;
+        }
+    }
+}
 
 // Two vectors of consecutive samples at a time; a tap's coefficient for a phase is the same for every sample,
 // so it is spread across the lanes. Samples after the last whole pair of vectors are summed one at a time.
@@ -75,21 +137,12 @@ template <int32_t width> struct Lanes {
 // multiply-adds. The larger magnitude of the pair is (|S_k| + |D_k|) / 2; the lanes keep twice every
 // magnitude and the result is halved at the end.
 template <int32_t width>
-[[gnu::always_inline]] inline double InterpolateWith(const double* coefficients, const double* samples,
-                                                     int32_t count, double* lastPhases) {
+[[gnu::always_inline]] inline double InterpolateInDoubles(const double* coefficients, const double* samples,
+                                                          int32_t count, double* lastPhases) {
     using L = Lanes<width>;
     using Vector = typename L::Vector;
     constexpr int32_t step = 2 * width;
-    constexpr int32_t kFolded = kTaps / 2; // taps j < 15 pair with taps 30 − j; tap 15 is the centre
-    double foldedSums[kFolded][2], foldedDifferences[kFolded][2], centre[2];
-    for (int k = 0; k < 2; ++k) {
-        for (int32_t j = 0; j < kFolded; ++j) {
-            const double near = coefficients[4 * j + k], far = coefficients[4 * (kTaps - 1 - j) + k];
-            foldedSums[j][k] = near + far;
-            foldedDifferences[j][k] = near - far;
-        }
-        centre[k] = 2 * coefficients[4 * kFolded + k];
-    }
+    const FoldedCoefficients<double> folded(coefficients);
     Vector largest = {};
     int32_t first = 0;
     for (; first + step <= count; first += step) {
@@ -97,38 +150,18 @@ template <int32_t width>
         Vector low = L::Load(run), high = L::Load(run + width);
         largest = L::Max(L::Magnitude(low + low), largest);
         largest = L::Max(L::Magnitude(high + high), largest);
-        Vector lowSums[2], highSums[2], lowDifferences[2] = {}, highDifferences[2] = {};
-        const Vector lowCentre = L::Load(run - kFolded), highCentre = L::Load(run - kFolded + width);
+        Vector sums[2][2], differences[2][2];
+        FoldedPhases<L>(folded, run, sums, differences);
 #pragma GCC unroll 2
         for (int k = 0; k < 2; ++k) {
-            lowSums[k] = centre[k] * lowCentre;
-            highSums[k] = centre[k] * highCentre;
-        }
-#pragma GCC unroll 15
-        for (int32_t j = 0; j < kFolded; ++j) {
-            const Vector lowNear = L::Load(run - j), lowFar = L::Load(run - (kTaps - 1) + j);
-            const Vector highNear = L::Load(run - j + width),
-                         highFar = L::Load(run - (kTaps - 1) + j + width);
-            const Vector lowPlus = lowNear + lowFar, lowMinus = lowNear - lowFar;
-            const Vector highPlus = highNear + highFar, highMinus = highNear - highFar;
-#pragma GCC unroll 2
-            for (int k = 0; k < 2; ++k) {
-                lowSums[k] += foldedSums[j][k] * lowPlus;
-                highSums[k] += foldedSums[j][k] * highPlus;
-                lowDifferences[k] += foldedDifferences[j][k] * lowMinus;
-                highDifferences[k] += foldedDifferences[j][k] * highMinus;
-            }
-        }
-#pragma GCC unroll 2
-        for (int k = 0; k < 2; ++k) {
-            largest = L::Max(L::Magnitude(lowSums[k]) + L::Magnitude(lowDifferences[k]), largest);
-            largest = L::Max(L::Magnitude(highSums[k]) + L::Magnitude(highDifferences[k]), largest);
+            largest = L::Max(L::Magnitude(sums[0][k]) + L::Magnitude(differences[0][k]), largest);
+            largest = L::Max(L::Magnitude(sums[1][k]) + L::Magnitude(differences[1][k]), largest);
         }
         if (first + step == count) {
 #pragma GCC unroll 2
             for (int k = 0; k < 2; ++k) {
-                lastPhases[k] = 0.5 * (highSums[k][width - 1] + highDifferences[k][width - 1]);
-                lastPhases[3 - k] = 0.5 * (highSums[k][width - 1] - highDifferences[k][width - 1]);
+                lastPhases[k] = 0.5 * (sums[1][k][width - 1] + differences[1][k][width - 1]);
+                lastPhases[3 - k] = 0.5 * (sums[1][k][width - 1] - differences[1][k][width - 1]);
             }
         }
     }
@@ -141,6 +174,112 @@ template <int32_t width>
     // The vector lanes let an infinite magnitude win (NaN never does); the finite ones are sought only then.
     if (result > kLargestFinite) [[unlikely]]
         return LargestFiniteOfRun(coefficients, samples, count);
+    return result;
+}
+
+// Single-precision interpolation of a run whose samples (the earlier ones included) are 0 or have magnitudes
+// within [kNarrowLow, kNarrowHigh]: no sum can then leave float's normal range, and float lanes take twice as
+// many samples per instruction. The phases then differ from the double sums by a few parts in 10^7 (about
+// 1e-5 dB), far below what a reading shows; the samples' own magnitudes and the last sample's phases stay in
+// double. Other runs (beyond the range, infinite or NaN) go the double way.
+constexpr double kNarrowLow = 1e-30;
+constexpr double kNarrowHigh = 1e30;
+constexpr int32_t kLongestNarrowRun = 256;
+
+// Copies samples[from … to) to `narrow` as floats; returns the bits of the largest magnitude among them
+// (a magnitude's bits order as its value, NaN above infinity).
+template <int32_t width>
+[[gnu::always_inline]] inline uint64_t Narrow(const double* samples, int32_t from, int32_t to,
+                                              float* narrow) {
+    using L = Lanes<width>;
+    using Unsigned = typename L::UnsignedBits;
+    using Half = typename L::Narrowed;
+    Unsigned largest = {};
+    int32_t at = from;
+    for (; at + width <= to; at += width) {
+        const typename L::Vector v = L::Load(samples + at);
+        const Unsigned bits = reinterpret_cast<Unsigned>(v) & INT64_MAX;
+        largest = bits > largest ? bits : largest;
+        const Half n = __builtin_convertvector(v, Half);
+        __builtin_memcpy(narrow + at, &n, sizeof n);
+    }
+    uint64_t result = 0;
+    for (int32_t lane = 0; lane < width; ++lane)
+        result = std::max(result, static_cast<uint64_t>(largest[lane]));
+    for (; at < to; ++at) {
+        result = std::max(result, std::bit_cast<uint64_t>(std::fabs(samples[at])));
+        narrow[at] = static_cast<float>(samples[at]);
+    }
+    return result;
+}
+
+// The interpolation in float lanes of `2 · width` (the same registers as `width` doubles), folded as
+// InterpolateInDoubles; a run of count ≤ kLongestNarrowRun samples.
+template <int32_t width>
+[[gnu::always_inline]] inline double InterpolateNarrowRun(const double* coefficients, const double* samples,
+                                                          int32_t count, double* lastPhases) {
+    constexpr int32_t lanes = 2 * width;
+    constexpr int32_t step = 2 * lanes;
+    static_assert(kLongestNarrowRun % step == 0);
+    // A sample on its own (each step's sample is one) costs less without the run's set-up.
+    if (count == 1)
+        return PhasesOfOneSample(coefficients, samples, kEarlier, lastPhases);
+    using L = Lanes<lanes, float>;
+    using Vector = typename L::Vector;
+    using Bits = typename L::Bits;
+
+    // The run as floats, padded with zeros to whole steps; the phases of the padding are left out below.
+    alignas(64) float narrow[kEarlier + kLongestNarrowRun];
+    const uint64_t earlierBits = Narrow<width>(samples, 0, kEarlier, narrow);
+    const uint64_t runBits = Narrow<width>(samples, kEarlier, kEarlier + count, narrow);
+    const uint64_t bits = std::max(earlierBits, runBits);
+    if (bits > std::bit_cast<uint64_t>(kNarrowHigh) ||
+        (bits != 0 && bits < std::bit_cast<uint64_t>(kNarrowLow)))
+        return InterpolateInDoubles<width>(coefficients, samples, count, lastPhases);
+    const int32_t padded = (count + step - 1) / step * step;
+    std::fill(narrow + kEarlier + count, narrow + kEarlier + padded, 0.0f);
+
+    const FoldedCoefficients<float> folded(coefficients);
+    Bits laneIndex;
+    for (int32_t lane = 0; lane < lanes; ++lane)
+        laneIndex[lane] = lane;
+    Vector largest = {};
+    for (int32_t first = 0; first < padded; first += step) {
+        const float* run = narrow + kEarlier + first;
+        Vector sums[2][2], differences[2][2];
+        FoldedPhases<L>(folded, run, sums, differences);
+        Vector low = L::Magnitude(sums[0][0]) + L::Magnitude(differences[0][0]);
+        Vector high = L::Magnitude(sums[1][0]) + L::Magnitude(differences[1][0]);
+        const Vector low1 = L::Magnitude(sums[0][1]) + L::Magnitude(differences[0][1]);
+        const Vector high1 = L::Magnitude(sums[1][1]) + L::Magnitude(differences[1][1]);
+        low = low1 > low ? low1 : low;
+        high = high1 > high ? high1 : high;
+        if (first + step > count) {
+            // Lanes past the run's end hold the phases of the padding.
+            const int32_t remaining = count - first;
+            low = reinterpret_cast<Vector>(reinterpret_cast<Bits>(low) & (laneIndex < remaining));
+            high = reinterpret_cast<Vector>(reinterpret_cast<Bits>(high) & (laneIndex + lanes < remaining));
+        }
+        largest = low > largest ? low : largest;
+        largest = high > largest ? high : largest;
+    }
+    float phases = 0;
+    for (int32_t lane = 0; lane < lanes; ++lane)
+        phases = std::max(phases, largest[lane]);
+    const double result = std::max(0.5 * phases, std::bit_cast<double>(runBits));
+    return std::max(result, PhasesOfOneSample(coefficients, samples, kEarlier + count - 1, lastPhases));
+}
+
+// Runs longer than kLongestNarrowRun in pieces; every piece's earlier samples are those before it.
+template <int32_t width>
+[[gnu::always_inline]] inline double InterpolateWith(const double* coefficients, const double* samples,
+                                                     int32_t count, double* lastPhases) {
+    double result = 0;
+    for (int32_t first = 0; first < count; first += kLongestNarrowRun) {
+        const int32_t piece = std::min(kLongestNarrowRun, count - first);
+        result =
+            std::max(result, InterpolateNarrowRun<width>(coefficients, samples + first, piece, lastPhases));
+    }
     return result;
 }
 

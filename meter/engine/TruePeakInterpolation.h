@@ -11,7 +11,9 @@
 // before it. A version writes the four phases of the run's last sample to `lastPhases` and returns the
 // largest finite magnitude among every sample of the run and all their phases: infinite and NaN values never
 // win (an infinite sample makes the phases around it infinite or NaN, and the finite values beside them
-// still count), so the result is a finite number ≥ 0.
+// still count), so the result is a finite number ≥ 0. Runs whose samples all lie within float's range are
+// interpolated in single precision (the result within a few parts in 10^7 of the double sums, about 1e-5 dB);
+// the samples' own magnitudes and `lastPhases` are always exact double sums.
 using TruePeakInterpolation = double (*)(const double* coefficients, const double* samples, int32_t count,
                                          double* lastPhases);
 

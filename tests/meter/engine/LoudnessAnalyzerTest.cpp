@@ -281,7 +281,8 @@ TEST(LoudnessAnalyzer, WaitingSamplesAreMeasuredAsIfEachWereMeasuredAtOnce) {
         ++atOnce.position;
         ASSERT_EQ(inRuns.momentaryLoudness, atOnce.momentaryLoudness) << "frame " << frame;
         ASSERT_EQ(inRuns.shortTermLoudness, atOnce.shortTermLoudness) << "frame " << frame;
-        ASSERT_NEAR(inRuns.truePeak, atOnce.truePeak, 1e-9) << "frame " << frame;
+        // Runs are interpolated in single precision, single samples' phases in double: about 1e-5 dB apart.
+        ASSERT_NEAR(inRuns.truePeak, atOnce.truePeak, 1e-4) << "frame " << frame;
     }
     inRuns.MeasurePending();
     EXPECT_EQ(inRuns.integratedLoudness, atOnce.integratedLoudness);

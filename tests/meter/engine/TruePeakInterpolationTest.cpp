@@ -25,7 +25,13 @@ struct Signal {
     const char* name;
     int32_t oddSample; // index of the sample replaced by `oddValue`, or -1
     double oddValue;
+    double scale;     // of every sample
+    double tolerance; // of the largest magnitude, relative to it
 };
+
+// Ordinary runs are interpolated in single precision (a few parts in 10^7); runs beyond its range in double.
+constexpr double kSingle = 2e-6;
+constexpr double kDouble = 1e-12;
 
 // Every version this processor runs, for runs that end inside, at and after whole vectors, against the
 // direct sums: the largest finite magnitude of the run (infinite and NaN values never win) and the phases of
@@ -34,12 +40,16 @@ TEST(TruePeakInterpolation, EveryInstructionSetMatchesTheDirectSums) {
     const TruePeakOversampler filter; // for its coefficients
     const double* coefficients = filter.coefficients;
     const Signal signals[] = {
-        {"noise", -1, 0},
-        {"full-scale sample first in the run", kEarlier, -1.0},
-        {"full-scale sample among the earlier ones", 5, 1.0},
-        {"NaN in the run", kEarlier + 3, std::numeric_limits<double>::quiet_NaN()},
-        {"infinity in the run", kEarlier + 20, std::numeric_limits<double>::infinity()},
-        {"infinity among the earlier ones", 3, -std::numeric_limits<double>::infinity()},
+        {"noise", -1, 0, 1, kSingle},
+        {"full-scale sample first in the run", kEarlier, -1.0, 1, kSingle},
+        {"full-scale sample among the earlier ones", 5, 1.0, 1, kSingle},
+        {"NaN in the run", kEarlier + 3, std::numeric_limits<double>::quiet_NaN(), 1, kDouble},
+        {"infinity in the run", kEarlier + 20, std::numeric_limits<double>::infinity(), 1, kDouble},
+        {"infinity among the earlier ones", 3, -std::numeric_limits<double>::infinity(), 1, kDouble},
+        {"sample beyond the float range among the earlier ones", 2, 1e39, 1, kDouble},
+        {"huge noise", -1, 0, 1e200, kDouble},
+        {"noise below the float range", -1, 0, 1e-200, kDouble},
+        {"faint noise", -1, 0, 1e-25, kSingle},
     };
     for (const InstructionSet set :
          {InstructionSet::Baseline, InstructionSet::Avx2, InstructionSet::Avx512}) {
@@ -54,9 +64,12 @@ TEST(TruePeakInterpolation, EveryInstructionSetMatchesTheDirectSums) {
                 std::uniform_real_distribution<double> uniform(-0.7, 0.7);
                 std::vector<double> samples(static_cast<size_t>(kEarlier + count));
                 for (double& value : samples)
-                    value = uniform(random);
-                if (signal.oddSample >= 0 && signal.oddSample < static_cast<int32_t>(samples.size()))
+                    value = signal.scale * uniform(random);
+                const bool odd = signal.oddSample < static_cast<int32_t>(samples.size());
+                if (odd && signal.oddSample >= 0)
                     samples[static_cast<size_t>(signal.oddSample)] = signal.oddValue;
+                // A run that ends before the odd sample is an ordinary one.
+                const double tolerance = odd ? signal.tolerance : kSingle;
 
                 double expectedLargest = 0;
                 double expectedLast[4] = {};
@@ -73,10 +86,10 @@ TEST(TruePeakInterpolation, EveryInstructionSetMatchesTheDirectSums) {
                 }
                 double last[4] = {};
                 const double largest = interpolate(coefficients, samples.data(), count, last);
-                EXPECT_NEAR(largest, expectedLargest, 1e-12);
+                EXPECT_NEAR(largest, expectedLargest, tolerance * expectedLargest);
                 for (int k = 0; k < 4; ++k) {
                     if (std::isfinite(expectedLast[k]))
-                        EXPECT_NEAR(last[k], expectedLast[k], 1e-12) << "phase " << k;
+                        EXPECT_NEAR(last[k], expectedLast[k], 1e-12 * signal.scale) << "phase " << k;
                     else
                         EXPECT_FALSE(std::isfinite(last[k])) << "phase " << k;
                 }
@@ -104,7 +117,7 @@ TEST(TruePeakOversampler, RunsOfAnyLengthMatchSampleBySample) {
             inRuns.Stage(n, x);
             expected = std::max(expected, oneByOne.Process(x));
         }
-        EXPECT_NEAR(inRuns.InterpolateStaged(run), expected, 1e-12);
+        EXPECT_NEAR(inRuns.InterpolateStaged(run), expected, kSingle * expected);
         for (int k = 0; k < 4; ++k)
             EXPECT_NEAR(inRuns.phaseOutputs[k], oneByOne.phaseOutputs[k], 1e-12) << "phase " << k;
         fed += run;

@@ -179,9 +179,10 @@ TEST(AnalyzerTruePeak, KeepsEachMeasuredChannelsLargestPeakUntilAFullReset) {
     Feed(analyzer, 3, kFrames, generate);
     analyzer.MeasurePending();
     ASSERT_EQ(analyzer.channelTruePeaks.size(), 3u);
-    EXPECT_NEAR(analyzer.channelTruePeaks[0], expected[0], 1e-12);
+    // The analyzer interpolates runs in single precision, the reference one sample at a time in double.
+    EXPECT_NEAR(analyzer.channelTruePeaks[0], expected[0], 1e-6);
     EXPECT_GT(analyzer.channelTruePeaks[0], 0.45); // interpolated: the samples reach only 0.354
-    EXPECT_NEAR(analyzer.channelTruePeaks[1], expected[1], 1e-12);
+    EXPECT_NEAR(analyzer.channelTruePeaks[1], expected[1], 1e-6);
     EXPECT_GE(analyzer.channelTruePeaks[1], 0.8);
     EXPECT_EQ(analyzer.channelTruePeaks[2], 0.0);
 
