@@ -169,6 +169,10 @@ int32_t IEffectBase::LoadState(const StateChunk* chunk, int32_t position) {
     return UnserializeParams(chunk, position);
 }
 
+int32_t IEffectBase::StateEnd(const StateChunk* chunk, int32_t position) {
+    return ParamsEnd(chunk, position);
+}
+
 // ---- Channel configurations and bus labels ----
 
 bool IEffectBase::LegalIO(int32_t inputs, int32_t outputs) const {
@@ -446,6 +450,14 @@ int32_t IEffectBase::UnserializeParams(const StateChunk* chunk, int32_t position
     return position;
 }
 
+int32_t IEffectBase::ParamsEnd(const StateChunk* chunk, int32_t position) const {
+    const int64_t values = int64_t{ParameterCount()} + (guiResize_ ? guiResize_->StateParameterCount() : 0);
+    if (!chunk || position < 0 || position > chunk->Size() ||
+        values * static_cast<int64_t>(sizeof(double)) > chunk->Size() - position)
+        return -1;
+    return position + static_cast<int32_t>(values * static_cast<int64_t>(sizeof(double)));
+}
+
 bool IEffectBase::RecallPreset(int32_t index) {
     PresetSlot* preset = presets_.Get(index);
     if (!preset)
@@ -469,6 +481,7 @@ bool IEffectBase::RecallPreset(int32_t index) {
         }
     }
     if (ok) {
+        RecursiveLockGuard guard(&lock_);
         currentPresetIndex_ = index;
         OnPresetsChanged();
         RefreshParameterControls();
@@ -631,9 +644,8 @@ bool IEffectBase::SerializePresets(StateChunk* chunk) {
 }
 
 int32_t IEffectBase::UnserializePresets(const StateChunk* chunk, int32_t position) {
-    // A bank is taken whole or not at all. Every preset is read first; a stored state is loaded to find where
-    // it ends, so a bank refused after that gives the plug-in back the state it had. The presets change only
-    // once the whole bank has been read.
+    // A bank is taken whole or not at all. Every preset is read and its state checked first, without loading
+    // it; the presets change only once the whole bank has been read, and only the current preset is loaded.
     struct PresetBytes {
         int32_t nameStart = 0;
         int32_t nameLength = 0;
@@ -642,8 +654,6 @@ int32_t IEffectBase::UnserializePresets(const StateChunk* chunk, int32_t positio
         int32_t stateEnd = 0;
     };
     std::vector<PresetBytes> read(static_cast<size_t>(presets_.Count()));
-    StateChunk previous;
-    bool loaded = false;
     if (!chunk)
         position = -1;
     for (int32_t i = 0; i < presets_.Count() && position >= 0; ++i) {
@@ -663,20 +673,12 @@ int32_t IEffectBase::UnserializePresets(const StateChunk* chunk, int32_t positio
         position = flagAt + 1;
         if (!preset.stored)
             continue;
-        if (!loaded && !SaveState(&previous)) {
-            position = -1; // without the state it had, the plug-in could not be given it back
-            break;
-        }
-        loaded = true;
         preset.stateStart = position;
-        position = LoadState(chunk, position);
+        position = StateEnd(chunk, position);
         preset.stateEnd = position;
     }
-    if (position < 0) {
-        if (loaded)
-            LoadState(&previous, 0);
+    if (position < 0)
         return -1;
-    }
     for (int32_t i = 0; i < presets_.Count(); ++i) {
         PresetSlot* preset = presets_.Get(i);
         const PresetBytes& bytes = read[static_cast<size_t>(i)];
