@@ -6,6 +6,7 @@
 #include "framework/vst3/Vst3RunLoop.h"
 #include "platform/Window.h"
 #include "platform/X11.h"
+#include "tests/framework/LockProbe.h"
 #include "tests/framework/vst3/InProcessHostObjects.h"
 #include "tests/framework/vst3/StandInEffect.h"
 #include "tests/platform/X11TestHost.h"
@@ -198,35 +199,6 @@ struct Vst3Binding : ::testing::Test {
         data.inputParameterChanges = &changes;
         ASSERT_EQ(effect->process(data), kResultOk);
     }
-};
-
-// At every Probe, lets another thread take the plug-in lock and counts the probes at which it could not.
-class LockProbe {
-public:
-    explicit LockProbe(RecursiveLock* lock) : lock_(lock) {}
-    ~LockProbe() {
-        for (std::thread& thread : probes_)
-            thread.join();
-    }
-    void Probe() {
-        ++calls;
-        auto taken = std::make_shared<std::atomic<bool>>(false);
-        probes_.emplace_back([this, taken] {
-            RecursiveLockGuard guard(lock_);
-            *taken = true;
-        });
-        for (int i = 0; i < 400 && !*taken; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        if (!*taken)
-            ++callsHoldingTheLock;
-    }
-
-    int calls = 0;
-    int callsHoldingTheLock = 0;
-
-private:
-    RecursiveLock* lock_;
-    std::vector<std::thread> probes_;
 };
 
 // A host stream that probes the plug-in lock at every call: a slow stream (a file, a growing buffer) must not
