@@ -165,8 +165,9 @@ public:
     // Where the parameter block UnserializeParams would read from position ends; -1 when it is cut short.
     int32_t ParamsEnd(const StateChunk* chunk, int32_t position) const;
     // The presets are guarded by their caller: the VST2 binding's preset lock (never taken by the audio
-    // thread), else the plug-in lock. Their states are saved and loaded through SaveState and LoadState, which
-    // take the plug-in lock themselves as briefly as the plug-in can, so these are called without holding it.
+    // thread), else the plug-in lock. Their states are saved and loaded through SaveState and LoadState,
+    // which take the plug-in lock themselves as briefly as the plug-in can, so these are called without
+    // holding it.
     bool RecallPreset(int32_t index);
     // Every preset never stored (up to count of them) is named "Empty" and takes the current state.
     void FillEmptyPresets(int32_t count);
