@@ -17,28 +17,7 @@ VstIntPtr SilentHost(AEffect*, VstInt32, VstInt32, VstIntPtr, void*, float) {
     return 0;
 }
 
-// Probes the plug-in lock as each save, load and check of a state begins: the plug-in takes the lock
-// itself, as briefly as it can, and a binding that holds it around the whole copy holds the audio thread.
-class LockProbingEffect : public StandInEffect {
-public:
-    explicit LockProbingEffect(audioMasterCallback host) : StandInEffect(host) {}
-    bool SaveState(StateChunk* chunk) override {
-        saves.Probe();
-        return StandInEffect::SaveState(chunk);
-    }
-    int32_t LoadState(const StateChunk* chunk, int32_t position) override {
-        loads.Probe();
-        return StandInEffect::LoadState(chunk, position);
-    }
-    int32_t StateEnd(const StateChunk* chunk, int32_t position) override {
-        checks.Probe();
-        return StandInEffect::StateEnd(chunk, position);
-    }
-
-    LockProbe saves{PluginLock()};
-    LockProbe loads{PluginLock()};
-    LockProbe checks{PluginLock()};
-};
+using LockProbingEffect = LockProbing<StandInEffect>;
 
 TEST(Vst2Chunks, StatesAreCopiedOutsideThePluginLock) {
     auto* plugin = new LockProbingEffect(SilentHost);

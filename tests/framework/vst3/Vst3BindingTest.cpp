@@ -230,22 +230,7 @@ private:
     int32_t readAt_ = 0;
 };
 
-// An effect that probes the plug-in lock as its save and its load begin: the plug-in takes the lock itself,
-// as briefly as it can, and a binding that holds it around the whole copy holds the audio thread.
-class LockProbingEffect : public StandInEffect {
-public:
-    bool SaveState(StateChunk* chunk) override {
-        saves.Probe();
-        return StandInEffect::SaveState(chunk);
-    }
-    int32_t LoadState(const StateChunk* chunk, int32_t position) override {
-        loads.Probe();
-        return StandInEffect::LoadState(chunk, position);
-    }
-
-    LockProbe saves{PluginLock()};
-    LockProbe loads{PluginLock()};
-};
+using LockProbingEffect = LockProbing<StandInEffect>;
 
 TEST(Vst3State, TheStateIsCopiedAndTheHostsStreamWrittenAndReadOutsideThePluginLock) {
     auto* effect = new LockProbingEffect();
