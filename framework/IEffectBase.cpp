@@ -462,13 +462,19 @@ bool IEffectBase::RecallPreset(int32_t index) {
     PresetSlot* preset = presets_.Get(index);
     if (!preset)
         return false;
+    const bool stored = preset->initialised;
     bool ok;
-    if (preset->initialised) {
+    if (stored) {
         ok = LoadState(&preset->state, 0) > 0;
     } else {
         preset->state.Clear();
         ok = SaveState(&preset->state);
-        if (ok) {
+        if (!ok)
+            preset->state.Clear();
+    }
+    if (ok) {
+        RecursiveLockGuard guard(&lock_);
+        if (!stored) {
             int32_t userPresets = 0;
             for (int32_t i = 0; i < presets_.Count(); ++i) {
                 if (std::strstr(presets_.Get(i)->name, "user preset"))
@@ -476,12 +482,7 @@ bool IEffectBase::RecallPreset(int32_t index) {
             }
             preset->initialised = true;
             std::snprintf(preset->name, sizeof preset->name, "%s %d", "user preset", userPresets + 1);
-        } else {
-            preset->state.Clear();
         }
-    }
-    if (ok) {
-        RecursiveLockGuard guard(&lock_);
         currentPresetIndex_ = index;
         OnPresetsChanged();
         RefreshParameterControls();
@@ -619,8 +620,10 @@ void IEffectBase::ModifyCurrentPreset(const char* name) {
     preset->state.Clear();
     TraceCall("IEffectBase::ModifyCurrentPreset", 1186, "%d", currentPresetIndex_);
     SaveState(&preset->state);
-    if (name && name[0] != '\0')
+    if (name && name[0] != '\0') {
+        RecursiveLockGuard guard(&lock_);
         std::snprintf(preset->name, sizeof preset->name, "%s", name);
+    }
 }
 
 bool IEffectBase::SerializePresets(StateChunk* chunk) {
@@ -679,16 +682,24 @@ int32_t IEffectBase::UnserializePresets(const StateChunk* chunk, int32_t positio
     }
     if (position < 0)
         return -1;
+    // The states are copied without the plug-in lock; the names and stored flags change under it.
     for (int32_t i = 0; i < presets_.Count(); ++i) {
-        PresetSlot* preset = presets_.Get(i);
         const PresetBytes& bytes = read[static_cast<size_t>(i)];
-        const int32_t copied = std::min<int32_t>(bytes.nameLength, PresetSlot::nameSize - 1);
-        std::memcpy(preset->name, chunk->Data() + bytes.nameStart, static_cast<size_t>(copied));
-        preset->name[copied] = '\0';
-        preset->initialised = bytes.stored;
         if (bytes.stored) {
-            preset->state.Clear();
-            preset->state.PutBytes(chunk->Data() + bytes.stateStart, bytes.stateEnd - bytes.stateStart);
+            StateChunk& state = presets_.Get(i)->state;
+            state.Clear();
+            state.PutBytes(chunk->Data() + bytes.stateStart, bytes.stateEnd - bytes.stateStart);
+        }
+    }
+    {
+        RecursiveLockGuard guard(&lock_);
+        for (int32_t i = 0; i < presets_.Count(); ++i) {
+            PresetSlot* preset = presets_.Get(i);
+            const PresetBytes& bytes = read[static_cast<size_t>(i)];
+            const int32_t copied = std::min<int32_t>(bytes.nameLength, PresetSlot::nameSize - 1);
+            std::memcpy(preset->name, chunk->Data() + bytes.nameStart, static_cast<size_t>(copied));
+            preset->name[copied] = '\0';
+            preset->initialised = bytes.stored;
         }
     }
     RecallPreset(currentPresetIndex_);

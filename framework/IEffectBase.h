@@ -167,7 +167,8 @@ public:
     // The presets are guarded by their caller: the VST2 binding's preset lock (never taken by the audio
     // thread), else the plug-in lock. Their states are saved and loaded through SaveState and LoadState,
     // which take the plug-in lock themselves as briefly as the plug-in can, so these are called without
-    // holding it.
+    // holding it; names, stored flags and the current preset change under the plug-in lock, so that a
+    // reader of them needs only that lock.
     bool RecallPreset(int32_t index);
     // Every preset never stored (up to count of them) is named "Empty" and takes the current state.
     void FillEmptyPresets(int32_t count);

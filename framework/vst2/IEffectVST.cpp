@@ -171,16 +171,14 @@ VstIntPtr IEffectVST::VSTDispatcher(AEffect* effect, VstInt32 opcode, VstInt32 i
                 return 0;
             }
             // The chunk calls and the program changes take the plug-in lock only briefly, not around the
-            // copies of the plug-in's state or of the host's bytes; the presets are under the preset lock.
+            // copies of the plug-in's state or of the host's bytes; the presets' states are under the preset
+            // lock. The presets' names and the current preset are read under the plug-in lock alone.
             if (opcode == effGetChunk)
                 return self->GetChunk(index, ptr);
             if (opcode == effSetChunk)
                 return self->SetChunk(index, value, ptr);
             if (opcode == effSetProgram || opcode == effSetProgramName)
                 return self->ChangeProgram(opcode, value, ptr);
-            std::unique_lock<std::recursive_mutex> presets(self->presetLock_, std::defer_lock);
-            if (opcode == effGetProgram || opcode == effGetProgramName || opcode == effGetProgramNameIndexed)
-                presets.lock();
             RecursiveLockGuard guard(self->PluginLock());
             return self->Dispatch(opcode, index, value, ptr, opt);
         },

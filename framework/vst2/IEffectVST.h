@@ -99,9 +99,11 @@ private:
     vst2::VstSpeakerArrangement inputArrangement_{};
     vst2::VstSpeakerArrangement outputArrangement_{};
     bool hostSetUpDone_ = false;
-    // The presets and the chunk buffers are touched only by the dispatcher's program and chunk calls, under
+    // The presets and the chunk buffers are changed only by the dispatcher's program and chunk calls, under
     // presetLock_: taken before the plug-in lock, never while holding it, and never by the audio thread. It
-    // is re-entrant for a host that calls back into the dispatcher from a host call made under it.
+    // is re-entrant for a host that calls back into the dispatcher from a host call made under it. The
+    // presets' names, stored flags and the current preset change under the plug-in lock too, so the calls
+    // that only read them take the plug-in lock alone.
     std::recursive_mutex presetLock_;
     StateChunk programChunk_;
     StateChunk bankChunk_;
