@@ -165,8 +165,12 @@ TEST_F(OpenMeterVst2, TheBankIsSavedAndLoadedBesideTheAudioThread) {
     std::vector<uint8_t> bank;
     for (int round = 0; round < kRounds; ++round) {
         Clock::time_point start = Clock::now();
-        bank = host.Chunk(0);
+        void* data = nullptr;
+        const intptr_t size = host.Dispatch(kGetChunk, 0, 0, &data);
         chunkCalls.emplace_back(start, Clock::now());
+        EXPECT_GT(size, 0);
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        bank.assign(bytes, size > 0 ? bytes + size : bytes);
         start = Clock::now();
         EXPECT_EQ(host.SetChunk(0, bank), 1);
         chunkCalls.emplace_back(start, Clock::now());
