@@ -169,6 +169,10 @@ int32_t IEffectBase::LoadState(const StateChunk* chunk, int32_t position) {
     return UnserializeParams(chunk, position);
 }
 
+int32_t IEffectBase::StateEnd(const StateChunk* chunk, int32_t position) {
+    return ParamsEnd(chunk, position);
+}
+
 // ---- Channel configurations and bus labels ----
 
 bool IEffectBase::LegalIO(int32_t inputs, int32_t outputs) const {
@@ -446,17 +450,31 @@ int32_t IEffectBase::UnserializeParams(const StateChunk* chunk, int32_t position
     return position;
 }
 
+int32_t IEffectBase::ParamsEnd(const StateChunk* chunk, int32_t position) const {
+    const int64_t values = int64_t{ParameterCount()} + (guiResize_ ? guiResize_->StateParameterCount() : 0);
+    if (!chunk || position < 0 || position > chunk->Size() ||
+        values * static_cast<int64_t>(sizeof(double)) > chunk->Size() - position)
+        return -1;
+    return position + static_cast<int32_t>(values * static_cast<int64_t>(sizeof(double)));
+}
+
 bool IEffectBase::RecallPreset(int32_t index) {
     PresetSlot* preset = presets_.Get(index);
     if (!preset)
         return false;
+    const bool stored = preset->initialised;
     bool ok;
-    if (preset->initialised) {
+    if (stored) {
         ok = LoadState(&preset->state, 0) > 0;
     } else {
         preset->state.Clear();
         ok = SaveState(&preset->state);
-        if (ok) {
+        if (!ok)
+            preset->state.Clear();
+    }
+    if (ok) {
+        RecursiveLockGuard guard(&lock_);
+        if (!stored) {
             int32_t userPresets = 0;
             for (int32_t i = 0; i < presets_.Count(); ++i) {
                 if (std::strstr(presets_.Get(i)->name, "user preset"))
@@ -464,11 +482,7 @@ bool IEffectBase::RecallPreset(int32_t index) {
             }
             preset->initialised = true;
             std::snprintf(preset->name, sizeof preset->name, "%s %d", "user preset", userPresets + 1);
-        } else {
-            preset->state.Clear();
         }
-    }
-    if (ok) {
         currentPresetIndex_ = index;
         OnPresetsChanged();
         RefreshParameterControls();
@@ -606,8 +620,10 @@ void IEffectBase::ModifyCurrentPreset(const char* name) {
     preset->state.Clear();
     TraceCall("IEffectBase::ModifyCurrentPreset", 1186, "%d", currentPresetIndex_);
     SaveState(&preset->state);
-    if (name && name[0] != '\0')
+    if (name && name[0] != '\0') {
+        RecursiveLockGuard guard(&lock_);
         std::snprintf(preset->name, sizeof preset->name, "%s", name);
+    }
 }
 
 bool IEffectBase::SerializePresets(StateChunk* chunk) {
@@ -631,9 +647,8 @@ bool IEffectBase::SerializePresets(StateChunk* chunk) {
 }
 
 int32_t IEffectBase::UnserializePresets(const StateChunk* chunk, int32_t position) {
-    // A bank is taken whole or not at all. Every preset is read first; a stored state is loaded to find where
-    // it ends, so a bank refused after that gives the plug-in back the state it had. The presets change only
-    // once the whole bank has been read.
+    // A bank is taken whole or not at all. Every preset is read and its state checked first, without loading
+    // it; the presets change only once the whole bank has been read, and only the current preset is loaded.
     struct PresetBytes {
         int32_t nameStart = 0;
         int32_t nameLength = 0;
@@ -642,8 +657,6 @@ int32_t IEffectBase::UnserializePresets(const StateChunk* chunk, int32_t positio
         int32_t stateEnd = 0;
     };
     std::vector<PresetBytes> read(static_cast<size_t>(presets_.Count()));
-    StateChunk previous;
-    bool loaded = false;
     if (!chunk)
         position = -1;
     for (int32_t i = 0; i < presets_.Count() && position >= 0; ++i) {
@@ -663,30 +676,30 @@ int32_t IEffectBase::UnserializePresets(const StateChunk* chunk, int32_t positio
         position = flagAt + 1;
         if (!preset.stored)
             continue;
-        if (!loaded && !SaveState(&previous)) {
-            position = -1; // without the state it had, the plug-in could not be given it back
-            break;
-        }
-        loaded = true;
         preset.stateStart = position;
-        position = LoadState(chunk, position);
+        position = StateEnd(chunk, position);
         preset.stateEnd = position;
     }
-    if (position < 0) {
-        if (loaded)
-            LoadState(&previous, 0);
+    if (position < 0)
         return -1;
-    }
+    // The states are copied without the plug-in lock; the names and stored flags change under it.
     for (int32_t i = 0; i < presets_.Count(); ++i) {
-        PresetSlot* preset = presets_.Get(i);
         const PresetBytes& bytes = read[static_cast<size_t>(i)];
-        const int32_t copied = std::min<int32_t>(bytes.nameLength, PresetSlot::nameSize - 1);
-        std::memcpy(preset->name, chunk->Data() + bytes.nameStart, static_cast<size_t>(copied));
-        preset->name[copied] = '\0';
-        preset->initialised = bytes.stored;
         if (bytes.stored) {
-            preset->state.Clear();
-            preset->state.PutBytes(chunk->Data() + bytes.stateStart, bytes.stateEnd - bytes.stateStart);
+            StateChunk& state = presets_.Get(i)->state;
+            state.Clear();
+            state.PutBytes(chunk->Data() + bytes.stateStart, bytes.stateEnd - bytes.stateStart);
+        }
+    }
+    {
+        RecursiveLockGuard guard(&lock_);
+        for (int32_t i = 0; i < presets_.Count(); ++i) {
+            PresetSlot* preset = presets_.Get(i);
+            const PresetBytes& bytes = read[static_cast<size_t>(i)];
+            const int32_t copied = std::min<int32_t>(bytes.nameLength, PresetSlot::nameSize - 1);
+            std::memcpy(preset->name, chunk->Data() + bytes.nameStart, static_cast<size_t>(copied));
+            preset->name[copied] = '\0';
+            preset->initialised = bytes.stored;
         }
     }
     RecallPreset(currentPresetIndex_);

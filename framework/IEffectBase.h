@@ -77,6 +77,9 @@ public:
     virtual bool NameForMidiNote(int32_t note, char* out);
     virtual bool SaveState(StateChunk* chunk);
     virtual int32_t LoadState(const StateChunk* chunk, int32_t position);
+    // Where the state that LoadState would read from position ends, or -1 when LoadState would refuse it;
+    // read and checked without changing the plug-in or taking its lock.
+    virtual int32_t StateEnd(const StateChunk* chunk, int32_t position);
     virtual bool MatchesStoredState(const double* values, int32_t start);
     virtual void OnEditorResized() {}
     virtual void OnGUIResizeLayout(int32_t, double, double) {}
@@ -159,6 +162,13 @@ public:
     // Parameter block and presets.
     bool SerializeParams(StateChunk* chunk);
     int32_t UnserializeParams(const StateChunk* chunk, int32_t position);
+    // Where the parameter block UnserializeParams would read from position ends; -1 when it is cut short.
+    int32_t ParamsEnd(const StateChunk* chunk, int32_t position) const;
+    // The presets are guarded by their caller: the VST2 binding's preset lock (never taken by the audio
+    // thread), else the plug-in lock. Their states are saved and loaded through SaveState and LoadState,
+    // which take the plug-in lock themselves as briefly as the plug-in can, so these are called without
+    // holding it; names, stored flags and the current preset change under the plug-in lock, so that a
+    // reader of them needs only that lock.
     bool RecallPreset(int32_t index);
     // Every preset never stored (up to count of them) is named "Empty" and takes the current state.
     void FillEmptyPresets(int32_t count);
@@ -168,7 +178,8 @@ public:
     bool SerializePresets(StateChunk* chunk);
     // Reads what SerializePresets wrote and recalls the current preset; the next position, or -1 when the
     // bank ends early or holds a negative or overlong name length or a state that does not load. A refused
-    // bank changes neither the presets nor the plug-in's state.
+    // bank changes neither the presets nor the plug-in's state: every state is checked with StateEnd before
+    // anything changes.
     int32_t UnserializePresets(const StateChunk* chunk, int32_t position);
     // The preset's name; "" outside the presets.
     const char* PresetNameAt(int32_t index) const;

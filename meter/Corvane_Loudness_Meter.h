@@ -56,6 +56,7 @@ public:
     void ProcessBlockDouble(double** inputs, double** outputs, int32_t frames) override;
     bool SaveState(StateChunk* chunk) override;
     int32_t LoadState(const StateChunk* chunk, int32_t position) override;
+    int32_t StateEnd(const StateChunk* chunk, int32_t position) override;
     void OnEditorResized() override;
     void OnGUIResizeLayout(int32_t viewMode, double width, double height) override;
     // Each slice of a host block longer than the block size sees a playing transport advanced by its offset.

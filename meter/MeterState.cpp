@@ -121,6 +121,40 @@ private:
     int32_t position_;
 };
 
+// A state's fields as they lie in the chunk, nothing built from them yet; end is where the parameter block
+// starts, -1 when the state is cut short or malformed.
+struct StoredMeterState {
+    double doubles[9] = {};
+    int32_t savedPosition = 0;
+    int32_t startSeconds = 0;
+    int32_t scrollOffset = 0;
+    StoredVector bins;
+    StoredVector columns[5];
+    StoredVector momentaryBlocks;
+    StoredVector shortTermBlocks;
+    StoredVector range;
+    int32_t end = -1;
+};
+
+StoredMeterState ReadStoredFields(const StateChunk* chunk, int32_t position) {
+    StateReader in(chunk, position);
+    StoredMeterState stored;
+    in.Get<int32_t>(); // version: written, never compared
+    for (double& value : stored.doubles)
+        value = in.Get<double>();
+    stored.savedPosition = in.Get<int32_t>();
+    stored.startSeconds = in.Get<int32_t>();
+    stored.scrollOffset = in.Get<int32_t>();
+    stored.bins = in.GetVector(8);
+    for (StoredVector& column : stored.columns)
+        column = in.GetVector(4);
+    stored.momentaryBlocks = in.GetVector(4);
+    stored.shortTermBlocks = in.GetVector(4);
+    stored.range = in.GetVector(4);
+    stored.end = in.Position();
+    return stored;
+}
+
 // A loudness or true-peak value from a state: anything but a number becomes the "no value" marker.
 float HistoryValue(float value) {
     return std::isfinite(value) ? value : -100.0f;
@@ -359,30 +393,28 @@ int32_t Corvane_Loudness_Meter::LoadState(const StateChunk* chunk, int32_t posit
     return position;
 }
 
+int32_t Corvane_Loudness_Meter::StateEnd(const StateChunk* chunk, int32_t position) {
+    return chunk ? ParamsEnd(chunk, ReadStoredFields(chunk, position).end) : -1;
+}
+
 std::unique_ptr<Corvane_Loudness_Meter::LoadedMeasurement>
 Corvane_Loudness_Meter::ReadMeterState(const StateChunk* chunk, int32_t position) {
-    // Everything is read and checked first; a state that is cut short or malformed changes nothing.
-    StateReader in(chunk, position);
-    in.Get<int32_t>(); // version: written, never compared
-    auto loaded = std::make_unique<LoadedMeasurement>();
-    for (double& value : loaded->doubles)
-        value = in.Get<double>();
-    loaded->savedPosition = in.Get<int32_t>();
-    loaded->startSeconds = in.Get<int32_t>();
-    loaded->scrollOffset = in.Get<int32_t>();
-    StoredVector bins = in.GetVector(8);
-    StoredVector columns[5];
-    for (int32_t c = 0; c < 5; ++c)
-        columns[c] = in.GetVector(4);
-    StoredVector momentaryBlocks = in.GetVector(4);
-    StoredVector shortTermBlocks = in.GetVector(4);
-    StoredVector range = in.GetVector(4);
-    // The parameter block must follow whole, or the state is cut short.
-    const int64_t parameterBytes =
-        8 * (int64_t{ParameterCount()} + (GUIResize() ? GUIResize()->StateParameterCount() : 0));
-    if (!in.Ok() || chunk->Size() - in.Position() < parameterBytes)
+    // Everything is read and checked first; a state that is cut short or malformed changes nothing. The
+    // parameter block must follow whole, or the state is cut short.
+    const StoredMeterState stored = ReadStoredFields(chunk, position);
+    if (ParamsEnd(chunk, stored.end) < 0)
         return nullptr;
-    loaded->end = in.Position();
+    auto loaded = std::make_unique<LoadedMeasurement>();
+    std::ranges::copy(stored.doubles, loaded->doubles);
+    loaded->savedPosition = stored.savedPosition;
+    loaded->startSeconds = stored.startSeconds;
+    loaded->scrollOffset = stored.scrollOffset;
+    loaded->end = stored.end;
+    const StoredVector& bins = stored.bins;
+    const StoredVector(&columns)[5] = stored.columns;
+    const StoredVector& momentaryBlocks = stored.momentaryBlocks;
+    const StoredVector& shortTermBlocks = stored.shortTermBlocks;
+    const StoredVector& range = stored.range;
 
     // The histogram's 100 bins are fixed storage: at most 100 counts are taken, missing ones are 0.
     loaded->bins.resize(DistributionDisplay::binCount);

@@ -170,12 +170,15 @@ VstIntPtr IEffectVST::VSTDispatcher(AEffect* effect, VstInt32 opcode, VstInt32 i
                 self->EditIdle();
                 return 0;
             }
-            // The chunk calls take the plug-in lock only around the plug-in's state, not around the copies
-            // of the host's bytes.
+            // The chunk calls and the program changes take the plug-in lock only briefly, not around the
+            // copies of the plug-in's state or of the host's bytes; the presets' states are under the preset
+            // lock. The presets' names and the current preset are read under the plug-in lock alone.
             if (opcode == effGetChunk)
                 return self->GetChunk(index, ptr);
             if (opcode == effSetChunk)
                 return self->SetChunk(index, value, ptr);
+            if (opcode == effSetProgram || opcode == effSetProgramName)
+                return self->ChangeProgram(opcode, value, ptr);
             RecursiveLockGuard guard(self->PluginLock());
             return self->Dispatch(opcode, index, value, ptr, opt);
         },
@@ -310,21 +313,8 @@ VstIntPtr IEffectVST::Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value,
         InitForHost();
         NotifyAllParametersChanged();
         return 0;
-    case effSetProgram:
-        if (!StateChunks())
-            ModifyCurrentPreset(nullptr);
-        if (value >= 0 && value < PresetCount())
-            RecallPreset(static_cast<int32_t>(value));
-        return 0;
     case effGetProgram:
         return CurrentPresetIndex();
-    case effSetProgramName:
-        if (ptr) {
-            const HostText name(ptr, kVstMaxProgNameLen);
-            ModifyCurrentPreset(name.text);
-            OnPresetsChanged();
-        }
-        return 0;
     case effGetProgramName:
         CopyToHost(ptr, PresetNameAt(CurrentPresetIndex()), kVstMaxProgNameLen);
         return 0;
@@ -585,20 +575,35 @@ void IEffectVST::EditIdle() {
     platform::PumpMessages();
 }
 
-// ---- Chunks ----
+// ---- Programs and chunks ----
+
+VstIntPtr IEffectVST::ChangeProgram(VstInt32 opcode, VstIntPtr value, void* ptr) {
+    std::lock_guard<std::recursive_mutex> presets(presetLock_);
+    if (opcode == effSetProgram) {
+        if (!StateChunks())
+            ModifyCurrentPreset(nullptr);
+        if (value >= 0 && value < PresetCount())
+            RecallPreset(static_cast<int32_t>(value));
+    } else if (ptr) {
+        const HostText name(ptr, kVstMaxProgNameLen);
+        ModifyCurrentPreset(name.text);
+        RecursiveLockGuard guard(PluginLock());
+        OnPresetsChanged();
+    }
+    return 0;
+}
 
 VstIntPtr IEffectVST::GetChunk(VstInt32 index, void* ptr) {
     if (!ptr)
         return 0;
-    std::lock_guard<std::mutex> chunks(chunkLock_);
+    std::lock_guard<std::recursive_mutex> presets(presetLock_);
     StateChunk* chunk = index == 0 ? &bankChunk_ : &programChunk_;
     WriteChunkHeader(chunk);
+    // Saving takes the plug-in lock itself, as briefly as the plug-in can; the presets are copied without it.
     bool ok;
     if (index != 0) {
-        // Saving takes the plug-in lock itself, as briefly as the plug-in can.
         ok = SaveState(chunk);
     } else {
-        RecursiveLockGuard guard(PluginLock());
         ModifyCurrentPreset(nullptr);
         ok = SerializePresets(chunk);
     }
@@ -611,7 +616,7 @@ VstIntPtr IEffectVST::GetChunk(VstInt32 index, void* ptr) {
 VstIntPtr IEffectVST::SetChunk(VstInt32 index, VstIntPtr size, const void* bytes) {
     if (!bytes || size <= 0 || size > INT32_MAX)
         return 0;
-    std::lock_guard<std::mutex> chunks(chunkLock_);
+    std::lock_guard<std::recursive_mutex> presets(presetLock_);
     StateChunk* chunk = index == 0 ? &bankChunk_ : &programChunk_;
     const int32_t n = static_cast<int32_t>(size);
     // The host may hand back the very bytes effGetChunk gave it (or bytes inside either buffer): copy them
@@ -635,14 +640,12 @@ VstIntPtr IEffectVST::SetChunk(VstInt32 index, VstIntPtr size, const void* bytes
 
     int32_t position = 0;
     const int32_t version = ReadChunkHeader(chunk, &position);
+    // Loading and saving take the plug-in lock themselves, as briefly as the plug-in can.
     if (position >= 0) {
         if (index == 0 && version >= kChunkVersion) {
-            RecursiveLockGuard guard(PluginLock());
             position = UnserializePresets(chunk, position);
         } else {
-            // Loading takes the plug-in lock itself, as briefly as the plug-in can.
             position = LoadState(chunk, position);
-            RecursiveLockGuard guard(PluginLock());
             ModifyCurrentPreset(nullptr);
         }
     }

@@ -64,6 +64,9 @@ protected:
                              void* ptr = nullptr, float opt = 0.0f);
 
 private:
+    // effSetProgram and effSetProgramName, under the preset lock: a preset's state is saved and loaded
+    // without holding the plug-in lock.
+    vst2::VstIntPtr ChangeProgram(vst2::VstInt32 opcode, vst2::VstIntPtr value, void* ptr);
     vst2::VstIntPtr GetChunk(vst2::VstInt32 index, void* ptr);
     vst2::VstIntPtr SetChunk(vst2::VstInt32 index, vst2::VstIntPtr size, const void* bytes);
     vst2::VstIntPtr StringToParameter(vst2::VstInt32 index, const char* text);
@@ -96,9 +99,12 @@ private:
     vst2::VstSpeakerArrangement inputArrangement_{};
     vst2::VstSpeakerArrangement outputArrangement_{};
     bool hostSetUpDone_ = false;
-    // The chunk buffers, which effGetChunk and effSetChunk use under chunkLock_ (taken before the plug-in
-    // lock, never while holding it).
-    std::mutex chunkLock_;
+    // The presets and the chunk buffers are changed only by the dispatcher's program and chunk calls, under
+    // presetLock_: taken before the plug-in lock, never while holding it, and never by the audio thread. It
+    // is re-entrant for a host that calls back into the dispatcher from a host call made under it. The
+    // presets' names, stored flags and the current preset change under the plug-in lock too, so the calls
+    // that only read them take the plug-in lock alone.
+    std::recursive_mutex presetLock_;
     StateChunk programChunk_;
     StateChunk bankChunk_;
     vst2::AEffect effect_{};

@@ -3,8 +3,11 @@
 #include "tests/framework/vst2/TestHost.h"
 #include "tests/platform/X11TestHost.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <thread>
 
 using namespace testhost;
@@ -112,6 +115,83 @@ TEST_F(OpenMeterVst2, ARefusedBankKeepsTheMeasurement) {
                                     bank.begin() + static_cast<std::ptrdiff_t>(bank.size() / 2));
     EXPECT_EQ(host.SetChunk(0, half), 0);
     EXPECT_EQ(ReadAt<double>(host.Chunk(1), kChunkHeader + kIntegrated), integrated);
+}
+
+// The program chunk with its five history columns lengthened to `slots` slots of 10 ms, each a copy of the
+// column's last slot: hours of history without playing them.
+std::vector<uint8_t> WithLongHistory(const std::vector<uint8_t>& program, int32_t slots) {
+    // After the header: the version, nine doubles and three int32, then the histogram's bins.
+    size_t at = kChunkHeader + 4 + 9 * 8 + 3 * 4;
+    at += 4 + 8 * static_cast<size_t>(ReadAt<int32_t>(program, at));
+    std::vector<uint8_t> longer(program.begin(), program.begin() + static_cast<std::ptrdiff_t>(at));
+    for (int column = 0; column < 5; ++column) {
+        const auto count = static_cast<size_t>(ReadAt<int32_t>(program, at));
+        const size_t first = longer.size();
+        longer.resize(first + 4 + 4 * static_cast<size_t>(slots));
+        std::memcpy(longer.data() + first, &slots, 4);
+        for (size_t i = 0; i < static_cast<size_t>(slots); ++i)
+            std::memcpy(longer.data() + first + 4 + 4 * i,
+                        program.data() + at + 4 + 4 * std::min(i, count - 1), 4);
+        at += 4 + 4 * count;
+    }
+    longer.insert(longer.end(), program.begin() + static_cast<std::ptrdiff_t>(at), program.end());
+    return longer;
+}
+
+// While the host saves and loads the bank (as Ardour saves a VST2 plug-in) with hours of history, its audio
+// thread goes on: no process call waits for the plug-in lock through the copies of the measurement. The
+// longest process call during a chunk call stays well below the chunk call's own length (a lock held around
+// the copies would make them about equal), in the best of a few rounds.
+TEST_F(OpenMeterVst2, TheBankIsSavedAndLoadedBesideTheAudioThread) {
+    ASSERT_NO_FATAL_FAILURE(PlayTone(host, 1.0));
+    ASSERT_EQ(host.SetChunk(1, WithLongHistory(host.Chunk(1), 6 * 360000)), 1);
+    using Clock = std::chrono::steady_clock;
+    std::atomic<bool> stop{false};
+    std::vector<std::pair<Clock::time_point, Clock::time_point>> calls;
+    calls.reserve(1 << 20);
+    std::thread audio([&] {
+        std::vector<float> in(512, 0.01f), out(512);
+        float* ins[6] = {in.data(), in.data(), nullptr, nullptr, nullptr, nullptr};
+        float* outs[6] = {out.data(), out.data(), nullptr, nullptr, nullptr, nullptr};
+        while (!stop.load() && calls.size() < calls.capacity()) {
+            const Clock::time_point start = Clock::now();
+            host.effect->processReplacing(host.effect, ins, outs, 512);
+            calls.emplace_back(start, Clock::now());
+        }
+    });
+    // Per round: effGetChunk, then effSetChunk with the bytes it gave.
+    constexpr int kRounds = 3;
+    std::vector<std::pair<Clock::time_point, Clock::time_point>> chunkCalls;
+    std::vector<uint8_t> bank;
+    for (int round = 0; round < kRounds; ++round) {
+        Clock::time_point start = Clock::now();
+        void* data = nullptr;
+        const intptr_t size = host.Dispatch(kGetChunk, 0, 0, &data);
+        chunkCalls.emplace_back(start, Clock::now());
+        EXPECT_GT(size, 0);
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        bank.assign(bytes, size > 0 ? bytes + size : bytes);
+        start = Clock::now();
+        EXPECT_EQ(host.SetChunk(0, bank), 1);
+        chunkCalls.emplace_back(start, Clock::now());
+    }
+    stop = true;
+    audio.join();
+    EXPECT_GT(bank.size(), size_t{6 * 360000 * 5 * 4});
+    // The machine may stall any one call: each kind of chunk call keeps its best round.
+    double smallestShare[2] = {1e9, 1e9};
+    for (size_t c = 0; c < chunkCalls.size(); ++c) {
+        const auto [begin, end] = chunkCalls[c];
+        Clock::duration worst{};
+        for (const auto& [callStart, callEnd] : calls) {
+            if (callEnd >= begin && callStart <= end)
+                worst = std::max(worst, callEnd - callStart);
+        }
+        smallestShare[c % 2] = std::min(smallestShare[c % 2], std::chrono::duration<double>(worst) /
+                                                                  std::chrono::duration<double>(end - begin));
+    }
+    EXPECT_LT(smallestShare[0], 0.5) << "effGetChunk";
+    EXPECT_LT(smallestShare[1], 0.5) << "effSetChunk";
 }
 
 // Opening, the first blocks, saving and loading are no one's edits: the host is sent none, and the values

@@ -143,6 +143,20 @@ int32_t StandInEffect::LoadState(const StateChunk* chunk, int32_t position) {
     return UnserializeParams(chunk, position);
 }
 
+int32_t StandInEffect::StateEnd(const StateChunk* chunk, int32_t position) {
+    // What LoadState reads: marker, frames, the peak vector, six doubles and four int32 of transport.
+    int32_t marker = 0;
+    position = chunk ? chunk->Get(&marker, position) : -1;
+    if (position < 0 || marker != kStateMarker)
+        return -1;
+    int32_t count = 0;
+    position = chunk->Get(&count, position + 8);
+    const int64_t rest = int64_t{count} * 4 + 6 * 8 + 4 * 4;
+    if (position < 0 || count < 0 || rest > int64_t{chunk->Size()} - position)
+        return -1;
+    return ParamsEnd(chunk, position + static_cast<int32_t>(rest));
+}
+
 IEffectVST* CreateEffectInstance(vst2::audioMasterCallback host) {
     return new StandInEffect(host);
 }

@@ -22,6 +22,7 @@ public:
     void OnParameterChanged(int32_t index) override;
     bool SaveState(StateChunk* chunk) override;
     int32_t LoadState(const StateChunk* chunk, int32_t position) override;
+    int32_t StateEnd(const StateChunk* chunk, int32_t position) override;
 
 private:
     void PullTargetToFullScale();

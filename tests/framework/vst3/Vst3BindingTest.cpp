@@ -6,6 +6,7 @@
 #include "framework/vst3/Vst3RunLoop.h"
 #include "platform/Window.h"
 #include "platform/X11.h"
+#include "tests/framework/LockProbe.h"
 #include "tests/framework/vst3/InProcessHostObjects.h"
 #include "tests/framework/vst3/StandInEffect.h"
 #include "tests/platform/X11TestHost.h"
@@ -200,35 +201,6 @@ struct Vst3Binding : ::testing::Test {
     }
 };
 
-// At every Probe, lets another thread take the plug-in lock and counts the probes at which it could not.
-class LockProbe {
-public:
-    explicit LockProbe(RecursiveLock* lock) : lock_(lock) {}
-    ~LockProbe() {
-        for (std::thread& thread : probes_)
-            thread.join();
-    }
-    void Probe() {
-        ++calls;
-        auto taken = std::make_shared<std::atomic<bool>>(false);
-        probes_.emplace_back([this, taken] {
-            RecursiveLockGuard guard(lock_);
-            *taken = true;
-        });
-        for (int i = 0; i < 400 && !*taken; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        if (!*taken)
-            ++callsHoldingTheLock;
-    }
-
-    int calls = 0;
-    int callsHoldingTheLock = 0;
-
-private:
-    RecursiveLock* lock_;
-    std::vector<std::thread> probes_;
-};
-
 // A host stream that probes the plug-in lock at every call: a slow stream (a file, a growing buffer) must not
 // hold the audio thread.
 class LockProbingStream : public HostSide<IBStream> {
@@ -258,22 +230,7 @@ private:
     int32_t readAt_ = 0;
 };
 
-// An effect that probes the plug-in lock as its save and its load begin: the plug-in takes the lock itself,
-// as briefly as it can, and a binding that holds it around the whole copy holds the audio thread.
-class LockProbingEffect : public StandInEffect {
-public:
-    bool SaveState(StateChunk* chunk) override {
-        saves.Probe();
-        return StandInEffect::SaveState(chunk);
-    }
-    int32_t LoadState(const StateChunk* chunk, int32_t position) override {
-        loads.Probe();
-        return StandInEffect::LoadState(chunk, position);
-    }
-
-    LockProbe saves{PluginLock()};
-    LockProbe loads{PluginLock()};
-};
+using LockProbingEffect = LockProbing<StandInEffect>;
 
 TEST(Vst3State, TheStateIsCopiedAndTheHostsStreamWrittenAndReadOutsideThePluginLock) {
     auto* effect = new LockProbingEffect();
