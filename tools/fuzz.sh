@@ -5,7 +5,8 @@
 # build-fuzz/findings/TARGET/. Copy it into the target's seed corpus (tests/.../fuzz/...) once it is fixed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/setup.sh
+# libFuzzer and the sanitizers' runtimes come with clang's compiler-rt.
+bash tools/setup.sh clang-14 libclang-rt-14-dev
 export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
 
 seconds=${1:-${CORVANE_FUZZ_SECONDS:-30}}

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need. Quick when all are present:
-# apt-get update runs only when a package is missing. Works as root without sudo.
+# Installs the Debian packages the build and the tests need, and any further packages named as arguments
+# (tools/fuzz.sh adds clang's). Quick when all are present: apt-get update runs only when a package is
+# missing. Works as root without sudo.
 set -euo pipefail
 
 packages=(
@@ -10,6 +11,7 @@ packages=(
   libebur128-dev libsndfile1-dev
   ardour python3 xdotool x11-utils imagemagick
   xvfb libxcb1-dev libxcb-keysyms1-dev libxcb-xtest0-dev libxcb-xfixes0-dev
+  "$@"
 )
 
 missing=()
