@@ -250,7 +250,8 @@ template <int32_t width>
     constexpr int32_t lanes = 2 * width;
     constexpr int32_t step = 2 * lanes;
     static_assert(kLongestNarrowRun % step == 0);
-    // A sample on its own (each step's sample is one) costs less without the run's set-up.
+    // A run of one sample (TruePeakOversampler::Process, or a step right after another) costs less without
+    // the run's set-up.
     if (count == 1)
         return PhasesOfOneSample(coefficients, samples, kEarlier, lastPhases);
     using L = Lanes<lanes, float>;
