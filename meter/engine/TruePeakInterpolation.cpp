@@ -177,37 +177,66 @@ template <int32_t width>
     return result;
 }
 
-// Single-precision interpolation of a run whose samples (the earlier ones included) are 0 or have magnitudes
-// within [kNarrowLow, kNarrowHigh]: no sum can then leave float's normal range, and float lanes take twice as
+// Single-precision interpolation of a run whose samples (the earlier ones included) have magnitudes within
+// [kNarrowLow, kNarrowHigh], or so small that they become 0 as floats: no sum can then leave float's normal
+// range (a subnormal float costs the processor dozens of times a normal one), and float lanes take twice as
 // many samples per instruction. The phases then differ from the double sums by a few parts in 10^7 (about
 // 1e-5 dB), far below what a reading shows; the samples' own magnitudes and the last sample's phases stay in
-// double. Other runs (beyond the range, infinite or NaN) go the double way.
+// double. Other runs (beyond the range, infinite or NaN, or with every sample below it) go the double way.
 constexpr double kNarrowLow = 1e-30;
 constexpr double kNarrowHigh = 1e30;
+// Magnitudes below this (just under 2^-150) become a float 0; that leaves out a share of the sums 15 orders
+// below the smallest run maximum that the float lanes take.
+constexpr double kNarrowedToZero = 7e-46;
 constexpr int32_t kLongestNarrowRun = 256;
 
-// Copies samples[from … to) to `narrow` as floats; returns the bits of the largest magnitude among them
-// (a magnitude's bits order as its value, NaN above infinity).
+// The magnitudes of some samples, as bits (a magnitude's bits order as its value, NaN above infinity): the
+// largest, and the smallest of those that floats keep (at least kNarrowedToZero), as its distance above
+// kNarrowedToZero (all ones when there is none).
+struct MagnitudeBits {
+    static constexpr uint64_t kNarrowedToZeroBits = std::bit_cast<uint64_t>(kNarrowedToZero);
+
+    uint64_t largest = 0;
+    uint64_t smallestKept = UINT64_MAX;
+
+    void Take(const MagnitudeBits& other) {
+        largest = std::max(largest, other.largest);
+        smallestKept = std::min(smallestKept, other.smallestKept);
+    }
+    // Whether the float lanes may take these samples.
+    bool Narrowable() const {
+        constexpr uint64_t lowBits = std::bit_cast<uint64_t>(kNarrowLow);
+        return largest <= std::bit_cast<uint64_t>(kNarrowHigh) && (largest == 0 || largest >= lowBits) &&
+               smallestKept >= lowBits - kNarrowedToZeroBits;
+    }
+};
+
+// Copies samples[from … to) to `narrow` as floats; returns their magnitudes' bits.
 template <int32_t width>
-[[gnu::always_inline]] inline uint64_t Narrow(const double* samples, int32_t from, int32_t to,
-                                              float* narrow) {
+[[gnu::always_inline]] inline MagnitudeBits Narrow(const double* samples, int32_t from, int32_t to,
+                                                   float* narrow) {
     using L = Lanes<width>;
     using Unsigned = typename L::UnsignedBits;
     using Half = typename L::Narrowed;
     Unsigned largest = {};
+    Unsigned smallestKept = ~Unsigned{};
     int32_t at = from;
     for (; at + width <= to; at += width) {
         const typename L::Vector v = L::Load(samples + at);
         const Unsigned bits = reinterpret_cast<Unsigned>(v) & INT64_MAX;
         largest = bits > largest ? bits : largest;
+        // Magnitudes below kNarrowedToZero wrap around to the top.
+        const Unsigned kept = bits - MagnitudeBits::kNarrowedToZeroBits;
+        smallestKept = kept < smallestKept ? kept : smallestKept;
         const Half n = __builtin_convertvector(v, Half);
         __builtin_memcpy(narrow + at, &n, sizeof n);
     }
-    uint64_t result = 0;
+    MagnitudeBits result;
     for (int32_t lane = 0; lane < width; ++lane)
-        result = std::max(result, static_cast<uint64_t>(largest[lane]));
+        result.Take({largest[lane], smallestKept[lane]});
     for (; at < to; ++at) {
-        result = std::max(result, std::bit_cast<uint64_t>(std::fabs(samples[at])));
+        const uint64_t bits = std::bit_cast<uint64_t>(std::fabs(samples[at]));
+        result.Take({bits, bits - MagnitudeBits::kNarrowedToZeroBits});
         narrow[at] = static_cast<float>(samples[at]);
     }
     return result;
@@ -221,7 +250,8 @@ template <int32_t width>
     constexpr int32_t lanes = 2 * width;
     constexpr int32_t step = 2 * lanes;
     static_assert(kLongestNarrowRun % step == 0);
-    // A sample on its own (each step's sample is one) costs less without the run's set-up.
+    // A run of one sample (TruePeakOversampler::Process, or a step right after another) costs less without
+    // the run's set-up.
     if (count == 1)
         return PhasesOfOneSample(coefficients, samples, kEarlier, lastPhases);
     using L = Lanes<lanes, float>;
@@ -230,11 +260,10 @@ template <int32_t width>
 
     // The run as floats, padded with zeros to whole steps; the phases of the padding are left out below.
     alignas(64) float narrow[kEarlier + kLongestNarrowRun];
-    const uint64_t earlierBits = Narrow<width>(samples, 0, kEarlier, narrow);
-    const uint64_t runBits = Narrow<width>(samples, kEarlier, kEarlier + count, narrow);
-    const uint64_t bits = std::max(earlierBits, runBits);
-    if (bits > std::bit_cast<uint64_t>(kNarrowHigh) ||
-        (bits != 0 && bits < std::bit_cast<uint64_t>(kNarrowLow)))
+    MagnitudeBits magnitudes = Narrow<width>(samples, 0, kEarlier, narrow);
+    const MagnitudeBits runMagnitudes = Narrow<width>(samples, kEarlier, kEarlier + count, narrow);
+    magnitudes.Take(runMagnitudes);
+    if (!magnitudes.Narrowable())
         return InterpolateInDoubles<width>(coefficients, samples, count, lastPhases);
     const int32_t padded = (count + step - 1) / step * step;
     std::fill(narrow + kEarlier + count, narrow + kEarlier + padded, 0.0f);
@@ -266,7 +295,7 @@ template <int32_t width>
     float phases = 0;
     for (int32_t lane = 0; lane < lanes; ++lane)
         phases = std::max(phases, largest[lane]);
-    const double result = std::max(0.5 * phases, std::bit_cast<double>(runBits));
+    const double result = std::max(0.5 * phases, std::bit_cast<double>(runMagnitudes.largest));
     return std::max(result, PhasesOfOneSample(coefficients, samples, kEarlier + count - 1, lastPhases));
 }
 

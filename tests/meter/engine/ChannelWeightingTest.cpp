@@ -89,4 +89,45 @@ TEST(ChannelWeighting, EveryInstructionSetFiltersLikeTheFilterItself) {
     }
 }
 
+// At low rates the shelf's modes fall fast (by about 1e-93 over a run at 8 kHz): a signal that ends at any
+// level decays to silence through states that the filter itself flushes to 0 once they turn subnormal, in
+// every version and at every rate, whichever run the decay crosses that range in.
+TEST(ChannelWeighting, ADecayToSilenceFlushesLikeTheFilterItselfAtEveryRate) {
+    constexpr int32_t kRun = TruePeakOversampler::runCapacity;
+    const double weights[2] = {1, 1};
+    for (const InstructionSet set :
+         {InstructionSet::Baseline, InstructionSet::Avx2, InstructionSet::Avx512}) {
+        if (!ProcessorRuns(set))
+            continue;
+        const ChannelWeighting weigh = ChannelWeightingFor(set);
+        for (const int32_t rate : {8000, 11025, 16000, 22050, 48000}) {
+            // Levels a decade apart: the runs start their decay at every level a run's fall spans.
+            for (int32_t decade = 0; decade < 100; ++decade) {
+                SCOPED_TRACE(testing::Message() << "instruction set " << static_cast<int>(set) << ", " << rate
+                                                << " Hz, level 1e-" << decade);
+                KWeightingFilter filters[2], reference[2];
+                TruePeakOversampler sources[2];
+                MovingAverageWindow momentary, shortTerm;
+                const double level = std::pow(10.0, -decade);
+                for (int32_t run = 0; run < 12; ++run) {
+                    for (int32_t n = 0; n < kRun; ++n) {
+                        const double x = run < 2 ? level * std::sin(0.3 * n) : 0.0;
+                        for (int32_t c = 0; c < 2; ++c) {
+                            sources[c].Stage(n, x);
+                            reference[c].Process(x, rate);
+                        }
+                    }
+                    weigh(filters, sources, weights, 2, kRun, rate, momentary, shortTerm, rate);
+                    for (int32_t c = 0; c < 2; ++c) {
+                        ExpectSameFilter(filters[c], reference[c]);
+                        sources[c].InterpolateStaged(kRun);
+                    }
+                    if (HasFailure())
+                        return;
+                }
+            }
+        }
+    }
+}
+
 } // namespace

@@ -50,6 +50,12 @@ TEST(TruePeakInterpolation, EveryInstructionSetMatchesTheDirectSums) {
         {"huge noise", -1, 0, 1e200, kDouble},
         {"noise below the float range", -1, 0, 1e-200, kDouble},
         {"faint noise", -1, 0, 1e-25, kSingle},
+        // A single sample below the float range goes the double way too: in float lanes it would be a
+        // subnormal (or give subnormal products), which costs the processor dozens of times more. One that
+        // becomes a float 0 changes nothing that counts.
+        {"sample below the float range among the earlier ones", 7, 1e-40, 1, kDouble},
+        {"sample below the float range in the run", kEarlier + 9, -1e-33, 1, kDouble},
+        {"subnormal sample in the run", kEarlier + 1, 1e-310, 1, kSingle},
     };
     for (const InstructionSet set :
          {InstructionSet::Baseline, InstructionSet::Avx2, InstructionSet::Avx512}) {
