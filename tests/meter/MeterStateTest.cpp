@@ -343,28 +343,34 @@ int64_t DifferentPixels(const std::vector<uint32_t>& a, const std::vector<uint32
 // runs any audio (some hosts run no plug-in while the transport stands); the first block afterwards goes on
 // from there as it would in the meter that measured it.
 TEST_F(MeterState, AReopenedMeterShowsItsHistoryBeforeAnyAudio) {
-    // With tracking off, the graph holds its view while the history grows.
+    // With tracking off, the graph holds its view while the history grows: the view is saved looking back.
     struct Case {
+        const char* name;
         int32_t mode;
         double startSeconds;
         bool tracking;
     };
-    for (const Case c : {Case{1, 0.0, true}, Case{1, 0.0, false}, Case{2, 5.0, true}}) {
-        SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", tracking " << c.tracking);
+    for (const Case c :
+         {Case{"elapsed, tracking", 1, 0.0, true}, Case{"elapsed, fixed view", 1, 0.0, false},
+          Case{"time code, tracking", 2, 5.0, true}, Case{"time code, fixed view", 2, 5.0, false}}) {
+        SCOPED_TRACE(c.name);
         meter = std::make_unique<Corvane_Loudness_Meter>();
         Prepare();
         SetParameter(kParamHistoryMode, c.mode);
-        SetParameter(kParamTrackingLogger, c.tracking ? 1.0 : 0.0);
+        DrawnHistory(*meter);
         meter->Locate(c.startSeconds * 48000);
         meter->transport.playing = true;
-        Play(6.0, [](double t) { return -30.0 + 12.0 * std::sin(2 * std::numbers::pi * t / 3.0); });
+        const auto level = [](double t) { return -30.0 + 12.0 * std::sin(2 * std::numbers::pi * t / 3.0); };
+        Play(6.0, level);
+        SetParameter(kParamTrackingLogger, c.tracking ? 1.0 : 0.0);
+        DrawnHistory(*meter);
+        Play(2.0, level);
         // Standing, as when the project is saved: the graph is drawn and fed at the final position.
         meter->transport.playing = false;
         Play(0.02, -20.0);
-        DrawnHistory(*meter);
-        Play(0.02, -20.0);
         const std::vector<uint32_t> measured = DrawnHistory(*meter);
         const std::vector<uint8_t> saved = Saved(*meter);
+        EXPECT_EQ(meter->loggerDisplay->scrollOffset.load() > 0, !c.tracking);
 
         auto reopened = std::make_unique<Corvane_Loudness_Meter>();
         reopened->Prepare(48000, 2, 512);
@@ -388,16 +394,17 @@ TEST_F(MeterState, AReopenedMeterShowsItsHistoryBeforeAnyAudio) {
         EXPECT_GT(DifferentPixels(measured, empty), pixels / 20);
         EXPECT_LT(DifferentPixels(restored, measured), pixels / 200);
         EXPECT_EQ(graph.viewCount, meter->loggerDisplay->viewCount);
+        EXPECT_EQ(graph.scrollOffset.load(), meter->loggerDisplay->scrollOffset.load());
 
-        // The first block played afterwards: the same as in the meter that measured the history.
+        // The first second played afterwards: the same as in the meter that measured the history.
         reopened->Locate(meter->transport.samplePosition);
         for (Corvane_Loudness_Meter* m : {meter.get(), reopened.get()})
             m->transport.playing = true;
         const int64_t phaseBefore = phase;
-        Play(0.1, -20.0);
+        Play(1.0, -20.0);
         std::swap(meter, reopened);
         phase = phaseBefore;
-        Play(0.1, -20.0);
+        Play(1.0, -20.0);
         std::swap(meter, reopened);
         EXPECT_EQ(graph.liveEnd.load(), meter->loggerDisplay->liveEnd.load());
         EXPECT_EQ(graph.scrollOffset.load(), meter->loggerDisplay->scrollOffset.load());
