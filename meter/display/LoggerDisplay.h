@@ -46,7 +46,8 @@ public:
     void UpdateHistoryRun(int64_t position, int64_t previousPosition, SlotHistory* histories, int64_t calls);
     // Histories put in place of the shown ones (a loaded state), with the position the measurement goes on
     // from: shown at once, with the live end that updates at that position would give and the scroll offset
-    // as it stands. Under the plug-in lock, like UpdateHistory.
+    // as it stands; the span and tracking are read from the parameters, as a draw reads them. Under the
+    // plug-in lock, like UpdateHistory.
     void ShowHistory(int64_t position, SlotHistory* histories);
 
     bool Draw(IGraphics* graphics) override;

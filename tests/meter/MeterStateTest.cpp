@@ -349,10 +349,13 @@ TEST_F(MeterState, AReopenedMeterShowsItsHistoryBeforeAnyAudio) {
         int32_t mode;
         double startSeconds;
         bool tracking;
+        // The editor stays closed from the load to the first block.
+        bool editorClosed = false;
     };
     for (const Case c :
          {Case{"elapsed, tracking", 1, 0.0, true}, Case{"elapsed, fixed view", 1, 0.0, false},
-          Case{"time code, tracking", 2, 5.0, true}, Case{"time code, fixed view", 2, 5.0, false}}) {
+          Case{"time code, tracking", 2, 5.0, true}, Case{"time code, fixed view", 2, 5.0, false},
+          Case{"editor closed", 1, 0.0, false, true}}) {
         SCOPED_TRACE(c.name);
         meter = std::make_unique<Corvane_Loudness_Meter>();
         Prepare();
@@ -388,13 +391,15 @@ TEST_F(MeterState, AReopenedMeterShowsItsHistoryBeforeAnyAudio) {
         EXPECT_TRUE(reopened->loggerText->IsDirty());
 
         // The curves cover a good part of the graph and the strip, and the reopened meter draws them the same.
-        const std::vector<uint32_t> restored = DrawnHistory(*reopened);
-        ASSERT_EQ(restored.size(), measured.size());
-        const auto pixels = static_cast<int64_t>(measured.size());
-        EXPECT_GT(DifferentPixels(measured, empty), pixels / 20);
-        EXPECT_LT(DifferentPixels(restored, measured), pixels / 200);
-        EXPECT_EQ(graph.viewCount, meter->loggerDisplay->viewCount);
-        EXPECT_EQ(graph.scrollOffset.load(), meter->loggerDisplay->scrollOffset.load());
+        if (!c.editorClosed) {
+            const std::vector<uint32_t> restored = DrawnHistory(*reopened);
+            ASSERT_EQ(restored.size(), measured.size());
+            const auto pixels = static_cast<int64_t>(measured.size());
+            EXPECT_GT(DifferentPixels(measured, empty), pixels / 20);
+            EXPECT_LT(DifferentPixels(restored, measured), pixels / 200);
+            EXPECT_EQ(graph.viewCount, meter->loggerDisplay->viewCount);
+            EXPECT_EQ(graph.scrollOffset.load(), meter->loggerDisplay->scrollOffset.load());
+        }
 
         // The first second played afterwards: the same as in the meter that measured the history.
         reopened->Locate(meter->transport.samplePosition);
