@@ -374,7 +374,7 @@ int32_t Corvane_Loudness_Meter::LoadState(const StateChunk* chunk, int32_t posit
         const bool wasInitialised = initialised.exchange(false, relaxed);
         position = UnserializeParams(chunk, loaded->end);
         initialised.store(wasInitialised, relaxed);
-        ShowLoadedHistories();
+        ShowHistories();
         // The storage swapped out is freed without the lock, but not while a save that copies without the
         // lock may still read it: then it waits for a later load.
         retiredMeasurements.push_back(std::move(loaded));
@@ -511,9 +511,9 @@ void Corvane_Loudness_Meter::ApplyMeterState(LoadedMeasurement& loaded) {
     feedAll = true;
 }
 
-void Corvane_Loudness_Meter::ShowLoadedHistories() {
-    // What the driver hands these displays while the transport stands at the restored position; the
-    // histories are the analyzer's own, whose contents the load exchanged.
+void Corvane_Loudness_Meter::ShowHistories() {
+    // What the driver hands these displays while the transport stands at the tracker's position; the
+    // histories are the analyzer's own, whose contents a load exchanges.
     const int64_t position = std::max<int64_t>(tracker.position.load(relaxed), 0);
     loggerDisplay->ShowHistory(position, &analyzer.histories);
     loggerDisplayControl->UpdateHistory(position, &analyzer.histories);

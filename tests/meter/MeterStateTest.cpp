@@ -351,11 +351,14 @@ TEST_F(MeterState, AReopenedMeterShowsItsHistoryBeforeAnyAudio) {
         bool tracking;
         // The editor stays closed from the load to the first block.
         bool editorClosed = false;
+        // The host sets its rate only after the load.
+        bool rateAfterLoad = false;
     };
     for (const Case c :
          {Case{"elapsed, tracking", 1, 0.0, true}, Case{"elapsed, fixed view", 1, 0.0, false},
           Case{"time code, tracking", 2, 5.0, true}, Case{"time code, fixed view", 2, 5.0, false},
-          Case{"editor closed", 1, 0.0, false, true}}) {
+          Case{"editor closed", 1, 0.0, false, true},
+          Case{"rate after the load", 2, 5.0, false, false, true}}) {
         SCOPED_TRACE(c.name);
         meter = std::make_unique<Corvane_Loudness_Meter>();
         Prepare();
@@ -376,11 +379,14 @@ TEST_F(MeterState, AReopenedMeterShowsItsHistoryBeforeAnyAudio) {
         EXPECT_EQ(meter->loggerDisplay->scrollOffset.load() > 0, !c.tracking);
 
         auto reopened = std::make_unique<Corvane_Loudness_Meter>();
-        reopened->Prepare(48000, 2, 512);
+        if (!c.rateAfterLoad)
+            reopened->Prepare(48000, 2, 512);
         const std::vector<uint32_t> empty = DrawnHistory(*reopened);
         StateChunk chunk;
         SetBytes(chunk, saved);
         ASSERT_EQ(reopened->LoadState(&chunk, 0), static_cast<int32_t>(saved.size()));
+        if (c.rateAfterLoad)
+            reopened->Prepare(48000, 2, 512);
         LoggerDisplay& graph = *reopened->loggerDisplay;
         EXPECT_EQ(graph.liveEnd.load(), meter->loggerDisplay->liveEnd.load());
         EXPECT_EQ(graph.historySize.load(), meter->analyzer.histories.Size());
