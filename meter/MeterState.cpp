@@ -506,6 +506,8 @@ void Corvane_Loudness_Meter::ApplyMeterState(LoadedMeasurement& loaded) {
         restored = slots * analyzer.SlotLength();
     tracker.position.store(restored, relaxed);
     tracker.startSecondsOfDay.store(std::clamp(loaded.startSeconds, 0, kSecondsPerDay - 1), relaxed);
+    // The loaded view replaces a jump to the live end that the replaced measurement asked for.
+    loggerDisplay->jumpToLive.store(false, relaxed);
     loggerDisplay->scrollOffset.store(std::clamp<int64_t>(loaded.scrollOffset, -slots, slots), relaxed);
     loggerDisplay->recomputeCurves.store(true, relaxed);
     feedAll = true;

@@ -353,12 +353,15 @@ TEST_F(MeterState, AReopenedMeterShowsItsHistoryBeforeAnyAudio) {
         bool editorClosed = false;
         // The host sets its rate only after the load.
         bool rateAfterLoad = false;
+        // A jump to the live end, asked for before the load and not yet drawn.
+        bool jumpPending = false;
     };
     for (const Case c :
          {Case{"elapsed, tracking", 1, 0.0, true}, Case{"elapsed, fixed view", 1, 0.0, false},
           Case{"time code, tracking", 2, 5.0, true}, Case{"time code, fixed view", 2, 5.0, false},
           Case{"editor closed", 1, 0.0, false, true},
-          Case{"rate after the load", 2, 5.0, false, false, true}}) {
+          Case{"rate after the load", 2, 5.0, false, false, true},
+          Case{"jump pending", 1, 0.0, false, false, false, true}}) {
         SCOPED_TRACE(c.name);
         meter = std::make_unique<Corvane_Loudness_Meter>();
         Prepare();
@@ -382,6 +385,7 @@ TEST_F(MeterState, AReopenedMeterShowsItsHistoryBeforeAnyAudio) {
         if (!c.rateAfterLoad)
             reopened->Prepare(48000, 2, 512);
         const std::vector<uint32_t> empty = DrawnHistory(*reopened);
+        reopened->loggerDisplay->jumpToLive.store(c.jumpPending);
         StateChunk chunk;
         SetBytes(chunk, saved);
         ASSERT_EQ(reopened->LoadState(&chunk, 0), static_cast<int32_t>(saved.size()));
