@@ -242,6 +242,8 @@ private:
     char versionBuffer[32] = {};
     double sampleRate = 44100.0;
     int32_t lastHistoryMode = 0;
+    // "Tracking - Logger" as its reaction last applied it.
+    bool appliedTracking = true;
     // What the driver last fed the displays (audio thread): momentary, short-term, integrated, range, true
     // peak, and whether the next sample feeds them all whatever changed.
     static constexpr int32_t kFedResults = 5;

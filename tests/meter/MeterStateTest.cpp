@@ -6,6 +6,7 @@
 #include "meter/display/LoggerDisplayControl.h"
 #include "meter/display/LoggerText.h"
 #include "meter/display/MeterParameters.h"
+#include "meter/display/ResetSwitch.h"
 #include "meter/display/TextReadout.h"
 
 #include <cstring>
@@ -429,3 +430,49 @@ TEST_F(MeterState, AReopenedMeterShowsItsHistoryBeforeAnyAudio) {
 }
 
 } // namespace
+
+// A reopened project whose view looks back: before any audio runs, the reset button or "Tracking - Logger"
+// turned on takes the view to the live end, and it follows the live end when the audio starts.
+TEST_F(MeterState, AResetOrTrackingOnBeforeAnyAudioTakesALoadedViewToTheLiveEnd) {
+    Prepare();
+    DrawnHistory(*meter);
+    meter->transport.playing = true;
+    Play(6.0, -20.0);
+    SetParameter(kParamTrackingLogger, 0.0);
+    DrawnHistory(*meter);
+    Play(2.0, -20.0);
+    const std::vector<uint8_t> saved = Saved(*meter);
+    ASSERT_EQ(meter->loggerDisplay->scrollOffset.load(), 200);
+
+    for (const bool resetButton : {true, false}) {
+        SCOPED_TRACE(resetButton ? "reset button" : "tracking on");
+        meter = std::make_unique<Corvane_Loudness_Meter>();
+        Prepare();
+        StateChunk chunk;
+        SetBytes(chunk, saved);
+        ASSERT_GT(meter->LoadState(&chunk, 0), 0);
+        // As the bindings do after a load.
+        meter->RefreshParameterControls();
+        DrawnHistory(*meter);
+        ASSERT_EQ(meter->loggerDisplay->scrollOffset.load(), 200);
+        if (resetButton) {
+            IGraphics* editor = meter->Editor();
+            for (int32_t i = 0; i < editor->GetNControls(); ++i) {
+                if (auto* reset = dynamic_cast<ResetSwitch*>(editor->GetControl(i)))
+                    reset->OnMouseDown(0, 0, nullptr);
+            }
+        } else {
+            SetParameter(kParamTrackingLogger, 1.0);
+        }
+        DrawnHistory(*meter);
+        EXPECT_EQ(Parameter(kParamTrackingLogger), 1.0);
+        EXPECT_EQ(meter->loggerDisplay->scrollOffset.load(), 0);
+
+        meter->transport.playing = true;
+        Play(1.0, -20.0);
+        DrawnHistory(*meter);
+        const LoggerDisplay& graph = *meter->loggerDisplay;
+        EXPECT_EQ(graph.scrollOffset.load(), 0);
+        EXPECT_EQ(graph.viewStart + graph.viewCount, meter->analyzer.histories.Size());
+    }
+}
