@@ -429,8 +429,6 @@ TEST_F(MeterState, AReopenedMeterShowsItsHistoryBeforeAnyAudio) {
     }
 }
 
-} // namespace
-
 // A reopened project whose view looks back: before any audio runs, the reset button or "Tracking - Logger"
 // turned on takes the view to the live end, and it follows the live end when the audio starts.
 TEST_F(MeterState, AResetOrTrackingOnBeforeAnyAudioTakesALoadedViewToTheLiveEnd) {
@@ -476,3 +474,5 @@ TEST_F(MeterState, AResetOrTrackingOnBeforeAnyAudioTakesALoadedViewToTheLiveEnd)
         EXPECT_EQ(graph.viewStart + graph.viewCount, meter->analyzer.histories.Size());
     }
 }
+
+} // namespace
