@@ -76,10 +76,8 @@ void LoggerDisplay::UpdateHistoryRun(int64_t position, int64_t previousPosition,
 void LoggerDisplay::ShowHistory(int64_t position, SlotHistory* newHistories) {
     histories.store(newHistories, relaxed);
     const int64_t size = newHistories ? newHistories->Size() : 0;
-    // The span of the loaded Window Size, which the next draw reads as well (Time Code's live end uses it),
-    // and the loaded "Tracking - Logger": the updates keep a fixed view fixed before the editor draws again.
+    // The span of the loaded Window Size, which the next draw reads as well (Time Code's live end uses it).
     visibleSpan.store(VisibleSpanOf(mPlug), relaxed);
-    tracking.store(MeterParameterOn(mPlug, kParamTrackingLogger), relaxed);
     // As after a run of updates at one position: the previous end is the live end, and the next update
     // moves a fixed view by nothing but what it adds.
     const int64_t live = tracker->modeTimeCode.load(relaxed) ? TimeCodeLiveEnd(position) : size;

@@ -46,8 +46,7 @@ public:
     void UpdateHistoryRun(int64_t position, int64_t previousPosition, SlotHistory* histories, int64_t calls);
     // Histories put in place of the shown ones (a loaded state), with the position the measurement goes on
     // from: shown at once, with the live end that updates at that position would give and the scroll offset
-    // as it stands; the span and tracking are read from the parameters, as a draw reads them. Under the
-    // plug-in lock, like UpdateHistory.
+    // as it stands. Under the plug-in lock, like UpdateHistory.
     void ShowHistory(int64_t position, SlotHistory* histories);
 
     bool Draw(IGraphics* graphics) override;
@@ -78,7 +77,8 @@ public:
     std::atomic<int64_t> previousLiveEnd{0};
     // Samples of audio per pixel column of the view (set by Draw, read by UpdateHistory).
     std::atomic<int64_t> redrawPeriod{0};
-    // "Tracking - Logger" as last read by Draw.
+    // "Tracking - Logger" as last read by Draw or set by the plug-in's reaction to it (the updates keep a
+    // fixed view fixed while the editor is closed).
     std::atomic<bool> tracking{true};
 
     // The sums and maxima of the histories, shared with the overview (editor thread only).
