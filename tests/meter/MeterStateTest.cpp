@@ -360,8 +360,7 @@ TEST_F(MeterState, AReopenedMeterShowsItsHistoryBeforeAnyAudio) {
     for (const Case c :
          {Case{"elapsed, tracking", 1, 0.0, true}, Case{"elapsed, fixed view", 1, 0.0, false},
           Case{"time code, tracking", 2, 5.0, true}, Case{"time code, fixed view", 2, 5.0, false},
-          Case{"editor closed", 1, 0.0, false, true},
-          Case{"rate after the load", 2, 5.0, false, false, true},
+          Case{"editor closed", 1, 0.0, false, true}, Case{"rate after the load", 2, 5.0, false, false, true},
           Case{"jump pending", 1, 0.0, false, false, false, true}}) {
         SCOPED_TRACE(c.name);
         meter = std::make_unique<Corvane_Loudness_Meter>();
