@@ -175,9 +175,10 @@ private:
     std::unique_ptr<LoadedMeasurement> ReadMeterState(const StateChunk* chunk, int32_t position);
     // Under the plug-in lock.
     void ApplyMeterState(LoadedMeasurement& loaded);
-    // Under the plug-in lock, once the loaded parameters set the history mode: the history graph, its
-    // overview and time labels show the loaded histories at the restored position before any audio runs.
-    void ShowLoadedHistories();
+    // Under the plug-in lock, once the loaded parameters set the history mode, and when the rate changes: the
+    // history graph, its overview and time labels show the histories at the tracker's position before any
+    // audio runs.
+    void ShowHistories();
 
     // Saving (MeterState.cpp): what a save takes under the plug-in lock, and the old values of what the
     // audio thread rewrote while the save copied without it.
@@ -241,6 +242,8 @@ private:
     char versionBuffer[32] = {};
     double sampleRate = 44100.0;
     int32_t lastHistoryMode = 0;
+    // "Tracking - Logger" as its reaction last applied it.
+    bool appliedTracking = true;
     // What the driver last fed the displays (audio thread): momentary, short-term, integrated, range, true
     // peak, and whether the next sample feeds them all whatever changed.
     static constexpr int32_t kFedResults = 5;

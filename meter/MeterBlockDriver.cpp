@@ -31,10 +31,15 @@ void Corvane_Loudness_Meter::OnProcessingReset() {
     outputChannelCount = OutputCount();
     // The analyzer reads one input per measured channel: never more than the host's records hold.
     analyzer.SetProcessingConfiguration(sampleRate, std::min(OutputCount(), InputCount()));
+    const bool rateChanged = loggerDisplay->sampleRate.load(relaxed) != static_cast<int64_t>(sampleRate);
     loggerDisplay->sampleRate.store(static_cast<int64_t>(sampleRate), relaxed);
     loggerDisplayControl->sampleRate.store(static_cast<int64_t>(sampleRate), relaxed);
     loggerText->sampleRate.store(sampleRate, relaxed);
     distributionDisplay->SetSampleRate(sampleRate);
+    // Time Code's live end counts slots of the rate: histories shown before it changed (a state loaded
+    // before the host set its rate) are placed anew, or the next update would move a fixed view.
+    if (rateChanged)
+        ShowHistories();
 }
 
 void Corvane_Loudness_Meter::FeedResults() {

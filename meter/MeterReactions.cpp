@@ -88,12 +88,19 @@ void Corvane_Loudness_Meter::OnParameterChanged(int32_t index) {
     case kParamWindowSize:
         windowSizeKnob->SetWindowSizeIndex(Truncated(this, kParamWindowSize));
         break;
-    case kParamTrackingLogger:
-        if (initialised.load(relaxed)) {
+    case kParamTrackingLogger: {
+        // Before the first block only a change of the value moves the view: the first block's pass and a
+        // loaded state hand the value again, and must keep a loaded view.
+        const bool on = MeterParameterOn(this, kParamTrackingLogger);
+        // The history updates hold a fixed view by it, also while no draw reads the parameter.
+        loggerDisplay->tracking.store(on, relaxed);
+        if (initialised.load(relaxed) || on != appliedTracking) {
             loggerDisplay->recomputeCurves.store(true, relaxed);
             loggerDisplay->scrollOffset.store(0, relaxed);
         }
+        appliedTracking = on;
         break;
+    }
     case kParamHistoryMode: {
         const int32_t mode = Truncated(this, kParamHistoryMode);
         if (mode >= Elapsed && mode <= SystemTime) {

@@ -374,7 +374,12 @@ int32_t Corvane_Loudness_Meter::LoadState(const StateChunk* chunk, int32_t posit
         const bool wasInitialised = initialised.exchange(false, relaxed);
         position = UnserializeParams(chunk, loaded->end);
         initialised.store(wasInitialised, relaxed);
-        ShowLoadedHistories();
+        // The loaded view comes after the loaded parameters, whose change of "Tracking - Logger" resets the
+        // view; it replaces a jump to the live end that the replaced measurement asked for.
+        loggerDisplay->jumpToLive.store(false, relaxed);
+        loggerDisplay->scrollOffset.store(
+            std::clamp<int64_t>(loaded->scrollOffset, -loaded->slots, loaded->slots), relaxed);
+        ShowHistories();
         // The storage swapped out is freed without the lock, but not while a save that copies without the
         // lock may still read it: then it waits for a later load.
         retiredMeasurements.push_back(std::move(loaded));
@@ -506,14 +511,13 @@ void Corvane_Loudness_Meter::ApplyMeterState(LoadedMeasurement& loaded) {
         restored = slots * analyzer.SlotLength();
     tracker.position.store(restored, relaxed);
     tracker.startSecondsOfDay.store(std::clamp(loaded.startSeconds, 0, kSecondsPerDay - 1), relaxed);
-    loggerDisplay->scrollOffset.store(std::clamp<int64_t>(loaded.scrollOffset, -slots, slots), relaxed);
     loggerDisplay->recomputeCurves.store(true, relaxed);
     feedAll = true;
 }
 
-void Corvane_Loudness_Meter::ShowLoadedHistories() {
-    // What the driver hands these displays while the transport stands at the restored position; the
-    // histories are the analyzer's own, whose contents the load exchanged.
+void Corvane_Loudness_Meter::ShowHistories() {
+    // What the driver hands these displays while the transport stands at the tracker's position; the
+    // histories are the analyzer's own, whose contents a load exchanges.
     const int64_t position = std::max<int64_t>(tracker.position.load(relaxed), 0);
     loggerDisplay->ShowHistory(position, &analyzer.histories);
     loggerDisplayControl->UpdateHistory(position, &analyzer.histories);

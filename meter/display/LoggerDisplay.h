@@ -77,7 +77,8 @@ public:
     std::atomic<int64_t> previousLiveEnd{0};
     // Samples of audio per pixel column of the view (set by Draw, read by UpdateHistory).
     std::atomic<int64_t> redrawPeriod{0};
-    // "Tracking - Logger" as last read by Draw.
+    // "Tracking - Logger" as last read by Draw or set by the plug-in's reaction to it (the updates keep a
+    // fixed view fixed while the editor is closed).
     std::atomic<bool> tracking{true};
 
     // The sums and maxima of the histories, shared with the overview (editor thread only).

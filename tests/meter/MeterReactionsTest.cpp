@@ -141,4 +141,25 @@ TEST_F(MeterReactions, TrackingBackOnReturnsTheGraphToTheLiveEnd) {
     EXPECT_TRUE(meter->loggerDisplay->recomputeCurves.load());
 }
 
+// The host turns "Tracking - Logger" off, and later on again, each time after the editor was last drawn: the
+// graph holds its view while it is off and follows the live end once it is on, as with the editor open.
+TEST_F(MeterReactions, TrackingChangedWhileTheEditorIsClosedTakesEffectAtOnce) {
+    Prepare();
+    IGraphics* editor = meter->Editor();
+    IRECT all{0, 0, editor->Width(), editor->Height()};
+    editor->Draw(&all);
+    meter->transport.playing = true;
+    Play(3.0, -20.0);
+    SetParameter(kParamTrackingLogger, 0);
+    Play(1.0, -20.0);
+    EXPECT_EQ(meter->loggerDisplay->scrollOffset.load(), 100);
+    editor->Draw(&all);
+    SetParameter(kParamTrackingLogger, 1);
+    Play(1.0, -20.0);
+    EXPECT_EQ(meter->loggerDisplay->scrollOffset.load(), 0);
+    editor->Draw(&all);
+    const LoggerDisplay& graph = *meter->loggerDisplay;
+    EXPECT_EQ(graph.viewStart + graph.viewCount, meter->analyzer.histories.Size());
+}
+
 } // namespace

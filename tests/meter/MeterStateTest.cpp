@@ -6,6 +6,7 @@
 #include "meter/display/LoggerDisplayControl.h"
 #include "meter/display/LoggerText.h"
 #include "meter/display/MeterParameters.h"
+#include "meter/display/ResetSwitch.h"
 #include "meter/display/TextReadout.h"
 
 #include <cstring>
@@ -343,35 +344,53 @@ int64_t DifferentPixels(const std::vector<uint32_t>& a, const std::vector<uint32
 // runs any audio (some hosts run no plug-in while the transport stands); the first block afterwards goes on
 // from there as it would in the meter that measured it.
 TEST_F(MeterState, AReopenedMeterShowsItsHistoryBeforeAnyAudio) {
-    // With tracking off, the graph holds its view while the history grows.
+    // With tracking off, the graph holds its view while the history grows: the view is saved looking back.
     struct Case {
+        const char* name;
         int32_t mode;
         double startSeconds;
         bool tracking;
+        // The editor stays closed from the load to the first block.
+        bool editorClosed = false;
+        // The host sets its rate only after the load.
+        bool rateAfterLoad = false;
+        // A jump to the live end, asked for before the load and not yet drawn.
+        bool jumpPending = false;
     };
-    for (const Case c : {Case{1, 0.0, true}, Case{1, 0.0, false}, Case{2, 5.0, true}}) {
-        SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", tracking " << c.tracking);
+    for (const Case c :
+         {Case{"elapsed, tracking", 1, 0.0, true}, Case{"elapsed, fixed view", 1, 0.0, false},
+          Case{"time code, tracking", 2, 5.0, true}, Case{"time code, fixed view", 2, 5.0, false},
+          Case{"editor closed", 1, 0.0, false, true}, Case{"rate after the load", 2, 5.0, false, false, true},
+          Case{"jump pending", 1, 0.0, false, false, false, true}}) {
+        SCOPED_TRACE(c.name);
         meter = std::make_unique<Corvane_Loudness_Meter>();
         Prepare();
         SetParameter(kParamHistoryMode, c.mode);
-        SetParameter(kParamTrackingLogger, c.tracking ? 1.0 : 0.0);
+        DrawnHistory(*meter);
         meter->Locate(c.startSeconds * 48000);
         meter->transport.playing = true;
-        Play(6.0, [](double t) { return -30.0 + 12.0 * std::sin(2 * std::numbers::pi * t / 3.0); });
+        const auto level = [](double t) { return -30.0 + 12.0 * std::sin(2 * std::numbers::pi * t / 3.0); };
+        Play(6.0, level);
+        SetParameter(kParamTrackingLogger, c.tracking ? 1.0 : 0.0);
+        DrawnHistory(*meter);
+        Play(2.0, level);
         // Standing, as when the project is saved: the graph is drawn and fed at the final position.
         meter->transport.playing = false;
         Play(0.02, -20.0);
-        DrawnHistory(*meter);
-        Play(0.02, -20.0);
         const std::vector<uint32_t> measured = DrawnHistory(*meter);
         const std::vector<uint8_t> saved = Saved(*meter);
+        EXPECT_EQ(meter->loggerDisplay->scrollOffset.load() > 0, !c.tracking);
 
         auto reopened = std::make_unique<Corvane_Loudness_Meter>();
-        reopened->Prepare(48000, 2, 512);
+        if (!c.rateAfterLoad)
+            reopened->Prepare(48000, 2, 512);
         const std::vector<uint32_t> empty = DrawnHistory(*reopened);
+        reopened->loggerDisplay->jumpToLive.store(c.jumpPending);
         StateChunk chunk;
         SetBytes(chunk, saved);
         ASSERT_EQ(reopened->LoadState(&chunk, 0), static_cast<int32_t>(saved.size()));
+        if (c.rateAfterLoad)
+            reopened->Prepare(48000, 2, 512);
         LoggerDisplay& graph = *reopened->loggerDisplay;
         EXPECT_EQ(graph.liveEnd.load(), meter->loggerDisplay->liveEnd.load());
         EXPECT_EQ(graph.historySize.load(), meter->analyzer.histories.Size());
@@ -382,27 +401,76 @@ TEST_F(MeterState, AReopenedMeterShowsItsHistoryBeforeAnyAudio) {
         EXPECT_TRUE(reopened->loggerText->IsDirty());
 
         // The curves cover a good part of the graph and the strip, and the reopened meter draws them the same.
-        const std::vector<uint32_t> restored = DrawnHistory(*reopened);
-        ASSERT_EQ(restored.size(), measured.size());
-        const auto pixels = static_cast<int64_t>(measured.size());
-        EXPECT_GT(DifferentPixels(measured, empty), pixels / 20);
-        EXPECT_LT(DifferentPixels(restored, measured), pixels / 200);
-        EXPECT_EQ(graph.viewCount, meter->loggerDisplay->viewCount);
+        if (!c.editorClosed) {
+            const std::vector<uint32_t> restored = DrawnHistory(*reopened);
+            ASSERT_EQ(restored.size(), measured.size());
+            const auto pixels = static_cast<int64_t>(measured.size());
+            EXPECT_GT(DifferentPixels(measured, empty), pixels / 20);
+            EXPECT_LT(DifferentPixels(restored, measured), pixels / 200);
+            EXPECT_EQ(graph.viewCount, meter->loggerDisplay->viewCount);
+            EXPECT_EQ(graph.scrollOffset.load(), meter->loggerDisplay->scrollOffset.load());
+        }
 
-        // The first block played afterwards: the same as in the meter that measured the history.
+        // The first second played afterwards: the same as in the meter that measured the history.
         reopened->Locate(meter->transport.samplePosition);
         for (Corvane_Loudness_Meter* m : {meter.get(), reopened.get()})
             m->transport.playing = true;
         const int64_t phaseBefore = phase;
-        Play(0.1, -20.0);
+        Play(1.0, -20.0);
         std::swap(meter, reopened);
         phase = phaseBefore;
-        Play(0.1, -20.0);
+        Play(1.0, -20.0);
         std::swap(meter, reopened);
         EXPECT_EQ(graph.liveEnd.load(), meter->loggerDisplay->liveEnd.load());
         EXPECT_EQ(graph.scrollOffset.load(), meter->loggerDisplay->scrollOffset.load());
         EXPECT_EQ(graph.scrollOffset.load() > 0, !c.tracking);
         EXPECT_EQ(reopened->analyzer.histories.Size(), meter->analyzer.histories.Size());
+    }
+}
+
+// A reopened project whose view looks back: before any audio runs, the reset button or "Tracking - Logger"
+// turned on takes the view to the live end, and it follows the live end when the audio starts.
+TEST_F(MeterState, AResetOrTrackingOnBeforeAnyAudioTakesALoadedViewToTheLiveEnd) {
+    Prepare();
+    DrawnHistory(*meter);
+    meter->transport.playing = true;
+    Play(6.0, -20.0);
+    SetParameter(kParamTrackingLogger, 0.0);
+    DrawnHistory(*meter);
+    Play(2.0, -20.0);
+    const std::vector<uint8_t> saved = Saved(*meter);
+    ASSERT_EQ(meter->loggerDisplay->scrollOffset.load(), 200);
+
+    for (const bool resetButton : {true, false}) {
+        SCOPED_TRACE(resetButton ? "reset button" : "tracking on");
+        meter = std::make_unique<Corvane_Loudness_Meter>();
+        Prepare();
+        StateChunk chunk;
+        SetBytes(chunk, saved);
+        ASSERT_GT(meter->LoadState(&chunk, 0), 0);
+        // As the bindings do after a load.
+        meter->RefreshParameterControls();
+        DrawnHistory(*meter);
+        ASSERT_EQ(meter->loggerDisplay->scrollOffset.load(), 200);
+        if (resetButton) {
+            IGraphics* editor = meter->Editor();
+            for (int32_t i = 0; i < editor->GetNControls(); ++i) {
+                if (auto* reset = dynamic_cast<ResetSwitch*>(editor->GetControl(i)))
+                    reset->OnMouseDown(0, 0, nullptr);
+            }
+        } else {
+            SetParameter(kParamTrackingLogger, 1.0);
+        }
+        DrawnHistory(*meter);
+        EXPECT_EQ(Parameter(kParamTrackingLogger), 1.0);
+        EXPECT_EQ(meter->loggerDisplay->scrollOffset.load(), 0);
+
+        meter->transport.playing = true;
+        Play(1.0, -20.0);
+        DrawnHistory(*meter);
+        const LoggerDisplay& graph = *meter->loggerDisplay;
+        EXPECT_EQ(graph.scrollOffset.load(), 0);
+        EXPECT_EQ(graph.viewStart + graph.viewCount, meter->analyzer.histories.Size());
     }
 }
 
