@@ -617,8 +617,7 @@ VstIntPtr IEffectVST::GetChunk(VstInt32 index, void* ptr) {
     if (index != 0) {
         ok = SaveState(chunk);
     } else {
-        ModifyCurrentPreset(nullptr);
-        ok = SerializePresets(chunk);
+        ok = ModifyCurrentPreset(nullptr) && SerializePresets(chunk);
     }
     if (!ok || chunk->Size() <= 0)
         return 0;
