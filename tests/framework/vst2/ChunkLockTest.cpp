@@ -3,6 +3,7 @@
 // and a host calling them back from inside a host call of ours never waits for another thread's save.
 #include "framework/vst2/IEffectVST.h"
 #include "tests/framework/LockProbe.h"
+#include "tests/framework/vst2/InProcessEffect.h"
 #include "tests/framework/vst2/StandInEffect.h"
 
 #include <gtest/gtest.h>
@@ -21,20 +22,11 @@ using namespace vst2;
 
 namespace {
 
-VstIntPtr SilentHost(AEffect*, VstInt32, VstInt32, VstIntPtr, void*, float) {
-    return 0;
-}
-
 using LockProbingEffect = LockProbing<StandInEffect>;
 
 TEST(Vst2Chunks, StatesAreCopiedOutsideThePluginLock) {
     auto* plugin = new LockProbingEffect(SilentHost);
-    plugin->FillEmptyPresets(plugin->PresetCount());
-    AEffect* effect = plugin->Effect();
-    const auto dispatch = [effect](VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr) {
-        return effect->dispatcher(effect, opcode, index, value, ptr, 0.0f);
-    };
-    dispatch(effOpen, 0, 0, nullptr);
+    const auto dispatch = OpenInProcess(plugin);
     for (VstInt32 bank : {1, 0}) {
         void* data = nullptr;
         const VstIntPtr size = dispatch(effGetChunk, bank, 0, &data);
@@ -85,12 +77,7 @@ VstIntPtr CallingBackHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*,
 // the calling-back thread holds, so the call must not wait for the preset lock.
 TEST(Vst2Chunks, ACallFromInsideAHostCallbackNeverWaitsForTheOtherThreadsSave) {
     auto* plugin = new HeldSaveEffect(CallingBackHost);
-    plugin->FillEmptyPresets(plugin->PresetCount());
-    AEffect* effect = plugin->Effect();
-    const auto dispatch = [effect](VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr) {
-        return effect->dispatcher(effect, opcode, index, value, ptr, 0.0f);
-    };
-    dispatch(effOpen, 0, 0, nullptr);
+    const auto dispatch = OpenInProcess(plugin);
     void* data = nullptr;
     const VstIntPtr size = dispatch(effGetChunk, 1, 0, &data);
     ASSERT_GT(size, 0);

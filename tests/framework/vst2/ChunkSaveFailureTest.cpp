@@ -2,6 +2,7 @@
 // host without it, and the current preset keeps the state it held.
 #include "framework/IParameter.h"
 #include "framework/vst2/IEffectVST.h"
+#include "tests/framework/vst2/InProcessEffect.h"
 #include "tests/framework/vst2/StandInEffect.h"
 
 #include <gtest/gtest.h>
@@ -11,10 +12,6 @@
 using namespace vst2;
 
 namespace {
-
-VstIntPtr SilentHost(AEffect*, VstInt32, VstInt32, VstIntPtr, void*, float) {
-    return 0;
-}
 
 // Its saves fail on request, after appending part of the state (as a save that runs out of memory may).
 class FailingSaveEffect : public StandInEffect {
@@ -31,12 +28,7 @@ public:
 
 TEST(Vst2ChunkSaveFailure, NoBankIsHandedOutAndThePresetKeepsItsState) {
     auto* plugin = new FailingSaveEffect(SilentHost);
-    plugin->FillEmptyPresets(plugin->PresetCount());
-    AEffect* effect = plugin->Effect();
-    const auto dispatch = [effect](VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr) {
-        return effect->dispatcher(effect, opcode, index, value, ptr, 0.0f);
-    };
-    dispatch(effOpen, 0, 0, nullptr);
+    const auto dispatch = OpenInProcess(plugin);
     plugin->ParameterAt(0)->Set(-12.0);
     void* data = nullptr;
     ASSERT_GT(dispatch(effGetChunk, 0, 0, &data), 0); // the preset now holds -12
