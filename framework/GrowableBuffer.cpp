@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 GrowableBuffer::GrowableBuffer(int32_t granularity) : granularity_(granularity > 0 ? granularity : 1) {}
 
@@ -64,4 +65,11 @@ void* GrowableBuffer::Resize(int32_t newSize, bool allowShrink) {
     }
     size_ = newSize;
     return Data();
+}
+
+void GrowableBuffer::Swap(GrowableBuffer& other) noexcept {
+    std::swap(data_, other.data_);
+    std::swap(capacity_, other.capacity_);
+    std::swap(size_, other.size_);
+    std::swap(granularity_, other.granularity_);
 }

@@ -25,6 +25,8 @@ public:
 
     // Frees the block: data null, capacity 0, size 0.
     void Free();
+    // Exchanges the two buffers' blocks, sizes and granularities.
+    void Swap(GrowableBuffer& other) noexcept;
 
 private:
     void* data_ = nullptr;

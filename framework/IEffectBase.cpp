@@ -613,17 +613,21 @@ void IEffectBase::FillEmptyPresets(int32_t count) {
     }
 }
 
-void IEffectBase::ModifyCurrentPreset(const char* name) {
+bool IEffectBase::ModifyCurrentPreset(const char* name) {
     PresetSlot* preset = presets_.Get(currentPresetIndex_);
     if (!preset)
-        return;
-    preset->state.Clear();
+        return true;
     TraceCall("IEffectBase::ModifyCurrentPreset", 1186, "%d", currentPresetIndex_);
-    SaveState(&preset->state);
+    // The state the preset holds is replaced only by a whole new one.
+    StateChunk state;
+    const bool saved = SaveState(&state);
+    if (saved)
+        preset->state.Swap(state);
     if (name && name[0] != '\0') {
         RecursiveLockGuard guard(&lock_);
         std::snprintf(preset->name, sizeof preset->name, "%s", name);
     }
+    return saved;
 }
 
 bool IEffectBase::SerializePresets(StateChunk* chunk) {

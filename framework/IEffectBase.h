@@ -172,8 +172,9 @@ public:
     bool RecallPreset(int32_t index);
     // Every preset never stored (up to count of them) is named "Empty" and takes the current state.
     void FillEmptyPresets(int32_t count);
-    // Stores the current state into the current preset; a non-empty name renames it.
-    void ModifyCurrentPreset(const char* name);
+    // Stores the current state into the current preset; a non-empty name renames it. False when the state
+    // could not be saved: the preset keeps the state it held.
+    bool ModifyCurrentPreset(const char* name);
     // Appends every preset: int32 name length, the name's bytes, a stored byte and, when stored, its state.
     bool SerializePresets(StateChunk* chunk);
     // Reads what SerializePresets wrote and recalls the current preset; the next position, or -1 when the

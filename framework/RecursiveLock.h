@@ -1,15 +1,33 @@
 #pragma once
 
+#include <pthread.h>
+
+#include <atomic>
+#include <cstdint>
 #include <mutex>
 
 // The re-entrant plug-in lock: the thread that holds it may enter again; it is free once every entry left.
 class RecursiveLock {
 public:
-    void Enter() { mutex_.lock(); }
-    void Leave() { mutex_.unlock(); }
+    void Enter() {
+        mutex_.lock();
+        if (depth_++ == 0)
+            owner_.store(pthread_self(), std::memory_order_relaxed);
+    }
+    void Leave() {
+        if (--depth_ == 0)
+            owner_.store(kNoOwner, std::memory_order_relaxed);
+        mutex_.unlock();
+    }
+    // Whether the calling thread holds the lock: only the holder ever finds its own id there.
+    bool HeldByThisThread() const { return owner_.load(std::memory_order_relaxed) == pthread_self(); }
 
 private:
     std::recursive_mutex mutex_;
+    int32_t depth_ = 0; // changed only by the holder
+    // The holder's thread handle (no thread's handle is 0).
+    static constexpr pthread_t kNoOwner = 0;
+    std::atomic<pthread_t> owner_{kNoOwner};
 };
 
 // Enters the lock for the guard's scope; does nothing with a null lock.

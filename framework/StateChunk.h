@@ -51,6 +51,8 @@ public:
 
     // Empties the chunk (the block stays allocated).
     void Clear() { buffer_.Resize(0, false); }
+    // Exchanges the two chunks' bytes.
+    void Swap(StateChunk& other) noexcept { buffer_.Swap(other.buffer_); }
 
     int32_t Size() const { return buffer_.Size(); }
     const uint8_t* Data() const { return static_cast<const uint8_t*>(buffer_.Data()); }

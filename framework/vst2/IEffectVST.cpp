@@ -577,8 +577,19 @@ void IEffectVST::EditIdle() {
 
 // ---- Programs and chunks ----
 
+std::unique_lock<std::recursive_mutex> IEffectVST::TakePresetLock() {
+    std::unique_lock<std::recursive_mutex> presets(presetLock_, std::defer_lock);
+    if (PluginLock()->HeldByThisThread())
+        presets.try_lock();
+    else
+        presets.lock();
+    return presets;
+}
+
 VstIntPtr IEffectVST::ChangeProgram(VstInt32 opcode, VstIntPtr value, void* ptr) {
-    std::lock_guard<std::recursive_mutex> presets(presetLock_);
+    const auto presets = TakePresetLock();
+    if (!presets.owns_lock())
+        return 0;
     if (opcode == effSetProgram) {
         if (!StateChunks())
             ModifyCurrentPreset(nullptr);
@@ -596,7 +607,9 @@ VstIntPtr IEffectVST::ChangeProgram(VstInt32 opcode, VstIntPtr value, void* ptr)
 VstIntPtr IEffectVST::GetChunk(VstInt32 index, void* ptr) {
     if (!ptr)
         return 0;
-    std::lock_guard<std::recursive_mutex> presets(presetLock_);
+    const auto presets = TakePresetLock();
+    if (!presets.owns_lock())
+        return 0;
     StateChunk* chunk = index == 0 ? &bankChunk_ : &programChunk_;
     WriteChunkHeader(chunk);
     // Saving takes the plug-in lock itself, as briefly as the plug-in can; the presets are copied without it.
@@ -604,8 +617,7 @@ VstIntPtr IEffectVST::GetChunk(VstInt32 index, void* ptr) {
     if (index != 0) {
         ok = SaveState(chunk);
     } else {
-        ModifyCurrentPreset(nullptr);
-        ok = SerializePresets(chunk);
+        ok = ModifyCurrentPreset(nullptr) && SerializePresets(chunk);
     }
     if (!ok || chunk->Size() <= 0)
         return 0;
@@ -616,7 +628,9 @@ VstIntPtr IEffectVST::GetChunk(VstInt32 index, void* ptr) {
 VstIntPtr IEffectVST::SetChunk(VstInt32 index, VstIntPtr size, const void* bytes) {
     if (!bytes || size <= 0 || size > INT32_MAX)
         return 0;
-    std::lock_guard<std::recursive_mutex> presets(presetLock_);
+    const auto presets = TakePresetLock();
+    if (!presets.owns_lock())
+        return 0;
     StateChunk* chunk = index == 0 ? &bankChunk_ : &programChunk_;
     const int32_t n = static_cast<int32_t>(size);
     // The host may hand back the very bytes effGetChunk gave it (or bytes inside either buffer): copy them

@@ -64,6 +64,10 @@ protected:
                              void* ptr = nullptr, float opt = 0.0f);
 
 private:
+    // The preset lock for a program or chunk call. A call that comes while its thread holds the plug-in lock
+    // (a host calling back from inside a host call of ours) only tries it: another thread may hold it and
+    // wait for the plug-in lock. Without the lock the call is refused and answers 0.
+    std::unique_lock<std::recursive_mutex> TakePresetLock();
     // effSetProgram and effSetProgramName, under the preset lock: a preset's state is saved and loaded
     // without holding the plug-in lock.
     vst2::VstIntPtr ChangeProgram(vst2::VstInt32 opcode, vst2::VstIntPtr value, void* ptr);
@@ -100,9 +104,9 @@ private:
     vst2::VstSpeakerArrangement outputArrangement_{};
     bool hostSetUpDone_ = false;
     // The presets and the chunk buffers are changed only by the dispatcher's program and chunk calls, under
-    // presetLock_: taken before the plug-in lock, never while holding it, and never by the audio thread. It
-    // is re-entrant for a host that calls back into the dispatcher from a host call made under it. The
-    // presets' names, stored flags and the current preset change under the plug-in lock too, so the calls
+    // presetLock_: taken before the plug-in lock, never waited for while holding it, and never by the audio
+    // thread. It is re-entrant for a host that calls back into the dispatcher from a host call made under it.
+    // The presets' names, stored flags and the current preset change under the plug-in lock too, so the calls
     // that only read them take the plug-in lock alone.
     std::recursive_mutex presetLock_;
     StateChunk programChunk_;

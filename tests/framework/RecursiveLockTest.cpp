@@ -34,6 +34,33 @@ TEST(RecursiveLock, OwnerMayEnterAgainAndOthersWaitUntilEveryEntryIsLeft) {
     EXPECT_EQ(shared, 12);
 }
 
+// Only the holder finds itself holding the lock, through every re-entry, and no one once it is left.
+TEST(RecursiveLock, KnowsWhetherTheCallingThreadHoldsIt) {
+    RecursiveLock lock;
+    // Asks on a thread of its own, entering the lock first or not.
+    const auto heldByAnotherThread = [&lock](bool enter) {
+        std::atomic<bool> held{false};
+        std::thread([&lock, &held, enter] {
+            RecursiveLockGuard guard(enter ? &lock : nullptr);
+            held = lock.HeldByThisThread();
+        }).join();
+        return held.load();
+    };
+    EXPECT_FALSE(lock.HeldByThisThread());
+    {
+        RecursiveLockGuard outer(&lock);
+        {
+            RecursiveLockGuard inner(&lock);
+            EXPECT_TRUE(lock.HeldByThisThread());
+        }
+        EXPECT_TRUE(lock.HeldByThisThread());
+        EXPECT_FALSE(heldByAnotherThread(false));
+    }
+    EXPECT_FALSE(lock.HeldByThisThread());
+    EXPECT_TRUE(heldByAnotherThread(true));
+    EXPECT_FALSE(lock.HeldByThisThread());
+}
+
 TEST(RecursiveLock, GuardsConcurrentUpdates) {
     RecursiveLock lock;
     long counter = 0;
@@ -60,9 +87,7 @@ TEST(RecursiveLock, NullGuardNeitherWaitsNorLeavesAnotherEntry) {
     {
         RecursiveLockGuard held(&lock);
         std::thread([] { RecursiveLockGuard none(nullptr); }).join(); // would hang if it waited
-        {
-            RecursiveLockGuard none(nullptr);
-        }
+        { RecursiveLockGuard none(nullptr); }
         probe = std::thread([&] {
             RecursiveLockGuard guard(&lock);
             probeEntered = true;

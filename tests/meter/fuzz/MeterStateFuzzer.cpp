@@ -1,5 +1,6 @@
-// Fuzz target of the meter's state loader: any bytes a host hands back as the meter's state, then a save and
-// an audio block over whatever was loaded.
+// Fuzz target of the meter's state loader: any bytes a host hands back as the meter's state, loaded where a
+// bank's reader says the state ends (or refused by both), then a save and an audio block over whatever was
+// loaded.
 #include "meter/Corvane_Loudness_Meter.h"
 
 #include <cstdint>
@@ -39,7 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     StateChunk chunk;
     if (size > 0)
         std::memcpy(chunk.Extend(static_cast<int32_t>(size)), data, size);
-    meter.LoadState(&chunk, 0);
+    const int32_t end = meter.StateEnd(&chunk, 0);
+    if (meter.LoadState(&chunk, 0) != end)
+        __builtin_trap();
 
     StateChunk saved;
     meter.SaveState(&saved);

@@ -1,8 +1,11 @@
 // Hands any bytes to the stand-in plug-in as a program chunk or a bank chunk (first byte: bit 0 set for a
-// bank), then saves both kinds, checks that a saved chunk loads again to the same bytes, processes a block
-// and, when bit 1 of the first byte is set, opens the editor and lets it draw. (Every editor opening keeps a
-// little window memory in the platform layer, which slows the fuzzer's leak checks; hence only on request.)
+// bank), checks that the end a bank's reader finds for a state is where loading that state ends (or that both
+// refuse it), then saves both kinds, checks that a saved chunk loads again to the same bytes, processes a
+// block and, when bit 1 of the first byte is set, opens the editor and lets it draw. (Every editor opening
+// keeps a little window memory in the platform layer, which slows the fuzzer's leak checks; hence only on
+// request.)
 
+#include "framework/vst2/ChunkHeader.h"
 #include "framework/vst2/VstEntry.h"
 #include "framework/graphics/IGraphics.h"
 #include "platform/Headless.h"
@@ -54,6 +57,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const vst2::VstIntPtr loaded =
         Dispatch(effect, vst2::effSetChunk, index, static_cast<vst2::VstIntPtr>(bytes.size()), bytes.data());
     Check(loaded == 0 || loaded == 1);
+
+    // The bytes after the header (or all of them) as one state, in a fresh instance.
+    StateChunk state;
+    state.PutBytes(bytes.data(), static_cast<int32_t>(bytes.size()));
+    int32_t start = 0;
+    ReadChunkHeader(&state, &start);
+    IEffectVST* checker = CreateEffectInstance(SilentHost);
+    const int32_t end = checker->StateEnd(&state, start);
+    Check(checker->LoadState(&state, start) == end);
+    Dispatch(checker->Effect(), vst2::effClose);
 
     const std::vector<uint8_t> program = Chunk(effect, 1);
     const std::vector<uint8_t> bank = Chunk(effect, 0);
