@@ -244,6 +244,11 @@ private:
     int32_t lastHistoryMode = 0;
     // "Tracking - Logger" as its reaction last applied it.
     bool appliedTracking = true;
+    // The standard whose target and threshold Split and True Peak Threshold last took (they start with EBU
+    // R128's, the default), and whether a loaded state's parameters are being applied, which keep the levels
+    // they were saved with.
+    int32_t appliedStandard = 1;
+    bool loadingParameters = false;
     // What the driver last fed the displays (audio thread): momentary, short-term, integrated, range, true
     // peak, and whether the next sample feeds them all whatever changed.
     static constexpr int32_t kFedResults = 5;

@@ -60,12 +60,18 @@ void Corvane_Loudness_Meter::ShowSettingsPanel(bool show) {
 }
 
 void Corvane_Loudness_Meter::ApplyLoudnessStandard(int32_t standard) {
-    const LoudnessStandardSettings& settings =
-        kLoudnessStandards[std::clamp(standard, 0, kLoudnessStandardCount - 1)];
+    standard = std::clamp(standard, 0, kLoudnessStandardCount - 1);
+    const LoudnessStandardSettings& settings = kLoudnessStandards[standard];
+    // Only a new standard brings its levels: a host that sends every parameter again (Audacity before each
+    // run, the first block's pass) or a loaded state keeps the Split and threshold the user set.
+    const bool takeLevels = standard != appliedStandard && !loadingParameters;
+    appliedStandard = standard;
     truePeakThreshold = settings.truePeakThreshold;
-    SetAsUser(this, kParamTruePeakThreshold, truePeakThreshold);
+    if (takeLevels)
+        SetAsUser(this, kParamTruePeakThreshold, truePeakThreshold);
     targetLevel.store(settings.targetLevel, relaxed);
-    SetAsUser(this, kParamSplit, settings.targetLevel);
+    if (takeLevels)
+        SetAsUser(this, kParamSplit, settings.targetLevel);
     gateLevel = settings.gateLevel;
     analyzer.relativeGateFactor = gateLevel > -200 ? std::pow(10.0, gateLevel / 10.0) : 0.0;
     unitIsLK.store(settings.unitIsLK, relaxed);
@@ -142,8 +148,10 @@ void Corvane_Loudness_Meter::OnParameterChanged(int32_t index) {
         ApplyLoudnessStandard(Truncated(this, kParamLoudnessStandard));
         break;
     case kParamRelativeScale:
+        // Redrawn only: its value may not yet show a Split just loaded or set by the host, and pushing it
+        // would put the old Split back.
         if (IGraphics* editor = Editor())
-            editor->GetControl(*splitKnobIndex)->SetDirty(true);
+            editor->GetControl(*splitKnobIndex)->SetDirty(false);
         UpdateUnitCaption();
         break;
     default:

@@ -372,7 +372,9 @@ int32_t Corvane_Loudness_Meter::LoadState(const StateChunk* chunk, int32_t posit
         tracker.firstRun.store(false, relaxed);
         // The loaded parameters must not restart the measurement they came with.
         const bool wasInitialised = initialised.exchange(false, relaxed);
+        loadingParameters = true;
         position = UnserializeParams(chunk, loaded->end);
+        loadingParameters = false;
         initialised.store(wasInitialised, relaxed);
         // The loaded view comes after the loaded parameters, whose change of "Tracking - Logger" resets the
         // view; it replaces a jump to the live end that the replaced measurement asked for.

@@ -57,6 +57,32 @@ TEST_F(MeterReactions, EachStandardSetsUnitTargetGateAndTruePeakThreshold) {
     EXPECT_STREQ(meter->UnitCaption(), "LKFS");
 }
 
+// A host that sends every parameter again (Audacity before each run) and the first block's pass send the
+// standard unchanged: the Split and threshold the user set stay; only another standard brings its levels.
+TEST_F(MeterReactions, OnlyAnotherStandardReplacesTheSplitAndThresholdTheUserSet) {
+    SetParameter(kParamSplit, -16);
+    SetParameter(kParamTruePeakThreshold, -3);
+    SetParameter(kParamLoudnessStandard, EBUR128); // the default, sent again
+    EXPECT_EQ(Parameter(kParamSplit), -16);
+    EXPECT_EQ(Parameter(kParamTruePeakThreshold), -3);
+    Prepare();
+    Play(0.1, -20.0); // the first block applies every parameter
+    EXPECT_EQ(Parameter(kParamSplit), -16);
+    EXPECT_EQ(Parameter(kParamTruePeakThreshold), -3);
+
+    SetParameter(kParamLoudnessStandard, ATSCA85);
+    EXPECT_EQ(Parameter(kParamSplit), -24);
+    EXPECT_EQ(Parameter(kParamTruePeakThreshold), -2);
+    SetParameter(kParamSplit, -20);
+    for (int32_t index = 0; index < kMeterParameterCount; ++index)
+        SetParameter(index, Parameter(index));
+    EXPECT_EQ(Parameter(kParamSplit), -20);
+    EXPECT_EQ(meter->TargetLevel(), -24);
+    SetParameter(kParamLoudnessStandard, EBUR128);
+    EXPECT_EQ(Parameter(kParamSplit), -23);
+    EXPECT_EQ(Parameter(kParamTruePeakThreshold), -1);
+}
+
 TEST_F(MeterReactions, ChannelConfigurationSetsMeasuredAndPassedChannels) {
     const int32_t channels[] = {1, 2, 6, 6, 6};
     for (int32_t configuration = 0; configuration < 5; ++configuration) {

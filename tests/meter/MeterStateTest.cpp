@@ -1,6 +1,7 @@
 // The saved meter state: layout, round trips, validation of what a host hands back, and positions.
 #include "MeterFixture.h"
 
+#include "meter/LoudnessStandards.h"
 #include "meter/display/DistributionDisplay.h"
 #include "meter/display/LoggerDisplay.h"
 #include "meter/display/LoggerDisplayControl.h"
@@ -179,6 +180,27 @@ TEST_F(MeterState, AReloadedMeterWhoseHostStandsStillSavesTheSameState) {
     Play(0.5, -20.0);
     std::swap(meter, reopened);
     EXPECT_EQ(Saved(*reopened), saved);
+}
+
+// The levels the user set after choosing a standard come back with the state, also when the meter that
+// loads it runs another standard, and stay through its first block.
+TEST_F(MeterState, ALoadedStateKeepsTheSplitAndThresholdItWasSavedWith) {
+    SetParameter(kParamLoudnessStandard, ATSCA85);
+    SetParameter(kParamSplit, -20);
+    SetParameter(kParamTruePeakThreshold, -3);
+    const std::vector<uint8_t> saved = Saved(*meter);
+
+    auto reopened = std::make_unique<Corvane_Loudness_Meter>(); // EBU R128: -23 and -1
+    StateChunk chunk;
+    SetBytes(chunk, saved);
+    ASSERT_EQ(reopened->LoadState(&chunk, 0), static_cast<int32_t>(saved.size()));
+    std::swap(meter, reopened);
+    Prepare();
+    Play(0.1, -20.0);
+    EXPECT_EQ(Parameter(kParamLoudnessStandard), ATSCA85);
+    EXPECT_EQ(meter->TargetLevel(), -24);
+    EXPECT_EQ(Parameter(kParamSplit), -20);
+    EXPECT_EQ(Parameter(kParamTruePeakThreshold), -3);
 }
 
 TEST_F(MeterState, AStateLoadedIntoARunningMeterIsNotWipedByItsOwnParameters) {

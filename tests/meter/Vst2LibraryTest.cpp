@@ -19,7 +19,7 @@ constexpr size_t kChunkHeader = 8;
 constexpr size_t kVersion = 0, kIntegrated = 28;
 // The parameter block closes the state: 17 values, then the editor's three size values.
 constexpr size_t kParameterBlock = 160;
-constexpr int32_t kSplit = 1, kSettings = 14, kStandard = 15;
+constexpr int32_t kOffset = 0, kSplit = 1, kZoom = 2, kSettings = 14, kStandard = 15;
 
 // The host calls that carry parameter edits, in order.
 std::vector<HostCall> Edits(const Host& host) {
@@ -201,17 +201,41 @@ TEST_F(OpenMeterVst2, OpeningSavingAndLoadingSendNoEdits) {
     const std::vector<uint8_t> bank = host.Chunk(0);
     std::vector<uint8_t> program = host.Chunk(1);
     ASSERT_GT(program.size(), kChunkHeader + kParameterBlock);
-    // "ITU-R BS.1770-4" (target -24) with Split still at -23: the standard's reaction moves Split on loading.
-    WriteAt<double>(program, program.size() - kParameterBlock + 8 * kStandard, 0.0);
+    // Zoom 70 with Offset -10: the Zoom's reaction moves Offset to 0 on loading. "ITU-R BS.1770-4" (target
+    // -24) with Split at -23: the Split saved with the standard stays.
+    const size_t parameters = program.size() - kParameterBlock;
+    WriteAt<double>(program, parameters + 8 * kOffset, -10.0);
+    WriteAt<double>(program, parameters + 8 * kZoom, 70.0);
+    WriteAt<double>(program, parameters + 8 * kStandard, 0.0);
     ASSERT_EQ(host.SetChunk(1, program), 1);
     ASSERT_NO_FATAL_FAILURE(PlayTone(host, 0.5));
     host.Chunk(1);
     EXPECT_FLOAT_EQ(host.Parameter(kStandard), 0.0f);
-    EXPECT_FLOAT_EQ(host.Parameter(kSplit), 46.0f / 100.0f);
+    EXPECT_FLOAT_EQ(host.Parameter(kOffset), 60.0f / 90.0f);
+    EXPECT_FLOAT_EQ(host.Parameter(kSplit), 47.0f / 100.0f);
     ASSERT_EQ(host.SetChunk(0, bank), 1);
     host.Chunk(0);
     host.Dispatch(kMainsChanged, 0, 0);
-    EXPECT_FLOAT_EQ(host.Parameter(kSplit), 47.0f / 100.0f);
+    EXPECT_FLOAT_EQ(host.Parameter(kZoom), 50.0f / 60.0f);
+    for (const HostCall& edit : Edits(host))
+        ADD_FAILURE() << "edit " << edit.opcode << " of parameter " << edit.index << " to " << edit.opt;
+}
+
+// Audacity hands its copy of the settings back before each run: the program chunk, then every parameter in
+// index order with the value it last read. The Split the user set stays, in the plug-in and in its chunk,
+// and the host's own values come back to it as no one's edits.
+TEST_F(OpenMeterVst2, AHostThatSendsEveryParameterAgainKeepsTheUsersSplit) {
+    host.SetParameter(kSplit, 0.54f); // -16
+    const std::vector<uint8_t> program = host.Chunk(1);
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_EQ(host.SetChunk(1, program), 1);
+        for (int32_t index = 0; index < host.effect->numParams; ++index)
+            host.SetParameter(index, host.Parameter(index));
+        ASSERT_NO_FATAL_FAILURE(PlayTone(host, 0.5));
+    }
+    EXPECT_FLOAT_EQ(host.Parameter(kSplit), 0.54f);
+    const std::vector<uint8_t> saved = host.Chunk(1);
+    EXPECT_EQ(ReadAt<double>(saved, saved.size() - kParameterBlock + 8 * kSplit), -16.0);
     for (const HostCall& edit : Edits(host))
         ADD_FAILURE() << "edit " << edit.opcode << " of parameter " << edit.index << " to " << edit.opt;
 }

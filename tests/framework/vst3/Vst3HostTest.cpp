@@ -1144,7 +1144,7 @@ TEST_F(MeterVst3Host, MeterReadsAMinus23LufsToneAsMinus23Lufs) {
 TEST_F(MeterVst3Host, MeterSendsTheHostOnlyTheUsersEdits) {
     X11TestHost x;
     ASSERT_TRUE(x.Connected()) << "the view tests need an X display";
-    constexpr uint32_t kSplit = 1, kSettings = 14, kStandard = 15;
+    constexpr uint32_t kOffset = 0, kSplit = 1, kZoom = 2, kSettings = 14, kStandard = 15;
     BusBuffers<float> in(2, 512, 1), out(2, 512, 2);
     Changes sent;
     const auto play = [&] {
@@ -1156,18 +1156,21 @@ TEST_F(MeterVst3Host, MeterSendsTheHostOnlyTheUsersEdits) {
     };
     ASSERT_NO_FATAL_FAILURE(play());
     std::vector<uint8_t> saved = SaveState(plugin.controller);
-    // "ITU-R BS.1770-4" (target -24) with Split still at -23; the bypass word closes the state, after the
-    // parameter block of 17 values and three size values.
-    const size_t standardAt = saved.size() - 4 - 160 + 8 * kStandard;
-    const double bs1770 = 0.0;
-    std::memcpy(saved.data() + standardAt, &bs1770, 8);
+    // Zoom 70 with Offset -10, which the Zoom's reaction moves to 0, and "ITU-R BS.1770-4" (target -24) with
+    // the Split of -23 saved with it, which stays; the bypass word closes the state, after the parameter
+    // block of 17 values and three size values.
+    const size_t parameters = saved.size() - 4 - 160;
+    const double loaded[][2] = {{kOffset, -10.0}, {kZoom, 70.0}, {kStandard, 0.0}};
+    for (const auto& [index, value] : loaded)
+        std::memcpy(saved.data() + parameters + 8 * static_cast<size_t>(index), &value, 8);
     MemoryStream stream;
     stream.bytes = saved;
     ASSERT_EQ(plugin.controller->setState(&stream), kOk);
     ASSERT_NO_FATAL_FAILURE(play());
     SaveState(plugin.controller);
     EXPECT_DOUBLE_EQ(plugin.controller->getParamNormalized(kStandard), 0.0);
-    EXPECT_NEAR(plugin.controller->getParamNormalized(kSplit), 0.46, 1e-9);
+    EXPECT_NEAR(plugin.controller->getParamNormalized(kOffset), 60.0 / 90.0, 1e-9);
+    EXPECT_NEAR(plugin.controller->getParamNormalized(kSplit), 0.47, 1e-9);
     EXPECT_EQ(handler.calls, std::vector<std::string>{});
     EXPECT_EQ(sent.getParameterCount(), 0);
 
