@@ -13,6 +13,40 @@ bool Finite(double a, double b) {
     return std::isfinite(a) && std::isfinite(b);
 }
 
+// Folds `count` values into `seed` in four lanes side by side, so that the steps overlap: for maxima and
+// minima the order does not matter, and a sum of a block's floats in double precision changes at most in its
+// last bits.
+template <typename Result, typename T, typename Fold>
+Result FoldOf(const T* values, int64_t count, Result seed, Fold fold) {
+    Result lanes[4] = {seed, seed, seed, seed};
+    int64_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        for (int lane = 0; lane < 4; ++lane)
+            lanes[lane] = fold(lanes[lane], static_cast<Result>(values[i + lane]));
+    }
+    for (; i < count; ++i)
+        lanes[0] = fold(lanes[0], static_cast<Result>(values[i]));
+    return fold(fold(lanes[0], lanes[1]), fold(lanes[2], lanes[3]));
+}
+
+// A larger value replaces the running maximum, as the resampling's maximum does.
+constexpr auto LargerValue = [](auto a, auto b) { return a < b ? b : a; };
+constexpr auto SmallerValue = [](auto a, auto b) { return b < a ? b : a; };
+
+template <typename T> T MaximumOf(const T* values, int64_t count) {
+    return FoldOf(values, count, std::numeric_limits<T>::lowest(), LargerValue);
+}
+
+double SumOf(const float* values, int64_t count) {
+    return FoldOf(values, count, 0.0, [](double a, double b) { return a + b; });
+}
+
+// The sum of `count` values of a column from `first` on, read through `values`.
+double SumOf(const HistoryColumn<float>& column, int64_t first, int64_t count, float* values) {
+    column.Copy(first, count, values);
+    return SumOf(values, count);
+}
+
 } // namespace
 
 const HistoryReduction::Node HistoryReduction::kEmpty{{0.0, 0.0},
@@ -35,8 +69,7 @@ void HistoryReduction::Update(const SlotHistory::View& view, const Changes& chan
     for (int64_t n = (size + kBlock - 1) / kBlock; n > 0; n = n > 1 ? (n + kGroup - 1) / kGroup : 0, ++level) {
         if (levels_.size() <= level)
             levels_.emplace_back();
-        levels_[level].entries.resize(static_cast<size_t>(n));
-        levels_[level].neighbours.resize(static_cast<size_t>(n));
+        levels_[level].resize(static_cast<size_t>(n));
     }
     levels_.resize(level);
 
@@ -50,64 +83,69 @@ void HistoryReduction::Update(const SlotHistory::View& view, const Changes& chan
 }
 
 void HistoryReduction::RecomputeBlocks(const SlotHistory::View& view, int64_t firstBlock, int64_t lastBlock) {
-    const HistoryColumn<float> shortTerm = view.ShortTerm();
-    const HistoryColumn<float> momentary = view.Momentary();
-    const HistoryColumn<float> truePeak = view.TruePeak();
-    const HistoryColumn<int32_t> pauseFlags = view.PauseFlags();
-    const HistoryColumn<int32_t> slotStates = view.SlotStates();
-    std::vector<Entry>& blocks = levels_[0].entries;
-    float values[kBlock];
-    int32_t flags[kBlock];
-    for (int64_t b = firstBlock; b <= lastBlock; ++b) {
-        const int64_t first = b * kBlock;
-        const int64_t count = std::min(view.Size() - first, kBlock);
-        Node node = kEmpty;
-        shortTerm.Copy(first, count, values);
-        for (int64_t i = 0; i < count; ++i)
-            node.sums.shortTerm += values[i];
-        momentary.Copy(first, count, values);
-        for (int64_t i = 0; i < count; ++i)
-            node.sums.momentary += values[i];
-        truePeak.Copy(first, count, values);
-        for (int64_t i = 0; i < count; ++i)
-            node.maxima.truePeak = node.maxima.truePeak < values[i] ? values[i] : node.maxima.truePeak;
-        uint32_t uniform = 0;
-        // The maximum of a column, and whether every value of it is that one.
-        auto reduceFlags = [&](const HistoryColumn<int32_t>& column, int32_t& maximum, uint32_t bit) {
-            column.Copy(first, count, flags);
-            const auto [low, high] = std::minmax_element(flags, flags + count);
-            maximum = *high;
-            uniform |= *low == *high ? bit : 0;
-        };
-        reduceFlags(pauseFlags, node.maxima.pause, kUniformPause);
-        reduceFlags(slotStates, node.maxima.slotState, kUniformSlotState);
-        blocks[static_cast<size_t>(b)] = {node.sums, node.maxima, uniform};
+    // The slots are read a few blocks at a time, column by column.
+    constexpr int64_t kChunkBlocks = 16;
+    float shortTerm[kChunkBlocks * kBlock];
+    float momentary[kChunkBlocks * kBlock];
+    float truePeak[kChunkBlocks * kBlock];
+    int32_t pauseFlags[kChunkBlocks * kBlock];
+    int32_t slotStates[kChunkBlocks * kBlock];
+    for (int64_t chunk = firstBlock; chunk <= lastBlock; chunk += kChunkBlocks) {
+        const int64_t chunkStart = chunk * kBlock;
+        const int64_t chunkEnd = std::min((std::min(chunk + kChunkBlocks, lastBlock + 1)) * kBlock, view.Size());
+        const int64_t slots = chunkEnd - chunkStart;
+        view.ShortTerm().Copy(chunkStart, slots, shortTerm);
+        view.Momentary().Copy(chunkStart, slots, momentary);
+        view.TruePeak().Copy(chunkStart, slots, truePeak);
+        view.PauseFlags().Copy(chunkStart, slots, pauseFlags);
+        view.SlotStates().Copy(chunkStart, slots, slotStates);
+        for (int64_t first = 0; first < slots; first += kBlock) {
+            const int64_t count = std::min(slots - first, kBlock);
+            Entry& entry = levels_[0][static_cast<size_t>((chunkStart + first) / kBlock)];
+            entry.sums = {SumOf(shortTerm + first, count), SumOf(momentary + first, count)};
+            const float* peaks = truePeak + first;
+            const float peak = MaximumOf(peaks, count);
+            const auto peakAt = std::find(peaks, peaks + count, peak) - peaks;
+            entry.peakAt = peakAt < count ? static_cast<uint8_t>(peakAt) : kNowhere;
+            // The maximum of a column, and whether every value of it is that one.
+            entry.uniform = 0;
+            auto reduceFlags = [&](const int32_t* flags, uint8_t bit) {
+                const int32_t maximum = MaximumOf(flags, count);
+                const int32_t minimum = FoldOf(flags, count, std::numeric_limits<int32_t>::max(), SmallerValue);
+                entry.uniform |= minimum == maximum ? bit : 0;
+                return maximum;
+            };
+            entry.maxima = {peak, reduceFlags(pauseFlags + first, kUniformPause),
+                            reduceFlags(slotStates + first, kUniformSlotState)};
+        }
     }
     RecomputeGroups(0, firstBlock, lastBlock);
 }
 
 void HistoryReduction::RecomputeGroups(size_t level, int64_t firstEntry, int64_t lastEntry) {
     for (; level < levels_.size(); ++level) {
-        std::vector<Entry>& entries = levels_[level].entries;
-        std::vector<Neighbours>& neighbours = levels_[level].neighbours;
+        std::vector<Entry>& entries = levels_[level];
         const auto n = static_cast<int64_t>(entries.size());
         for (int64_t group = firstEntry / kGroup; group <= lastEntry / kGroup; ++group) {
             const int64_t begin = group * kGroup;
             const int64_t end = std::min(begin + kGroup, n);
             Node before = kEmpty;
             for (int64_t i = begin; i < end; ++i) {
-                const auto at = static_cast<size_t>(i);
-                neighbours[at].sumsBefore = before.sums;
-                neighbours[at].maximaBefore = before.maxima;
-                before = Combine(before, {entries[at].sums, entries[at].maxima});
+                Entry& entry = entries[static_cast<size_t>(i)];
+                entry.sumsBefore = before.sums;
+                entry.maximaBefore = before.maxima;
+                before = Combine(before, {entry.sums, entry.maxima});
             }
-            if (level + 1 < levels_.size())
-                levels_[level + 1].entries[static_cast<size_t>(group)] = {before.sums, before.maxima, 0};
+            if (level + 1 < levels_.size()) {
+                Entry& above = levels_[level + 1][static_cast<size_t>(group)];
+                above.sums = before.sums;
+                above.maxima = before.maxima;
+            }
             Maxima after = kEmpty.maxima;
             for (int64_t i = end - 1; i >= begin; --i) {
-                const auto at = static_cast<size_t>(i);
-                neighbours[at].maximaAfter = after;
-                after = Larger(after, entries[at].maxima);
+                Entry& entry = entries[static_cast<size_t>(i)];
+                entry.maximaAfter = after;
+                after = Larger(after, entry.maxima);
             }
         }
         firstEntry /= kGroup;
@@ -117,43 +155,48 @@ void HistoryReduction::RecomputeGroups(size_t level, int64_t firstEntry, int64_t
 
 void HistoryReduction::AddSlots(const SlotHistory::View& view, int64_t first, int64_t end, uint32_t need,
                                 Node& result) const {
-    const Entry& block = levels_[0].entries[static_cast<size_t>(first / kBlock)];
+    const int64_t b = first / kBlock;
+    const Entry& block = At(0, b);
+    const int64_t blockStart = b * kBlock;
+    const int64_t blockEnd = std::min(blockStart + kBlock, covered_);
     const int64_t count = end - first;
-    float values[kBlock];
+    float values[kBlock] = {};
     int32_t flags[kBlock];
-    // Four sums side by side, so that the additions overlap.
-    auto sum = [&](const HistoryColumn<float>& column, double& total) {
-        column.Copy(first, count, values);
-        double lanes[4] = {0.0, 0.0, 0.0, 0.0};
-        int64_t i = 0;
-        for (; i + 4 <= count; i += 4) {
-            for (int lane = 0; lane < 4; ++lane)
-                lanes[lane] += values[i + lane];
-        }
-        for (; i < count; ++i)
-            lanes[0] += values[i];
-        total += (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
-    };
     if (need & kSums) {
-        sum(view.ShortTerm(), result.sums.shortTerm);
-        sum(view.Momentary(), result.sums.momentary);
+        // More than half the block: the block's sums less those of the slots outside the part, when they
+        // are finite (they hold the part's sums then too).
+        const int64_t outside = (blockEnd - blockStart) - count;
+        if (outside < count && Finite(block.sums.shortTerm, block.sums.momentary)) {
+            auto sumOutside = [&](const HistoryColumn<float>& column) {
+                return SumOf(column, blockStart, first - blockStart, values) +
+                       SumOf(column, end, blockEnd - end, values);
+            };
+            result.sums.shortTerm += block.sums.shortTerm - sumOutside(view.ShortTerm());
+            result.sums.momentary += block.sums.momentary - sumOutside(view.Momentary());
+        } else {
+            result.sums.shortTerm += SumOf(view.ShortTerm(), first, count, values);
+            result.sums.momentary += SumOf(view.Momentary(), first, count, values);
+        }
     }
     if (need & kTruePeak) {
-        view.TruePeak().Copy(first, count, values);
+        // A part that holds the block's largest true peak has it for its maximum.
         float& maximum = result.maxima.truePeak;
-        for (int64_t i = 0; i < count; ++i)
-            maximum = maximum < values[i] ? values[i] : maximum;
+        if (block.peakAt != kNowhere && first <= blockStart + block.peakAt && blockStart + block.peakAt < end) {
+            maximum = LargerValue(maximum, block.maxima.truePeak);
+        } else {
+            view.TruePeak().Copy(first, count, values);
+            maximum = LargerValue(maximum, MaximumOf(values, count));
+        }
     }
     // A column that holds one value throughout the block needs no read.
-    auto addFlags = [&](const HistoryColumn<int32_t>& column, int32_t blockMaximum, uint32_t uniformBit,
+    auto addFlags = [&](const HistoryColumn<int32_t>& column, int32_t blockMaximum, uint8_t uniformBit,
                         int32_t& maximum) {
         if (block.uniform & uniformBit) {
-            maximum = std::max(maximum, blockMaximum);
+            maximum = LargerValue(maximum, blockMaximum);
             return;
         }
         column.Copy(first, count, flags);
-        for (int64_t i = 0; i < count; ++i)
-            maximum = std::max(maximum, flags[i]);
+        maximum = LargerValue(maximum, MaximumOf(flags, count));
     };
     if (need & kPause)
         addFlags(view.PauseFlags(), block.maxima.pause, kUniformPause, result.maxima.pause);
@@ -162,36 +205,31 @@ void HistoryReduction::AddSlots(const SlotHistory::View& view, int64_t first, in
 }
 
 HistoryReduction::Node HistoryReduction::FromGroupStart(size_t level, int64_t last) const {
-    const auto at = static_cast<size_t>(last);
-    const Entry& entry = levels_[level].entries[at];
-    const Neighbours& around = levels_[level].neighbours[at];
-    return {{around.sumsBefore.shortTerm + entry.sums.shortTerm, around.sumsBefore.momentary + entry.sums.momentary},
-            Larger(around.maximaBefore, entry.maxima)};
+    const Entry& entry = At(level, last);
+    return {{entry.sumsBefore.shortTerm + entry.sums.shortTerm, entry.sumsBefore.momentary + entry.sums.momentary},
+            Larger(entry.maximaBefore, entry.maxima)};
 }
 
 HistoryReduction::Node HistoryReduction::ToGroupEnd(size_t level, int64_t first) const {
     // Not a group's first entry, so the level has more than one entry and a level above.
-    const Entry& group = levels_[level + 1].entries[static_cast<size_t>(first / kGroup)];
+    const Entry& group = At(level + 1, first / kGroup);
     if (first % kGroup == 0)
         return {group.sums, group.maxima};
-    const auto at = static_cast<size_t>(first);
-    const Entry& entry = levels_[level].entries[at];
-    const Neighbours& around = levels_[level].neighbours[at];
     // The group's sums less those before the entry; a group that holds a value beyond the finite ones adds its
     // entries up instead, so that the result is what their sum gives.
     if (!Finite(group.sums.shortTerm, group.sums.momentary)) {
-        const int64_t end = std::min((first / kGroup + 1) * kGroup,
-                                     static_cast<int64_t>(levels_[level].entries.size()));
+        const int64_t end = std::min((first / kGroup + 1) * kGroup, static_cast<int64_t>(levels_[level].size()));
         return EachEntry(level, first, end - 1);
     }
-    return {{group.sums.shortTerm - around.sumsBefore.shortTerm, group.sums.momentary - around.sumsBefore.momentary},
-            Larger(entry.maxima, around.maximaAfter)};
+    const Entry& entry = At(level, first);
+    return {{group.sums.shortTerm - entry.sumsBefore.shortTerm, group.sums.momentary - entry.sumsBefore.momentary},
+            Larger(entry.maxima, entry.maximaAfter)};
 }
 
 HistoryReduction::Node HistoryReduction::EachEntry(size_t level, int64_t first, int64_t last) const {
     Node result = kEmpty;
     for (int64_t i = first; i <= last; ++i) {
-        const Entry& entry = levels_[level].entries[static_cast<size_t>(i)];
+        const Entry& entry = At(level, i);
         result = Combine(result, {entry.sums, entry.maxima});
     }
     return result;
@@ -204,8 +242,7 @@ HistoryReduction::Node HistoryReduction::ReduceEntries(size_t level, int64_t fir
         const int64_t firstGroup = first / kGroup;
         const int64_t lastGroup = last / kGroup;
         if (firstGroup == lastGroup) {
-            const int64_t groupEnd =
-                std::min((lastGroup + 1) * kGroup, static_cast<int64_t>(levels_[level].entries.size()));
+            const int64_t groupEnd = std::min((lastGroup + 1) * kGroup, static_cast<int64_t>(levels_[level].size()));
             const Node middle = first % kGroup == 0 ? FromGroupStart(level, last)
                                 : last == groupEnd - 1 ? ToGroupEnd(level, first)
                                                        : EachEntry(level, first, last);
@@ -241,38 +278,6 @@ HistoryReduction::Node HistoryReduction::Reduce(const SlotHistory::View& view, i
     return result;
 }
 
-void HistoryReduction::Prefetch(const SlotHistory::View& view, int64_t at, uint32_t need) const {
-    const int64_t block = at / kBlock;
-    const int64_t blockStart = block * kBlock;
-    const int64_t blockLast = std::min(blockStart + kBlock, view.Size()) - 1;
-    auto slots = [&](const auto& column) {
-        for (const int64_t slot : {blockStart, std::min(blockStart + kBlock / 2, blockLast), blockLast})
-            column.Prefetch(slot);
-    };
-    if (need & kSums) {
-        slots(view.ShortTerm());
-        slots(view.Momentary());
-    }
-    if (need & kTruePeak)
-        slots(view.TruePeak());
-    const Level& blocks = levels_[0];
-    const auto n = static_cast<int64_t>(blocks.entries.size());
-    // The blocks on both sides of the one the runs meet in, and their groups above.
-    const auto before = static_cast<size_t>(std::max<int64_t>(block - 1, 0));
-    const auto after = static_cast<size_t>(std::min(block + 1, n - 1));
-    __builtin_prefetch(&blocks.entries[before]);
-    __builtin_prefetch(&blocks.entries[after]);
-    __builtin_prefetch(&blocks.neighbours[before]);
-    __builtin_prefetch(reinterpret_cast<const char*>(blocks.neighbours.data() + after + 1) - 1);
-    if (levels_.size() > 1) {
-        const Level& groups = levels_[1];
-        __builtin_prefetch(&groups.entries[before / kGroup]);
-        __builtin_prefetch(&groups.neighbours[before / kGroup]);
-        __builtin_prefetch(&groups.entries[after / kGroup]);
-        __builtin_prefetch(&groups.neighbours[after / kGroup]);
-    }
-}
-
 void HistoryReduction::Resample(const SlotHistory::View& view, int64_t start, int64_t count, int32_t points,
                                 const Curves& out) const {
     if (count <= 0 || points <= 0)
@@ -282,18 +287,9 @@ void HistoryReduction::Resample(const SlotHistory::View& view, int64_t start, in
                           (out.slotStateMaximum ? kSlotState : 0);
     const double spacing =
         points > 1 ? static_cast<double>(count - 1) / (points - 1) : static_cast<double>(count - 1);
-    // Where point d's run of slots starts; the last point is the last slot.
-    auto positionOf = [&](int32_t d) {
-        return (points > 1 && d == points - 1) ? static_cast<double>(count - 1) : d * spacing;
-    };
-    // Runs of many slots read their ends far apart in a long history: the reads of the place where a run a
-    // few points ahead starts (and the run before it ends) are started early, so that the latencies overlap.
-    constexpr int32_t kPrefetchAhead = 6;
-    const bool prefetch = spacing >= 2 * kBlock;
     for (int32_t d = 0; d < points; ++d) {
-        if (prefetch && d + kPrefetchAhead < points)
-            Prefetch(view, start + static_cast<int64_t>(positionOf(d + kPrefetchAhead)), need);
-        const double position = positionOf(d);
+        // Where point d's run of slots starts; the last point is the last slot.
+        const double position = (points > 1 && d == points - 1) ? static_cast<double>(count - 1) : d * spacing;
         const auto first = static_cast<int64_t>(position);
         // A run of no slots (the last point, or fewer slots than points) takes the slot at the position.
         const int64_t end =

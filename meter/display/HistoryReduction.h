@@ -75,33 +75,28 @@ private:
         Sums sums;
         Maxima maxima;
     };
-    // An entry's own reduction; at level 0 also which flag columns hold one value throughout the block.
+    // One entry of a level: its own reduction, what its group holds beside it (sums before it, maxima before
+    // and after it) and, at level 0, what lets a part of the block skip reading its slots. 72 bytes.
     struct Entry {
         Sums sums;
         Maxima maxima;
-        uint32_t uniform;
-    };
-    // What an entry's group holds beside it: sums before it, maxima before and after it.
-    struct Neighbours {
+        uint8_t peakAt;  // the block's first slot holding its true-peak maximum (kNowhere: none)
+        uint8_t uniform; // kUniformPause, kUniformSlotState: the column holds one value throughout
+        uint16_t unused;
         Sums sumsBefore;
         Maxima maximaBefore;
         Maxima maximaAfter;
-    };
-    struct Level {
-        std::vector<Entry> entries;
-        std::vector<Neighbours> neighbours;
     };
     // Which columns a resampling reads.
     static constexpr uint32_t kSums = 1;
     static constexpr uint32_t kTruePeak = 2;
     static constexpr uint32_t kPause = 4;
     static constexpr uint32_t kSlotState = 8;
-    // Which flag columns of a block hold one value throughout.
-    static constexpr uint32_t kUniformPause = 1;
-    static constexpr uint32_t kUniformSlotState = 2;
+    static constexpr uint8_t kUniformPause = 1;
+    static constexpr uint8_t kUniformSlotState = 2;
+    static constexpr uint8_t kNowhere = 0xFF;
 
     static Maxima Larger(const Maxima& a, const Maxima& b) {
-        // A larger value replaces the running maximum, as the resampling's maximum does.
         return {a.truePeak < b.truePeak ? b.truePeak : a.truePeak, a.pause < b.pause ? b.pause : a.pause,
                 a.slotState < b.slotState ? b.slotState : a.slotState};
     }
@@ -124,11 +119,11 @@ private:
     Node EachEntry(size_t level, int64_t first, int64_t last) const;
     // The reduction of the slots [first, end).
     Node Reduce(const SlotHistory::View& view, int64_t first, int64_t end, uint32_t need) const;
-    // Starts the fetches of what reducing the runs that meet at slot `at` reads.
-    void Prefetch(const SlotHistory::View& view, int64_t at, uint32_t need) const;
+    const Entry& At(size_t level, int64_t index) const { return levels_[level][static_cast<size_t>(index)]; }
 
     const SlotHistory* history_ = nullptr;
     uint64_t generation_ = 0;
     int64_t covered_ = 0;
-    std::vector<Level> levels_;
+    // Level 0 holds the blocks, each level above the groups of the one below; the last holds one entry.
+    std::vector<std::vector<Entry>> levels_;
 };
