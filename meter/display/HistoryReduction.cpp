@@ -66,7 +66,8 @@ void HistoryReduction::Update(const SlotHistory::View& view, const Changes& chan
         covered_ = 0;
     }
     size_t level = 0;
-    for (int64_t n = (size + kBlock - 1) / kBlock; n > 0; n = n > 1 ? (n + kGroup - 1) / kGroup : 0, ++level) {
+    for (int64_t n = (size + kBlock - 1) / kBlock; n > 0;
+         n = n > 1 ? (n + kGroup - 1) / kGroup : 0, ++level) {
         if (levels_.size() <= level)
             levels_.emplace_back();
         levels_[level].resize(static_cast<size_t>(n));
@@ -92,7 +93,8 @@ void HistoryReduction::RecomputeBlocks(const SlotHistory::View& view, int64_t fi
     int32_t slotStates[kChunkBlocks * kBlock];
     for (int64_t chunk = firstBlock; chunk <= lastBlock; chunk += kChunkBlocks) {
         const int64_t chunkStart = chunk * kBlock;
-        const int64_t chunkEnd = std::min((std::min(chunk + kChunkBlocks, lastBlock + 1)) * kBlock, view.Size());
+        const int64_t chunkEnd =
+            std::min((std::min(chunk + kChunkBlocks, lastBlock + 1)) * kBlock, view.Size());
         const int64_t slots = chunkEnd - chunkStart;
         view.ShortTerm().Copy(chunkStart, slots, shortTerm);
         view.Momentary().Copy(chunkStart, slots, momentary);
@@ -111,7 +113,8 @@ void HistoryReduction::RecomputeBlocks(const SlotHistory::View& view, int64_t fi
             entry.uniform = 0;
             auto reduceFlags = [&](const int32_t* flags, uint8_t bit) {
                 const int32_t maximum = MaximumOf(flags, count);
-                const int32_t minimum = FoldOf(flags, count, std::numeric_limits<int32_t>::max(), SmallerValue);
+                const int32_t minimum =
+                    FoldOf(flags, count, std::numeric_limits<int32_t>::max(), SmallerValue);
                 entry.uniform |= minimum == maximum ? bit : 0;
                 return maximum;
             };
@@ -181,7 +184,8 @@ void HistoryReduction::AddSlots(const SlotHistory::View& view, int64_t first, in
     if (need & kTruePeak) {
         // A part that holds the block's largest true peak has it for its maximum.
         float& maximum = result.maxima.truePeak;
-        if (block.peakAt != kNowhere && first <= blockStart + block.peakAt && blockStart + block.peakAt < end) {
+        if (block.peakAt != kNowhere && first <= blockStart + block.peakAt &&
+            blockStart + block.peakAt < end) {
             maximum = LargerValue(maximum, block.maxima.truePeak);
         } else {
             view.TruePeak().Copy(first, count, values);
@@ -206,7 +210,8 @@ void HistoryReduction::AddSlots(const SlotHistory::View& view, int64_t first, in
 
 HistoryReduction::Node HistoryReduction::FromGroupStart(size_t level, int64_t last) const {
     const Entry& entry = At(level, last);
-    return {{entry.sumsBefore.shortTerm + entry.sums.shortTerm, entry.sumsBefore.momentary + entry.sums.momentary},
+    return {{entry.sumsBefore.shortTerm + entry.sums.shortTerm,
+             entry.sumsBefore.momentary + entry.sums.momentary},
             Larger(entry.maximaBefore, entry.maxima)};
 }
 
@@ -215,14 +220,16 @@ HistoryReduction::Node HistoryReduction::ToGroupEnd(size_t level, int64_t first)
     const Entry& group = At(level + 1, first / kGroup);
     if (first % kGroup == 0)
         return {group.sums, group.maxima};
-    // The group's sums less those before the entry; a group that holds a value beyond the finite ones adds its
-    // entries up instead, so that the result is what their sum gives.
+    // The group's sums less those before the entry; a group that holds a value beyond the finite ones adds
+    // its entries up instead, so that the result is what their sum gives.
     if (!Finite(group.sums.shortTerm, group.sums.momentary)) {
-        const int64_t end = std::min((first / kGroup + 1) * kGroup, static_cast<int64_t>(levels_[level].size()));
+        const int64_t end =
+            std::min((first / kGroup + 1) * kGroup, static_cast<int64_t>(levels_[level].size()));
         return EachEntry(level, first, end - 1);
     }
     const Entry& entry = At(level, first);
-    return {{group.sums.shortTerm - entry.sumsBefore.shortTerm, group.sums.momentary - entry.sumsBefore.momentary},
+    return {{group.sums.shortTerm - entry.sumsBefore.shortTerm,
+             group.sums.momentary - entry.sumsBefore.momentary},
             Larger(entry.maxima, entry.maximaAfter)};
 }
 
@@ -242,8 +249,9 @@ HistoryReduction::Node HistoryReduction::ReduceEntries(size_t level, int64_t fir
         const int64_t firstGroup = first / kGroup;
         const int64_t lastGroup = last / kGroup;
         if (firstGroup == lastGroup) {
-            const int64_t groupEnd = std::min((lastGroup + 1) * kGroup, static_cast<int64_t>(levels_[level].size()));
-            const Node middle = first % kGroup == 0 ? FromGroupStart(level, last)
+            const int64_t groupEnd =
+                std::min((lastGroup + 1) * kGroup, static_cast<int64_t>(levels_[level].size()));
+            const Node middle = first % kGroup == 0    ? FromGroupStart(level, last)
                                 : last == groupEnd - 1 ? ToGroupEnd(level, first)
                                                        : EachEntry(level, first, last);
             return Combine(Combine(left, middle), right);
@@ -289,7 +297,8 @@ void HistoryReduction::Resample(const SlotHistory::View& view, int64_t start, in
         points > 1 ? static_cast<double>(count - 1) / (points - 1) : static_cast<double>(count - 1);
     for (int32_t d = 0; d < points; ++d) {
         // Where point d's run of slots starts; the last point is the last slot.
-        const double position = (points > 1 && d == points - 1) ? static_cast<double>(count - 1) : d * spacing;
+        const double position =
+            (points > 1 && d == points - 1) ? static_cast<double>(count - 1) : d * spacing;
         const auto first = static_cast<int64_t>(position);
         // A run of no slots (the last point, or fewer slots than points) takes the slot at the position.
         const int64_t end =

@@ -109,7 +109,8 @@ private:
     void RecomputeBlocks(const SlotHistory::View& view, int64_t firstBlock, int64_t lastBlock);
     void RecomputeGroups(size_t level, int64_t firstEntry, int64_t lastEntry);
     // Adds the slots [first, end) of one block to `result`, reading only the columns in `need`.
-    void AddSlots(const SlotHistory::View& view, int64_t first, int64_t end, uint32_t need, Node& result) const;
+    void AddSlots(const SlotHistory::View& view, int64_t first, int64_t end, uint32_t need,
+                  Node& result) const;
     // The reduction of the entries [first, last] of a level.
     Node ReduceEntries(size_t level, int64_t first, int64_t last) const;
     // Entries of one group: from `first` to the group's end, from the group's start to `last`, and [first,

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <vector>
 
@@ -74,7 +75,8 @@ std::vector<float> DoubleAverages(const std::vector<float>& values, int32_t poin
     for (int32_t d = 0; d < points; ++d) {
         const double position = points > 1 && d == points - 1 ? static_cast<double>(count - 1) : d * spacing;
         const auto first = static_cast<int64_t>(position);
-        const int64_t end = std::max(std::min(static_cast<int64_t>(position + spacing), count - 1), first + 1);
+        const int64_t end =
+            std::max(std::min(static_cast<int64_t>(position + spacing), count - 1), first + 1);
         double sum = 0.0;
         for (int64_t i = first; i < end; ++i)
             sum += values[static_cast<size_t>(i)];
@@ -118,37 +120,42 @@ void ExpectMatchesLiteral(const HistoryReduction& reduction, const SlotHistory::
     EXPECT_EQ(fast.slotStates, literalFlags);
 }
 
+// A stretch of history resampled to a number of points.
+struct Span {
+    int64_t start;
+    int64_t count;
+    int32_t points;
+};
+
+void ExpectSpansMatchLiteral(SlotHistory& history, std::initializer_list<Span> spans) {
+    HistoryReduction reduction;
+    Update(reduction, history);
+    const SlotHistory::View view = history.Read();
+    ASSERT_EQ(reduction.Size(), view.Size());
+    for (const Span& span : spans)
+        ExpectMatchesLiteral(reduction, view, span.start, span.count, span.points);
+}
+
 TEST(HistoryReduction, MatchesTheLiteralResamplingAtEveryRatioOfSlotsToPoints) {
     SlotHistory history;
     constexpr int64_t kLength = 400000;
     FillProgramme(history, kLength);
-    HistoryReduction reduction;
-    Update(reduction, history);
-    const SlotHistory::View view = history.Read();
-    ASSERT_EQ(reduction.Size(), kLength);
-    struct Case {
-        int64_t start;
-        int64_t count;
-        int32_t points;
-    };
-    const Case cases[] = {
-        {0, kLength, 475},     // the overview of the whole history
-        {0, kLength, 1},       // one point reduces all but the last slot
-        {12345, 6000, 475},    // about 12.6 slots per pixel
-        {33, 300, 475},        // fewer slots than points
-        {0, 1, 475},           // one slot
-        {100, 2, 2},           // two slots, two points
-        {kLength - 97, 97, 7}, // runs within one block at the end
-        {31, 64, 3},           // runs across block edges
-        {250000, 145000, 1000},
-    };
-    for (const Case& c : cases)
-        ExpectMatchesLiteral(reduction, view, c.start, c.count, c.points);
+    ExpectSpansMatchLiteral(history, {
+                                         {0, kLength, 475},     // the overview of the whole history
+                                         {0, kLength, 1},       // one point reduces all but the last slot
+                                         {12345, 6000, 475},    // about 12.6 slots per pixel
+                                         {33, 300, 475},        // fewer slots than points
+                                         {0, 1, 475},           // one slot
+                                         {100, 2, 2},           // two slots, two points
+                                         {kLength - 97, 97, 7}, // runs within one block at the end
+                                         {31, 64, 3},           // runs across block edges
+                                         {250000, 145000, 1000},
+                                     });
 }
 
-// A long history, its programme shifted so that pauses, warm-up and gap begin and end inside blocks, resampled
-// over spans that begin and end at every kind of place: inside a block, on a block's edge, on the edges of
-// groups of blocks and of groups of groups, so that runs take whole entries at several levels.
+// A long history, its programme shifted so that pauses, warm-up and gap begin and end inside blocks,
+// resampled over spans that begin and end at every kind of place: inside a block, on a block's edge, on the
+// edges of groups of blocks and of groups of groups, so that runs take whole entries at several levels.
 TEST(HistoryReduction, MatchesTheLiteralResamplingAcrossEveryLevel) {
     SlotHistory history;
     constexpr int64_t kLength = 600000;
@@ -156,30 +163,24 @@ TEST(HistoryReduction, MatchesTheLiteralResamplingAcrossEveryLevel) {
     history.Resize(0);
     for (int64_t i = 0; i < kLength; ++i)
         history.Write(i, ProgrammeSlot(i + kShift, kLength + kShift));
-    HistoryReduction reduction;
-    Update(reduction, history);
-    const SlotHistory::View view = history.Read();
-    constexpr int64_t kGroupSlots = HistoryReduction::kBlockSlots * HistoryReduction::kGroupEntries;
-    struct Case {
-        int64_t start;
-        int64_t count;
-        int32_t points;
-    };
-    const Case cases[] = {
-        {0, kLength, 475},
-        {7, kLength - 7, 475},
-        {kGroupSlots - 1, kGroupSlots * kGroupSlots / 32 + 2, 475}, // one slot on each side of a group of groups
-        {kGroupSlots, 3 * kGroupSlots, 3},                          // runs of exactly a group
-        {kGroupSlots + 5, 3 * kGroupSlots, 4},
-        {33, 16 * kGroupSlots + 1, 17},
-        {123457, 96001, 1000},
-        {kLength - 20001, 20001, 475}, // the last, partial block and group
-        {kLength - 200, 200, 475},     // fewer slots than points
-        {299999, 64, 2},
-        {100, 300000, 1},
-    };
-    for (const Case& c : cases)
-        ExpectMatchesLiteral(reduction, view, c.start, c.count, c.points);
+    constexpr int64_t kGroup = HistoryReduction::kBlockSlots * HistoryReduction::kGroupEntries;
+    constexpr int64_t kGroupOfGroups = kGroup * HistoryReduction::kGroupEntries;
+    ExpectSpansMatchLiteral(history, {
+                                         {0, kLength, 475},
+                                         {7, kLength - 7, 475},
+                                         // one slot on each side of a group of groups
+                                         {kGroupOfGroups - 1, kGroupOfGroups + 2, 2},
+                                         {kGroupOfGroups - 1, kGroupOfGroups + 2, 3},
+                                         {kGroup, 3 * kGroup + 1, 4},                 // runs of a group each
+                                         {kGroupOfGroups, 3 * kGroupOfGroups + 1, 4}, // of a group of groups
+                                         {kGroup + 5, 3 * kGroup, 4},
+                                         {33, 16 * kGroup + 1, 17},
+                                         {123457, 96001, 1000},
+                                         {kLength - 20001, 20001, 475}, // the last, partial block and group
+                                         {kLength - 200, 200, 475},     // fewer slots than points
+                                         {299999, 64, 2},
+                                         {100, 300000, 1},
+                                     });
 }
 
 // Values beyond the finite ones reduce as the literal resampling's sums do: infinite where one sign of
@@ -200,14 +201,15 @@ TEST(HistoryReduction, InfiniteLoudnessValuesReduceAsInTheLiteralResampling) {
     set(20020, -kInfinity, 0.0f);
     set(30100, 0.0f, kInfinity); // the two signs a group apart
     set(30700, 0.0f, -kInfinity);
-    HistoryReduction reduction;
-    Update(reduction, history);
-    const SlotHistory::View view = history.Read();
-    for (const int32_t points : {475, 37, 3})
-        ExpectMatchesLiteral(reduction, view, 0, kLength, points);
-    ExpectMatchesLiteral(reduction, view, 4990, 30, 2);
-    ExpectMatchesLiteral(reduction, view, 5003, 100, 2); // most of a block whose infinity lies outside the run
-    ExpectMatchesLiteral(reduction, view, 30000, 1000, 1);
+    ExpectSpansMatchLiteral(history,
+                            {
+                                {0, kLength, 475},
+                                {0, kLength, 37},
+                                {0, kLength, 3},
+                                {4990, 30, 2},
+                                {5003, 100, 2}, // most of a block whose infinity lies outside the run
+                                {30000, 1000, 1},
+                            });
 }
 
 // The graph's loudness curves interpolate linearly between slots; from 32 slots per pixel on they come
