@@ -286,6 +286,25 @@ HistoryReduction::Node HistoryReduction::Reduce(const SlotHistory::View& view, i
     return result;
 }
 
+void HistoryReduction::Prefetch(const SlotHistory::View& view, int64_t at, uint32_t need) const {
+    if (need & kSums) {
+        view.ShortTerm().Prefetch(at);
+        view.Momentary().Prefetch(at);
+    }
+    if (need & kTruePeak)
+        view.TruePeak().Prefetch(at);
+    // The entries of the block and its two neighbours, and of their group.
+    const int64_t block = at / kBlock;
+    const int64_t lastBlock = static_cast<int64_t>(levels_[0].size()) - 1;
+    const auto* first = reinterpret_cast<const char*>(&At(0, std::max<int64_t>(block - 1, 0)));
+    const auto* last = reinterpret_cast<const char*>(&At(0, std::min(block + 1, lastBlock)) + 1) - 1;
+    for (const char* line = first; line < last; line += 64)
+        __builtin_prefetch(line);
+    __builtin_prefetch(last);
+    if (levels_.size() > 1)
+        __builtin_prefetch(&At(1, block / kGroup));
+}
+
 void HistoryReduction::Resample(const SlotHistory::View& view, int64_t start, int64_t count, int32_t points,
                                 const Curves& out) const {
     if (count <= 0 || points <= 0)
@@ -295,7 +314,13 @@ void HistoryReduction::Resample(const SlotHistory::View& view, int64_t start, in
                           (out.slotStateMaximum ? kSlotState : 0);
     const double spacing =
         points > 1 ? static_cast<double>(count - 1) / (points - 1) : static_cast<double>(count - 1);
+    // In a long history the runs' ends lie far apart: the reads where the run a few points ahead begins (and
+    // the one before it ends) are started early, so that their memory latencies overlap.
+    constexpr int32_t kPrefetchAhead = 4;
+    const bool prefetch = spacing >= 2 * kBlock;
     for (int32_t d = 0; d < points; ++d) {
+        if (prefetch && d + kPrefetchAhead < points)
+            Prefetch(view, start + static_cast<int64_t>((d + kPrefetchAhead) * spacing), need);
         // Where point d's run of slots starts; the last point is the last slot.
         const double position =
             (points > 1 && d == points - 1) ? static_cast<double>(count - 1) : d * spacing;

@@ -120,6 +120,8 @@ private:
     Node EachEntry(size_t level, int64_t first, int64_t last) const;
     // The reduction of the slots [first, end).
     Node Reduce(const SlotHistory::View& view, int64_t first, int64_t end, uint32_t need) const;
+    // Starts the fetches of what reducing the runs that meet at slot `at` reads.
+    void Prefetch(const SlotHistory::View& view, int64_t at, uint32_t need) const;
     const Entry& At(size_t level, int64_t index) const { return levels_[level][static_cast<size_t>(index)]; }
 
     const SlotHistory* history_ = nullptr;
