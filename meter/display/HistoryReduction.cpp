@@ -216,7 +216,8 @@ HistoryReduction::Node HistoryReduction::FromGroupStart(size_t level, int64_t la
 }
 
 HistoryReduction::Node HistoryReduction::ToGroupEnd(size_t level, int64_t first) const {
-    // Not a group's first entry, so the level has more than one entry and a level above.
+    // Asked for an entry that is not its group's first, or for one of two groups: either way the level has
+    // more than one entry, so a level above.
     const Entry& group = At(level + 1, first / kGroup);
     if (first % kGroup == 0)
         return {group.sums, group.maxima};

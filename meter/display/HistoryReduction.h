@@ -13,9 +13,10 @@
 // Level 0 holds one entry per block of 32 slots; each level above holds one entry per group of 16 entries of
 // the level below, up to a level of one entry. Beside its own sums and maxima, every entry keeps the sums of
 // the entries before it in its group and the maxima of those before and of those after it, so that a run of
-// whole entries takes a few entries near its two ends per level instead of a walk over the run. A run's
-// partial blocks at its ends are read slot by slot; a block whose pause flags (or slot states) are all one
-// value gives that value without a read.
+// whole entries takes a few entries near its two ends per level instead of a walk over the run. The partial
+// blocks at a run's ends are read slot by slot, and only as far as needed: at most half a block for the sums
+// (the block's sums less those of the rest), no true peaks when the part holds the block's largest, no flags
+// of a column that holds one value throughout the block.
 //
 // Kept on the editor's thread and brought up to date at every draw from what changed since the last one:
 // slots appended since then and the range of rewritten slots; a prepend or a shrink rebuilds it once. An
