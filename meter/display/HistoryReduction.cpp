@@ -1,24 +1,58 @@
 #include "meter/display/HistoryReduction.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace {
 
 constexpr int64_t kBlock = HistoryReduction::kBlockSlots;
+constexpr int64_t kGroup = HistoryReduction::kGroupEntries;
+
+bool Finite(double a, double b) {
+    return std::isfinite(a) && std::isfinite(b);
+}
+
+// Folds `count` values into `seed` in four lanes side by side, so that the steps overlap: for maxima and
+// minima the order does not matter, and a sum of a block's floats in double precision changes at most in its
+// last bits.
+template <typename Result, typename T, typename Fold>
+Result FoldOf(const T* values, int64_t count, Result seed, Fold fold) {
+    Result lanes[4] = {seed, seed, seed, seed};
+    int64_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        for (int lane = 0; lane < 4; ++lane)
+            lanes[lane] = fold(lanes[lane], static_cast<Result>(values[i + lane]));
+    }
+    for (; i < count; ++i)
+        lanes[0] = fold(lanes[0], static_cast<Result>(values[i]));
+    return fold(fold(lanes[0], lanes[1]), fold(lanes[2], lanes[3]));
+}
+
+// A larger value replaces the running maximum, as the resampling's maximum does.
+constexpr auto LargerValue = [](auto a, auto b) { return a < b ? b : a; };
+constexpr auto SmallerValue = [](auto a, auto b) { return b < a ? b : a; };
+
+template <typename T> T MaximumOf(const T* values, int64_t count) {
+    return FoldOf(values, count, std::numeric_limits<T>::lowest(), LargerValue);
+}
+
+double SumOf(const float* values, int64_t count) {
+    return FoldOf(values, count, 0.0, [](double a, double b) { return a + b; });
+}
+
+// The sum of `count` values of a column from `first` on, read through `values`.
+double SumOf(const HistoryColumn<float>& column, int64_t first, int64_t count, float* values) {
+    column.Copy(first, count, values);
+    return SumOf(values, count);
+}
 
 } // namespace
 
-const HistoryReduction::Node HistoryReduction::kEmpty{0.0, 0.0, std::numeric_limits<float>::lowest(),
-                                                      std::numeric_limits<int32_t>::lowest(),
-                                                      std::numeric_limits<int32_t>::lowest()};
-
-HistoryReduction::Node HistoryReduction::Combine(const Node& a, const Node& b) {
-    // A larger value replaces the running maximum, as the resampling's maximum does.
-    return {a.shortTermSum + b.shortTermSum, a.momentarySum + b.momentarySum,
-            a.truePeakMaximum < b.truePeakMaximum ? b.truePeakMaximum : a.truePeakMaximum,
-            std::max(a.pauseMaximum, b.pauseMaximum), std::max(a.slotStateMaximum, b.slotStateMaximum)};
-}
+const HistoryReduction::Node HistoryReduction::kEmpty{{0.0, 0.0},
+                                                      {std::numeric_limits<float>::lowest(),
+                                                       std::numeric_limits<int32_t>::lowest(),
+                                                       std::numeric_limits<int32_t>::lowest()}};
 
 HistoryReduction::Changes HistoryReduction::TakeChanges(SlotHistory& history) {
     return {&history, history.LayoutGeneration(), history.TakeRewritten()};
@@ -32,7 +66,8 @@ void HistoryReduction::Update(const SlotHistory::View& view, const Changes& chan
         covered_ = 0;
     }
     size_t level = 0;
-    for (int64_t n = (size + kBlock - 1) / kBlock; n > 0; n = n > 1 ? (n + 1) / 2 : 0, ++level) {
+    for (int64_t n = (size + kBlock - 1) / kBlock; n > 0;
+         n = n > 1 ? (n + kGroup - 1) / kGroup : 0, ++level) {
         if (levels_.size() <= level)
             levels_.emplace_back();
         levels_[level].resize(static_cast<size_t>(n));
@@ -42,119 +77,270 @@ void HistoryReduction::Update(const SlotHistory::View& view, const Changes& chan
     const int64_t rewrittenFirst = std::max<int64_t>(changes.rewritten.first, 0);
     const int64_t rewrittenLast = std::min(changes.rewritten.last, covered_ - 1);
     if (rewrittenFirst <= rewrittenLast)
-        RecomputeSlots(view, rewrittenFirst, rewrittenLast);
+        RecomputeBlocks(view, rewrittenFirst / kBlock, rewrittenLast / kBlock);
     if (covered_ < size)
-        RecomputeSlots(view, covered_, size - 1);
+        RecomputeBlocks(view, covered_ / kBlock, (size - 1) / kBlock);
     covered_ = size;
 }
 
-void HistoryReduction::RecomputeSlots(const SlotHistory::View& view, int64_t first, int64_t last) {
-    int64_t firstBlock = first / kBlock;
-    int64_t lastBlock = last / kBlock;
-    std::vector<Node>& blocks = levels_[0];
-    for (int64_t b = firstBlock; b <= lastBlock; ++b) {
-        Node& block = blocks[static_cast<size_t>(b)];
-        block = kEmpty;
-        ReduceSlots(view, b * kBlock, std::min(view.Size(), (b + 1) * kBlock), block);
-    }
-    for (size_t level = 1; level < levels_.size(); ++level) {
-        firstBlock /= 2;
-        lastBlock /= 2;
-        const std::vector<Node>& below = levels_[level - 1];
-        std::vector<Node>& above = levels_[level];
-        for (int64_t i = firstBlock; i <= lastBlock; ++i) {
-            const auto left = static_cast<size_t>(2 * i);
-            above[static_cast<size_t>(i)] =
-                left + 1 < below.size() ? Combine(below[left], below[left + 1]) : below[left];
+void HistoryReduction::RecomputeBlocks(const SlotHistory::View& view, int64_t firstBlock, int64_t lastBlock) {
+    // The slots are read a few blocks at a time, column by column.
+    constexpr int64_t kChunkBlocks = 16;
+    float shortTerm[kChunkBlocks * kBlock];
+    float momentary[kChunkBlocks * kBlock];
+    float truePeak[kChunkBlocks * kBlock];
+    int32_t pauseFlags[kChunkBlocks * kBlock];
+    int32_t slotStates[kChunkBlocks * kBlock];
+    for (int64_t chunk = firstBlock; chunk <= lastBlock; chunk += kChunkBlocks) {
+        const int64_t chunkStart = chunk * kBlock;
+        const int64_t chunkEnd =
+            std::min((std::min(chunk + kChunkBlocks, lastBlock + 1)) * kBlock, view.Size());
+        const int64_t slots = chunkEnd - chunkStart;
+        view.ShortTerm().Copy(chunkStart, slots, shortTerm);
+        view.Momentary().Copy(chunkStart, slots, momentary);
+        view.TruePeak().Copy(chunkStart, slots, truePeak);
+        view.PauseFlags().Copy(chunkStart, slots, pauseFlags);
+        view.SlotStates().Copy(chunkStart, slots, slotStates);
+        for (int64_t first = 0; first < slots; first += kBlock) {
+            const int64_t count = std::min(slots - first, kBlock);
+            Entry& entry = levels_[0][static_cast<size_t>((chunkStart + first) / kBlock)];
+            entry.sums = {SumOf(shortTerm + first, count), SumOf(momentary + first, count)};
+            const float* peaks = truePeak + first;
+            const float peak = MaximumOf(peaks, count);
+            const auto peakAt = std::find(peaks, peaks + count, peak) - peaks;
+            entry.peakAt = peakAt < count ? static_cast<uint8_t>(peakAt) : kNowhere;
+            // The maximum of a column, and whether every value of it is that one.
+            entry.uniform = 0;
+            auto reduceFlags = [&](const int32_t* flags, uint8_t bit) {
+                const int32_t maximum = MaximumOf(flags, count);
+                const int32_t minimum =
+                    FoldOf(flags, count, std::numeric_limits<int32_t>::max(), SmallerValue);
+                entry.uniform |= minimum == maximum ? bit : 0;
+                return maximum;
+            };
+            entry.maxima = {peak, reduceFlags(pauseFlags + first, kUniformPause),
+                            reduceFlags(slotStates + first, kUniformSlotState)};
         }
     }
+    RecomputeGroups(0, firstBlock, lastBlock);
 }
 
-void HistoryReduction::ReduceSlots(const SlotHistory::View& view, int64_t first, int64_t end, Node& result) {
-    const HistoryColumn<float> shortTerm = view.ShortTerm();
-    const HistoryColumn<float> momentary = view.Momentary();
-    const HistoryColumn<float> truePeak = view.TruePeak();
-    const HistoryColumn<int32_t> pauseFlags = view.PauseFlags();
-    const HistoryColumn<int32_t> slotStates = view.SlotStates();
-    for (int64_t i = first; i < end; ++i) {
-        result.shortTermSum += shortTerm[i];
-        result.momentarySum += momentary[i];
-        const float peak = truePeak[i];
-        result.truePeakMaximum = result.truePeakMaximum < peak ? peak : result.truePeakMaximum;
-        result.pauseMaximum = std::max(result.pauseMaximum, pauseFlags[i]);
-        result.slotStateMaximum = std::max(result.slotStateMaximum, slotStates[i]);
+void HistoryReduction::RecomputeGroups(size_t level, int64_t firstEntry, int64_t lastEntry) {
+    for (; level < levels_.size(); ++level) {
+        std::vector<Entry>& entries = levels_[level];
+        const auto n = static_cast<int64_t>(entries.size());
+        for (int64_t group = firstEntry / kGroup; group <= lastEntry / kGroup; ++group) {
+            const int64_t begin = group * kGroup;
+            const int64_t end = std::min(begin + kGroup, n);
+            Node before = kEmpty;
+            for (int64_t i = begin; i < end; ++i) {
+                Entry& entry = entries[static_cast<size_t>(i)];
+                entry.sumsBefore = before.sums;
+                entry.maximaBefore = before.maxima;
+                before = Combine(before, {entry.sums, entry.maxima});
+            }
+            if (level + 1 < levels_.size()) {
+                Entry& above = levels_[level + 1][static_cast<size_t>(group)];
+                above.sums = before.sums;
+                above.maxima = before.maxima;
+            }
+            Maxima after = kEmpty.maxima;
+            for (int64_t i = end - 1; i >= begin; --i) {
+                Entry& entry = entries[static_cast<size_t>(i)];
+                entry.maximaAfter = after;
+                after = Larger(after, entry.maxima);
+            }
+        }
+        firstEntry /= kGroup;
+        lastEntry /= kGroup;
     }
 }
 
-HistoryReduction::Node HistoryReduction::Reduce(const SlotHistory::View& view, int64_t first,
-                                                int64_t end) const {
+void HistoryReduction::AddSlots(const SlotHistory::View& view, int64_t first, int64_t end, uint32_t need,
+                                Node& result) const {
+    const int64_t b = first / kBlock;
+    const Entry& block = At(0, b);
+    const int64_t blockStart = b * kBlock;
+    const int64_t blockEnd = std::min(blockStart + kBlock, covered_);
+    const int64_t count = end - first;
+    float values[kBlock] = {};
+    int32_t flags[kBlock];
+    if (need & kSums) {
+        // More than half the block: the block's sums less those of the slots outside the part, when they
+        // are finite (they hold the part's sums then too).
+        const int64_t outside = (blockEnd - blockStart) - count;
+        if (outside < count && Finite(block.sums.shortTerm, block.sums.momentary)) {
+            auto sumOutside = [&](const HistoryColumn<float>& column) {
+                return SumOf(column, blockStart, first - blockStart, values) +
+                       SumOf(column, end, blockEnd - end, values);
+            };
+            result.sums.shortTerm += block.sums.shortTerm - sumOutside(view.ShortTerm());
+            result.sums.momentary += block.sums.momentary - sumOutside(view.Momentary());
+        } else {
+            result.sums.shortTerm += SumOf(view.ShortTerm(), first, count, values);
+            result.sums.momentary += SumOf(view.Momentary(), first, count, values);
+        }
+    }
+    if (need & kTruePeak) {
+        // A part that holds the block's largest true peak has it for its maximum.
+        float& maximum = result.maxima.truePeak;
+        if (block.peakAt != kNowhere && first <= blockStart + block.peakAt &&
+            blockStart + block.peakAt < end) {
+            maximum = LargerValue(maximum, block.maxima.truePeak);
+        } else {
+            view.TruePeak().Copy(first, count, values);
+            maximum = LargerValue(maximum, MaximumOf(values, count));
+        }
+    }
+    // A column that holds one value throughout the block needs no read.
+    auto addFlags = [&](const HistoryColumn<int32_t>& column, int32_t blockMaximum, uint8_t uniformBit,
+                        int32_t& maximum) {
+        if (block.uniform & uniformBit) {
+            maximum = LargerValue(maximum, blockMaximum);
+            return;
+        }
+        column.Copy(first, count, flags);
+        maximum = LargerValue(maximum, MaximumOf(flags, count));
+    };
+    if (need & kPause)
+        addFlags(view.PauseFlags(), block.maxima.pause, kUniformPause, result.maxima.pause);
+    if (need & kSlotState)
+        addFlags(view.SlotStates(), block.maxima.slotState, kUniformSlotState, result.maxima.slotState);
+}
+
+HistoryReduction::Node HistoryReduction::FromGroupStart(size_t level, int64_t last) const {
+    const Entry& entry = At(level, last);
+    return {{entry.sumsBefore.shortTerm + entry.sums.shortTerm,
+             entry.sumsBefore.momentary + entry.sums.momentary},
+            Larger(entry.maximaBefore, entry.maxima)};
+}
+
+HistoryReduction::Node HistoryReduction::ToGroupEnd(size_t level, int64_t first) const {
+    // Asked for an entry that is not its group's first, or for one of two groups: either way the level has
+    // more than one entry, so a level above.
+    const Entry& group = At(level + 1, first / kGroup);
+    if (first % kGroup == 0)
+        return {group.sums, group.maxima};
+    // The group's sums less those before the entry; a group that holds a value beyond the finite ones adds
+    // its entries up instead, so that the result is what their sum gives.
+    if (!Finite(group.sums.shortTerm, group.sums.momentary)) {
+        const int64_t end =
+            std::min((first / kGroup + 1) * kGroup, static_cast<int64_t>(levels_[level].size()));
+        return EachEntry(level, first, end - 1);
+    }
+    const Entry& entry = At(level, first);
+    return {{group.sums.shortTerm - entry.sumsBefore.shortTerm,
+             group.sums.momentary - entry.sumsBefore.momentary},
+            Larger(entry.maxima, entry.maximaAfter)};
+}
+
+HistoryReduction::Node HistoryReduction::EachEntry(size_t level, int64_t first, int64_t last) const {
     Node result = kEmpty;
-    int64_t firstBlock = (first + kBlock - 1) / kBlock;
-    int64_t endBlock = end / kBlock;
-    if (firstBlock >= endBlock) {
-        ReduceSlots(view, first, end, result);
-        return result;
-    }
-    ReduceSlots(view, first, firstBlock * kBlock, result);
-    ReduceSlots(view, endBlock * kBlock, end, result);
-    for (size_t level = 0; level < levels_.size() && firstBlock < endBlock; ++level) {
-        const std::vector<Node>& nodes = levels_[level];
-        if (firstBlock & 1)
-            result = Combine(result, nodes[static_cast<size_t>(firstBlock++)]);
-        if (endBlock & 1)
-            result = Combine(result, nodes[static_cast<size_t>(--endBlock)]);
-        firstBlock /= 2;
-        endBlock /= 2;
+    for (int64_t i = first; i <= last; ++i) {
+        const Entry& entry = At(level, i);
+        result = Combine(result, {entry.sums, entry.maxima});
     }
     return result;
+}
+
+HistoryReduction::Node HistoryReduction::ReduceEntries(size_t level, int64_t first, int64_t last) const {
+    Node left = kEmpty;
+    Node right = kEmpty;
+    for (;; ++level) {
+        const int64_t firstGroup = first / kGroup;
+        const int64_t lastGroup = last / kGroup;
+        if (firstGroup == lastGroup) {
+            const int64_t groupEnd =
+                std::min((lastGroup + 1) * kGroup, static_cast<int64_t>(levels_[level].size()));
+            const Node middle = first % kGroup == 0    ? FromGroupStart(level, last)
+                                : last == groupEnd - 1 ? ToGroupEnd(level, first)
+                                                       : EachEntry(level, first, last);
+            return Combine(Combine(left, middle), right);
+        }
+        left = Combine(left, ToGroupEnd(level, first));
+        right = Combine(FromGroupStart(level, last), right);
+        first = firstGroup + 1;
+        last = lastGroup - 1;
+        if (first > last)
+            return Combine(left, right);
+    }
+}
+
+HistoryReduction::Node HistoryReduction::Reduce(const SlotHistory::View& view, int64_t first, int64_t end,
+                                                uint32_t need) const {
+    Node result = kEmpty;
+    const int64_t firstBlock = first / kBlock;
+    const int64_t endBlock = end / kBlock;
+    if (firstBlock == endBlock) {
+        AddSlots(view, first, end, need, result);
+        return result;
+    }
+    int64_t firstWhole = firstBlock;
+    if (first % kBlock != 0) {
+        AddSlots(view, first, (firstBlock + 1) * kBlock, need, result);
+        ++firstWhole;
+    }
+    if (end % kBlock != 0)
+        AddSlots(view, endBlock * kBlock, end, need, result);
+    if (firstWhole < endBlock)
+        result = Combine(result, ReduceEntries(0, firstWhole, endBlock - 1));
+    return result;
+}
+
+void HistoryReduction::Prefetch(const SlotHistory::View& view, int64_t at, uint32_t need) const {
+    if (need & kSums) {
+        view.ShortTerm().Prefetch(at);
+        view.Momentary().Prefetch(at);
+    }
+    if (need & kTruePeak)
+        view.TruePeak().Prefetch(at);
+    // The entries of the block and its two neighbours, and of their group.
+    const int64_t block = at / kBlock;
+    const int64_t lastBlock = static_cast<int64_t>(levels_[0].size()) - 1;
+    const auto* first = reinterpret_cast<const char*>(&At(0, std::max<int64_t>(block - 1, 0)));
+    const auto* last = reinterpret_cast<const char*>(&At(0, std::min(block + 1, lastBlock)) + 1) - 1;
+    for (const char* line = first; line < last; line += 64)
+        __builtin_prefetch(line);
+    __builtin_prefetch(last);
+    if (levels_.size() > 1)
+        __builtin_prefetch(&At(1, block / kGroup));
 }
 
 void HistoryReduction::Resample(const SlotHistory::View& view, int64_t start, int64_t count, int32_t points,
                                 const Curves& out) const {
     if (count <= 0 || points <= 0)
         return;
+    const uint32_t need = (out.shortTermAverage || out.momentaryAverage ? kSums : 0) |
+                          (out.truePeakMaximum ? kTruePeak : 0) | (out.pauseMaximum ? kPause : 0) |
+                          (out.slotStateMaximum ? kSlotState : 0);
     const double spacing =
         points > 1 ? static_cast<double>(count - 1) / (points - 1) : static_cast<double>(count - 1);
-    // Where point d's run of slots starts; the last point is the last slot.
-    auto positionOf = [&](int32_t d) {
-        return (points > 1 && d == points - 1) ? static_cast<double>(count - 1) : d * spacing;
-    };
-    // Runs of many slots read their ends slot by slot, far apart in a long history: the reads of the run a
-    // few points ahead are started early, so that the memory latencies overlap.
+    // In a long history the runs' ends lie far apart: the reads where the run a few points ahead begins (and
+    // the one before it ends) are started early, so that their memory latencies overlap.
     constexpr int32_t kPrefetchAhead = 4;
     const bool prefetch = spacing >= 2 * kBlock;
-    const HistoryColumn<float> columns[] = {view.ShortTerm(), view.Momentary(), view.TruePeak()};
-    const HistoryColumn<int32_t> flagColumns[] = {view.PauseFlags(), view.SlotStates()};
     for (int32_t d = 0; d < points; ++d) {
-        if (prefetch && d + kPrefetchAhead < points) {
-            // The block around the run's start, where the run before ends too.
-            const int64_t ahead = start + static_cast<int64_t>(positionOf(d + kPrefetchAhead));
-            const int64_t blockStart = std::max(ahead - ahead % kBlock, start);
-            const int64_t blockLast = std::min(blockStart + kBlock - 1, start + count - 1);
-            for (const int64_t at : {blockStart, blockLast}) {
-                for (const auto& column : columns)
-                    column.Prefetch(at);
-                for (const auto& column : flagColumns)
-                    column.Prefetch(at);
-            }
-        }
-        const double position = positionOf(d);
+        if (prefetch && d + kPrefetchAhead < points)
+            Prefetch(view, start + static_cast<int64_t>((d + kPrefetchAhead) * spacing), need);
+        // Where point d's run of slots starts; the last point is the last slot.
+        const double position =
+            (points > 1 && d == points - 1) ? static_cast<double>(count - 1) : d * spacing;
         const auto first = static_cast<int64_t>(position);
         // A run of no slots (the last point, or fewer slots than points) takes the slot at the position.
         const int64_t end =
             std::max(std::min(static_cast<int64_t>(position + spacing), count - 1), first + 1);
-        const Node run = Reduce(view, start + first, start + end);
+        const Node run = Reduce(view, start + first, start + end, need);
         const auto n = static_cast<double>(end - first);
         const auto i = static_cast<size_t>(d);
         if (out.shortTermAverage)
-            out.shortTermAverage[i] = static_cast<float>(run.shortTermSum / n);
+            out.shortTermAverage[i] = static_cast<float>(run.sums.shortTerm / n);
         if (out.momentaryAverage)
-            out.momentaryAverage[i] = static_cast<float>(run.momentarySum / n);
+            out.momentaryAverage[i] = static_cast<float>(run.sums.momentary / n);
         if (out.truePeakMaximum)
-            out.truePeakMaximum[i] = run.truePeakMaximum;
+            out.truePeakMaximum[i] = run.maxima.truePeak;
         if (out.pauseMaximum)
-            out.pauseMaximum[i] = run.pauseMaximum;
+            out.pauseMaximum[i] = run.maxima.pause;
         if (out.slotStateMaximum)
-            out.slotStateMaximum[i] = run.slotStateMaximum;
+            out.slotStateMaximum[i] = run.maxima.slotState;
     }
 }

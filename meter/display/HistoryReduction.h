@@ -5,14 +5,22 @@
 #include <cstdint>
 #include <vector>
 
-// The sums and maxima of the 10 ms histories over blocks of slots, arranged as a pyramid, so that the
-// history displays reduce a run of slots to one pixel in time that grows with the logarithm of the history's
-// length instead of with the run: sums of the short-term and momentary values (for averages) and maxima of
-// the true-peak values, pause flags and slot states, all five in one node, so that one walk through the
-// pyramid reduces a run for every curve.
+// The sums and maxima of the 10 ms histories over blocks of slots, arranged in levels, so that the history
+// displays reduce a run of slots to one pixel in about the same time at any history length and any run
+// length: sums of the short-term and momentary values (for averages) and maxima of the true-peak values,
+// pause flags and slot states.
+//
+// Level 0 holds one entry per block of 32 slots; each level above holds one entry per group of 16 entries of
+// the level below, up to a level of one entry. Beside its own sums and maxima, every entry keeps the sums of
+// the entries before it in its group and the maxima of those before and of those after it, so that a run of
+// whole entries takes a few entries near its two ends per level instead of a walk over the run. The partial
+// blocks at a run's ends are read slot by slot, and only as far as needed: at most half a block for the sums
+// (the block's sums less those of the rest), no true peaks when the part holds the block's largest, no flags
+// of a column that holds one value throughout the block.
 //
 // Kept on the editor's thread and brought up to date at every draw from what changed since the last one:
-// slots appended since then and the range of rewritten slots; a prepend or a shrink rebuilds it once.
+// slots appended since then and the range of rewritten slots; a prepend or a shrink rebuilds it once. An
+// update recomputes the blocks of the changed slots and the groups above them, at most 16 entries per group.
 // Every draw takes its changes first and its view second, then updates with both:
 //
 //     const HistoryReduction::Changes changes = reduction.TakeChanges(*histories);
@@ -39,6 +47,7 @@ public:
     };
 
     static constexpr int64_t kBlockSlots = 32;
+    static constexpr int64_t kGroupEntries = 16;
 
     Changes TakeChanges(SlotHistory& history);
     void Update(const SlotHistory::View& view, const Changes& changes);
@@ -54,25 +63,71 @@ public:
                   const Curves& out) const;
 
 private:
-    struct Node {
-        double shortTermSum;
-        double momentarySum;
-        float truePeakMaximum;
-        int32_t pauseMaximum;
-        int32_t slotStateMaximum;
+    struct Sums {
+        double shortTerm;
+        double momentary;
     };
-    static Node Combine(const Node& a, const Node& b);
+    struct Maxima {
+        float truePeak;
+        int32_t pause;
+        int32_t slotState;
+    };
+    struct Node {
+        Sums sums;
+        Maxima maxima;
+    };
+    // One entry of a level: its own reduction, what its group holds beside it (sums before it, maxima before
+    // and after it) and, at level 0, what lets a part of the block skip reading its slots. 72 bytes.
+    struct Entry {
+        Sums sums;
+        Maxima maxima;
+        uint8_t peakAt;  // the block's first slot holding its true-peak maximum (kNowhere: none)
+        uint8_t uniform; // kUniformPause, kUniformSlotState: the column holds one value throughout
+        uint16_t unused;
+        Sums sumsBefore;
+        Maxima maximaBefore;
+        Maxima maximaAfter;
+    };
+    // Which columns a resampling reads.
+    static constexpr uint32_t kSums = 1;
+    static constexpr uint32_t kTruePeak = 2;
+    static constexpr uint32_t kPause = 4;
+    static constexpr uint32_t kSlotState = 8;
+    static constexpr uint8_t kUniformPause = 1;
+    static constexpr uint8_t kUniformSlotState = 2;
+    static constexpr uint8_t kNowhere = 0xFF;
+
+    static Maxima Larger(const Maxima& a, const Maxima& b) {
+        return {a.truePeak < b.truePeak ? b.truePeak : a.truePeak, a.pause < b.pause ? b.pause : a.pause,
+                a.slotState < b.slotState ? b.slotState : a.slotState};
+    }
+    static Node Combine(const Node& a, const Node& b) {
+        return {{a.sums.shortTerm + b.sums.shortTerm, a.sums.momentary + b.sums.momentary},
+                Larger(a.maxima, b.maxima)};
+    }
     static const Node kEmpty;
 
-    // Adds the slots [first, end) read one by one to `result`.
-    static void ReduceSlots(const SlotHistory::View& view, int64_t first, int64_t end, Node& result);
-    void RecomputeSlots(const SlotHistory::View& view, int64_t first, int64_t last);
+    void RecomputeBlocks(const SlotHistory::View& view, int64_t firstBlock, int64_t lastBlock);
+    void RecomputeGroups(size_t level, int64_t firstEntry, int64_t lastEntry);
+    // Adds the slots [first, end) of one block to `result`, reading only the columns in `need`.
+    void AddSlots(const SlotHistory::View& view, int64_t first, int64_t end, uint32_t need,
+                  Node& result) const;
+    // The reduction of the entries [first, last] of a level.
+    Node ReduceEntries(size_t level, int64_t first, int64_t last) const;
+    // Entries of one group: from `first` to the group's end, from the group's start to `last`, and [first,
+    // last] by reading every entry.
+    Node ToGroupEnd(size_t level, int64_t first) const;
+    Node FromGroupStart(size_t level, int64_t last) const;
+    Node EachEntry(size_t level, int64_t first, int64_t last) const;
     // The reduction of the slots [first, end).
-    Node Reduce(const SlotHistory::View& view, int64_t first, int64_t end) const;
+    Node Reduce(const SlotHistory::View& view, int64_t first, int64_t end, uint32_t need) const;
+    // Starts the fetches of what reducing the runs that meet at slot `at` reads.
+    void Prefetch(const SlotHistory::View& view, int64_t at, uint32_t need) const;
+    const Entry& At(size_t level, int64_t index) const { return levels_[level][static_cast<size_t>(index)]; }
 
     const SlotHistory* history_ = nullptr;
     uint64_t generation_ = 0;
     int64_t covered_ = 0;
-    // Per level, one node per pair of the level below; level 0 holds one node per block of slots.
-    std::vector<std::vector<Node>> levels_;
+    // Level 0 holds the blocks, each level above the groups of the one below; the last holds one entry.
+    std::vector<std::vector<Entry>> levels_;
 };

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -49,8 +53,41 @@ Columns ResampleAll(const HistoryReduction& reduction, const SlotHistory::View& 
     return r;
 }
 
+// A loudness average of the reduction against the literal one (summed in float): equal when either is not a
+// number or infinite, else within the float sum's rounding.
+void ExpectSameAverage(float reduced, float literal) {
+    if (std::isnan(literal)) {
+        EXPECT_TRUE(std::isnan(reduced)) << reduced;
+    } else if (std::isinf(literal)) {
+        EXPECT_EQ(reduced, literal);
+    } else {
+        EXPECT_NEAR(reduced, literal, 1e-3);
+    }
+}
+
+// The averages as documented: each point's run of slots summed in double precision in order, divided by its
+// length, rounded to float.
+std::vector<float> DoubleAverages(const std::vector<float>& values, int32_t points) {
+    const auto count = static_cast<int64_t>(values.size());
+    const double spacing =
+        points > 1 ? static_cast<double>(count - 1) / (points - 1) : static_cast<double>(count - 1);
+    std::vector<float> averages(static_cast<size_t>(points));
+    for (int32_t d = 0; d < points; ++d) {
+        const double position = points > 1 && d == points - 1 ? static_cast<double>(count - 1) : d * spacing;
+        const auto first = static_cast<int64_t>(position);
+        const int64_t end =
+            std::max(std::min(static_cast<int64_t>(position + spacing), count - 1), first + 1);
+        double sum = 0.0;
+        for (int64_t i = first; i < end; ++i)
+            sum += values[static_cast<size_t>(i)];
+        averages[static_cast<size_t>(d)] = static_cast<float>(sum / static_cast<double>(end - first));
+    }
+    return averages;
+}
+
 // Compares the reduction's resampling of [start, start + count) with the literal resampling of a copy:
-// maxima exactly, averages of the dropped-sample kind within rounding.
+// maxima exactly, averages of the dropped-sample kind within the literal float sum's rounding and, where
+// they are finite, equal to the ordered double-precision averages.
 void ExpectMatchesLiteral(const HistoryReduction& reduction, const SlotHistory::View& view, int64_t start,
                           int64_t count, int32_t points) {
     SCOPED_TRACE(testing::Message() << "start " << start << " count " << count << " points " << points);
@@ -59,11 +96,19 @@ void ExpectMatchesLiteral(const HistoryReduction& reduction, const SlotHistory::
     const auto n = static_cast<int32_t>(count);
     std::vector<float> literal(static_cast<size_t>(points));
     for (const bool shortTerm : {true, false}) {
-        ResampleArray((shortTerm ? copy.shortTerm : copy.momentary).data(), literal.data(), n, points,
-                      InterpolationKind::DropSample, ResampleMode::Average);
+        const std::vector<float>& values = shortTerm ? copy.shortTerm : copy.momentary;
+        ResampleArray(values.data(), literal.data(), n, points, InterpolationKind::DropSample,
+                      ResampleMode::Average);
         const std::vector<float>& reduced = shortTerm ? fast.shortTerm : fast.momentary;
-        for (int32_t d = 0; d < points; ++d)
-            ASSERT_NEAR(reduced[static_cast<size_t>(d)], literal[static_cast<size_t>(d)], 1e-3) << d;
+        const std::vector<float> ordered = DoubleAverages(values, points);
+        for (int32_t d = 0; d < points; ++d) {
+            const auto i = static_cast<size_t>(d);
+            SCOPED_TRACE(testing::Message() << (shortTerm ? "short-term " : "momentary ") << d);
+            ExpectSameAverage(reduced[i], literal[i]);
+            if (std::isfinite(ordered[i])) {
+                ASSERT_EQ(reduced[i], ordered[i]);
+            }
+        }
     }
     ResampleArray(copy.truePeak.data(), literal.data(), n, points, InterpolationKind::DropSample,
                   ResampleMode::Maximum);
@@ -75,32 +120,96 @@ void ExpectMatchesLiteral(const HistoryReduction& reduction, const SlotHistory::
     EXPECT_EQ(fast.slotStates, literalFlags);
 }
 
+// A stretch of history resampled to a number of points.
+struct Span {
+    int64_t start;
+    int64_t count;
+    int32_t points;
+};
+
+void ExpectSpansMatchLiteral(SlotHistory& history, std::initializer_list<Span> spans) {
+    HistoryReduction reduction;
+    Update(reduction, history);
+    const SlotHistory::View view = history.Read();
+    ASSERT_EQ(reduction.Size(), view.Size());
+    for (const Span& span : spans)
+        ExpectMatchesLiteral(reduction, view, span.start, span.count, span.points);
+}
+
 TEST(HistoryReduction, MatchesTheLiteralResamplingAtEveryRatioOfSlotsToPoints) {
     SlotHistory history;
     constexpr int64_t kLength = 400000;
     FillProgramme(history, kLength);
-    HistoryReduction reduction;
-    Update(reduction, history);
-    const SlotHistory::View view = history.Read();
-    ASSERT_EQ(reduction.Size(), kLength);
-    struct Case {
-        int64_t start;
-        int64_t count;
-        int32_t points;
+    ExpectSpansMatchLiteral(history, {
+                                         {0, kLength, 475},     // the overview of the whole history
+                                         {0, kLength, 1},       // one point reduces all but the last slot
+                                         {12345, 6000, 475},    // about 12.6 slots per pixel
+                                         {33, 300, 475},        // fewer slots than points
+                                         {0, 1, 475},           // one slot
+                                         {100, 2, 2},           // two slots, two points
+                                         {kLength - 97, 97, 7}, // runs within one block at the end
+                                         {31, 64, 3},           // runs across block edges
+                                         {250000, 145000, 1000},
+                                     });
+}
+
+// A long history, its programme shifted so that pauses, warm-up and gap begin and end inside blocks,
+// resampled over spans that begin and end at every kind of place: inside a block, on a block's edge, on the
+// edges of groups of blocks and of groups of groups, so that runs take whole entries at several levels.
+TEST(HistoryReduction, MatchesTheLiteralResamplingAcrossEveryLevel) {
+    SlotHistory history;
+    constexpr int64_t kLength = 600000;
+    constexpr int64_t kShift = 4111;
+    history.Resize(0);
+    for (int64_t i = 0; i < kLength; ++i)
+        history.Write(i, ProgrammeSlot(i + kShift, kLength + kShift));
+    constexpr int64_t kGroup = HistoryReduction::kBlockSlots * HistoryReduction::kGroupEntries;
+    constexpr int64_t kGroupOfGroups = kGroup * HistoryReduction::kGroupEntries;
+    ExpectSpansMatchLiteral(history, {
+                                         {0, kLength, 475},
+                                         {7, kLength - 7, 475},
+                                         // one slot on each side of a group of groups
+                                         {kGroupOfGroups - 1, kGroupOfGroups + 2, 2},
+                                         {kGroupOfGroups - 1, kGroupOfGroups + 2, 3},
+                                         {kGroup, 3 * kGroup + 1, 4},                 // runs of a group each
+                                         {kGroupOfGroups, 3 * kGroupOfGroups + 1, 4}, // of a group of groups
+                                         {kGroup + 5, 3 * kGroup, 4},
+                                         {33, 16 * kGroup + 1, 17},
+                                         {123457, 96001, 1000},
+                                         {kLength - 20001, 20001, 475}, // the last, partial block and group
+                                         {kLength - 200, 200, 475},     // fewer slots than points
+                                         {299999, 64, 2},
+                                         {100, 300000, 1},
+                                     });
+}
+
+// Values beyond the finite ones reduce as the literal resampling's sums do: infinite where one sign of
+// infinity is in the run, not a number where both are.
+TEST(HistoryReduction, InfiniteLoudnessValuesReduceAsInTheLiteralResampling) {
+    SlotHistory history;
+    constexpr int64_t kLength = 40000;
+    FillProgramme(history, kLength);
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    auto set = [&](int64_t at, float shortTerm, float momentary) {
+        SlotValues values = history.At(at);
+        values.shortTerm = shortTerm;
+        values.momentary = momentary;
+        history.Write(at, values);
     };
-    const Case cases[] = {
-        {0, kLength, 475},     // the overview of the whole history
-        {0, kLength, 1},       // one point reduces all but the last slot
-        {12345, 6000, 475},    // about 12.6 slots per pixel
-        {33, 300, 475},        // fewer slots than points
-        {0, 1, 475},           // one slot
-        {100, 2, 2},           // two slots, two points
-        {kLength - 97, 97, 7}, // runs within one block at the end
-        {31, 64, 3},           // runs across block edges
-        {250000, 145000, 1000},
-    };
-    for (const Case& c : cases)
-        ExpectMatchesLiteral(reduction, view, c.start, c.count, c.points);
+    set(5000, kInfinity, -kInfinity); // alone in its run
+    set(20010, kInfinity, 0.0f);      // the two signs in one block of slots
+    set(20020, -kInfinity, 0.0f);
+    set(30100, 0.0f, kInfinity); // the two signs a group apart
+    set(30700, 0.0f, -kInfinity);
+    ExpectSpansMatchLiteral(history,
+                            {
+                                {0, kLength, 475},
+                                {0, kLength, 37},
+                                {0, kLength, 3},
+                                {4990, 30, 2},
+                                {5003, 100, 2}, // most of a block whose infinity lies outside the run
+                                {30000, 1000, 1},
+                            });
 }
 
 // The graph's loudness curves interpolate linearly between slots; from 32 slots per pixel on they come
