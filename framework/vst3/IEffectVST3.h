@@ -216,8 +216,8 @@ private:
     // The preset index a process call asked for, -1 when none waits (see RecallRequestedPreset).
     std::atomic<int32_t> requestedPreset_{-1};
     // Orders a recall against another and against a loaded state; never taken by the audio thread, nor by a
-    // thread that holds the plug-in lock.
-    std::mutex presetLock_;
+    // thread that holds the plug-in lock. Recursive: a host may call the controller back during a recall.
+    std::recursive_mutex presetLock_;
 
     // The setup kept for process and IsOfflineRender.
     vst3::ProcessSetup setup_{vst3::kRealtime, vst3::kSample32, 0, 44100.0};

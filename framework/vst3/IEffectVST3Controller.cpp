@@ -92,7 +92,7 @@ tresult IEffectVST3::ReadState(IBStream* stream) {
     state.ResizeZeroFilled(stateBytes);
     // The loaded state replaces a preset a process call asked for before it; a recall running on another
     // thread finishes first.
-    std::unique_lock<std::mutex> presets(presetLock_, std::defer_lock);
+    std::unique_lock<std::recursive_mutex> presets(presetLock_, std::defer_lock);
     if (!PluginLock()->HeldByThisThread())
         presets.lock();
     const int32_t requested = requestedPreset_.exchange(-1, std::memory_order_relaxed);
@@ -203,7 +203,7 @@ bool IEffectVST3::RecallRequestedPreset() {
     if (requestedPreset_.load(std::memory_order_relaxed) < 0 || PluginLock()->HeldByThisThread())
         return false;
     try {
-        const std::lock_guard<std::mutex> presets(presetLock_);
+        const std::lock_guard<std::recursive_mutex> presets(presetLock_);
         const int32_t index = requestedPreset_.exchange(-1, std::memory_order_relaxed);
         return index >= 0 && RecallPreset(index);
     } catch (...) {
