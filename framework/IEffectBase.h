@@ -164,11 +164,11 @@ public:
     int32_t UnserializeParams(const StateChunk* chunk, int32_t position);
     // Where the parameter block UnserializeParams would read from position ends; -1 when it is cut short.
     int32_t ParamsEnd(const StateChunk* chunk, int32_t position) const;
-    // The presets are guarded by their caller: the VST2 binding's preset lock (never taken by the audio
-    // thread), else the plug-in lock. Their states are saved and loaded through SaveState and LoadState,
-    // which take the plug-in lock themselves as briefly as the plug-in can, so these are called without
-    // holding it; names, stored flags and the current preset change under the plug-in lock, so that a
-    // reader of them needs only that lock.
+    // The presets are guarded by their caller: the binding's preset lock, never taken by the audio thread
+    // (or the binding's set-up, before the host can call anything else). Their states are saved and loaded
+    // through SaveState and LoadState, which take the plug-in lock themselves as briefly as the plug-in can,
+    // so these are called without holding it; names, stored flags and the current preset change under the
+    // plug-in lock, so that a reader of them needs only that lock.
     bool RecallPreset(int32_t index);
     // Every preset never stored (up to count of them) is named "Empty" and takes the current state.
     void FillEmptyPresets(int32_t count);

@@ -218,6 +218,7 @@ void IEffectVST3::CreateBusesAndParameters() {
 }
 
 tresult IEffectVST3::terminate() {
+    requestedPreset_.store(-1, std::memory_order_relaxed);
     views_.clear();
     hostParameters_.clear();
     audioInputs_.clear();
@@ -287,6 +288,7 @@ tresult IEffectVST3::activateBus(MediaType type, BusDirection dir, int32_t index
 
 tresult IEffectVST3::setActive(TBool state) {
     try {
+        RecallRequestedPreset();
         OnActiveChanged(state != 0);
         return kResultOk;
     } catch (...) {
@@ -396,6 +398,7 @@ tresult IEffectVST3::setupProcessing(ProcessSetup& setup) {
         !ServesSampleRate(setup.sampleRate))
         return kResultFalse;
     try {
+        RecallRequestedPreset();
         {
             RecursiveLockGuard guard(PluginLock());
             if (!ChangeBlockSize(setup.maxSamplesPerBlock))
@@ -470,8 +473,9 @@ void IEffectVST3::ApplyParameterChanges(IParameterChanges* changes) {
             bypassValue_.store(value, std::memory_order_relaxed);
         } else if (id == kPresetParamId) {
             presetValue_.store(value, std::memory_order_relaxed);
+            // Recalled outside the audio thread, by the host's next call that may load a state.
             if (PresetCount() > 0)
-                RecallPreset(PresetIndexFor(value));
+                requestedPreset_.store(PresetIndexFor(value), std::memory_order_relaxed);
         } else if (id < static_cast<ParamID>(ParameterCount())) {
             ApplyHostParameterChange(static_cast<int32_t>(id), value, true);
         }

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,15 @@ public:
     bool ClaimEditor(IEffectVST3View* view);
     void ReleaseEditor(IEffectVST3View* view);
 
+    // Recalls the preset that a process call asked for, on the calling thread; false when none waits, or when
+    // the thread holds the plug-in lock (a process call, or a host answering inside an edit), which leaves
+    // the request for a later call. Loading a state allocates and may wait, so process only records the
+    // request (the last one wins) and the host's next call from its main thread where a state may change
+    // performs it: the controller's parameter info and value calls, getState (so that a save holds the
+    // recalled state), setupProcessing, setActive, and the open editor's run-loop timer. setState drops a
+    // waiting request (the loaded state wins), and so does terminate.
+    bool RecallRequestedPreset();
+
     // The bus speaker arrangement for a channel count.
     static vst3::SpeakerArrangement SpeakerArrangementForChannels(int32_t channels);
 
@@ -203,6 +213,11 @@ private:
     // controller reads back. The processing's bypass itself changes in process and with a loaded state.
     std::atomic<double> bypassValue_{0.0};
     std::atomic<double> presetValue_{0.0};
+    // The preset index a process call asked for, -1 when none waits (see RecallRequestedPreset).
+    std::atomic<int32_t> requestedPreset_{-1};
+    // Orders a recall against another and against a loaded state; never taken by the audio thread, nor by a
+    // thread that holds the plug-in lock. Recursive: a host may call the controller back during a recall.
+    std::recursive_mutex presetLock_;
 
     // The setup kept for process and IsOfflineRender.
     vst3::ProcessSetup setup_{vst3::kRealtime, vst3::kSample32, 0, 44100.0};

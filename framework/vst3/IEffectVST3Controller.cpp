@@ -64,8 +64,9 @@ tresult IEffectVST3::setComponentState(IBStream*) {
 // The host's stream is written and read outside the plug-in lock: a stream may take its time (a file, a
 // growing buffer) while the audio thread must not wait for it.
 tresult IEffectVST3::WriteState(IBStream* stream) {
-    // Saving takes the plug-in lock itself, as briefly as the plug-in can: a caller's lock around it would
-    // hold the audio thread for the whole copy.
+    // A save after a preset change holds the recalled preset. Saving takes the plug-in lock itself, as
+    // briefly as the plug-in can: a caller's lock around it would hold the audio thread for the whole copy.
+    RecallRequestedPreset();
     StateChunk chunk;
     if (!SaveState(&chunk))
         return kResultFalse;
@@ -89,13 +90,22 @@ tresult IEffectVST3::ReadState(IBStream* stream) {
     const int32_t stateBytes = state.Size() - 4;
     state.Get(&bypass, stateBytes);
     state.ResizeZeroFilled(stateBytes);
-    // A state that does not load leaves the plug-in as it was. Saving and loading take the plug-in lock
-    // themselves, as briefly as the plug-in can.
+    // The loaded state replaces a preset a process call asked for before it; a recall running on another
+    // thread finishes first.
+    std::unique_lock<std::recursive_mutex> presets(presetLock_, std::defer_lock);
+    if (!PluginLock()->HeldByThisThread())
+        presets.lock();
+    const int32_t requested = requestedPreset_.exchange(-1, std::memory_order_relaxed);
+    // A state that does not load leaves the plug-in as it was, its waiting preset too (unless a process call
+    // asked for another meanwhile). Saving and loading take the plug-in lock themselves, as briefly as the
+    // plug-in can.
     StateChunk previous;
     const bool saved = SaveState(&previous);
     if (LoadState(&state, 0) < 0) {
         if (saved)
             LoadState(&previous, 0);
+        int32_t none = -1;
+        requestedPreset_.compare_exchange_strong(none, requested, std::memory_order_relaxed);
         return kResultFalse;
     }
     RecursiveLockGuard guard(PluginLock());
@@ -132,6 +142,7 @@ int32_t IEffectVST3::getParameterCount() {
 }
 
 tresult IEffectVST3::getParameterInfo(int32_t paramIndex, ParameterInfo& info) {
+    RecallRequestedPreset();
     if (paramIndex < 0 || paramIndex >= static_cast<int32_t>(hostParameters_.size()))
         return kInvalidArgument;
     info = hostParameters_[paramIndex]->Info();
@@ -188,7 +199,21 @@ int32_t IEffectVST3::PresetIndexFor(double normalized) const {
     return std::min(static_cast<int32_t>(share), count - 1);
 }
 
+bool IEffectVST3::RecallRequestedPreset() {
+    if (requestedPreset_.load(std::memory_order_relaxed) < 0 || PluginLock()->HeldByThisThread())
+        return false;
+    try {
+        const std::lock_guard<std::recursive_mutex> presets(presetLock_);
+        const int32_t index = requestedPreset_.exchange(-1, std::memory_order_relaxed);
+        return index >= 0 && RecallPreset(index);
+    } catch (...) {
+        // Called from the host's calls, which answer on their own: a recall that cannot be had is not made.
+        return false;
+    }
+}
+
 ParamValue IEffectVST3::getParamNormalized(ParamID id) {
+    RecallRequestedPreset();
     if (const IParameter* parameter = FrameworkParameter(id))
         return parameter->NormalizedValue();
     if (!FindParameter(id))
@@ -201,6 +226,7 @@ ParamValue IEffectVST3::getParamNormalized(ParamID id) {
 }
 
 tresult IEffectVST3::setParamNormalized(ParamID id, ParamValue value) {
+    RecallRequestedPreset();
     if (std::isnan(value))
         return kResultFalse;
     if (IParameter* parameter = FrameworkParameter(id)) {

@@ -67,7 +67,12 @@ tresult IEffectVST3View::attached(void* parent, FIDString type) {
             frame_->queryInterface(IRunLoop::iid.bytes, reinterpret_cast<void**>(&hostLoop)) != kResultOk ||
             !hostLoop)
             return kResultFalse;
-        runLoop_ = std::make_unique<Vst3RunLoop>(hostLoop);
+        // A preset that a process call asked for is recalled on the editor's timer too, so that the open
+        // editor shows it without waiting for another host call.
+        runLoop_ = std::make_unique<Vst3RunLoop>(hostLoop, [this] {
+            if (owner_)
+                owner_->RecallRequestedPreset();
+        });
         hostLoop->release();
         if (!owner_->ClaimEditor(this)) {
             runLoop_.reset();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 using namespace vst3;
 
@@ -9,7 +10,8 @@ using namespace vst3;
 // handler forgets the task when it is unregistered, so late calls do nothing.
 class Vst3RunLoop::Handler final : public IEventHandler, public ITimerHandler {
 public:
-    explicit Handler(platform::RunLoopTask& task) : task_(&task) {}
+    Handler(platform::RunLoopTask& task, std::function<void()> beforeTask)
+        : task_(&task), beforeTask_(std::move(beforeTask)) {}
 
     tresult queryInterface(const TUID iid, void** obj) override {
         if (!obj)
@@ -49,17 +51,22 @@ private:
     // nothing of that may reach the host.
     void RunTask() {
         try {
-            if (task_)
-                task_->Run();
+            if (!task_)
+                return;
+            if (beforeTask_)
+                beforeTask_();
+            task_->Run();
         } catch (...) {
         }
     }
 
     std::atomic<uint32_t> refCount_{1};
     platform::RunLoopTask* task_;
+    const std::function<void()> beforeTask_;
 };
 
-Vst3RunLoop::Vst3RunLoop(IRunLoop* hostLoop) : hostLoop_(hostLoop) {
+Vst3RunLoop::Vst3RunLoop(IRunLoop* hostLoop, std::function<void()> beforeTask)
+    : hostLoop_(hostLoop), beforeTask_(std::move(beforeTask)) {
     if (hostLoop_)
         hostLoop_->addRef();
 }
@@ -78,7 +85,7 @@ bool Vst3RunLoop::Register(platform::RunLoopTask& task, int fd, unsigned periodM
         std::any_of(handlers_.begin(), handlers_.end(), [&](Handler* h) { return h->Task() == &task; });
     if (known)
         return false;
-    Handler* handler = new Handler(task);
+    Handler* handler = new Handler(task, beforeTask_);
     handlers_.push_back(handler);
     if (fd >= 0)
         handler->eventRegistered = hostLoop_->registerEventHandler(handler, fd) == kResultOk;

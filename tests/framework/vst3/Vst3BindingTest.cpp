@@ -268,6 +268,12 @@ TEST_F(Vst3Binding, HostRunLoopDrivesTheEditorsRedraw) {
     ProcessChange(StandInEffect::kGain, 1.0);
     frame.Tick();
     EXPECT_EQ(Pixel(100, 40), kBar);
+    // A preset change waits for the loop, which recalls the preset (Gain at 0 dB) and shows it.
+    ProcessChange(IEffectVST3::kPresetParamId, 0.0);
+    EXPECT_DOUBLE_EQ(effect->ParameterAt(StandInEffect::kGain)->NormalizedValue(), 1.0);
+    frame.Tick();
+    EXPECT_DOUBLE_EQ(effect->ParameterAt(StandInEffect::kGain)->NormalizedValue(), 0.5);
+    EXPECT_EQ(Pixel(100, 40), kBackground);
 
     // The host's loop forgets the view when it closes.
     ASSERT_EQ(view->removed(), kResultOk);

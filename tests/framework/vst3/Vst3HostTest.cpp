@@ -841,8 +841,8 @@ TEST_F(Vst3Host, ParameterQueuesApplyTheirLastPointOnce) {
     EXPECT_EQ(plugin.processor->process(data), kOk);
     EXPECT_DOUBLE_EQ(c->getParamNormalized(1), 1.0);
 
-    // With one preset, every value recalls preset 0 (which restores its captured Gain of 0 dB), 1.0 included;
-    // the controller reads back the value given.
+    // With one preset, every value recalls preset 0 (which restores its captured Gain of 0 dB), 1.0 included,
+    // by the controller's next call; the controller reads back the value given.
     for (double value : {1.0, 0.99, 0.0}) {
         Changes gain;
         gain.Add(1, {0.25});

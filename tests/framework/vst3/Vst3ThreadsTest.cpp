@@ -1,5 +1,5 @@
-// The host's audio thread processes with parameter changes while its GUI thread reads and writes parameters,
-// saves the state and lets the open editor redraw.
+// The host's audio thread processes with parameter changes (preset requests among them) while its GUI thread
+// reads and writes parameters, saves the state and lets the open editor redraw (and so recalls the presets).
 
 #include "framework/graphics/IGraphics.h"
 #include "tests/framework/vst3/InProcessHostObjects.h"
@@ -20,10 +20,10 @@ namespace {
 
 class Changes : public HostSide<IParameterChanges> {
 public:
-    int32_t getParameterCount() override { return 2; }
+    int32_t getParameterCount() override { return 3; }
     IParamValueQueue* getParameterData(int32_t index) override { return &queues[index]; }
     IParamValueQueue* addParameterData(const ParamID&, int32_t&) override { return nullptr; }
-    OnePointQueue queues[2];
+    OnePointQueue queues[3];
 };
 
 class Loop : public IPlugFrame, public IRunLoop {
@@ -104,6 +104,8 @@ TEST(Vst3Threads, ProcessingBesideTheHostsGuiThread) {
         Changes changes;
         changes.queues[0].id = StandInEffect::kGain;
         changes.queues[1].id = IEffectVST3::kBypassParamId;
+        // Preset requests, recalled by the GUI thread's calls beside the processing.
+        changes.queues[2].id = IEffectVST3::kPresetParamId;
         // At least 2000 blocks, and on until the GUI thread has had 100 rounds beside them.
         for (int i = 0; i < 2000 || guiRounds.load() < 100; ++i) {
             changes.queues[0].value = (i % 100) / 100.0;
