@@ -1,0 +1,413 @@
+#include "meter/display/CurveCoverage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+
+namespace {
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+// Below this a direction component counts as zero (a segment parallel to an axis).
+constexpr double kParallel = 1e-12;
+
+// Length of [top, bottom] within row `row`.
+double RowOverlap(double top, double bottom, int32_t row) {
+    return std::max(0.0, std::min(bottom, row + 1.0) - std::max(top, static_cast<double>(row)));
+}
+
+int32_t ClampRow(double y, int32_t height) {
+    return static_cast<int32_t>(std::clamp(y, 0.0, static_cast<double>(height)));
+}
+
+unsigned char MaskValue(double opacity) {
+    return static_cast<unsigned char>(std::clamp(opacity, 0.0, 1.0) * 255.0 + 0.5);
+}
+
+// How much of row `row` lies between a top and `base` (below it), on average over tops spread evenly over
+// [high, low] (y downwards): the area under a straight stretch of curve, in the row.
+double RampRowCoverage(double high, double low, double base, int32_t row) {
+    const double top = static_cast<double>(row);
+    const double end = std::min(base, row + 1.0);
+    if (!(end > top))
+        return 0.0;
+    // The antiderivative of the row's coverage under a top at y.
+    auto integral = [&](double y) {
+        if (y <= top)
+            return (end - top) * y;
+        const double within = std::min(y, end);
+        return (end - top) * top + end * (within - top) - (within * within - top * top) / 2.0;
+    };
+    if (low - high < kParallel)
+        return std::clamp(end - std::max((high + low) / 2.0, top), 0.0, end - top);
+    return (integral(low) - integral(high)) / (low - high);
+}
+
+} // namespace
+
+CurveCoverage::~CurveCoverage() {
+    if (mask)
+        cairo_surface_destroy(mask);
+}
+
+void CurveCoverage::Begin(const IRECT& area, const Style& newStyle) {
+    const int32_t width = std::max(area.R - area.L, 0);
+    const int32_t height = std::max(area.B - area.T, 0);
+    if (!mask || cairo_image_surface_get_width(mask) != width ||
+        cairo_image_surface_get_height(mask) != height) {
+        if (mask)
+            cairo_surface_destroy(mask);
+        mask = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
+        if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(mask);
+            mask = nullptr;
+        }
+        writtenFrom.assign(static_cast<size_t>(width), 0);
+        writtenTo.assign(static_cast<size_t>(width), 0);
+        columnBulk.assign(static_cast<size_t>(width), RowRun{});
+        columnRuns.resize(static_cast<size_t>(height) + 1);
+        writtenFirstColumn = 0;
+        writtenLastColumn = -1;
+        inked.clear();
+        kept = false;
+    }
+    maskArea = area;
+    style = newStyle;
+    points.clear();
+}
+
+void CurveCoverage::AddPoint(double x, double y) {
+    points.push_back(x - maskArea.L);
+    points.push_back(y - maskArea.T);
+}
+
+bool CurveCoverage::SameAsKept() const {
+    return kept && keptArea == maskArea && keptStyle.lineWidth == style.lineWidth &&
+           keptStyle.lineOpacity == style.lineOpacity && keptStyle.areaOpacity == style.areaOpacity &&
+           keptStyle.base == style.base && keptPoints == points;
+}
+
+void CurveCoverage::End() {
+    if (!mask || SameAsKept())
+        return;
+    Trace();
+    keptArea = maskArea;
+    keptStyle = style;
+    keptPoints.swap(points);
+    kept = true;
+}
+
+void CurveCoverage::Trace() {
+    const int32_t width = cairo_image_surface_get_width(mask);
+    withLine = style.lineWidth > 0.0 && style.lineOpacity > 0.0;
+    withArea = style.areaOpacity > 0.0;
+    radius = withLine ? style.lineWidth / 2.0 : 0.0;
+    const auto samples = static_cast<size_t>(width) * kSamplesPerColumn;
+    lineTop.resize(samples);
+    lineBottom.resize(samples);
+    spanned.resize(samples);
+    areaHigh.resize(samples);
+    areaLow.resize(samples);
+    touchedFirst = 0;
+    touchedLast = -1;
+    const size_t count = points.size() / 2;
+    for (size_t i = 1; i < count; ++i) {
+        AddSegment(points[2 * i - 2], points[2 * i - 1], points[2 * i], points[2 * i + 1]);
+        // Round joins at the inner points; the ends are cut square.
+        if (i >= 2 && withLine)
+            AddJoin(points[2 * i - 2], points[2 * i - 1]);
+    }
+
+    cairo_surface_flush(mask);
+    int32_t first = 0;
+    int32_t last = -1;
+    if (touchedFirst <= touchedLast) {
+        first = static_cast<int32_t>(touchedFirst / kSamplesPerColumn);
+        last = static_cast<int32_t>(touchedLast / kSamplesPerColumn);
+    }
+    const int32_t stride = cairo_image_surface_get_stride(mask);
+    unsigned char* data = cairo_image_surface_get_data(mask);
+    for (int32_t column = writtenFirstColumn; column <= writtenLastColumn; ++column) {
+        if (column >= first && column <= last)
+            continue;
+        for (int32_t row = writtenFrom[column]; row < writtenTo[column]; ++row)
+            data[static_cast<std::ptrdiff_t>(row) * stride + column] = 0;
+        writtenFrom[column] = writtenTo[column] = 0;
+        columnBulk[column] = RowRun{};
+    }
+    // The boxes to paint: a few columns each, from the highest to the lowest row written in them.
+    inked.clear();
+    for (int32_t column = first; column <= last; ++column) {
+        WriteColumn(column, writtenFrom[column], writtenTo[column]);
+        if (writtenFrom[column] >= writtenTo[column])
+            continue;
+        const int32_t group = column / kColumnsPerBox;
+        if (inked.empty() || inked.back().R <= group * kColumnsPerBox) {
+            inked.push_back({column, writtenFrom[column], column + 1, writtenTo[column]});
+        } else {
+            IRECT& box = inked.back();
+            box.R = column + 1;
+            box.T = std::min(box.T, writtenFrom[column]);
+            box.B = std::max(box.B, writtenTo[column]);
+        }
+    }
+    writtenFirstColumn = first;
+    writtenLastColumn = last;
+    cairo_surface_mark_dirty(mask);
+}
+
+void CurveCoverage::Touch(int64_t first, int64_t last) {
+    first = std::max<int64_t>(first, 0);
+    last = std::min<int64_t>(last, static_cast<int64_t>(lineTop.size()) - 1);
+    if (first > last)
+        return;
+    auto reset = [this](int64_t from, int64_t to) {
+        for (int64_t k = from; k < to; ++k) {
+            lineTop[k] = kInfinity;
+            lineBottom[k] = -kInfinity;
+            spanned[k] = 0.0;
+            areaHigh[k] = kInfinity;
+            areaLow[k] = -kInfinity;
+        }
+    };
+    if (touchedFirst > touchedLast) {
+        reset(first, last + 1);
+        touchedFirst = first;
+        touchedLast = last;
+        return;
+    }
+    if (first < touchedFirst) {
+        reset(first, touchedFirst);
+        touchedFirst = first;
+    }
+    if (last > touchedLast) {
+        reset(touchedLast + 1, last + 1);
+        touchedLast = last;
+    }
+}
+
+void CurveCoverage::AddSegment(double x0, double y0, double x1, double y1) {
+    constexpr double S = kSamplesPerColumn;
+    if (x1 < x0) {
+        std::swap(x0, x1);
+        std::swap(y0, y1);
+    }
+    const double dx = x1 - x0;
+    const double dy = y1 - y0;
+
+    if (withArea) {
+        // The area: per stretch of a sample position, the length spanned and the highest and lowest point of
+        // the curve over it (held within the mask and above the base).
+        const double base = std::max(style.base - maskArea.T, 0.0);
+        auto held = [&](double x) { return std::clamp(dx > 0.0 ? y0 + (x - x0) / dx * dy : y0, 0.0, base); };
+        const auto first = static_cast<int64_t>(std::floor(x0 * S));
+        const auto last = static_cast<int64_t>(std::ceil(x1 * S)) - 1;
+        Touch(first, last);
+        for (int64_t k = std::max(first, touchedFirst); k <= std::min(last, touchedLast); ++k) {
+            const double from = std::max(x0, k / S);
+            const double to = std::min(x1, (k + 1) / S);
+            if (!(to > from))
+                continue;
+            const double a = held(from);
+            const double b = held(to);
+            spanned[k] += to - from;
+            areaHigh[k] = std::min({areaHigh[k], a, b});
+            areaLow[k] = std::max({areaLow[k], a, b});
+        }
+    }
+
+    const double length = std::sqrt(dx * dx + dy * dy);
+    if (!withLine || !(length > 0.0))
+        return;
+    // The line's body: the points p with 0 <= (p - P0).u <= length and |(p - P0).n| <= radius, u the
+    // segment's direction and n its normal; on the vertical line through each sample position both are ranges
+    // of y.
+    const double ux = dx / length;
+    const double uy = dy / length;
+    const double reach = radius * std::abs(uy);
+    const auto first = static_cast<int64_t>(std::ceil((x0 - reach) * S - 0.5));
+    const auto last = static_cast<int64_t>(std::floor((x1 + reach) * S - 0.5));
+    Touch(first, last);
+    const bool upright = ux < kParallel;
+    const bool level = std::abs(uy) < kParallel;
+    const double acrossScale = upright ? 0.0 : 1.0 / ux;
+    const double alongScale = level ? 0.0 : 1.0 / uy;
+    for (int64_t k = std::max(first, touchedFirst); k <= std::min(last, touchedLast); ++k) {
+        const double d = (k + 0.5) / S - x0;
+        double top = std::min(y0, y1);
+        double bottom = std::max(y0, y1);
+        if (!upright) {
+            // Within the radius of the centre line...
+            top = y0 + (d * uy - radius) * acrossScale;
+            bottom = y0 + (d * uy + radius) * acrossScale;
+            // ...and between the perpendiculars through the ends.
+            if (!level) {
+                const double a = y0 - d * ux * alongScale;
+                const double b = y0 + (length - d * ux) * alongScale;
+                top = std::max(top, std::min(a, b));
+                bottom = std::min(bottom, std::max(a, b));
+            }
+        }
+        if (top <= bottom) {
+            lineTop[k] = std::min(lineTop[k], top);
+            lineBottom[k] = std::max(lineBottom[k], bottom);
+        }
+    }
+}
+
+void CurveCoverage::AddJoin(double x, double y) {
+    constexpr double S = kSamplesPerColumn;
+    const auto first = static_cast<int64_t>(std::ceil((x - radius) * S - 0.5));
+    const auto last = static_cast<int64_t>(std::floor((x + radius) * S - 0.5));
+    Touch(first, last);
+    for (int64_t k = std::max(first, touchedFirst); k <= std::min(last, touchedLast); ++k) {
+        const double d = (k + 0.5) / S - x;
+        const double h = std::sqrt(std::max(radius * radius - d * d, 0.0));
+        lineTop[k] = std::min(lineTop[k], y - h);
+        lineBottom[k] = std::max(lineBottom[k], y + h);
+    }
+}
+
+void CurveCoverage::WriteColumn(int32_t column, int32_t& from, int32_t& to) {
+    const int32_t height = cairo_image_surface_get_height(mask);
+    const int32_t stride = cairo_image_surface_get_stride(mask);
+    unsigned char* pixel = cairo_image_surface_get_data(mask) + column;
+    const double base = style.base - maskArea.T;
+
+    struct Sample {
+        bool line;
+        double lineTop;
+        double lineBottom;
+        double areaWeight;
+        double areaHigh;
+        double areaLow;
+    } samples[kSamplesPerColumn];
+    // The rows that hold an end of a line's extent, of the run of the area's top, or the base. Between two of
+    // them every sample's share of a row is the same from row to row or grows evenly, and so does the value.
+    int32_t breaks[4 * kSamplesPerColumn + 1];
+    int32_t breakCount = 0;
+    double top = kInfinity;
+    double bottom = -kInfinity;
+    for (int32_t s = 0; s < kSamplesPerColumn; ++s) {
+        const int64_t k = static_cast<int64_t>(column) * kSamplesPerColumn + s;
+        Sample& sample = samples[s];
+        sample = {false, 0.0, 0.0, 0.0, 0.0, 0.0};
+        if (k < touchedFirst || k > touchedLast)
+            continue;
+        sample.line = withLine && lineTop[k] <= lineBottom[k];
+        if (sample.line) {
+            sample.lineTop = lineTop[k];
+            sample.lineBottom = lineBottom[k];
+            top = std::min(top, sample.lineTop);
+            bottom = std::max(bottom, sample.lineBottom);
+            breaks[breakCount++] = ClampRow(std::floor(sample.lineTop), height);
+            breaks[breakCount++] = ClampRow(std::floor(sample.lineBottom), height);
+        }
+        if (withArea && spanned[k] > 0.0 && areaHigh[k] < base) {
+            sample.areaWeight = std::min(spanned[k] * kSamplesPerColumn, 1.0);
+            sample.areaHigh = areaHigh[k];
+            sample.areaLow = areaLow[k];
+            top = std::min(top, sample.areaHigh);
+            bottom = std::max(bottom, base);
+            breaks[breakCount++] = ClampRow(std::floor(sample.areaHigh), height);
+            breaks[breakCount++] = ClampRow(std::floor(sample.areaLow), height);
+        }
+    }
+    int32_t newFrom = 0;
+    int32_t newTo = 0;
+    if (top <= bottom) {
+        newFrom = ClampRow(std::floor(top), height);
+        newTo = ClampRow(std::ceil(bottom), height);
+    }
+    if (withArea && top <= bottom)
+        breaks[breakCount++] = ClampRow(std::floor(base), height);
+    for (int32_t i = 1; i < breakCount; ++i) {
+        for (int32_t j = i; j > 0 && breaks[j] < breaks[j - 1]; --j)
+            std::swap(breaks[j], breaks[j - 1]);
+    }
+
+    auto opacity = [&](int32_t row) {
+        double line = 0.0;
+        double area = 0.0;
+        for (const Sample& sample : samples) {
+            if (sample.line)
+                line += RowOverlap(sample.lineTop, sample.lineBottom, row);
+            if (sample.areaWeight > 0.0)
+                area += sample.areaWeight * RampRowCoverage(sample.areaHigh, sample.areaLow, base, row);
+        }
+        return 1.0 - (1.0 - style.areaOpacity * area / kSamplesPerColumn) *
+                         (1.0 - style.lineOpacity * line / kSamplesPerColumn);
+    };
+    auto store = [&](int32_t row, unsigned char v) { pixel[static_cast<std::ptrdiff_t>(row) * stride] = v; };
+    auto fill = [&](int32_t fromRow, int32_t toRow, unsigned char v) {
+        for (int32_t row = fromRow; row < toRow; ++row)
+            store(row, v);
+    };
+    // Runs of rows of one value are written last, the longest of them (the bulk) only where the column did
+    // not hold that value before: a curve that moves a little rewrites little.
+    RowRun bulk{};
+    int32_t runCount = 0;
+    auto stretch = [&](int32_t first, int32_t end) {
+        if (end <= first)
+            return;
+        const double start = opacity(first);
+        const double step = end - first > 1 ? opacity(first + 1) - start : 0.0;
+        const unsigned char firstValue = MaskValue(start);
+        if (MaskValue(start + step * (end - 1 - first)) == firstValue) {
+            columnRuns[runCount++] = {first, end, firstValue};
+            if (end - first > bulk.to - bulk.from)
+                bulk = columnRuns[runCount - 1];
+            return;
+        }
+        for (int32_t row = first; row < end; ++row)
+            store(row, MaskValue(start + step * (row - first)));
+    };
+    int32_t row = newFrom;
+    for (int32_t i = 0; i < breakCount && row < newTo; ++i) {
+        const int32_t at = breaks[i];
+        if (at < row)
+            continue;
+        if (at >= newTo)
+            break;
+        stretch(row, at);
+        store(at, MaskValue(opacity(at)));
+        row = at + 1;
+    }
+    stretch(row, newTo);
+    RowRun& kept = columnBulk[column];
+    for (int32_t i = 0; i < runCount; ++i) {
+        const RowRun& run = columnRuns[i];
+        if (run.from == bulk.from && run.value == kept.value) {
+            fill(run.from, std::min(run.to, kept.from), run.value);
+            fill(std::max(run.from, kept.to), run.to, run.value);
+        } else {
+            fill(run.from, run.to, run.value);
+        }
+    }
+    kept = bulk;
+    // What the column held before outside its new rows.
+    fill(from, std::min(to, newFrom), 0);
+    fill(std::max(from, newTo), to, 0);
+    from = newFrom;
+    to = newTo;
+}
+
+void CurveCoverage::Paint(cairo_t* context) const {
+    if (!mask || inked.empty())
+        return;
+    cairo_save(context);
+    cairo_new_path(context);
+    for (const IRECT& box : inked)
+        cairo_rectangle(context, maskArea.L + box.L, maskArea.T + box.T, box.R - box.L, box.B - box.T);
+    cairo_clip(context);
+    cairo_mask_surface(context, mask, maskArea.L, maskArea.T);
+    cairo_restore(context);
+}
+
+uint8_t CurveCoverage::At(int32_t x, int32_t y) const {
+    if (!mask || x < maskArea.L || x >= maskArea.R || y < maskArea.T || y >= maskArea.B)
+        return 0;
+    const unsigned char* data = cairo_image_surface_get_data(mask);
+    const int32_t stride = cairo_image_surface_get_stride(mask);
+    return data[static_cast<std::ptrdiff_t>(y - maskArea.T) * stride + (x - maskArea.L)];
+}
