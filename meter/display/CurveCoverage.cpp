@@ -29,8 +29,10 @@ unsigned char MaskValue(double opacity) {
 double RampRowCoverage(double high, double low, double base, int32_t row) {
     const double top = static_cast<double>(row);
     const double end = std::min(base, row + 1.0);
-    if (!(end > top))
+    if (!(end > top) || end <= high)
         return 0.0;
+    if (top >= low)
+        return end - top;
     // The antiderivative of the row's coverage under a top at y.
     auto integral = [&](double y) {
         if (y <= top)
