@@ -324,8 +324,11 @@ void CurveCoverage::WriteColumn(int32_t column, int32_t& from, int32_t& to) {
     if (withArea && top <= bottom)
         breaks[breakCount++] = ClampRow(std::floor(base), height);
     for (int32_t i = 1; i < breakCount; ++i) {
-        for (int32_t j = i; j > 0 && breaks[j] < breaks[j - 1]; --j)
-            std::swap(breaks[j], breaks[j - 1]);
+        const int32_t at = breaks[i];
+        int32_t j = i;
+        for (; j > 0 && breaks[j - 1] > at; --j)
+            breaks[j] = breaks[j - 1];
+        breaks[j] = at;
     }
 
     auto opacity = [&](int32_t row) {
