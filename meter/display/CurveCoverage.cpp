@@ -11,11 +11,6 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // Below this a direction component counts as zero (a segment parallel to an axis).
 constexpr double kParallel = 1e-12;
 
-// Length of [top, bottom] within row `row`.
-double RowOverlap(double top, double bottom, int32_t row) {
-    return std::max(0.0, std::min(bottom, row + 1.0) - std::max(top, static_cast<double>(row)));
-}
-
 int32_t ClampRow(double y, int32_t height) {
     return static_cast<int32_t>(std::clamp(y, 0.0, static_cast<double>(height)));
 }
@@ -276,44 +271,65 @@ void CurveCoverage::WriteColumn(int32_t column, int32_t& from, int32_t& to) {
     unsigned char* pixel = cairo_image_surface_get_data(mask) + column;
     const double base = style.base - maskArea.T;
 
-    struct Sample {
+    // The line's extent at the column's edges and at its sample positions, taken as straight between them
+    // (halfway to a neighbour where the line stops before it): the share of a row that the line covers is
+    // then that of the rows between straight top and bottom edges, exact for a straight line at any slope.
+    struct Edge {
         bool line;
-        double lineTop;
-        double lineBottom;
-        double areaWeight;
-        double areaHigh;
-        double areaLow;
-    } samples[kSamplesPerColumn];
-    // The rows that hold an end of a line's extent, of the run of the area's top, or the base. Between two of
-    // them every sample's share of a row is the same from row to row or grows evenly, and so does the value.
-    int32_t breaks[4 * kSamplesPerColumn + 1];
+        double top;
+        double bottom;
+    } edges[kSamplesPerColumn + 2];
+    auto lineAt = [&](int64_t k) {
+        if (!withLine || k < touchedFirst || k > touchedLast || !(lineTop[k] <= lineBottom[k]))
+            return Edge{false, 0.0, 0.0};
+        return Edge{true, lineTop[k], lineBottom[k]};
+    };
+    const int64_t first = static_cast<int64_t>(column) * kSamplesPerColumn;
+    for (int32_t s = 0; s < kSamplesPerColumn; ++s)
+        edges[s + 1] = lineAt(first + s);
+    auto edgeBeside = [&](const Edge& inner, int64_t neighbour) {
+        const Edge outer = lineAt(neighbour);
+        if (!inner.line || !outer.line)
+            return inner;
+        return Edge{true, (inner.top + outer.top) / 2.0, (inner.bottom + outer.bottom) / 2.0};
+    };
+    edges[0] = edgeBeside(edges[1], first - 1);
+    edges[kSamplesPerColumn + 1] = edgeBeside(edges[kSamplesPerColumn], first + kSamplesPerColumn);
+    // The stretch of the column from each edge to the next.
+    constexpr double S = kSamplesPerColumn;
+    auto stretchLength = [&](int32_t i) { return i == 0 || i == kSamplesPerColumn ? 0.5 / S : 1.0 / S; };
+
+    struct AreaSample {
+        double weight;
+        double high;
+        double low;
+    } areas[kSamplesPerColumn];
+    // The rows that hold the line's top or bottom at an edge, an end of the run of the area's top, or the
+    // base. Between two of them each share of a row is the same from row to row or grows evenly, and so does
+    // the value.
+    int32_t breaks[2 * (kSamplesPerColumn + 2) + 2 * kSamplesPerColumn + 1];
     int32_t breakCount = 0;
     double top = kInfinity;
     double bottom = -kInfinity;
-    for (int32_t s = 0; s < kSamplesPerColumn; ++s) {
-        const int64_t k = static_cast<int64_t>(column) * kSamplesPerColumn + s;
-        Sample& sample = samples[s];
-        sample = {false, 0.0, 0.0, 0.0, 0.0, 0.0};
-        if (k < touchedFirst || k > touchedLast)
+    for (const Edge& edge : edges) {
+        if (!edge.line)
             continue;
-        sample.line = withLine && lineTop[k] <= lineBottom[k];
-        if (sample.line) {
-            sample.lineTop = lineTop[k];
-            sample.lineBottom = lineBottom[k];
-            top = std::min(top, sample.lineTop);
-            bottom = std::max(bottom, sample.lineBottom);
-            breaks[breakCount++] = ClampRow(std::floor(sample.lineTop), height);
-            breaks[breakCount++] = ClampRow(std::floor(sample.lineBottom), height);
-        }
-        if (withArea && spanned[k] > 0.0 && areaHigh[k] < base) {
-            sample.areaWeight = std::min(spanned[k] * kSamplesPerColumn, 1.0);
-            sample.areaHigh = areaHigh[k];
-            sample.areaLow = areaLow[k];
-            top = std::min(top, sample.areaHigh);
-            bottom = std::max(bottom, base);
-            breaks[breakCount++] = ClampRow(std::floor(sample.areaHigh), height);
-            breaks[breakCount++] = ClampRow(std::floor(sample.areaLow), height);
-        }
+        top = std::min(top, edge.top);
+        bottom = std::max(bottom, edge.bottom);
+        breaks[breakCount++] = ClampRow(std::floor(edge.top), height);
+        breaks[breakCount++] = ClampRow(std::floor(edge.bottom), height);
+    }
+    for (int32_t s = 0; s < kSamplesPerColumn; ++s) {
+        const int64_t k = first + s;
+        AreaSample& area = areas[s];
+        area = {0.0, 0.0, 0.0};
+        if (!withArea || k < touchedFirst || k > touchedLast || !(spanned[k] > 0.0) || !(areaHigh[k] < base))
+            continue;
+        area = {std::min(spanned[k] * S, 1.0), areaHigh[k], areaLow[k]};
+        top = std::min(top, area.high);
+        bottom = std::max(bottom, base);
+        breaks[breakCount++] = ClampRow(std::floor(area.high), height);
+        breaks[breakCount++] = ClampRow(std::floor(area.low), height);
     }
     int32_t newFrom = 0;
     int32_t newTo = 0;
@@ -331,17 +347,30 @@ void CurveCoverage::WriteColumn(int32_t column, int32_t& from, int32_t& to) {
         breaks[j] = at;
     }
 
+    // The share of a row above y, on average over y running evenly from a to b.
+    auto below = [](double a, double b, int32_t row) {
+        return RampRowCoverage(std::min(a, b), std::max(a, b), kInfinity, row);
+    };
     auto opacity = [&](int32_t row) {
         double line = 0.0;
-        double area = 0.0;
-        for (const Sample& sample : samples) {
-            if (sample.line)
-                line += RowOverlap(sample.lineTop, sample.lineBottom, row);
-            if (sample.areaWeight > 0.0)
-                area += sample.areaWeight * RampRowCoverage(sample.areaHigh, sample.areaLow, base, row);
+        for (int32_t i = 0; i <= kSamplesPerColumn; ++i) {
+            const Edge& left = edges[i];
+            const Edge& right = edges[i + 1];
+            if (left.line && right.line) {
+                line += stretchLength(i) *
+                        (below(left.top, right.top, row) - below(left.bottom, right.bottom, row));
+            } else if (left.line || right.line) {
+                const Edge& edge = left.line ? left : right;
+                line += stretchLength(i) / 2.0 *
+                        (below(edge.top, edge.top, row) - below(edge.bottom, edge.bottom, row));
+            }
         }
-        return 1.0 - (1.0 - style.areaOpacity * area / kSamplesPerColumn) *
-                         (1.0 - style.lineOpacity * line / kSamplesPerColumn);
+        double area = 0.0;
+        for (const AreaSample& sample : areas) {
+            if (sample.weight > 0.0)
+                area += sample.weight * RampRowCoverage(sample.high, sample.low, base, row);
+        }
+        return 1.0 - (1.0 - style.areaOpacity * area / S) * (1.0 - style.lineOpacity * line);
     };
     auto store = [&](int32_t row, unsigned char v) { pixel[static_cast<std::ptrdiff_t>(row) * stride] = v; };
     auto fill = [&](int32_t fromRow, int32_t toRow, unsigned char v) {
