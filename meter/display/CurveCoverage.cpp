@@ -42,6 +42,12 @@ double RampRowCoverage(double high, double low, double base, int32_t row) {
 
 } // namespace
 
+CurveCoverage::ColumnShape CurveCoverage::UnknownShape() {
+    ColumnShape shape;
+    shape.fill(std::numeric_limits<double>::quiet_NaN());
+    return shape;
+}
+
 CurveCoverage::~CurveCoverage() {
     if (mask)
         cairo_surface_destroy(mask);
@@ -62,6 +68,7 @@ void CurveCoverage::Begin(const IRECT& area, const Style& newStyle) {
         writtenFrom.assign(static_cast<size_t>(width), 0);
         writtenTo.assign(static_cast<size_t>(width), 0);
         columnBulk.assign(static_cast<size_t>(width), RowRun{});
+        columnShapes.assign(static_cast<size_t>(width), UnknownShape());
         columnRuns.resize(static_cast<size_t>(height) + 1);
         writtenFirstColumn = 0;
         writtenLastColumn = -1;
@@ -95,6 +102,10 @@ void CurveCoverage::End() {
 }
 
 void CurveCoverage::Trace() {
+    // The shapes kept per column hold for the style they were written in.
+    if (!kept || keptStyle.lineOpacity != style.lineOpacity || keptStyle.areaOpacity != style.areaOpacity ||
+        keptStyle.base != style.base || keptArea != maskArea)
+        std::fill(columnShapes.begin(), columnShapes.end(), UnknownShape());
     const int32_t width = cairo_image_surface_get_width(mask);
     withLine = style.lineWidth > 0.0 && style.lineOpacity > 0.0;
     withArea = style.areaOpacity > 0.0;
@@ -131,6 +142,7 @@ void CurveCoverage::Trace() {
             data[static_cast<std::ptrdiff_t>(row) * stride + column] = 0;
         writtenFrom[column] = writtenTo[column] = 0;
         columnBulk[column] = RowRun{};
+        columnShapes[column] = UnknownShape();
     }
     // The boxes to paint: a few columns each, from the highest to the lowest row written in them.
     inked.clear();
@@ -331,6 +343,21 @@ void CurveCoverage::WriteColumn(int32_t column, int32_t& from, int32_t& to) {
         breaks[breakCount++] = ClampRow(std::floor(area.high), height);
         breaks[breakCount++] = ClampRow(std::floor(area.low), height);
     }
+    // A column whose line and area are as they were last time holds its values already.
+    ColumnShape shape;
+    size_t n = 0;
+    for (const Edge& edge : edges) {
+        shape[n++] = edge.line ? edge.top : kInfinity;
+        shape[n++] = edge.line ? edge.bottom : kInfinity;
+    }
+    for (const AreaSample& area : areas) {
+        shape[n++] = area.weight;
+        shape[n++] = area.high;
+        shape[n++] = area.low;
+    }
+    if (shape == columnShapes[column])
+        return;
+    columnShapes[column] = shape;
     int32_t newFrom = 0;
     int32_t newTo = 0;
     if (top <= bottom) {
@@ -352,22 +379,32 @@ void CurveCoverage::WriteColumn(int32_t column, int32_t& from, int32_t& to) {
         return RampRowCoverage(std::min(a, b), std::max(a, b), kInfinity, row);
     };
     auto opacity = [&](int32_t row) {
+        const double rowTop = row;
+        const double rowEnd = row + 1.0;
         double line = 0.0;
         for (int32_t i = 0; i <= kSamplesPerColumn; ++i) {
             const Edge& left = edges[i];
             const Edge& right = edges[i + 1];
-            if (left.line && right.line) {
-                line += stretchLength(i) *
-                        (below(left.top, right.top, row) - below(left.bottom, right.bottom, row));
-            } else if (left.line || right.line) {
-                const Edge& edge = left.line ? left : right;
-                line += stretchLength(i) / 2.0 *
-                        (below(edge.top, edge.top, row) - below(edge.bottom, edge.bottom, row));
-            }
+            if (!left.line && !right.line)
+                continue;
+            const Edge& a = left.line ? left : right;
+            const Edge& b = right.line ? right : left;
+            // Rows wholly above or below the stretch's line, or wholly within it, need no integral.
+            if (rowEnd <= std::min(a.top, b.top) || rowTop >= std::max(a.bottom, b.bottom))
+                continue;
+            const double length = left.line && right.line ? stretchLength(i) : stretchLength(i) / 2.0;
+            if (rowTop >= std::max(a.top, b.top) && rowEnd <= std::min(a.bottom, b.bottom))
+                line += length;
+            else
+                line += length * (below(a.top, b.top, row) - below(a.bottom, b.bottom, row));
         }
         double area = 0.0;
         for (const AreaSample& sample : areas) {
-            if (sample.weight > 0.0)
+            if (sample.weight <= 0.0 || rowEnd <= sample.high)
+                continue;
+            if (rowTop >= sample.low && rowEnd <= base)
+                area += sample.weight;
+            else
                 area += sample.weight * RampRowCoverage(sample.high, sample.low, base, row);
         }
         return 1.0 - (1.0 - style.areaOpacity * area / S) * (1.0 - style.lineOpacity * line);

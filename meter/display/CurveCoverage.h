@@ -4,6 +4,7 @@
 
 #include <cairo.h>
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -95,6 +96,11 @@ private:
     std::vector<int32_t> writtenFrom;
     std::vector<int32_t> writtenTo;
     std::vector<RowRun> columnBulk;
+    // Per column, the line's extent at its edges and sample positions and the area's spans that it was last
+    // written from; not-a-number where nothing is known, which equals nothing.
+    using ColumnShape = std::array<double, 2 * (kSamplesPerColumn + 2) + 3 * kSamplesPerColumn>;
+    static ColumnShape UnknownShape();
+    std::vector<ColumnShape> columnShapes;
     // One column's runs of equal values, as WriteColumn finds them.
     std::vector<RowRun> columnRuns;
     int32_t writtenFirstColumn = 0;

@@ -205,6 +205,15 @@ TEST(CurveCoverage, EachCurveReplacesTheLastOne) {
         // The same curve again leaves the mask as it is.
         Trace(reused, points, style);
         EXPECT_EQ(MaskValues(reused), MaskValues(fresh)) << round;
+        // A curve that changes only at its end rewrites only the columns there, and leaves what it would
+        // alone.
+        auto moved = points;
+        for (size_t i = moved.size() - 3; i < moved.size(); ++i)
+            moved[i].y += 7.5;
+        Trace(reused, moved, style);
+        CurveCoverage freshMoved;
+        Trace(freshMoved, moved, style);
+        EXPECT_EQ(MaskValues(reused), MaskValues(freshMoved)) << round;
     }
     // A curve of no points covers nothing.
     Trace(reused, {}, {3.0, 1.0, 0.5, kArea.B});
