@@ -1,5 +1,7 @@
 #include "meter/display/CurveCoverage.h"
 
+#include "meter/display/corvane_cairo_gui.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -151,7 +153,7 @@ void CurveCoverage::Trace() {
         if (writtenFrom[column] >= writtenTo[column])
             continue;
         const int32_t group = column / kColumnsPerBox;
-        if (inked.empty() || inked.back().R <= group * kColumnsPerBox) {
+        if (inked.empty() || inked.back().R <= group * kColumnsPerBox || inked.back().R != column) {
             inked.push_back({column, writtenFrom[column], column + 1, writtenTo[column]});
         } else {
             IRECT& box = inked.back();
@@ -463,16 +465,45 @@ void CurveCoverage::WriteColumn(int32_t column, int32_t& from, int32_t& to) {
     to = newTo;
 }
 
-void CurveCoverage::Paint(cairo_t* context) const {
+void CurveCoverage::Paint(cairo_t* context, int32_t top, int32_t bottom) const {
     if (!mask || inked.empty())
         return;
+    top -= maskArea.T;
+    bottom -= maskArea.T;
+    bool any = false;
     cairo_save(context);
     cairo_new_path(context);
-    for (const IRECT& box : inked)
-        cairo_rectangle(context, maskArea.L + box.L, maskArea.T + box.T, box.R - box.L, box.B - box.T);
-    cairo_clip(context);
-    cairo_mask_surface(context, mask, maskArea.L, maskArea.T);
+    for (const IRECT& box : inked) {
+        const int32_t from = std::max(box.T, top);
+        const int32_t to = std::min(box.B, bottom);
+        if (from >= to)
+            continue;
+        cairo_rectangle(context, maskArea.L + box.L, maskArea.T + from, box.R - box.L, to - from);
+        any = true;
+    }
+    if (any) {
+        cairo_clip(context);
+        cairo_mask_surface(context, mask, maskArea.L, maskArea.T);
+    }
+    cairo_new_path(context);
     cairo_restore(context);
+}
+
+void CurveCoverage::PaintSplit(cairo_t* context, double split, const IARGB& above, double aboveAlpha,
+                               const IARGB& below, double belowAlpha) const {
+    split = std::clamp(split, static_cast<double>(maskArea.T), static_cast<double>(maskArea.B));
+    const auto row = static_cast<int32_t>(std::floor(split));
+    const double share = split - row;
+    SetSourceColour(context, above, aboveAlpha);
+    Paint(context, maskArea.T, row);
+    if (share > 0.0) {
+        SetSourceColour(context, above, aboveAlpha * share);
+        Paint(context, row, row + 1);
+        SetSourceColour(context, below, belowAlpha * (1.0 - share));
+        Paint(context, row, row + 1);
+    }
+    SetSourceColour(context, below, belowAlpha);
+    Paint(context, share > 0.0 ? row + 1 : row, maskArea.B);
 }
 
 uint8_t CurveCoverage::At(int32_t x, int32_t y) const {

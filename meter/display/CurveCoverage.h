@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/graphics/IARGB.h"
 #include "framework/graphics/IRECT.h"
 
 #include <cairo.h>
@@ -41,10 +42,16 @@ public:
     void AddPoint(double x, double y);
     void End();
 
-    // Paints the context's source through the mask at the area, under the context's clip and transformation
-    // (which moves the mask with the area). Nothing when the last curve covers nothing or no mask could be
-    // had.
-    void Paint(cairo_t* context) const;
+    // Paints the context's source through the mask at the area, in the rows [top, bottom) (editor pixels) or
+    // all of them, under the context's clip and transformation (which moves the mask with the area). Nothing
+    // when the last curve covers nothing or no mask could be had.
+    void Paint(cairo_t* context, int32_t top, int32_t bottom) const;
+    void Paint(cairo_t* context) const { Paint(context, maskArea.T, maskArea.B); }
+    // Paints `above` (at `aboveAlpha` in place of its own) through the mask above y = `split`, and `below`
+    // under it; the row that the split crosses takes each by its share of the row, as clips to the two
+    // sides would give, but only whole rows are clipped.
+    void PaintSplit(cairo_t* context, double split, const IARGB& above, double aboveAlpha, const IARGB& below,
+                    double belowAlpha) const;
 
     // The mask's value (0..255) at a pixel of the area, 0 outside it.
     uint8_t At(int32_t x, int32_t y) const;
@@ -105,6 +112,7 @@ private:
     std::vector<RowRun> columnRuns;
     int32_t writtenFirstColumn = 0;
     int32_t writtenLastColumn = -1;
-    // Boxes (mask coordinates) that hold every nonzero value: the written rows of a few columns each.
+    // Boxes (mask coordinates) that hold every nonzero value: the written rows of up to kColumnsPerBox
+    // neighbouring columns each.
     std::vector<IRECT> inked;
 };

@@ -283,7 +283,6 @@ double LoggerDisplay::PositionMarkerX(int64_t span, int64_t offsetSlots, int64_t
 }
 
 void LoggerDisplay::PaintLoudnessCurves(cairo_t* context, double splitHeight) {
-    const double L = mDrawRect.L;
     const double T = mDrawRect.T;
     const double B = mDrawRect.B;
     MapHorizontal(curveStartX, T, curveEndX, B, offset - zoom, offset);
@@ -291,27 +290,20 @@ void LoggerDisplay::PaintLoudnessCurves(cairo_t* context, double splitHeight) {
                                      : showMomentary ? &momentaryCurve
                                                      : nullptr;
     if (main) {
-        const struct {
-            double top;
-            double height;
-            const IARGB& colour;
-        } bands[] = {{T, splitHeight, aboveSplitColour},
-                     {T + splitHeight, (B - T) - splitHeight, belowSplitColour}};
-        // The area at 100/255 under the line in the colour's own alpha, both in one mask.
-        double tracedOpacity = -1.0;
-        for (const auto& band : bands) {
-            const double lineOpacity = band.colour.A / 255.0;
-            if (lineOpacity != tracedOpacity) {
-                DrawArrayCoverage(mainCoverage, mDrawRect, {3.0, lineOpacity, 100.0 / 255.0, B}, main->data(),
-                                  static_cast<int32_t>(main->size()));
-                tracedOpacity = lineOpacity;
-            }
-            SetClip(context);
-            cairo_rectangle(context, L, band.top, mDrawRect.R - L, band.height);
-            cairo_clip(context);
-            SetSourceColour(context, band.colour, 1.0);
-            mainCoverage.Paint(context);
-            SetClip(context);
+        // The area at 100/255 under the line in the colour's own alpha, in one mask (one for each colour when
+        // their alphas differ).
+        auto trace = [&](const IARGB& colour) {
+            DrawArrayCoverage(mainCoverage, mDrawRect, {3.0, colour.A / 255.0, 100.0 / 255.0, B},
+                              main->data(), static_cast<int32_t>(main->size()));
+        };
+        const double split = T + splitHeight;
+        trace(aboveSplitColour);
+        if (aboveSplitColour.A == belowSplitColour.A) {
+            mainCoverage.PaintSplit(context, split, aboveSplitColour, 1.0, belowSplitColour, 1.0);
+        } else {
+            mainCoverage.PaintSplit(context, split, aboveSplitColour, 1.0, belowSplitColour, 0.0);
+            trace(belowSplitColour);
+            mainCoverage.PaintSplit(context, split, aboveSplitColour, 0.0, belowSplitColour, 1.0);
         }
     }
     if (showShortTerm && showMomentary) {

@@ -167,19 +167,8 @@ bool LoggerDisplayControl::Draw(IGraphics* graphics) {
     if (main) {
         DrawArrayCoverage(mainCoverage, mDrawRect, {1.5, 1.0, 0.0, B}, main->data(),
                           static_cast<int32_t>(main->size()));
-        const struct {
-            double top;
-            double height;
-            const IARGB& colour;
-        } halves[] = {{T, s, aboveSplitColour}, {T + s, (B - T) - s, belowSplitColour}};
-        for (const auto& half : halves) {
-            SetClip(context);
-            cairo_rectangle(context, L, half.top, W, half.height);
-            cairo_clip(context);
-            SetSourceColour(context, half.colour);
-            mainCoverage.Paint(context);
-        }
-        SetClip(context);
+        mainCoverage.PaintSplit(context, T + s, aboveSplitColour, aboveSplitColour.A / 255.0,
+                                belowSplitColour, belowSplitColour.A / 255.0);
     }
     if (showShortTerm && showMomentary) {
         DrawArrayCoverage(momentaryCoverage, mDrawRect, {1.0, 1.0, 0.0, B}, momentaryCurve.data(),

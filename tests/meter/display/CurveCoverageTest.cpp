@@ -1,5 +1,7 @@
 #include "meter/display/CurveCoverage.h"
 
+#include "meter/display/corvane_cairo_gui.h"
+
 #include <gtest/gtest.h>
 
 #include <cairo.h>
@@ -9,6 +11,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -246,6 +249,54 @@ TEST(CurveCoverage, PaintsTheSourceThroughTheMaskUnderClipAndTranslation) {
     EXPECT_EQ(red(15, 60), 0) << "under the curve, outside the clip";
     EXPECT_EQ(red(5, 35), 0) << "left of the curve";
     cairo_surface_destroy(surface);
+}
+
+TEST(CurveCoverage, SplitPaintsAsClipsToBothSidesWould) {
+    // An area covering the whole mask painted red above y 60.25 and blue below it, beside cairo's paint of
+    // the same two colours clipped to the two sides: the same pixels, the crossed row included.
+    CurveCoverage coverage;
+    Trace(coverage, {{kArea.L, kArea.T + 0.0}, {kArea.R, kArea.T + 0.0}}, {0.0, 0.0, 1.0, kArea.B});
+    const double split = 60.25;
+    const IARGB red{255, 200, 30, 30};
+    const IARGB blue{128, 30, 30, 200};
+    auto paint = [&](bool clips) {
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 200, 150);
+        cairo_t* context = cairo_create(surface);
+        cairo_set_source_rgb(context, 0.1, 0.1, 0.1);
+        cairo_paint(context);
+        if (clips) {
+            for (const auto& [top, bottom, colour] :
+                 {std::tuple{static_cast<double>(kArea.T), split, red},
+                  std::tuple{split, static_cast<double>(kArea.B), blue}}) {
+                cairo_reset_clip(context);
+                cairo_rectangle(context, kArea.L, top, kArea.R - kArea.L, bottom - top);
+                cairo_clip(context);
+                SetSourceColour(context, colour);
+                cairo_paint(context);
+            }
+        } else {
+            coverage.PaintSplit(context, split, red, red.A / 255.0, blue, blue.A / 255.0);
+        }
+        cairo_destroy(context);
+        cairo_surface_flush(surface);
+        std::vector<uint32_t> pixels;
+        for (int32_t y = 0; y < 150; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface) +
+                                                                y * cairo_image_surface_get_stride(surface));
+            pixels.insert(pixels.end(), row, row + 200);
+        }
+        cairo_surface_destroy(surface);
+        return pixels;
+    };
+    const std::vector<uint32_t> ours = paint(false);
+    const std::vector<uint32_t> theirs = paint(true);
+    for (size_t i = 0; i < ours.size(); ++i) {
+        for (const int32_t shift : {16, 8, 0}) {
+            ASSERT_NEAR(static_cast<int32_t>((ours[i] >> shift) & 0xFF),
+                        static_cast<int32_t>((theirs[i] >> shift) & 0xFF), 2)
+                << "x " << i % 200 << ", y " << i / 200;
+        }
+    }
 }
 
 } // namespace
