@@ -376,7 +376,7 @@ void CurveCoverage::WriteColumn(int32_t column, int32_t& from, int32_t& to) {
         breaks[j] = at;
     }
 
-    // The share of a row above y, on average over y running evenly from a to b.
+    // The share of a row below y, on average over y running evenly from a to b.
     auto below = [](double a, double b, int32_t row) {
         return RampRowCoverage(std::min(a, b), std::max(a, b), kInfinity, row);
     };
@@ -447,17 +447,17 @@ void CurveCoverage::WriteColumn(int32_t column, int32_t& from, int32_t& to) {
         row = at + 1;
     }
     stretch(row, newTo);
-    RowRun& kept = columnBulk[column];
+    RowRun& previousBulk = columnBulk[column];
     for (int32_t i = 0; i < runCount; ++i) {
         const RowRun& run = columnRuns[i];
-        if (run.from == bulk.from && run.value == kept.value) {
-            fill(run.from, std::min(run.to, kept.from), run.value);
-            fill(std::max(run.from, kept.to), run.to, run.value);
+        if (run.from == bulk.from && run.value == previousBulk.value) {
+            fill(run.from, std::min(run.to, previousBulk.from), run.value);
+            fill(std::max(run.from, previousBulk.to), run.to, run.value);
         } else {
             fill(run.from, run.to, run.value);
         }
     }
-    kept = bulk;
+    previousBulk = bulk;
     // What the column held before outside its new rows.
     fill(from, std::min(to, newFrom), 0);
     fill(std::max(from, newTo), to, 0);
