@@ -23,7 +23,7 @@ unsigned char MaskValue(double opacity) {
 
 // How much of row `row` lies between a top and `base` (below it), on average over tops spread evenly over
 // [high, low] (y downwards): the area under a straight stretch of curve, in the row.
-double RampRowCoverage(double high, double low, double base, int32_t row) {
+inline double RampRowCoverage(double high, double low, double base, int32_t row) {
     const double top = static_cast<double>(row);
     const double end = std::min(base, row + 1.0);
     if (!(end > top) || end <= high)
@@ -376,29 +376,40 @@ void CurveCoverage::WriteColumn(int32_t column, int32_t& from, int32_t& to) {
         breaks[j] = at;
     }
 
-    // The share of a row below y, on average over y running evenly from a to b.
-    auto below = [](double a, double b, int32_t row) {
-        return RampRowCoverage(std::min(a, b), std::max(a, b), kInfinity, row);
-    };
+    // Each stretch's line: its weight and the highest and lowest of its top and of its bottom edge.
+    struct Piece {
+        double length;
+        double topHigh;
+        double topLow;
+        double bottomHigh;
+        double bottomLow;
+    } pieces[kSamplesPerColumn + 1];
+    int32_t pieceCount = 0;
+    for (int32_t i = 0; i <= kSamplesPerColumn; ++i) {
+        const Edge& left = edges[i];
+        const Edge& right = edges[i + 1];
+        if (!left.line && !right.line)
+            continue;
+        const Edge& a = left.line ? left : right;
+        const Edge& b = right.line ? right : left;
+        pieces[pieceCount++] = {left.line && right.line ? stretchLength(i) : stretchLength(i) / 2.0,
+                                std::min(a.top, b.top), std::max(a.top, b.top), std::min(a.bottom, b.bottom),
+                                std::max(a.bottom, b.bottom)};
+    }
     auto opacity = [&](int32_t row) {
         const double rowTop = row;
         const double rowEnd = row + 1.0;
         double line = 0.0;
-        for (int32_t i = 0; i <= kSamplesPerColumn; ++i) {
-            const Edge& left = edges[i];
-            const Edge& right = edges[i + 1];
-            if (!left.line && !right.line)
-                continue;
-            const Edge& a = left.line ? left : right;
-            const Edge& b = right.line ? right : left;
+        for (int32_t i = 0; i < pieceCount; ++i) {
+            const Piece& piece = pieces[i];
             // Rows wholly above or below the stretch's line, or wholly within it, need no integral.
-            if (rowEnd <= std::min(a.top, b.top) || rowTop >= std::max(a.bottom, b.bottom))
+            if (rowEnd <= piece.topHigh || rowTop >= piece.bottomLow)
                 continue;
-            const double length = left.line && right.line ? stretchLength(i) : stretchLength(i) / 2.0;
-            if (rowTop >= std::max(a.top, b.top) && rowEnd <= std::min(a.bottom, b.bottom))
-                line += length;
+            if (rowTop >= piece.topLow && rowEnd <= piece.bottomHigh)
+                line += piece.length;
             else
-                line += length * (below(a.top, b.top, row) - below(a.bottom, b.bottom, row));
+                line += piece.length * (RampRowCoverage(piece.topHigh, piece.topLow, kInfinity, row) -
+                                        RampRowCoverage(piece.bottomHigh, piece.bottomLow, kInfinity, row));
         }
         double area = 0.0;
         for (const AreaSample& sample : areas) {
