@@ -14,10 +14,6 @@ constexpr double kCoordinateLimit = 1.0e6;
 
 constexpr double kSmallestRange = 1e-10;
 
-// Points closer than this along the point axis (two or more to a pixel) are drawn as a band: up to there a
-// band's outline, which passes each pixel twice, costs more than the line through every point.
-constexpr double kCrowdedSpacing = 0.5;
-
 struct ValueMapping {
     double offset = 0.0;
     double scale = 0.0;
@@ -122,74 +118,48 @@ void CorvaneCairoArrayPath::AppendPath(cairo_t* context, const Element* values, 
     });
 }
 
-bool CorvaneCairoArrayPath::GatherPixels(const float* values, int32_t count) const {
-    const double span = std::abs(vertical ? y2 - y1 : x2 - x1);
-    if (count < 3 || span / (count - 1) >= kCrowdedSpacing) {
-        return false;
-    }
-    pixels.clear();
-    int32_t order = 0;
-    ForEachPoint(values, count, count, [&](double x, double y, double fraction) {
-        const CurvePoint point{x, y, fraction, order++};
-        if (point.order == 0) {
-            firstPoint = point;
-            return;
-        }
-        const double pixel = std::floor(vertical ? y : x);
-        if (pixels.empty() || pixels.back().pixel != pixel) {
-            pixels.push_back({pixel, point, point});
-        } else {
-            PixelExtent& extent = pixels.back();
-            if (fraction > extent.high.fraction) {
-                extent.high = point;
-            }
-            if (fraction < extent.low.fraction) {
-                extent.low = point;
-            }
-        }
-        lastPoint = point;
-    });
-    return true;
+template <typename Element>
+void CorvaneCairoArrayPath::TraceCoverage(CurveCoverage& coverage, const IRECT& area,
+                                          const CurveCoverage::Style& style, const Element* values,
+                                          int32_t count) const {
+    coverage.Begin(area, style);
+    ForEachPoint(values, count, count, [&](double x, double y, double) { coverage.AddPoint(x, y); });
+    coverage.End();
 }
 
-int32_t CorvaneCairoArrayPath::AppendUpperEdge(cairo_t* context) const {
-    int32_t previous = firstPoint.order;
-    cairo_new_sub_path(context);
-    cairo_move_to(context, firstPoint.x, firstPoint.y);
-    for (const PixelExtent& extent : pixels) {
-        if (extent.high.order != previous) {
-            cairo_line_to(context, extent.high.x, extent.high.y);
-        }
-        previous = extent.high.order;
-    }
-    if (lastPoint.order != previous) {
-        cairo_line_to(context, lastPoint.x, lastPoint.y);
-    }
-    return lastPoint.order;
+void CorvaneCairoArrayPath::DrawArrayCoverage(CurveCoverage& coverage, const IRECT& area,
+                                              const CurveCoverage::Style& style, const float* values,
+                                              int32_t count) const {
+    TraceCoverage(coverage, area, style, values, count);
 }
 
-bool CorvaneCairoArrayPath::DrawArrayBand(cairo_t* context, const float* values, int32_t count) const {
-    if (!GatherPixels(values, count)) {
-        AppendPath(context, values, count, count);
-        return false;
-    }
-    int32_t previous = AppendUpperEdge(context);
-    for (auto extent = pixels.rbegin(); extent != pixels.rend(); ++extent) {
-        if (extent->low.order != previous) {
-            cairo_line_to(context, extent->low.x, extent->low.y);
-        }
-        previous = extent->low.order;
-    }
-    cairo_close_path(context);
-    return true;
+void CorvaneCairoArrayPath::DrawArrayCoverage(CurveCoverage& coverage, const IRECT& area,
+                                              const CurveCoverage::Style& style, const int32_t* values,
+                                              int32_t count) const {
+    TraceCoverage(coverage, area, style, values, count);
 }
 
-void CorvaneCairoArrayPath::DrawArrayUpperEdge(cairo_t* context, const float* values, int32_t count) const {
-    if (GatherPixels(values, count)) {
-        AppendUpperEdge(context);
-    } else {
-        AppendPath(context, values, count, count);
-    }
+void CorvaneCairoArrayPath::PaintFlaggedColumns(cairo_t* context, CurveCoverage& coverage, const IRECT& area,
+                                                const std::vector<int32_t>& flags, int32_t flagged) {
+    y1 = area.T;
+    y2 = area.B;
+    rangeLow = 1 - flagged;
+    rangeHigh = flagged;
+    DrawArrayCoverage(coverage, area, {0.0, 0.0, 1.0, static_cast<double>(area.B)}, flags.data(),
+                      static_cast<int32_t>(flags.size()));
+    coverage.Paint(context);
+}
+
+void CorvaneCairoArrayPath::MapHorizontal(double left, double top, double right, double bottom, double low,
+                                          double high) {
+    vertical = false;
+    autoRange = false;
+    x1 = left;
+    y1 = top;
+    x2 = right;
+    y2 = bottom;
+    rangeLow = low;
+    rangeHigh = high;
 }
 
 void CorvaneCairoArrayPath::DrawArrayPath(cairo_t* context, const double* values, int32_t count,

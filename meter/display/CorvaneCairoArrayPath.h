@@ -1,5 +1,8 @@
 #pragma once
 
+#include "framework/graphics/IRECT.h"
+#include "meter/display/CurveCoverage.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -17,20 +20,22 @@ public:
     void DrawArrayPath(cairo_t* context, const float* values, int32_t count, int32_t maxPoints) const;
     void DrawArrayPath(cairo_t* context, const int32_t* values, int32_t count, int32_t maxPoints) const;
 
-    // For curves whose values may crowd into few pixels along the point axis (a long history in a short
-    // stretch of the graph). Where fewer than two points fall to a pixel on average, both add what
-    // DrawArrayPath adds with a point per value. Where more do, the points after the first that fall in one
-    // pixel are reduced to their highest and their lowest (by fraction), so that the drawing costs what the
-    // pixels the curve spans cost, not what its values do:
-    // - DrawArrayBand adds the closed outline of the band the curve sweeps: from the first point along each
-    //   pixel's highest to the last point, and back along each pixel's lowest. It answers true then: the
-    //   band is to be filled and stroked (StrokeCurve), which covers the pixels that stroking the line
-    //   through every point covers, but for their anti-aliased edges and features narrower than a pixel,
-    //   which may grow by up to a pixel.
-    // - DrawArrayUpperEdge adds the open line from the first point along each pixel's highest to the last
-    //   point: closed to the base, the area under the curve up to its top.
-    bool DrawArrayBand(cairo_t* context, const float* values, int32_t count) const;
-    void DrawArrayUpperEdge(cairo_t* context, const float* values, int32_t count) const;
+    // The line through the points that DrawArrayPath draws with a point per value, and the area under it down
+    // to the style's base, traced into `coverage` within `area` (see CurveCoverage); horizontal curves only.
+    void DrawArrayCoverage(CurveCoverage& coverage, const IRECT& area, const CurveCoverage::Style& style,
+                           const float* values, int32_t count) const;
+    void DrawArrayCoverage(CurveCoverage& coverage, const IRECT& area, const CurveCoverage::Style& style,
+                           const int32_t* values, int32_t count) const;
+
+    // The columns where a curve of flags (one per point, 0 or 1) holds `flagged`, at the full height of
+    // `area` (the points spread from x1 to x2): painted with the context's source through `coverage`. Sets
+    // y1, y2 and the value range.
+    void PaintFlaggedColumns(cairo_t* context, CurveCoverage& coverage, const IRECT& area,
+                             const std::vector<int32_t>& flags, int32_t flagged);
+
+    // Fixed-range horizontal curves in the rectangle from (left, top) to (right, bottom), the value `low` on
+    // the bottom edge and `high` on the top edge.
+    void MapHorizontal(double left, double top, double right, double bottom, double low, double high);
 
     // Closes the current sub-path along the fraction-0 edge (y2 for horizontal curves, x1 for vertical
     // ones), so that the area under the curve can be filled.
@@ -52,32 +57,12 @@ public:
     double rangeHigh = 1.0;
 
 private:
-    struct CurvePoint {
-        double x;
-        double y;
-        double fraction;
-        int32_t order;
-    };
-    struct PixelExtent {
-        double pixel;
-        CurvePoint high;
-        CurvePoint low;
-    };
-
     // Calls visit(x, y, fraction) for every point DrawArrayPath draws, in order.
     template <typename Element, typename Visit>
     void ForEachPoint(const Element* values, int32_t count, int32_t maxPoints, Visit&& visit) const;
     template <typename Element>
     void AppendPath(cairo_t* context, const Element* values, int32_t count, int32_t maxPoints) const;
-    // Gathers the first and the last point and each pixel's highest and lowest point when the points crowd
-    // (see DrawArrayBand); false, gathering nothing, when they don't.
-    bool GatherPixels(const float* values, int32_t count) const;
-    // Adds the gathered line from the first point along each pixel's highest to the last point; answers
-    // the order of the last point.
-    int32_t AppendUpperEdge(cairo_t* context) const;
-
-    // Storage of GatherPixels, kept from one curve to the next.
-    mutable std::vector<PixelExtent> pixels;
-    mutable CurvePoint firstPoint{};
-    mutable CurvePoint lastPoint{};
+    template <typename Element>
+    void TraceCoverage(CurveCoverage& coverage, const IRECT& area, const CurveCoverage::Style& style,
+                       const Element* values, int32_t count) const;
 };

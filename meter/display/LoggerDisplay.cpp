@@ -282,31 +282,35 @@ double LoggerDisplay::PositionMarkerX(int64_t span, int64_t offsetSlots, int64_t
     return std::trunc(static_cast<double>(position - size + offsetSlots) * p) + R;
 }
 
-void LoggerDisplay::PaintLoudnessCurves(cairo_t* context, const LoudnessPaths& paths, double splitHeight) {
-    const double L = mDrawRect.L;
+void LoggerDisplay::PaintLoudnessCurves(cairo_t* context, double splitHeight) {
     const double T = mDrawRect.T;
     const double B = mDrawRect.B;
-    if (paths.mainOpen) {
-        const struct {
-            double top;
-            double height;
-            const IARGB& colour;
-        } bands[] = {{T, splitHeight, aboveSplitColour},
-                     {T + splitHeight, (B - T) - splitHeight, belowSplitColour}};
-        for (const auto& band : bands) {
-            SetClip(context);
-            cairo_rectangle(context, L, band.top, mDrawRect.R - L, band.height);
-            cairo_clip(context);
-            SetSourceColour(context, band.colour, 100.0 / 255.0);
-            FillPath(context, paths.mainClosed);
-            SetSourceColour(context, band.colour);
-            StrokeCurve(context, paths.mainOpen, 3.0, paths.mainBand);
-            SetClip(context);
+    MapHorizontal(curveStartX, T, curveEndX, B, offset - zoom, offset);
+    const std::vector<float>* main = showShortTerm   ? &shortTermCurve
+                                     : showMomentary ? &momentaryCurve
+                                                     : nullptr;
+    if (main) {
+        // The area at 100/255 under the line in the colour's own alpha, in one mask (one for each colour when
+        // their alphas differ).
+        auto trace = [&](const IARGB& colour) {
+            DrawArrayCoverage(mainCoverage, mDrawRect, {3.0, colour.A / 255.0, 100.0 / 255.0, B},
+                              main->data(), static_cast<int32_t>(main->size()));
+        };
+        const double split = T + splitHeight;
+        trace(aboveSplitColour);
+        if (aboveSplitColour.A == belowSplitColour.A) {
+            mainCoverage.PaintSplit(context, split, aboveSplitColour, 1.0, belowSplitColour, 1.0);
+        } else {
+            mainCoverage.PaintSplit(context, split, aboveSplitColour, 1.0, belowSplitColour, 0.0);
+            trace(belowSplitColour);
+            mainCoverage.PaintSplit(context, split, aboveSplitColour, 0.0, belowSplitColour, 1.0);
         }
     }
-    if (paths.momentaryOpen) {
+    if (showShortTerm && showMomentary) {
+        DrawArrayCoverage(momentaryCoverage, mDrawRect, {2.0, 1.0, 0.0, B}, momentaryCurve.data(),
+                          static_cast<int32_t>(momentaryCurve.size()));
         SetSourceColour(context, momentaryColour, 150.0 / 255.0);
-        StrokeCurve(context, paths.momentaryOpen, 2.0, paths.momentaryBand);
+        momentaryCoverage.Paint(context);
     }
 }
 
@@ -317,93 +321,36 @@ void LoggerDisplay::DrawCurves(double s, bool timeCode, int64_t span, int64_t of
     const double B = mDrawRect.B;
     const double width = R - L;
 
-    vertical = false;
-    autoRange = false;
-    rangeLow = offset - zoom;
-    rangeHigh = offset;
-    x1 = curveStartX;
-    x2 = curveEndX;
-    y1 = T;
-    y2 = B;
+    // Sets the curve mapping for the marks and overlays too; they change only its value axis.
+    PaintLoudnessCurves(context, s);
 
-    cairo_new_path(context);
-    cairo_path_t* mainOpen = nullptr;
-    cairo_path_t* mainClosed = nullptr;
-    const std::vector<float>* main = showShortTerm   ? &shortTermCurve
-                                     : showMomentary ? &momentaryCurve
-                                                     : nullptr;
-    // Long histories crowd many points into each pixel; the curves are then drawn as the bands they sweep.
-    bool mainBand = false;
-    if (main) {
-        const auto n = static_cast<int32_t>(main->size());
-        mainBand = DrawArrayBand(context, main->data(), n);
-        mainOpen = TakePath(context);
-        DrawArrayUpperEdge(context, main->data(), n);
-        ClosePathToBase(context);
-        mainClosed = TakePath(context);
-    }
-    cairo_path_t* momentaryOpen = nullptr;
-    bool momentaryBand = false;
-    if (showShortTerm && showMomentary) {
-        momentaryBand =
-            DrawArrayBand(context, momentaryCurve.data(), static_cast<int32_t>(momentaryCurve.size()));
-        momentaryOpen = TakePath(context);
-    }
-    cairo_path_t* truePeakArea = nullptr;
     if (showTruePeak) {
         y1 = B;
         y2 = T;
         rangeLow = 0;
         rangeHigh = B - T;
-        const auto n = static_cast<int32_t>(truePeakMarks.size());
-        DrawArrayPath(context, truePeakMarks.data(), n, n);
-        ClosePathToBase(context);
-        truePeakArea = TakePath(context);
-    }
-    y1 = T;
-    y2 = B;
-    rangeLow = 0;
-    rangeHigh = 1;
-    const auto pauseCount = static_cast<int32_t>(pauseCurve.size());
-    DrawArrayPath(context, pauseCurve.data(), pauseCount, pauseCount);
-    ClosePathToBase(context);
-    cairo_path_t* pauseArea = TakePath(context);
-    cairo_path_t* warmingArea = nullptr;
-    if (timeCode) {
-        // Full height only where every slot of a column is still warming up (state 0).
-        rangeLow = 1;
-        rangeHigh = 0;
-        const auto n = static_cast<int32_t>(slotStateCurve.size());
-        DrawArrayPath(context, slotStateCurve.data(), n, n);
-        ClosePathToBase(context);
-        warmingArea = TakePath(context);
-    }
-
-    PaintLoudnessCurves(context, {mainOpen, mainClosed, mainBand, momentaryOpen, momentaryBand}, s);
-    if (truePeakArea) {
         const double h = B - T < 60 ? 1.0 : static_cast<double>(static_cast<int32_t>(B - T) / 60);
         cairo_new_path(context);
         cairo_rectangle(context, L, T, width, h);
         cairo_clip(context);
+        const auto n = static_cast<int32_t>(truePeakMarks.size());
+        DrawArrayPath(context, truePeakMarks.data(), n, n);
+        ClosePathToBase(context);
         SetSourceColour(context, truePeakColour);
-        FillPath(context, truePeakArea);
+        cairo_fill(context);
     }
     SetClip(context);
+    // Paused spans, and in Time Code mode spans still warming up (every slot of a column in state 0).
     SetSourceColour(context, pauseColour, 20.0 / 255.0);
-    pauseMask.Fill(context, pauseArea, mDrawRect);
-    if (warmingArea) {
+    PaintFlaggedColumns(context, pauseCoverage, mDrawRect, pauseCurve, 1);
+    if (timeCode) {
         cairo_set_source_rgba(context, 1.0, 25.0 / 255.0, 25.0 / 255.0, 20.0 / 255.0);
-        warmingMask.Fill(context, warmingArea, mDrawRect);
+        PaintFlaggedColumns(context, warmingCoverage, mDrawRect, slotStateCurve, 0);
     }
 
     const double x = PositionMarkerX(span, offsetSlots, size);
     if (R > x)
         StrokePositionMarker(context, *tracker, timeCode, notReady.load(relaxed), x, T, B, 2.0);
-
-    for (cairo_path_t* path : {mainOpen, mainClosed, momentaryOpen, truePeakArea, pauseArea, warmingArea}) {
-        if (path)
-            cairo_path_destroy(path);
-    }
 }
 
 void LoggerDisplay::DrawGrid(const IARGB& colour, double lineWidth, const IRECT& rect) {

@@ -2,8 +2,8 @@
 
 #include "framework/GrowableString.h"
 #include "framework/graphics/IControl.h"
-#include "meter/display/CachedAreaMask.h"
 #include "meter/display/CorvaneCairoArrayPath.h"
+#include "meter/display/CurveCoverage.h"
 #include "meter/display/HistoryReduction.h"
 #include "meter/display/corvane_cairo_gui.h"
 #include "meter/display/corvane_cairo_text.h"
@@ -127,18 +127,10 @@ public:
     // ready, else orange.
     static void StrokePositionMarker(cairo_t* context, const TransportTracker& tracker, bool timeCode,
                                      bool notReady, double x, double top, double bottom, double width);
-    // The loudness curves' kept paths: the main curve's line and the area under it, and the momentary line
-    // beside a short-term main curve (null when not shown); a band outline (DrawArrayBand) where marked.
-    struct LoudnessPaths {
-        const cairo_path_t* mainOpen;
-        const cairo_path_t* mainClosed;
-        bool mainBand;
-        const cairo_path_t* momentaryOpen;
-        bool momentaryBand;
-    };
-    // Paints them as the graph does: the main curve's area and line in the colours above and below the split,
-    // splitHeight below the top, then the momentary line; clipped to the graph.
-    void PaintLoudnessCurves(cairo_t* context, const LoudnessPaths& paths, double splitHeight);
+    // Paints the loudness curves from the per-pixel curves as last resampled: the main curve's area and line
+    // in the colours above and below the split, splitHeight below the top, then the momentary line; within
+    // the graph. Sets the curve mapping of the array-path mix-in.
+    void PaintLoudnessCurves(cairo_t* context, double splitHeight);
     // A value of the hover box with its unit: "-" at or below -70, relative to the target level with
     // "Relative Scale" on.
     void FormatValueText(double value, bool loudness, GrowableString& out) const;
@@ -161,9 +153,12 @@ private:
 
     TransportTracker* tracker;
     std::atomic<SlotHistory*> histories{nullptr};
-    // The paused and warming-up overlays as last filled.
-    CachedAreaMask pauseMask;
-    CachedAreaMask warmingMask;
+    // The coverage of the loudness curves (the main curve's line and area, the momentary line) and of the
+    // paused and warming-up overlays.
+    CurveCoverage mainCoverage;
+    CurveCoverage momentaryCoverage;
+    CurveCoverage pauseCoverage;
+    CurveCoverage warmingCoverage;
     IARGB aboveSplitColour;
     IARGB belowSplitColour;
     IARGB momentaryColour;

@@ -160,87 +160,28 @@ bool LoggerDisplayControl::Draw(IGraphics* graphics) {
 
     const double dataLeft = L - dataPadLeft;
     const double dataRight = R + dataPadRight;
-    vertical = false;
-    autoRange = false;
-    rangeLow = offset - zoom;
-    rangeHigh = offset;
-    x1 = dataLeft;
-    x2 = dataRight;
-    y1 = T;
-    y2 = B;
-    auto curve = [&](const auto& values) {
-        const auto count = static_cast<int32_t>(values.size());
-        DrawArrayPath(context, values.data(), count, count);
-    };
-    // Long histories crowd many points into each pixel; the curves are then drawn as the bands they sweep.
-    auto loudnessCurve = [&](const std::vector<float>& values) {
-        return DrawArrayBand(context, values.data(), static_cast<int32_t>(values.size()));
-    };
-    cairo_new_path(context);
-    cairo_path_t* main = nullptr;
-    bool mainBand = false;
-    if (showShortTerm || showMomentary) {
-        mainBand = loudnessCurve(showShortTerm ? shortTermCurve : momentaryCurve);
-        main = TakePath(context);
-    }
-    cairo_path_t* momentary = nullptr;
-    bool momentaryBand = false;
-    if (showShortTerm && showMomentary) {
-        momentaryBand = loudnessCurve(momentaryCurve);
-        momentary = TakePath(context);
-    }
-    cairo_path_t* band = nullptr;
-    if (showTruePeak) {
-        y1 = B;
-        y2 = T;
-        rangeLow = 0;
-        rangeHigh = B - T;
-        curve(truePeakBand);
-        ClosePathToBase(context);
-        band = TakePath(context);
-    }
-    y1 = B;
-    y2 = T;
-    rangeLow = 0;
-    rangeHigh = 1;
-    curve(pauseCurve);
-    ClosePathToBase(context);
-    cairo_path_t* pause = TakePath(context);
-    cairo_path_t* warming = nullptr;
-    if (timeCode) {
-        y1 = T;
-        y2 = B;
-        rangeLow = 1;
-        rangeHigh = 0;
-        curve(slotStateCurve);
-        ClosePathToBase(context);
-        warming = TakePath(context);
-    }
-
+    MapHorizontal(dataLeft, T, dataRight, B, offset - zoom, offset);
+    const std::vector<float>* main = showShortTerm   ? &shortTermCurve
+                                     : showMomentary ? &momentaryCurve
+                                                     : nullptr;
     if (main) {
-        const struct {
-            double top;
-            double height;
-            const IARGB& colour;
-        } halves[] = {{T, s, aboveSplitColour}, {T + s, (B - T) - s, belowSplitColour}};
-        for (const auto& half : halves) {
-            SetClip(context);
-            cairo_rectangle(context, L, half.top, W, half.height);
-            cairo_clip(context);
-            SetSourceColour(context, half.colour);
-            StrokeCurve(context, main, 1.5, mainBand);
-        }
-        SetClip(context);
+        DrawArrayCoverage(mainCoverage, mDrawRect, {1.5, 1.0, 0.0, B}, main->data(),
+                          static_cast<int32_t>(main->size()));
+        mainCoverage.PaintSplit(context, T + s, aboveSplitColour, aboveSplitColour.A / 255.0,
+                                belowSplitColour, belowSplitColour.A / 255.0);
     }
-    if (momentary) {
+    if (showShortTerm && showMomentary) {
+        DrawArrayCoverage(momentaryCoverage, mDrawRect, {1.0, 1.0, 0.0, B}, momentaryCurve.data(),
+                          static_cast<int32_t>(momentaryCurve.size()));
         SetSourceColour(context, momentaryColour, 150.0 / 255.0);
-        StrokeCurve(context, momentary, 1.0, momentaryBand);
+        momentaryCoverage.Paint(context);
     }
+    // Paused spans, and in Time Code mode spans still warming up (every slot of a column in state 0).
     SetSourceColour(context, pauseColour, 30.0 / 255.0);
-    FillPath(context, pause);
-    if (warming) {
+    PaintFlaggedColumns(context, pauseCoverage, mDrawRect, pauseCurve, 1);
+    if (timeCode) {
         cairo_set_source_rgba(context, 1.0, 25.0 / 255.0, 25.0 / 255.0, 20.0 / 255.0);
-        FillPath(context, warming);
+        PaintFlaggedColumns(context, warmingCoverage, mDrawRect, slotStateCurve, 0);
     }
 
     // The transport position; a history of one slot has no place for it.
@@ -278,19 +219,22 @@ bool LoggerDisplayControl::Draw(IGraphics* graphics) {
     cairo_set_line_width(context, 2.0);
     cairo_stroke(context);
 
-    if (band) {
+    if (showTruePeak) {
         const double h = B - T < 20 ? 1.0 : static_cast<double>(static_cast<int32_t>(B - T) / 20);
         SetClip(context);
         cairo_rectangle(context, L, T, W, h);
         cairo_clip(context);
+        y1 = B;
+        y2 = T;
+        rangeLow = 0;
+        rangeHigh = B - T;
+        const auto count = static_cast<int32_t>(truePeakBand.size());
+        DrawArrayPath(context, truePeakBand.data(), count, count);
+        ClosePathToBase(context);
         SetSourceColour(context, truePeakColour, 1.0);
-        FillPath(context, band);
+        cairo_fill(context);
     }
     SetClip(context);
-    for (cairo_path_t* path : {main, momentary, band, pause, warming}) {
-        if (path)
-            cairo_path_destroy(path);
-    }
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "framework/graphics/IControl.h"
 #include "meter/display/CorvaneCairoArrayPath.h"
+#include "meter/display/CurveCoverage.h"
 #include "meter/display/corvane_cairo_gui.h"
 #include "meter/display/corvane_cairo_text.h"
 
@@ -81,4 +82,9 @@ private:
     IARGB truePeakColour;
     IARGB pauseColour;
     IARGB backgroundColour;
+    // The coverage of the loudness lines (main and momentary) and of the paused and warming-up overlays.
+    CurveCoverage mainCoverage;
+    CurveCoverage momentaryCoverage;
+    CurveCoverage pauseCoverage;
+    CurveCoverage warmingCoverage;
 };

@@ -32,30 +32,6 @@ void StrokePath(cairo_t* context, const cairo_path_t* path, double width) {
     cairo_stroke(context);
 }
 
-void StrokeCurve(cairo_t* context, const cairo_path_t* path, double width, bool band) {
-    if (!band) {
-        StrokePath(context, path, width);
-        return;
-    }
-    double red = 0;
-    double green = 0;
-    double blue = 0;
-    double alpha = 1;
-    const bool translucent = cairo_pattern_get_rgba(cairo_get_source(context), &red, &green, &blue, &alpha) ==
-                                 CAIRO_STATUS_SUCCESS &&
-                             alpha < 1.0;
-    if (translucent) {
-        cairo_push_group(context);
-        cairo_set_source_rgb(context, red, green, blue);
-    }
-    FillPath(context, path);
-    StrokePath(context, path, width);
-    if (translucent) {
-        cairo_pop_group_to_source(context);
-        cairo_paint_with_alpha(context, alpha);
-    }
-}
-
 void FillRoundedRectangle(cairo_t* context, const IRECT& rect, const IARGB& colour, double radius) {
     SetSourceColour(context, colour);
     corvane_cairo_gui::RoundedRectanglePath(context, rect.L, rect.T, rect.R - rect.L, rect.B - rect.T,

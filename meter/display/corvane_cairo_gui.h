@@ -18,9 +18,6 @@ cairo_path_t* TakePath(cairo_t* context);
 // Fill and stroke (width, round joins) a kept path in place of the current one, leaving no path.
 void FillPath(cairo_t* context, const cairo_path_t* path);
 void StrokePath(cairo_t* context, const cairo_path_t* path, double width);
-// Strokes a kept curve as StrokePath does; a band outline (CorvaneCairoArrayPath::DrawArrayBand) is filled
-// and stroked, in one layer when the source is translucent, so that the source covers each pixel once.
-void StrokeCurve(cairo_t* context, const cairo_path_t* path, double width, bool band);
 // Fills the rectangle as a rounded box in the colour.
 void FillRoundedRectangle(cairo_t* context, const IRECT& rect, const IARGB& colour, double radius);
 

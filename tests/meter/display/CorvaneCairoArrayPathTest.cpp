@@ -219,67 +219,6 @@ TEST_F(ArrayPathTest, UnplaceableValuesStayOutOfView) {
     }
 }
 
-TEST_F(ArrayPathTest, CrowdedPointsBecomeTheBandOfEachPixelsHighestAndLowest) {
-    // Nine values over two pixels (x 50 to 52, a quarter pixel apart): the first point, then pixel 50 with
-    // 0.5, 0.9, 0.1, pixel 51 with 0.4, 0.3, 0.8, 0.2, and pixel 52 with the last value alone.
-    const float values[] = {0.6f, 0.5f, 0.9f, 0.1f, 0.4f, 0.3f, 0.8f, 0.2f, 0.7f};
-    path.x2 = 52.0;
-    struct Point {
-        double x;
-        double fraction;
-    };
-    auto expectPoints = [&](const std::vector<PathElement>& elements, const std::vector<Point>& expected,
-                            const char* name) {
-        ASSERT_GE(elements.size(), expected.size()) << name;
-        for (std::size_t i = 0; i < expected.size(); ++i) {
-            EXPECT_EQ(elements[i].type, i == 0 ? CAIRO_PATH_MOVE_TO : CAIRO_PATH_LINE_TO) << name << i;
-            EXPECT_NEAR(elements[i].x, expected[i].x, kTolerance) << name << i;
-            EXPECT_NEAR(elements[i].y, YAt(expected[i].fraction), kTolerance) << name << i;
-        }
-    };
-    // Out along the highest of each pixel to the last point, back along the lowest, closed.
-    EXPECT_TRUE(path.DrawArrayBand(context, values, 9));
-    const auto band = Elements();
-    expectPoints(band, {{50.0, 0.6}, {50.5, 0.9}, {51.5, 0.8}, {52.0, 0.7}, {51.75, 0.2}, {50.75, 0.1}},
-                 "band ");
-    ASSERT_GE(band.size(), 7u);
-    EXPECT_EQ(band[6].type, CAIRO_PATH_CLOSE_PATH);
-
-    cairo_new_path(context);
-    path.DrawArrayUpperEdge(context, values, 9);
-    const auto upper = Elements();
-    EXPECT_EQ(upper.size(), 4u);
-    expectPoints(upper, {{50.0, 0.6}, {50.5, 0.9}, {51.5, 0.8}, {52.0, 0.7}}, "upper edge ");
-}
-
-TEST_F(ArrayPathTest, PointsLessCrowdedThanTwoToAPixelAreAllDrawn) {
-    // Half a pixel apart and more, the band and the upper edge are the line through every point; so are
-    // curves too short to crowd.
-    std::vector<float> values(601);
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        values[i] = static_cast<float>(0.5 + 0.4 * std::sin(i * 0.7));
-    }
-    for (const int32_t count : {601, 300, 2, 1}) {
-        cairo_new_path(context);
-        path.DrawArrayPath(context, values.data(), count, count);
-        const auto expected = Elements();
-        cairo_new_path(context);
-        EXPECT_FALSE(path.DrawArrayBand(context, values.data(), count)) << count;
-        const auto band = Elements();
-        cairo_new_path(context);
-        path.DrawArrayUpperEdge(context, values.data(), count);
-        const auto upper = Elements();
-        for (const auto* drawn : {&band, &upper}) {
-            ASSERT_EQ(drawn->size(), expected.size()) << count;
-            for (std::size_t i = 0; i < expected.size(); ++i) {
-                EXPECT_EQ((*drawn)[i].type, expected[i].type) << count << ", " << i;
-                EXPECT_NEAR((*drawn)[i].x, expected[i].x, kTolerance) << count << ", " << i;
-                EXPECT_NEAR((*drawn)[i].y, expected[i].y, kTolerance) << count << ", " << i;
-            }
-        }
-    }
-}
-
 TEST_F(ArrayPathTest, ClosePathToBaseFollowsTheBaseEdge) {
     const double values[] = {0.5, 1.0};
     path.DrawArrayPath(context, values, 2, 10);
@@ -324,6 +263,55 @@ TEST_F(ArrayPathTest, ClosedAreaFillsUnderTheCurve) {
     EXPECT_EQ(pixel(200, 200), 0xFFFFFFu) << "below the curve";
     EXPECT_EQ(pixel(200, 100), 0u) << "above the curve";
     EXPECT_EQ(pixel(20, 200), 0u) << "left of the rectangle";
+}
+
+TEST_F(ArrayPathTest, CoverageTracesThePointsOfThePath) {
+    // A line of width 2 through the points DrawArrayPath draws covers the rows around each of them; the
+    // area under it reaches down to the base.
+    const float values[] = {0.5f, 0.8f, 0.2f, 0.6f};
+    CurveCoverage coverage;
+    const IRECT area{50, 40, 350, 240};
+    path.DrawArrayCoverage(coverage, area, {2.0, 1.0, 0.5, 240.0}, values, 4);
+    // Points at x 50, 150, 250 and 350; y 140, 80, 200 and 120 (159.6 at x 300).
+    EXPECT_EQ(coverage.At(150, 80), 255) << "on the line";
+    EXPECT_EQ(coverage.At(150, 76), 0) << "above it";
+    EXPECT_NEAR(coverage.At(150, 160), 128, 1) << "the area under it";
+    EXPECT_NEAR(coverage.At(250, 239), 128, 1) << "down to the base";
+    EXPECT_EQ(coverage.At(300, 159), 255) << "between points, on the line";
+}
+
+TEST_F(ArrayPathTest, FlaggedColumnsArePaintedAtFullHeight) {
+    // Seven flags over a 6-pixel-wide rectangle, a point at each column's edge: a column between two flagged
+    // points (1 here, 0 for the second curve) is covered at full height, one between two others not at all,
+    // and one between a flagged point and another half, by the slope between them.
+    cairo_set_source_rgb(context, 0, 0, 0);
+    cairo_paint(context);
+    const std::vector<int32_t> flags = {0, 1, 1, 0, 0, 1, 0};
+    const IRECT area{100, 50, 106, 90};
+    path.x1 = 100.0;
+    path.x2 = 106.0;
+    CurveCoverage coverage;
+    auto red = [&](int x, int y) {
+        cairo_surface_flush(surface);
+        const unsigned char* row =
+            cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
+        return static_cast<int32_t>((reinterpret_cast<const uint32_t*>(row)[x] >> 16) & 0xFF);
+    };
+    cairo_set_source_rgb(context, 1, 0, 0);
+    path.PaintFlaggedColumns(context, coverage, area, flags, 1);
+    EXPECT_EQ(red(101, 50), 255) << "between flagged points";
+    EXPECT_EQ(red(101, 89), 255);
+    EXPECT_NEAR(red(100, 70), 128, 8) << "a rising slope";
+    EXPECT_NEAR(red(102, 70), 128, 8) << "a falling slope";
+    EXPECT_EQ(red(99, 70), 0) << "left of the area";
+    EXPECT_EQ(red(103, 70), 0) << "between points not flagged";
+    cairo_set_source_rgb(context, 0, 0, 0);
+    cairo_paint(context);
+    cairo_set_source_rgb(context, 1, 0, 0);
+    path.PaintFlaggedColumns(context, coverage, area, flags, 0);
+    EXPECT_EQ(red(103, 60), 255) << "between points flagged 0";
+    EXPECT_EQ(red(101, 60), 0);
+    EXPECT_NEAR(red(100, 70), 128, 8) << "a slope";
 }
 
 } // namespace

@@ -67,10 +67,11 @@ INSTANTIATE_TEST_SUITE_P(ModesAndWindows, HistoryPicture,
                          ::testing::Values(std::pair{1, 4}, std::pair{1, 44}, std::pair{2, 4},
                                            std::pair{2, 44}, std::pair{3, 4}, std::pair{3, 44}));
 
-// The day's window over 6 minutes and 6 hours of history (36 k and 2.16 M slots), where the curves crowd
-// hundreds and about four points into each pixel they cover: a picture of the displays for a person to look
-// at, and the graph's curves drawn as it draws them beside the line through every point, which must cover
-// the same pixels but for anti-aliased edges and features narrower than a pixel.
+// The day's window over 6 minutes, 6 hours and 24 hours of history (36 k, 2.16 M and 8.64 M slots), where
+// the curves crowd hundreds and about four points into each pixel they cover, or spread one point to each
+// pixel over the whole width: a picture of the displays for a person to look at, and the graph's curves as it
+// draws them (coverage computed per column) beside cairo's fill and stroke of the paths through every point,
+// which must cover the same pixels but for anti-aliased edges.
 class CrowdedHistoryPicture : public HistoryDisplayTest, public ::testing::WithParamInterface<int64_t> {
 protected:
     static constexpr int32_t kWidth = kGraphRect.R - kGraphRect.L;
@@ -100,42 +101,58 @@ protected:
                   CAIRO_STATUS_SUCCESS);
     }
 
-    // The graph's short-term and momentary curves over the background, painted by the graph itself from
-    // paths through every point of each curve, or from the bands of crowded points.
-    cairo_surface_t* PaintCurves(bool everyPoint) const {
+    // The graph's short-term and momentary curves over the background: painted by the graph, or by cairo
+    // from paths through every point of each curve (the area under the short-term curve at 100/255 and its
+    // line of width 3 in the colours above and below the split, then the momentary line of width 2 at
+    // 150/255, round joins).
+    cairo_surface_t* PaintCurves(bool cairoPaths) const {
         cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight);
         cairo_t* context = cairo_create(surface);
         cairo_translate(context, -kGraphRect.L, -kGraphRect.T);
         SetSourceColour(context, kBackgroundColour);
         cairo_paint(context);
-        CorvaneCairoArrayPath path;
-        path.rangeLow = graph->offset - graph->zoom;
-        path.rangeHigh = graph->offset;
-        path.x1 = graph->curveStartX;
-        path.x2 = graph->curveEndX;
-        path.y1 = kGraphRect.T;
-        path.y2 = kGraphRect.B;
-        auto line = [&](const std::vector<float>& curve) {
-            const auto n = static_cast<int32_t>(curve.size());
-            if (everyPoint) {
-                path.DrawArrayPath(context, curve.data(), n, n);
-                return false;
-            }
-            return path.DrawArrayBand(context, curve.data(), n);
-        };
-        const auto n = static_cast<int32_t>(graph->shortTermCurve.size());
-        everyPoint ? path.DrawArrayPath(context, graph->shortTermCurve.data(), n, n)
-                   : path.DrawArrayUpperEdge(context, graph->shortTermCurve.data(), n);
-        path.ClosePathToBase(context);
-        cairo_path_t* area = TakePath(context);
-        const bool band = line(graph->shortTermCurve);
-        cairo_path_t* shortTerm = TakePath(context);
-        const bool momentaryBand = line(graph->momentaryCurve);
-        cairo_path_t* momentary = TakePath(context);
         const double split = kHeight / static_cast<double>(graph->zoom) * (graph->offset - graph->split);
-        graph->PaintLoudnessCurves(context, {shortTerm, area, band, momentary, momentaryBand}, split);
-        for (cairo_path_t* p : {area, shortTerm, momentary})
-            cairo_path_destroy(p);
+        if (!cairoPaths) {
+            graph->PaintLoudnessCurves(context, split);
+        } else {
+            CorvaneCairoArrayPath path;
+            path.rangeLow = graph->offset - graph->zoom;
+            path.rangeHigh = graph->offset;
+            path.x1 = graph->curveStartX;
+            path.x2 = graph->curveEndX;
+            path.y1 = kGraphRect.T;
+            path.y2 = kGraphRect.B;
+            auto line = [&](const std::vector<float>& curve) {
+                const auto n = static_cast<int32_t>(curve.size());
+                path.DrawArrayPath(context, curve.data(), n, n);
+                return TakePath(context);
+            };
+            cairo_path_t* shortTerm = line(graph->shortTermCurve);
+            cairo_append_path(context, shortTerm);
+            path.ClosePathToBase(context);
+            cairo_path_t* area = TakePath(context);
+            cairo_path_t* momentary = line(graph->momentaryCurve);
+            const struct {
+                double top;
+                double height;
+                IARGB colour;
+            } bands[] = {{kGraphRect.T, split, kBrickRed},
+                         {kGraphRect.T + split, kHeight - split, kLightBlue}};
+            for (const auto& band : bands) {
+                cairo_reset_clip(context);
+                cairo_rectangle(context, kGraphRect.L, band.top, kWidth, band.height);
+                cairo_clip(context);
+                SetSourceColour(context, band.colour, 100.0 / 255.0);
+                FillPath(context, area);
+                SetSourceColour(context, band.colour);
+                StrokePath(context, shortTerm, 3.0);
+            }
+            cairo_reset_clip(context);
+            SetSourceColour(context, kLightGrey, 150.0 / 255.0);
+            StrokePath(context, momentary, 2.0);
+            for (cairo_path_t* p : {area, shortTerm, momentary})
+                cairo_path_destroy(p);
+        }
         cairo_destroy(context);
         cairo_surface_flush(surface);
         return surface;
@@ -169,41 +186,55 @@ int32_t DistanceFromNeighbours(cairo_surface_t* picture, cairo_surface_t* other,
     return distance;
 }
 
-TEST_P(CrowdedHistoryPicture, CurvesCoverThePixelsOfTheLineThroughEveryPoint) {
+TEST_P(CrowdedHistoryPicture, CurvesCoverThePixelsOfCairosFillAndStroke) {
     const int64_t length = GetParam();
     Paint(length);
-    // About four points or more to each pixel the data covers.
+    // A point or more to each pixel the data covers.
     ASSERT_GE(static_cast<double>(graph->shortTermCurve.size()) / (graph->curveEndX - graph->curveStartX),
-              4.0);
+              0.99);
 
-    cairo_surface_t* everyPoint = PaintCurves(true);
-    cairo_surface_t* bands = PaintCurves(false);
-    Write(everyPoint, "history-curves-" + std::to_string(length) + "slots-every-point.png");
-    Write(bands, "history-curves-" + std::to_string(length) + "slots-bands.png");
+    cairo_surface_t* cairoPaths = PaintCurves(true);
+    cairo_surface_t* coverage = PaintCurves(false);
+    Write(cairoPaths, "history-curves-" + std::to_string(length) + "slots-cairo.png");
+    Write(coverage, "history-curves-" + std::to_string(length) + "slots-coverage.png");
     // Pixels outside the range of the other picture's pixels around them by more than 16 of 255 in a
-    // channel: only where a feature narrower than a pixel (the empty stretch of the history, a spike to the
-    // bottom) grows by up to a pixel. A band left unfilled or unstroked, or a translucent band covered twice,
-    // differs in thousands.
+    // channel: only a few, where anti-aliased edges differ; a translucent line covered twice, or a line or
+    // area missing somewhere, differs in thousands. And pixels more than 48 apart in a channel, neighbours
+    // aside: hardly any; a line too thin or too thick by a fraction of a pixel, or an edge row lost or
+    // misplaced, differs in dozens to thousands.
     int32_t differing = 0;
+    int32_t farApart = 0;
     int32_t inked = 0;
     const uint32_t background = kBackgroundColour.ToPixel() & 0xFFFFFFu;
-    for (int32_t y = 0; y < kHeight; ++y) {
+    auto at = [](cairo_surface_t* surface, int32_t x, int32_t y) {
         const unsigned char* row =
-            cairo_image_surface_get_data(everyPoint) + y * cairo_image_surface_get_stride(everyPoint);
+            cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
+        return reinterpret_cast<const uint32_t*>(row)[x];
+    };
+    for (int32_t y = 0; y < kHeight; ++y) {
         for (int32_t x = 0; x < kWidth; ++x) {
-            inked += (reinterpret_cast<const uint32_t*>(row)[x] & 0xFFFFFFu) != background ? 1 : 0;
-            const int32_t distance = std::max(DistanceFromNeighbours(bands, everyPoint, x, y),
-                                              DistanceFromNeighbours(everyPoint, bands, x, y));
+            const uint32_t theirs = at(cairoPaths, x, y);
+            const uint32_t ours = at(coverage, x, y);
+            inked += (theirs & 0xFFFFFFu) != background ? 1 : 0;
+            const int32_t distance = std::max(DistanceFromNeighbours(coverage, cairoPaths, x, y),
+                                              DistanceFromNeighbours(cairoPaths, coverage, x, y));
             differing += distance > 16 ? 1 : 0;
+            int32_t apart = 0;
+            for (const int32_t shift : {16, 8, 0}) {
+                apart = std::max(apart, std::abs(static_cast<int32_t>((theirs >> shift) & 0xFF) -
+                                                 static_cast<int32_t>((ours >> shift) & 0xFF)));
+            }
+            farApart += apart > 48 ? 1 : 0;
         }
     }
     EXPECT_GT(inked, 500);
     EXPECT_LE(differing, inked / 100) << differing << " of " << inked << " inked pixels";
-    cairo_surface_destroy(everyPoint);
-    cairo_surface_destroy(bands);
+    EXPECT_LE(farApart, 4 + inked / 4000) << farApart << " of " << inked << " inked pixels";
+    cairo_surface_destroy(cairoPaths);
+    cairo_surface_destroy(coverage);
 }
 
-INSTANTIATE_TEST_SUITE_P(SixMinutesAndSixHoursOfADay, CrowdedHistoryPicture,
-                         ::testing::Values(int64_t{36000}, int64_t{2160000}));
+INSTANTIATE_TEST_SUITE_P(SixMinutesSixHoursAndAWholeDay, CrowdedHistoryPicture,
+                         ::testing::Values(int64_t{36000}, int64_t{2160000}, int64_t{8640000}));
 
 } // namespace

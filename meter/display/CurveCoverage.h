@@ -1,0 +1,118 @@
+#pragma once
+
+#include "framework/graphics/IARGB.h"
+#include "framework/graphics/IRECT.h"
+
+#include <cairo.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+// The pixels that a curve covers, computed column by column into an 8-bit mask and painted through it: a line
+// of some width with round joins and butt ends through points of increasing x, and the area between the line
+// and a base below it. Each column is sampled at a few x positions: the line's vertical extent there is
+// exact, and the area over each sample's stretch of the column is that under the straight run between the
+// curve's highest and lowest point in the stretch (exact where one segment spans it); a pixel's value is the
+// combined opacity of the area and the line over it (as if the area were filled and the line stroked over it
+// in one colour), so painting the mask covers each pixel once. It stands in for cairo's anti-aliased fill and
+// stroke of curves with a point or more to every pixel, whose cost grows with their edges, not their pixels;
+// the work here follows the columns and rows the curve covers, and only what the last curve wrote is cleared.
+// Editor thread only.
+class CurveCoverage {
+public:
+    struct Style {
+        // A line of width or opacity 0, or an area of opacity 0 (0..1), is not traced.
+        double lineWidth = 1.0;
+        double lineOpacity = 1.0;
+        double areaOpacity = 0.0;
+        // y of the area's base, in editor pixels; the curve is taken as no lower than the base.
+        double base = 0.0;
+    };
+
+    CurveCoverage() = default;
+    CurveCoverage(const CurveCoverage&) = delete;
+    CurveCoverage& operator=(const CurveCoverage&) = delete;
+    ~CurveCoverage();
+
+    // A new curve within `area` (editor pixels; nothing outside it is covered), then its points in order of
+    // x, then End, which writes the mask; a curve the same as the last one (area, style and points) leaves
+    // the mask as it is.
+    void Begin(const IRECT& area, const Style& style);
+    void AddPoint(double x, double y);
+    void End();
+
+    // Paints the context's source through the mask at the area, in the rows [top, bottom) (editor pixels) or
+    // all of them, under the context's clip and transformation (which moves the mask with the area). Nothing
+    // when the last curve covers nothing or no mask could be had.
+    void Paint(cairo_t* context, int32_t top, int32_t bottom) const;
+    void Paint(cairo_t* context) const { Paint(context, maskArea.T, maskArea.B); }
+    // Paints `above` (at `aboveAlpha` in place of its own) through the mask above y = `split`, and `below`
+    // under it; the row that the split crosses takes each by its share of the row, as clips to the two
+    // sides would give, but only whole rows are clipped.
+    void PaintSplit(cairo_t* context, double split, const IARGB& above, double aboveAlpha, const IARGB& below,
+                    double belowAlpha) const;
+
+    // The mask's value (0..255) at a pixel of the area, 0 outside it.
+    uint8_t At(int32_t x, int32_t y) const;
+
+private:
+    // x positions at which each column is sampled.
+    static constexpr int32_t kSamplesPerColumn = 2;
+    // Columns of a box that the mask is painted through (see inked).
+    static constexpr int32_t kColumnsPerBox = 8;
+
+    bool SameAsKept() const;
+    void Trace();
+    void Touch(int64_t first, int64_t last);
+    void AddSegment(double x0, double y0, double x1, double y1);
+    void AddJoin(double x, double y);
+    void WriteColumn(int32_t column, int32_t& from, int32_t& to);
+
+    cairo_surface_t* mask = nullptr;
+    // What the mask holds: the area, style and points (x, y pairs in mask coordinates) of the last curve
+    // written, and whether it holds it.
+    IRECT keptArea{};
+    Style keptStyle{};
+    std::vector<double> keptPoints;
+    bool kept = false;
+    // The curve being added.
+    IRECT maskArea{};
+    Style style{};
+    std::vector<double> points;
+    bool withLine = false;
+    bool withArea = false;
+    double radius = 0.5;
+    // Per sample position: the line's vertical extent; the length of the position's stretch of the column
+    // that the curve spans, and the curve's highest and lowest y over it (held within the mask and above the
+    // base). Only [touchedFirst, touchedLast] holds values of this curve.
+    std::vector<double> lineTop;
+    std::vector<double> lineBottom;
+    std::vector<double> spanned;
+    std::vector<double> areaHigh;
+    std::vector<double> areaLow;
+    int64_t touchedFirst = 0;
+    int64_t touchedLast = -1;
+    // Per column, the rows [from, to) written (a superset of the nonzero ones) and the longest run of rows
+    // that hold one value; and the box of nonzero values.
+    struct RowRun {
+        int32_t from = 0;
+        int32_t to = 0;
+        unsigned char value = 0;
+    };
+    std::vector<int32_t> writtenFrom;
+    std::vector<int32_t> writtenTo;
+    std::vector<RowRun> columnBulk;
+    // Per column, the line's extent at its edges and sample positions and the area's spans that it was last
+    // written from; not-a-number where nothing is known, which equals nothing.
+    using ColumnShape = std::array<double, 2 * (kSamplesPerColumn + 2) + 3 * kSamplesPerColumn>;
+    static ColumnShape UnknownShape();
+    std::vector<ColumnShape> columnShapes;
+    // One column's runs of equal values, as WriteColumn finds them.
+    std::vector<RowRun> columnRuns;
+    int32_t writtenFirstColumn = 0;
+    int32_t writtenLastColumn = -1;
+    // Boxes (mask coordinates) that hold every nonzero value: the written rows of up to kColumnsPerBox
+    // neighbouring columns each.
+    std::vector<IRECT> inked;
+};
