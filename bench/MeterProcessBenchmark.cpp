@@ -371,11 +371,12 @@ void FirstCalls(int sessions) {
         }
         later.push_back(Median(calls));
     }
-    std::printf("\nfirst process call of a session (%d fresh pairs of meters, stereo, 48 kHz, %d-frame blocks; per "
-                "pair the smaller of the two calls, processor time): median %.3f ms, worst %.3f ms; the next 99 "
-                "calls: median %.3f ms, worst pair's median %.3f ms\n",
-                sessions, kBlock, Median(first), *std::max_element(first.begin(), first.end()), Median(later),
-                *std::max_element(later.begin(), later.end()));
+    std::printf(
+        "\nfirst process call of a session (%d fresh pairs of meters, stereo, 48 kHz, %d-frame blocks; per "
+        "pair the smaller of the two calls, processor time): median %.3f ms, worst %.3f ms; the next 99 "
+        "calls: median %.3f ms, worst pair's median %.3f ms\n",
+        sessions, kBlock, Median(first), *std::max_element(first.begin(), first.end()), Median(later),
+        *std::max_element(later.begin(), later.end()));
     std::fflush(stdout);
 }
 
@@ -435,8 +436,9 @@ void LongRun(double hours) {
                 "target 1 ms); the first block %.3f ms; %lld blocks over 1 ms; measurement %.1f MB per meter "
                 "(meters without measurement %.1f MB each)\n",
                 Milliseconds(worst.work), static_cast<double>(worstBlock) / blocksPerHour,
-                Milliseconds(worst.wall), blockTime, Milliseconds(firstBlock), static_cast<long long>(overBudget),
-                (HeapBytes() - heapEmpty) / 2e6, (heapEmpty - heapBefore) / 2e6);
+                Milliseconds(worst.wall), blockTime, Milliseconds(firstBlock),
+                static_cast<long long>(overBudget), (HeapBytes() - heapEmpty) / 2e6,
+                (heapEmpty - heapBefore) / 2e6);
     SaveAndLoadWhilePlaying(pair, signal, block, 20, "at the end");
 }
 

@@ -13,7 +13,7 @@ constexpr double kShortTermWindowMs = 3000;
 
 // For each of the `count` samples staged in the oversamplers of the first `channels` channels: K-weights the
 // sample of each channel with its filter at `rate`, sums the squares weighted by `weights`, and adds the sum
-// to the momentary and the short-term window at `windowRate`. The channels' filters run side by side in vector lanes
+// to the 400 ms and the 3 s window at `windowRate`. The channels' filters run side by side in vector lanes
 // with the arithmetic of KWeightingFilter::Process, so their outputs are those of running each alone,
 // whatever the instruction set; only the order in which the channel sum is added up differs.
 void WeighChannels(KWeightingFilter* filters, const TruePeakOversampler* sources, const double* weights,

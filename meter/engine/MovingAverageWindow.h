@@ -99,9 +99,9 @@ public:
     static int32_t LengthFor(double ms, double rate) { return static_cast<int32_t>(ms * rate * 0.001); }
     // Hands over `ring`, a ring of zeros made where the host prepares processing, for the next restart: the
     // restart to its length takes it as it is, so that the audio thread neither allocates nor first writes a
-    // fresh ring of up to megabytes. A ring of the current length is not kept (the window runs on). What is no
-    // longer wanted (a ring handed over before, the storage that a restart replaced, or `ring` itself when not
-    // kept) comes back in `ring` and `retired`, for the caller to free without the plug-in lock.
+    // fresh ring of up to megabytes. A ring of the current length is not kept (the window runs on). What is
+    // no longer wanted (a ring handed over before, the storage that a restart replaced, or `ring` itself when
+    // not kept) comes back in `ring` and `retired`, for the caller to free without the plug-in lock.
     void Prepare(std::vector<double>& ring, std::vector<double>& retired);
 
     std::vector<double> ring;
