@@ -8,6 +8,8 @@
 // machine's own hiccups rarely reach twice in a row) and the heap the measurement holds; at 1 hour and at the
 // end, 20 s of real-time playing while other threads save the states every 2 s and load them again, with the
 // 99th percentile and the worst block of that time.
+//
+// Last, the first process call of a session beside the calls that follow it, on 20 fresh pairs of meters.
 
 #include "bench/BenchmarkRun.h"
 #include "bench/Libebur128Peer.h"
@@ -348,6 +350,36 @@ void SaveAndLoadWhilePlaying(MeterPair& pair, ProgrammeSignal& signal, HostBlock
     std::fflush(stdout);
 }
 
+// The first process call of a session beside the calls that follow it: fresh pairs of meters set up as a host
+// sets them up (rate, block size, processing reset) and played, each pair's calls counted at the smaller of
+// its two meters' times. Before each pair the heap hands its free memory back to the system, so that the
+// pair's memory is as fresh as in a host's new session rather than pages an earlier pair already touched.
+void FirstCalls(int sessions) {
+    std::vector<double> first;
+    std::vector<double> later;
+    for (int s = 0; s < sessions; ++s) {
+        malloc_trim(0);
+        MeterPair pair;
+        ProgrammeSignal signal(2, kRate, kSeed);
+        HostBlock block(2);
+        signal.Fill(block.pointers.data(), kBlock);
+        first.push_back(Milliseconds(pair.Process(block).work));
+        std::vector<double> calls;
+        for (int b = 0; b < 99; ++b) {
+            signal.Fill(block.pointers.data(), kBlock);
+            calls.push_back(Milliseconds(pair.Process(block).work));
+        }
+        later.push_back(Median(calls));
+    }
+    std::printf(
+        "\nfirst process call of a session (%d fresh pairs of meters, stereo, 48 kHz, %d-frame blocks; per "
+        "pair the smaller of the two calls, processor time): median %.3f ms, worst %.3f ms; the next 99 "
+        "calls: median %.3f ms, worst pair's median %.3f ms\n",
+        sessions, kBlock, Median(first), *std::max_element(first.begin(), first.end()), Median(later),
+        *std::max_element(later.begin(), later.end()));
+    std::fflush(stdout);
+}
+
 void LongRun(double hours) {
     const double blockTime = 1000.0 * kBlock / kRate;
     std::printf("\nlong run: %.0f h of stereo at 48 kHz in %d-frame blocks (a block is %.2f ms of audio), two "
@@ -367,6 +399,7 @@ void LongRun(double hours) {
     std::int64_t hourWorstBlock = 0;
     std::int64_t worstBlock = 0;
     std::int64_t overBudget = 0; // blocks whose smaller call took more than 1 ms of processor time
+    ThreadClock::duration firstBlock{};
     const auto started = Clock::now();
     for (std::int64_t b = 1; b <= blocks; ++b) {
         // The programme repeats its first minute, so that generating it does not dominate the run.
@@ -374,6 +407,8 @@ void LongRun(double hours) {
             signal = ProgrammeSignal(2, kRate, kSeed);
         signal.Fill(block.pointers.data(), kBlock);
         const MeterPair::Times times = pair.Process(block);
+        if (b == 1)
+            firstBlock = times.work;
         if (times.work > hourWorst.work)
             hourWorstBlock = b;
         hourWorst.work = std::max(hourWorst.work, times.work);
@@ -398,11 +433,12 @@ void LongRun(double hours) {
         }
     }
     std::printf("  worst block: %.3f ms of processor time at %.3f h (wall clock %.3f ms; budget %.2f ms, "
-                "target 1 ms); %lld blocks over 1 ms; measurement %.1f MB per meter (meters without "
-                "measurement %.1f MB each)\n",
+                "target 1 ms); the first block %.3f ms; %lld blocks over 1 ms; measurement %.1f MB per meter "
+                "(meters without measurement %.1f MB each)\n",
                 Milliseconds(worst.work), static_cast<double>(worstBlock) / blocksPerHour,
-                Milliseconds(worst.wall), blockTime, static_cast<long long>(overBudget),
-                (HeapBytes() - heapEmpty) / 2e6, (heapEmpty - heapBefore) / 2e6);
+                Milliseconds(worst.wall), blockTime, Milliseconds(firstBlock),
+                static_cast<long long>(overBudget), (HeapBytes() - heapEmpty) / 2e6,
+                (heapEmpty - heapBefore) / 2e6);
     SaveAndLoadWhilePlaying(pair, signal, block, 20, "at the end");
 }
 
@@ -438,5 +474,7 @@ int main(int argc, char** argv) {
     PrintSummary();
     if (hours > 0)
         LongRun(hours);
+    // After the long run, whose own first call then meets a heap as fresh as a host's.
+    FirstCalls(20);
     return 0;
 }

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <thread>
 
 class IGraphics;
 class IEffectGUIResize;
@@ -274,6 +275,9 @@ private:
     int32_t currentPresetIndex_ = 0;
     // Above 0 while NotifyAllParametersChanged runs; touched under the plug-in lock only.
     int32_t hostEditsMuted_ = 0;
+    // The thread inside a process call of this plug-in, if any (ProcessingScope).
+    friend class ProcessingScope;
+    std::atomic<std::thread::id> processingThread_{};
     double sampleRate_ = 44100.0;
     int32_t blockSize_ = 0;
     int32_t sliceOffset_ = 0;

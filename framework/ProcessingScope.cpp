@@ -2,19 +2,18 @@
 
 #include "framework/IEffectBase.h"
 
-namespace {
-// The plug-in whose process call runs on this thread, if any.
-thread_local const IEffectBase* tProcessing = nullptr;
-} // namespace
-
-ProcessingScope::ProcessingScope(IEffectBase* effect) : lock_(effect->PluginLock()), previous_(tProcessing) {
-    tProcessing = effect;
+// Only the marking thread writes its own id into the mark, so a relaxed read tells any thread whether it is
+// the one inside.
+ProcessingScope::ProcessingScope(IEffectBase* effect)
+    : lock_(effect->PluginLock()), effect_(effect),
+      previous_(effect->processingThread_.load(std::memory_order_relaxed)) {
+    effect->processingThread_.store(std::this_thread::get_id(), std::memory_order_relaxed);
 }
 
 ProcessingScope::~ProcessingScope() {
-    tProcessing = previous_;
+    effect_->processingThread_.store(previous_, std::memory_order_relaxed);
 }
 
 bool ProcessingScope::Inside(const IEffectBase* effect) {
-    return effect && tProcessing == effect;
+    return effect && effect->processingThread_.load(std::memory_order_relaxed) == std::this_thread::get_id();
 }

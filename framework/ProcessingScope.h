@@ -2,11 +2,15 @@
 
 #include "framework/RecursiveLock.h"
 
+#include <thread>
+
 class IEffectBase;
 
 // The scope of one host process call: holds the plug-in's lock and marks the calling thread as inside that
 // plug-in's processing until the scope ends, when an enclosing scope's mark comes back. Both bindings send
-// the parameter edits that start inside it to the host by their audio-thread route.
+// the parameter edits that start inside it to the host by their audio-thread route. The mark is the
+// plug-in's, not the thread's: a thread-local variable of a module that a host loads is allocated on each
+// thread's first use, which would be the audio thread's first process call.
 class ProcessingScope {
 public:
     explicit ProcessingScope(IEffectBase* effect);
@@ -19,5 +23,6 @@ public:
 
 private:
     RecursiveLockGuard lock_;
-    const IEffectBase* previous_;
+    IEffectBase* effect_;
+    std::thread::id previous_;
 };

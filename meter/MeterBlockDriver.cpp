@@ -21,6 +21,10 @@ constexpr auto relaxed = std::memory_order_relaxed;
 } // namespace
 
 void Corvane_Loudness_Meter::OnProcessingReset() {
+    // The windows' rings for the rate are made before the lock is taken, and what they replace is freed after
+    // it is released (the rings are declared before the guard).
+    LoudnessAnalyzer::WindowRings rings =
+        analyzer.MakeWindowRings(ServesSampleRate(SampleRate()) ? SampleRate() : sampleRate);
     RecursiveLockGuard guard(PluginLock());
     const double rate = SampleRate();
     // A rate the framework does not serve keeps the last good one.
@@ -30,7 +34,7 @@ void Corvane_Loudness_Meter::OnProcessingReset() {
         SetSampleRate(sampleRate);
     outputChannelCount = OutputCount();
     // The analyzer reads one input per measured channel: never more than the host's records hold.
-    analyzer.SetProcessingConfiguration(sampleRate, std::min(OutputCount(), InputCount()));
+    analyzer.SetProcessingConfiguration(sampleRate, std::min(OutputCount(), InputCount()), rings);
     const bool rateChanged = loggerDisplay->sampleRate.load(relaxed) != static_cast<int64_t>(sampleRate);
     loggerDisplay->sampleRate.store(static_cast<int64_t>(sampleRate), relaxed);
     loggerDisplayControl->sampleRate.store(static_cast<int64_t>(sampleRate), relaxed);

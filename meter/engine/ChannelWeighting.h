@@ -7,6 +7,10 @@
 
 #include <cstdint>
 
+// The lengths of the momentary and the short-term window, in milliseconds.
+constexpr double kMomentaryWindowMs = 400;
+constexpr double kShortTermWindowMs = 3000;
+
 // For each of the `count` samples staged in the oversamplers of the first `channels` channels: K-weights the
 // sample of each channel with its filter at `rate`, sums the squares weighted by `weights`, and adds the sum
 // to the 400 ms and the 3 s window at `windowRate`. The channels' filters run side by side in vector lanes

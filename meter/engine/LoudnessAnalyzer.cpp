@@ -63,7 +63,25 @@ LoudnessAnalyzer::LoudnessAnalyzer(IEffectBase* owner_) : owner(owner_) {
     std::copy(&kChannelWeights[0][0], &kChannelWeights[0][0] + 30, &channelWeights[0][0]);
 }
 
-void LoudnessAnalyzer::SetProcessingConfiguration(double rate, int32_t outputChannels) {
+LoudnessAnalyzer::WindowRings LoudnessAnalyzer::MakeWindowRings(double rate) {
+    const int32_t momentary = MovingAverageWindow::LengthFor(kMomentaryWindowMs, rate);
+    const int32_t shortTerm = MovingAverageWindow::LengthFor(kShortTermWindowMs, rate);
+    bool momentaryWanted;
+    bool shortTermWanted;
+    {
+        RecursiveLockGuard guard(owner ? owner->PluginLock() : nullptr);
+        momentaryWanted = momentary != momentaryWindow.length;
+        shortTermWanted = shortTerm != shortTermWindow.length;
+    }
+    WindowRings rings;
+    if (momentaryWanted && momentary > 0)
+        rings.momentary.assign(static_cast<size_t>(momentary), 0.0);
+    if (shortTermWanted && shortTerm > 0)
+        rings.shortTerm.assign(static_cast<size_t>(shortTerm), 0.0);
+    return rings;
+}
+
+void LoudnessAnalyzer::SetProcessingConfiguration(double rate, int32_t outputChannels, WindowRings& rings) {
     MeasurePending();
     sampleRate = rate;
     samplesPerBlock = static_cast<int32_t>(rate / 10);
@@ -71,8 +89,8 @@ void LoudnessAnalyzer::SetProcessingConfiguration(double rate, int32_t outputCha
     kWeightingFilters.resize(static_cast<size_t>(std::max(outputChannels, 0)));
     truePeakOversamplers.resize(static_cast<size_t>(std::max(outputChannels, 0)));
     channelTruePeaks.resize(static_cast<size_t>(std::max(outputChannels, 0)));
-    momentaryWindow.Reserve(400, rate);
-    shortTermWindow.Reserve(3000, rate);
+    momentaryWindow.Prepare(rings.momentary, rings.retired[0]);
+    shortTermWindow.Prepare(rings.shortTerm, rings.retired[1]);
 }
 
 void LoudnessAnalyzer::StartRun(int32_t measured) {

@@ -42,7 +42,23 @@ public:
     // Applies a processing configuration: the sample rate, ⌊rate / 10⌋ samples per block, and one K-weighting
     // filter and one true-peak oversampler per output channel (new ones fresh, kept ones with their state).
     // Nothing is reset: the filters re-derive at their next sample, the windows restart at their next value.
-    void SetProcessingConfiguration(double rate, int32_t outputChannels);
+    void SetProcessingConfiguration(double rate, int32_t outputChannels) {
+        WindowRings rings = MakeWindowRings(rate);
+        SetProcessingConfiguration(rate, outputChannels, rings);
+    }
+    // The rings of zeros into which the momentary and the short-term window restart when a configuration
+    // changes their lengths, made where the host prepares processing: a fresh ring of up to megabytes costs
+    // more to allocate and first write than the audio thread's call or a holder of the owner's lock can
+    // spare. MakeWindowRings reads the lengths under the owner's lock and makes the rings without it;
+    // SetProcessingConfiguration hands them to the windows and leaves in them what the windows no longer
+    // want, to be freed without the lock.
+    struct WindowRings {
+        std::vector<double> momentary;
+        std::vector<double> shortTerm;
+        std::vector<double> retired[2];
+    };
+    WindowRings MakeWindowRings(double rate);
+    void SetProcessingConfiguration(double rate, int32_t outputChannels, WindowRings& rings);
 
     // Measures sample i of the channel arrays (one array of doubles per channel). The per-sample work
     // (K-weighting, channel sum, windows, true peak) waits and is done for a run of samples at once: at every

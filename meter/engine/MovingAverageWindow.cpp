@@ -24,14 +24,20 @@ void MovingAverageWindow::Resum() {
     largestSum = sum;
 }
 
-void MovingAverageWindow::Reserve(double ms, double rate) {
-    const int32_t n = static_cast<int32_t>(ms * rate * 0.001);
-    if (n > 0)
-        ring.reserve(static_cast<size_t>(n));
+void MovingAverageWindow::Prepare(std::vector<double>& ring, std::vector<double>& retired) {
+    retired.swap(prepared);
+    if (!ring.empty() && ring.size() != static_cast<size_t>(std::max(length, 0)))
+        prepared.swap(ring);
 }
 
 void MovingAverageWindow::Restart(int32_t newLength) {
-    ring.assign(static_cast<size_t>(std::max(newLength, 0)), 0.0);
+    if (newLength > 0 && prepared.size() == static_cast<size_t>(newLength)) {
+        ring.swap(prepared);
+        // The replaced ring's values are no ring of zeros: only its storage waits.
+        prepared.clear();
+    } else {
+        ring.assign(static_cast<size_t>(std::max(newLength, 0)), 0.0);
+    }
     length = newLength;
     writeIndex = 0;
     sum = 0;

@@ -95,9 +95,14 @@ public:
     // Sets every value in the ring and the sum to 0; the write position and the length stay.
     void Clear();
 
-    // Reserves the ring for a window of `ms` at `rate`, so that the restart at that rate's first value
-    // does not allocate on the audio thread.
-    void Reserve(double ms, double rate);
+    // The length in values of a window of `ms` milliseconds at `rate` Hz.
+    static int32_t LengthFor(double ms, double rate) { return static_cast<int32_t>(ms * rate * 0.001); }
+    // Hands over `ring`, a ring of zeros made where the host prepares processing, for the next restart: the
+    // restart to its length takes it as it is, so that the audio thread neither allocates nor first writes a
+    // fresh ring of up to megabytes. A ring of the current length is not kept (the window runs on). What is
+    // no longer wanted (a ring handed over before, the storage that a restart replaced, or `ring` itself when
+    // not kept) comes back in `ring` and `retired`, for the caller to free without the plug-in lock.
+    void Prepare(std::vector<double>& ring, std::vector<double>& retired);
 
     std::vector<double> ring;
     int32_t writeIndex = 0;
@@ -106,6 +111,9 @@ public:
     double sum = 0;
     // The largest sum read since the ring was last summed afresh.
     double largestSum = 0;
+    // The ring of zeros handed over for the next restart (empty when none waits); after the restart it keeps
+    // the replaced ring's storage, which the next Prepare gives back rather than the audio thread freeing it.
+    std::vector<double> prepared;
 
 private:
     void Restart(int32_t newLength);

@@ -21,11 +21,18 @@ TEST(ProcessingScope, MarksOnlyThisThreadAndThisPlugInWhileHoldingItsLock) {
         EXPECT_TRUE(ProcessingScope::Inside(&first));
         EXPECT_FALSE(ProcessingScope::Inside(&second));
         {
-            // A plug-in that processes another one inside its call (a host in a plug-in).
+            // A plug-in that processes another one inside its call (a host in a plug-in): each keeps its own
+            // mark, and the enclosing call goes on.
             ProcessingScope inner(&second);
             EXPECT_TRUE(ProcessingScope::Inside(&second));
-            EXPECT_FALSE(ProcessingScope::Inside(&first));
+            EXPECT_TRUE(ProcessingScope::Inside(&first));
+            {
+                ProcessingScope again(&first);
+                EXPECT_TRUE(ProcessingScope::Inside(&first));
+            }
+            EXPECT_TRUE(ProcessingScope::Inside(&first)) << "a nested scope of the same plug-in";
         }
+        EXPECT_FALSE(ProcessingScope::Inside(&second));
         EXPECT_TRUE(ProcessingScope::Inside(&first)); // the enclosing mark comes back
         bool seenElsewhere = true;
         std::thread([&] { seenElsewhere = ProcessingScope::Inside(&first); }).join();

@@ -9,6 +9,8 @@
 #include "meter/engine/SlotHistory.h"
 #include "meter/engine/SortedPowers.h"
 
+#include <sys/resource.h>
+
 namespace {
 
 class MeterAllocation : public MeterTest {
@@ -51,6 +53,53 @@ TEST_F(MeterAllocation, ProcessingAllocatesNothingOnceTheHistoriesHaveRoom) {
     allocation_counter::Counting() = false;
     measured(1.0);
     EXPECT_EQ(allocation_counter::Allocations(), 0) << "standard";
+}
+
+// Pages the calling thread touched for the first time (minor faults) so far.
+int64_t FirstTouchedPages() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
+// The first process call after the host set processing up (a new session, or a new rate) allocates nothing
+// and first touches no more pages than the call after it: the windows' rings for the rate, megabytes at high
+// rates, were made and written where the host prepared processing.
+TEST_F(MeterAllocation, FirstCallAfterSetUpCostsWhatTheNextOneDoes) {
+    constexpr double kRate = 192000;
+    // Within a few pages of the next call's count; a ring of the 3 s window at this rate alone is 1125 pages.
+    constexpr int64_t kPageSlack = 64;
+    const struct {
+        const char* setUp;
+        bool playedBefore;
+    } cases[] = {{"a new session", false}, {"a new rate in a running session", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setUp);
+        meter = std::make_unique<Corvane_Loudness_Meter>();
+        meter->transport.playing = true;
+        if (c.playedBefore) {
+            Prepare();
+            Play(1.0, -20.0);
+        }
+        Prepare(kRate);
+        GiveTheHostCallsRoom();
+        int64_t allocations[2] = {};
+        int64_t pages[2] = {};
+        for (int call = 0; call < 2; ++call) {
+            Fill(512, [](double) { return -20.0; });
+            const int64_t pagesBefore = FirstTouchedPages();
+            allocation_counter::Counting() = true;
+            meter->Process(inputs, outputs, 512);
+            allocation_counter::Counting() = false;
+            pages[call] = FirstTouchedPages() - pagesBefore;
+            allocations[call] = allocation_counter::Allocations();
+            allocation_counter::Allocations() = 0;
+        }
+        EXPECT_EQ(allocations[0], 0);
+        EXPECT_EQ(allocations[1], 0);
+        EXPECT_LE(pages[0], pages[1] + kPageSlack) << "the first call touched " << pages[0] << " new pages";
+        EXPECT_EQ(meter->analyzer.shortTermWindow.length, 576000) << "the call measured at the new rate";
+    }
 }
 
 // Refuses every allocation of the calling thread while it lives.

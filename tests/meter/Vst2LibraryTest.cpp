@@ -82,6 +82,17 @@ TEST(MeterVst2Library, IdentifiesAsTheMeter) {
     EXPECT_EQ(host.Dispatch(kGetVendorVersion), 10003);
 }
 
+// No thread-local storage: a loaded library's is allocated on each thread's first use, which would be the
+// audio thread's first process call.
+TEST(MeterVst2Library, HoldsNoThreadLocalStorage) {
+    void* handle = dlopen(LibraryPath().c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << dlerror();
+    size_t tlsModule = 1;
+    EXPECT_EQ(dlinfo(handle, RTLD_DI_TLS_MODID, &tlsModule), 0) << dlerror();
+    EXPECT_EQ(tlsModule, 0u);
+    dlclose(handle);
+}
+
 TEST_F(OpenMeterVst2, AMeasuredToneIsReadBackFromTheChunk) {
     ASSERT_NO_FATAL_FAILURE(PlayTone(host, 20.0));
 

@@ -208,6 +208,11 @@ TEST_F(Vst3Host, ModuleExportsOnlyItsThreeEntryPoints) {
     for (const char* hidden : {"InitDll", "ExitDll", "CreateEffectInstance", "NewPluginInstance",
                                "_ZN11IEffectVST37processERN4vst311ProcessDataE"})
         EXPECT_EQ(dlsym(TheModule().Handle(), hidden), nullptr) << hidden;
+    // No thread-local storage: a loaded module's is allocated on each thread's first use, which would be the
+    // audio thread's first process call.
+    size_t tlsModule = 1;
+    ASSERT_EQ(dlinfo(TheModule().Handle(), RTLD_DI_TLS_MODID, &tlsModule), 0) << dlerror();
+    EXPECT_EQ(tlsModule, 0u);
 }
 
 TEST_F(Vst3Host, FactoryIsOneObjectThatEveryCallCountsAgain) {

@@ -4,6 +4,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -91,13 +92,52 @@ TEST(MovingAverageWindow, ReadsTheFollowingValuesExactlyOnceALoudPassageHasLeft)
     }
 }
 
-TEST(MovingAverageWindow, ReservedRingDoesNotMoveWhenTheRateArrives) {
+// A ring handed over where the host prepares processing is the one the next restart runs in, so the audio
+// thread neither allocates nor first writes it; what it replaced, or what was not wanted, comes back to the
+// caller instead of being freed on the audio thread.
+TEST(MovingAverageWindow, RestartRunsInTheRingHandedOverForItsLength) {
     MovingAverageWindow window;
-    window.Reserve(3000, 48000);
-    const double* before = window.ring.data();
-    window.Process(1, 3000, 48000);
-    EXPECT_EQ(window.ring.data(), before);
-    EXPECT_EQ(window.length, 144000);
+    for (int i = 0; i < 8; ++i)
+        window.Process(1, 400, 20);
+    const double* running = window.ring.data();
+    std::vector<double> ring(4, 0.0);
+    std::vector<double> retired;
+    const double* handedOver = ring.data();
+    window.Prepare(ring, retired);
+    EXPECT_TRUE(ring.empty());
+    EXPECT_TRUE(retired.empty());
+    EXPECT_EQ(window.length, 8) << "the window runs on until its next value";
+    EXPECT_DOUBLE_EQ(window.Process(2, 400, 10), 0.5) << "restarted empty at 4 values";
+    EXPECT_EQ(window.ring.data(), handedOver);
+
+    // Back at 8 values without a ring handed over: a fresh ring of zeros, not the replaced one's values.
+    EXPECT_DOUBLE_EQ(window.Process(1, 400, 20), 1.0 / 8);
+    // The replaced ring's storage waited for the next hand-over.
+    std::vector<double> none;
+    window.Prepare(none, retired);
+    EXPECT_EQ(retired.data(), running);
+    EXPECT_TRUE(window.prepared.empty());
+}
+
+TEST(MovingAverageWindow, RingOfTheCurrentLengthOrOfALengthLeftAgainIsGivenBack) {
+    MovingAverageWindow window;
+    window.Process(1, 400, 10);
+    std::vector<double> retired;
+    std::vector<double> same(4, 0.0);
+    window.Prepare(same, retired);
+    EXPECT_EQ(same.size(), 4u) << "not kept";
+    EXPECT_TRUE(window.prepared.empty());
+
+    std::vector<double> longer(8, 0.0);
+    const double* longerRing = longer.data();
+    window.Prepare(longer, retired);
+    EXPECT_TRUE(longer.empty());
+    // The rate comes back before any value: the waiting ring goes back, the window runs on with its value.
+    std::vector<double> back(4, 0.0);
+    window.Prepare(back, retired);
+    EXPECT_EQ(retired.data(), longerRing);
+    EXPECT_EQ(back.size(), 4u);
+    EXPECT_DOUBLE_EQ(window.Process(1, 400, 10), 0.5);
 }
 
 } // namespace
