@@ -96,17 +96,25 @@ tresult IEffectVST3::ReadState(IBStream* stream) {
     if (!PluginLock()->HeldByThisThread())
         presets.lock();
     const int32_t requested = requestedPreset_.exchange(-1, std::memory_order_relaxed);
-    // A state that does not load leaves the plug-in as it was, its waiting preset too (unless a process call
-    // asked for another meanwhile). Saving and loading take the plug-in lock themselves, as briefly as the
-    // plug-in can.
-    StateChunk previous;
-    const bool saved = SaveState(&previous);
-    if (LoadState(&state, 0) < 0) {
-        if (saved)
-            LoadState(&previous, 0);
+    // A state that does not load, also for want of memory, leaves the plug-in as it was, its waiting preset
+    // too (unless a process call asked for another meanwhile).
+    const auto keepRequest = [this, requested] {
         int32_t none = -1;
         requestedPreset_.compare_exchange_strong(none, requested, std::memory_order_relaxed);
-        return kResultFalse;
+    };
+    // Saving and loading take the plug-in lock themselves, as briefly as the plug-in can.
+    try {
+        StateChunk previous;
+        const bool saved = SaveState(&previous);
+        if (LoadState(&state, 0) < 0) {
+            if (saved)
+                LoadState(&previous, 0);
+            keepRequest();
+            return kResultFalse;
+        }
+    } catch (...) {
+        keepRequest();
+        throw;
     }
     RecursiveLockGuard guard(PluginLock());
     SetBypassed(bypass != 0);
