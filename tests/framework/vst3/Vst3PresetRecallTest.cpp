@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 #include <new>
 #include <string>
@@ -17,6 +16,7 @@
 #include <vector>
 
 using namespace vst3;
+using inprocess::Blob;
 using inprocess::HostSide;
 using inprocess::OnePointQueue;
 
@@ -48,28 +48,6 @@ public:
     IParamValueQueue* getParameterData(int32_t) override { return &queue; }
     IParamValueQueue* addParameterData(const ParamID&, int32_t&) override { return nullptr; }
     OnePointQueue queue;
-};
-
-class Blob : public HostSide<IBStream> {
-public:
-    tresult read(void* buffer, int32_t count, int32_t* done) override {
-        const auto n = std::min<int32_t>(count, static_cast<int32_t>(bytes.size()) - readAt_);
-        std::memcpy(buffer, bytes.data() + readAt_, static_cast<size_t>(n));
-        readAt_ += n;
-        *done = n;
-        return kResultOk;
-    }
-    tresult write(void* buffer, int32_t count, int32_t* done) override {
-        bytes.insert(bytes.end(), static_cast<uint8_t*>(buffer), static_cast<uint8_t*>(buffer) + count);
-        *done = count;
-        return kResultOk;
-    }
-    tresult seek(int64_t, int32_t, int64_t*) override { return kNotImplemented; }
-    tresult tell(int64_t*) override { return kNotImplemented; }
-    std::vector<uint8_t> bytes;
-
-private:
-    int32_t readAt_ = 0;
 };
 
 struct Vst3PresetRecall : ::testing::Test {
