@@ -193,6 +193,9 @@ private:
     void FillUnwrittenOutputs(const vst3::ProcessData& data, bool processed);
     void KeepTransport(const vst3::ProcessContext& context);
     vst3::tresult ProcessUnderLock(vst3::ProcessData& data);
+    // The preset lock, which a recall running on another thread holds until it ends; not taken by a thread
+    // that holds the plug-in lock (a host answering inside an edit), which must never wait for it.
+    std::unique_lock<std::recursive_mutex> LockPresets();
     vst3::tresult WriteState(vst3::IBStream* stream);
     vst3::tresult ReadState(vst3::IBStream* stream);
 
@@ -215,8 +218,9 @@ private:
     std::atomic<double> presetValue_{0.0};
     // The preset index a process call asked for, -1 when none waits (see RecallRequestedPreset).
     std::atomic<int32_t> requestedPreset_{-1};
-    // Orders a recall against another and against a loaded state; never taken by the audio thread, nor by a
-    // thread that holds the plug-in lock. Recursive: a host may call the controller back during a recall.
+    // Orders a recall against another, against a loaded state and before a save; never taken by the audio
+    // thread, nor by a thread that holds the plug-in lock. Recursive: a host may call the controller back
+    // during a recall.
     std::recursive_mutex presetLock_;
 
     // The setup kept for process and IsOfflineRender.

@@ -64,9 +64,13 @@ tresult IEffectVST3::setComponentState(IBStream*) {
 // The host's stream is written and read outside the plug-in lock: a stream may take its time (a file, a
 // growing buffer) while the audio thread must not wait for it.
 tresult IEffectVST3::WriteState(IBStream* stream) {
-    // A save after a preset change holds the recalled preset. Saving takes the plug-in lock itself, as
-    // briefly as the plug-in can: a caller's lock around it would hold the audio thread for the whole copy.
-    RecallRequestedPreset();
+    // A save after a preset change holds the recalled preset, also when another thread is recalling it.
+    // Saving takes the plug-in lock itself, as briefly as the plug-in can: a caller's lock around it would
+    // hold the audio thread for the whole copy.
+    {
+        const std::unique_lock<std::recursive_mutex> presets = LockPresets();
+        RecallRequestedPreset();
+    }
     StateChunk chunk;
     if (!SaveState(&chunk))
         return kResultFalse;
@@ -92,21 +96,27 @@ tresult IEffectVST3::ReadState(IBStream* stream) {
     state.ResizeZeroFilled(stateBytes);
     // The loaded state replaces a preset a process call asked for before it; a recall running on another
     // thread finishes first.
-    std::unique_lock<std::recursive_mutex> presets(presetLock_, std::defer_lock);
-    if (!PluginLock()->HeldByThisThread())
-        presets.lock();
+    const std::unique_lock<std::recursive_mutex> presets = LockPresets();
     const int32_t requested = requestedPreset_.exchange(-1, std::memory_order_relaxed);
-    // A state that does not load leaves the plug-in as it was, its waiting preset too (unless a process call
-    // asked for another meanwhile). Saving and loading take the plug-in lock themselves, as briefly as the
-    // plug-in can.
-    StateChunk previous;
-    const bool saved = SaveState(&previous);
-    if (LoadState(&state, 0) < 0) {
-        if (saved)
-            LoadState(&previous, 0);
+    // A state that does not load, also for want of memory, leaves the plug-in as it was, its waiting preset
+    // too (unless a process call asked for another meanwhile).
+    const auto keepRequest = [this, requested] {
         int32_t none = -1;
         requestedPreset_.compare_exchange_strong(none, requested, std::memory_order_relaxed);
-        return kResultFalse;
+    };
+    // Saving and loading take the plug-in lock themselves, as briefly as the plug-in can.
+    try {
+        StateChunk previous;
+        const bool saved = SaveState(&previous);
+        if (LoadState(&state, 0) < 0) {
+            if (saved)
+                LoadState(&previous, 0);
+            keepRequest();
+            return kResultFalse;
+        }
+    } catch (...) {
+        keepRequest();
+        throw;
     }
     RecursiveLockGuard guard(PluginLock());
     SetBypassed(bypass != 0);
@@ -197,6 +207,13 @@ int32_t IEffectVST3::PresetIndexFor(double normalized) const {
     const int32_t count = PresetCount();
     const double share = std::clamp(normalized, 0.0, 1.0) * count;
     return std::min(static_cast<int32_t>(share), count - 1);
+}
+
+std::unique_lock<std::recursive_mutex> IEffectVST3::LockPresets() {
+    std::unique_lock<std::recursive_mutex> presets(presetLock_, std::defer_lock);
+    if (!PluginLock()->HeldByThisThread())
+        presets.lock();
+    return presets;
 }
 
 bool IEffectVST3::RecallRequestedPreset() {

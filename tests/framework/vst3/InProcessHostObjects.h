@@ -4,6 +4,11 @@
 
 #include "platform/vst3/Vst3Interfaces.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
 namespace inprocess {
 
 // Answers FUnknown and its own interface with itself; addRef and release only answer a count.
@@ -37,6 +42,29 @@ public:
 
     vst3::ParamID id;
     double value;
+};
+
+// A stream over bytes in memory: writes append, reads go on from where the last one ended.
+class Blob : public HostSide<vst3::IBStream> {
+public:
+    vst3::tresult read(void* buffer, int32_t count, int32_t* done) override {
+        const auto n = std::min<int32_t>(count, static_cast<int32_t>(bytes.size()) - readAt_);
+        std::memcpy(buffer, bytes.data() + readAt_, static_cast<size_t>(n));
+        readAt_ += n;
+        *done = n;
+        return vst3::kResultOk;
+    }
+    vst3::tresult write(void* buffer, int32_t count, int32_t* done) override {
+        bytes.insert(bytes.end(), static_cast<uint8_t*>(buffer), static_cast<uint8_t*>(buffer) + count);
+        *done = count;
+        return vst3::kResultOk;
+    }
+    vst3::tresult seek(int64_t, int32_t, int64_t*) override { return vst3::kNotImplemented; }
+    vst3::tresult tell(int64_t*) override { return vst3::kNotImplemented; }
+    std::vector<uint8_t> bytes;
+
+private:
+    int32_t readAt_ = 0;
 };
 
 } // namespace inprocess

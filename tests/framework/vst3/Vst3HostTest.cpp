@@ -1143,9 +1143,9 @@ TEST_F(MeterVst3Host, MeterReadsAMinus23LufsToneAsMinus23Lufs) {
     }
 }
 
-// Setting up, the first blocks, saving and loading are no one's edits: the meter sends the host none (nor
-// output parameter changes), and the values a loaded state's reactions set still read back; a click in the
-// editor is a user's edit and reaches the handler.
+// Setting up, the first blocks, saving, loading and recalling the preset are no one's edits: the meter sends
+// the host none (nor output parameter changes), and the values a loaded state's reactions set still read
+// back; a click in the editor is a user's edit and reaches the handler.
 TEST_F(MeterVst3Host, MeterSendsTheHostOnlyTheUsersEdits) {
     X11TestHost x;
     ASSERT_TRUE(x.Connected()) << "the view tests need an X display";
@@ -1176,6 +1176,20 @@ TEST_F(MeterVst3Host, MeterSendsTheHostOnlyTheUsersEdits) {
     EXPECT_DOUBLE_EQ(plugin.controller->getParamNormalized(kStandard), 0.0);
     EXPECT_NEAR(plugin.controller->getParamNormalized(kOffset), 60.0 / 90.0, 1e-9);
     EXPECT_NEAR(plugin.controller->getParamNormalized(kSplit), 0.47, 1e-9);
+    EXPECT_EQ(handler.calls, std::vector<std::string>{});
+    EXPECT_EQ(sent.getParameterCount(), 0);
+
+    // A preset change in a block, recalled by the controller's next call: the preset taken when the host set
+    // the meter up ("EBU R128", Split -23) comes back, and the host hears of no edit.
+    Changes preset;
+    preset.Add(kPresetId, {0.0});
+    ProcessData withPreset = Data(kSample32, 512, &in.bus, &out.bus);
+    withPreset.inputParameterChanges = &preset;
+    withPreset.outputParameterChanges = &sent;
+    ASSERT_EQ(plugin.processor->process(withPreset), kOk);
+    EXPECT_NEAR(plugin.controller->getParamNormalized(kStandard), 1.0 / 6.0, 1e-9);
+    EXPECT_NEAR(plugin.controller->getParamNormalized(kSplit), 0.47, 1e-9);
+    ASSERT_NO_FATAL_FAILURE(play());
     EXPECT_EQ(handler.calls, std::vector<std::string>{});
     EXPECT_EQ(sent.getParameterCount(), 0);
 

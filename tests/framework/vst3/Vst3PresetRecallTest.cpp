@@ -9,12 +9,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace vst3;
+using inprocess::Blob;
 using inprocess::HostSide;
 using inprocess::OnePointQueue;
 
@@ -23,17 +25,21 @@ namespace {
 constexpr double kGainAtZeroDb = 0.5;
 constexpr double kGainAtMinus12Db = 0.25;
 
-// The stand-in, counting the states it loads and those loaded inside a process call.
+// The stand-in, counting the states it loads and those loaded inside a process call; its next load may fail
+// for want of memory.
 class CountingEffect : public StandInEffect {
 public:
     int32_t LoadState(const StateChunk* chunk, int32_t position) override {
         ++loads;
         if (ProcessingScope::Inside(this))
             ++loadsInsideProcess;
+        if (std::exchange(nextLoadThrows, false))
+            throw std::bad_alloc();
         return StandInEffect::LoadState(chunk, position);
     }
     int loads = 0;
     int loadsInsideProcess = 0;
+    bool nextLoadThrows = false;
 };
 
 class OneChange : public HostSide<IParameterChanges> {
@@ -42,28 +48,6 @@ public:
     IParamValueQueue* getParameterData(int32_t) override { return &queue; }
     IParamValueQueue* addParameterData(const ParamID&, int32_t&) override { return nullptr; }
     OnePointQueue queue;
-};
-
-class Blob : public HostSide<IBStream> {
-public:
-    tresult read(void* buffer, int32_t count, int32_t* done) override {
-        const auto n = std::min<int32_t>(count, static_cast<int32_t>(bytes.size()) - readAt_);
-        std::memcpy(buffer, bytes.data() + readAt_, static_cast<size_t>(n));
-        readAt_ += n;
-        *done = n;
-        return kResultOk;
-    }
-    tresult write(void* buffer, int32_t count, int32_t* done) override {
-        bytes.insert(bytes.end(), static_cast<uint8_t*>(buffer), static_cast<uint8_t*>(buffer) + count);
-        *done = count;
-        return kResultOk;
-    }
-    tresult seek(int64_t, int32_t, int64_t*) override { return kNotImplemented; }
-    tresult tell(int64_t*) override { return kNotImplemented; }
-    std::vector<uint8_t> bytes;
-
-private:
-    int32_t readAt_ = 0;
 };
 
 struct Vst3PresetRecall : ::testing::Test {
@@ -202,15 +186,20 @@ TEST_F(Vst3PresetRecall, AStateLoadedAfterThePresetChangeWinsAndTerminateDropsTh
     EXPECT_EQ(effect->loads, loadsOfTheState) << "no recall after the loaded state";
     EXPECT_DOUBLE_EQ(Gain(), kGainAtMinus12Db);
 
-    effect->loads = 0;
-    Blob refusedAgain;
-    refusedAgain.bytes = refused.bytes;
-    AskForThePreset();
-    EXPECT_EQ(Controller()->setState(&refusedAgain), kResultFalse);
-    const int loadsOfTheRefusal = effect->loads;
-    Controller()->getParamNormalized(StandInEffect::kGain);
-    EXPECT_EQ(effect->loads, loadsOfTheRefusal + 1) << "the refused state left the request waiting";
-    EXPECT_DOUBLE_EQ(Gain(), kGainAtZeroDb);
+    // Refused as malformed, or for want of memory: the request still waits.
+    for (const bool throws : {false, true}) {
+        SCOPED_TRACE(throws ? "a load that throws" : "a malformed state");
+        effect->loads = 0;
+        Blob refusedAgain;
+        refusedAgain.bytes = throws ? minus12.bytes : refused.bytes;
+        AskForThePreset();
+        effect->nextLoadThrows = throws;
+        EXPECT_EQ(Controller()->setState(&refusedAgain), throws ? kInternalError : kResultFalse);
+        const int loadsOfTheRefusal = effect->loads;
+        Controller()->getParamNormalized(StandInEffect::kGain);
+        EXPECT_EQ(effect->loads, loadsOfTheRefusal + 1) << "the refused state left the request waiting";
+        EXPECT_DOUBLE_EQ(Gain(), kGainAtZeroDb);
+    }
 
     Process(StandInEffect::kGain, kGainAtMinus12Db);
     Process(IEffectVST3::kPresetParamId, 0.0);

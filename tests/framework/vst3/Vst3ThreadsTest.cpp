@@ -1,5 +1,6 @@
 // The host's audio thread processes with parameter changes (preset requests among them) while its GUI thread
-// reads and writes parameters, saves the state and lets the open editor redraw (and so recalls the presets).
+// reads and writes parameters, saves the state and lets the open editor redraw (and so recalls the presets);
+// a save on one of the host's threads while another recalls a preset.
 
 #include "framework/graphics/IGraphics.h"
 #include "tests/framework/vst3/InProcessHostObjects.h"
@@ -9,10 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <thread>
 #include <vector>
 
 using namespace vst3;
+using inprocess::Blob;
 using inprocess::HostSide;
 using inprocess::OnePointQueue;
 
@@ -141,6 +145,63 @@ TEST(Vst3Threads, ProcessingBesideTheHostsGuiThread) {
     static_cast<IComponent*>(effect)->terminate();
     EXPECT_EQ(static_cast<IComponent*>(effect)->release(), 0u);
     x.DestroyWindow(parent);
+}
+
+// The stand-in whose first state load after Hold waits, once inside, until Release.
+class HeldLoadEffect : public StandInEffect {
+public:
+    int32_t LoadState(const StateChunk* chunk, int32_t position) override {
+        if (held.exchange(false)) {
+            inside.set_value();
+            released.wait();
+        }
+        return StandInEffect::LoadState(chunk, position);
+    }
+    std::future<void> Hold() {
+        held = true;
+        return inside.get_future();
+    }
+    void Release() { release.set_value(); }
+
+private:
+    std::atomic<bool> held{false};
+    std::promise<void> inside;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+};
+
+// A preset change in process, recalled by one host call while the host saves on another thread: the save
+// waits for the recall and holds the preset (Gain at 0 dB), not the Gain of -12 dB it replaces.
+TEST(Vst3Threads, ASaveBesideARecallOnAnotherThreadHoldsThePreset) {
+    auto* effect = new HeldLoadEffect();
+    ASSERT_EQ(effect->initialize(nullptr), kResultOk);
+    Changes changes;
+    changes.queues[0] = OnePointQueue(StandInEffect::kGain, 0.25);
+    changes.queues[1] = OnePointQueue(IEffectVST3::kBypassParamId, 0.0);
+    changes.queues[2] = OnePointQueue(IEffectVST3::kPresetParamId, 0.0);
+    ProcessData data{};
+    data.symbolicSampleSize = kSample64;
+    data.inputParameterChanges = &changes;
+    ASSERT_EQ(effect->process(data), kResultOk);
+    ASSERT_DOUBLE_EQ(effect->ParameterAt(StandInEffect::kGain)->NormalizedValue(), 0.25);
+
+    std::future<void> inside = effect->Hold();
+    std::thread recall([&] { effect->getParamNormalized(StandInEffect::kGain); });
+    inside.wait();
+    Blob saved;
+    std::thread save([&] { static_cast<IEditController*>(effect)->getState(&saved); });
+    // Time for a save that does not wait to end before the recall goes on.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    effect->Release();
+    recall.join();
+    save.join();
+    ASSERT_DOUBLE_EQ(effect->ParameterAt(StandInEffect::kGain)->NormalizedValue(), 0.5);
+
+    effect->ParameterAt(StandInEffect::kGain)->SetFromNormalized(0.25);
+    ASSERT_EQ(static_cast<IEditController*>(effect)->setState(&saved), kResultOk);
+    EXPECT_DOUBLE_EQ(effect->ParameterAt(StandInEffect::kGain)->NormalizedValue(), 0.5);
+    static_cast<IComponent*>(effect)->terminate();
+    EXPECT_EQ(static_cast<IComponent*>(effect)->release(), 0u);
 }
 
 } // namespace
