@@ -9,8 +9,17 @@ namespace {
 constexpr int64_t kBlock = HistoryReduction::kBlockSlots;
 constexpr int64_t kGroup = HistoryReduction::kGroupEntries;
 
-bool Finite(double a, double b) {
-    return std::isfinite(a) && std::isfinite(b);
+// Measured loudness and true peaks stay within ±1000 dB. Up to this magnitude a history's sums in double
+// precision err far less than a float's rounding of an average, so a part's sum may be taken as the whole's
+// less the rest's; a larger value (only a damaged state brings one) or one beyond the finite ones would swamp
+// the rest in such a difference.
+constexpr double kOrdinaryMagnitude = 1e6;
+
+bool HoldsHugeValues(const float* values, int64_t count) {
+    bool huge = false;
+    for (int64_t i = 0; i < count; ++i)
+        huge |= !(std::fabs(values[i]) <= kOrdinaryMagnitude);
+    return huge;
 }
 
 // Folds `count` values into `seed` in four lanes side by side, so that the steps overlap: for maxima and
@@ -105,6 +114,8 @@ void HistoryReduction::RecomputeBlocks(const SlotHistory::View& view, int64_t fi
             const int64_t count = std::min(slots - first, kBlock);
             Entry& entry = levels_[0][static_cast<size_t>((chunkStart + first) / kBlock)];
             entry.sums = {SumOf(shortTerm + first, count), SumOf(momentary + first, count)};
+            entry.hugeValues =
+                HoldsHugeValues(shortTerm + first, count) || HoldsHugeValues(momentary + first, count);
             const float* peaks = truePeak + first;
             const float peak = MaximumOf(peaks, count);
             const auto peakAt = std::find(peaks, peaks + count, peak) - peaks;
@@ -133,16 +144,19 @@ void HistoryReduction::RecomputeGroups(size_t level, int64_t firstEntry, int64_t
             const int64_t begin = group * kGroup;
             const int64_t end = std::min(begin + kGroup, n);
             Node before = kEmpty;
+            bool hugeValues = false;
             for (int64_t i = begin; i < end; ++i) {
                 Entry& entry = entries[static_cast<size_t>(i)];
                 entry.sumsBefore = before.sums;
                 entry.maximaBefore = before.maxima;
                 before = Combine(before, {entry.sums, entry.maxima});
+                hugeValues = hugeValues || entry.hugeValues;
             }
             if (level + 1 < levels_.size()) {
                 Entry& above = levels_[level + 1][static_cast<size_t>(group)];
                 above.sums = before.sums;
                 above.maxima = before.maxima;
+                above.hugeValues = hugeValues;
             }
             Maxima after = kEmpty.maxima;
             for (int64_t i = end - 1; i >= begin; --i) {
@@ -166,10 +180,10 @@ void HistoryReduction::AddSlots(const SlotHistory::View& view, int64_t first, in
     float values[kBlock] = {};
     int32_t flags[kBlock];
     if (need & kSums) {
-        // More than half the block: the block's sums less those of the slots outside the part, when they
-        // are finite (they hold the part's sums then too).
+        // More than half the block: the block's sums less those of the slots outside the part, unless a huge
+        // value would swamp the part in that difference.
         const int64_t outside = (blockEnd - blockStart) - count;
-        if (outside < count && Finite(block.sums.shortTerm, block.sums.momentary)) {
+        if (outside < count && !block.hugeValues) {
             auto sumOutside = [&](const HistoryColumn<float>& column) {
                 return SumOf(column, blockStart, first - blockStart, values) +
                        SumOf(column, end, blockEnd - end, values);
@@ -221,9 +235,9 @@ HistoryReduction::Node HistoryReduction::ToGroupEnd(size_t level, int64_t first)
     const Entry& group = At(level + 1, first / kGroup);
     if (first % kGroup == 0)
         return {group.sums, group.maxima};
-    // The group's sums less those before the entry; a group that holds a value beyond the finite ones adds
-    // its entries up instead, so that the result is what their sum gives.
-    if (!Finite(group.sums.shortTerm, group.sums.momentary)) {
+    // The group's sums less those before the entry; a group that holds a huge value adds its entries up
+    // instead, so that the result is what their sum gives.
+    if (group.hugeValues) {
         const int64_t end =
             std::min((first / kGroup + 1) * kGroup, static_cast<int64_t>(levels_[level].size()));
         return EachEntry(level, first, end - 1);

@@ -83,7 +83,10 @@ private:
         Maxima maxima;
         uint8_t peakAt;  // the block's first slot holding its true-peak maximum (kNowhere: none)
         uint8_t uniform; // kUniformPause, kUniformSlotState: the column holds one value throughout
-        uint16_t unused;
+        // Its slots hold a loudness value that would swamp the others in a difference of sums: a part of it
+        // is added up, not taken as its sums less those of the rest.
+        bool hugeValues;
+        uint8_t unused;
         Sums sumsBefore;
         Maxima maximaBefore;
         Maxima maximaAfter;

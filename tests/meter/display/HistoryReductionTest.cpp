@@ -183,6 +183,14 @@ TEST(HistoryReduction, MatchesTheLiteralResamplingAcrossEveryLevel) {
                                      });
 }
 
+// Sets the two loudness values of one slot.
+void SetLoudness(SlotHistory& history, int64_t at, float shortTerm, float momentary) {
+    SlotValues values = history.At(at);
+    values.shortTerm = shortTerm;
+    values.momentary = momentary;
+    history.Write(at, values);
+}
+
 // Values beyond the finite ones reduce as the literal resampling's sums do: infinite where one sign of
 // infinity is in the run, not a number where both are.
 TEST(HistoryReduction, InfiniteLoudnessValuesReduceAsInTheLiteralResampling) {
@@ -190,17 +198,11 @@ TEST(HistoryReduction, InfiniteLoudnessValuesReduceAsInTheLiteralResampling) {
     constexpr int64_t kLength = 40000;
     FillProgramme(history, kLength);
     constexpr float kInfinity = std::numeric_limits<float>::infinity();
-    auto set = [&](int64_t at, float shortTerm, float momentary) {
-        SlotValues values = history.At(at);
-        values.shortTerm = shortTerm;
-        values.momentary = momentary;
-        history.Write(at, values);
-    };
-    set(5000, kInfinity, -kInfinity); // alone in its run
-    set(20010, kInfinity, 0.0f);      // the two signs in one block of slots
-    set(20020, -kInfinity, 0.0f);
-    set(30100, 0.0f, kInfinity); // the two signs a group apart
-    set(30700, 0.0f, -kInfinity);
+    SetLoudness(history, 5000, kInfinity, -kInfinity); // alone in its run
+    SetLoudness(history, 20010, kInfinity, 0.0f);      // the two signs in one block of slots
+    SetLoudness(history, 20020, -kInfinity, 0.0f);
+    SetLoudness(history, 30100, 0.0f, kInfinity); // the two signs a group apart
+    SetLoudness(history, 30700, 0.0f, -kInfinity);
     ExpectSpansMatchLiteral(history,
                             {
                                 {0, kLength, 475},
@@ -210,6 +212,28 @@ TEST(HistoryReduction, InfiniteLoudnessValuesReduceAsInTheLiteralResampling) {
                                 {5003, 100, 2}, // most of a block whose infinity lies outside the run
                                 {30000, 1000, 1},
                             });
+}
+
+// A loudness value far beyond any measurement (a damaged state can bring one in) swamps the sums of its
+// block and of every group above it; runs beside it, which take parts of those sums, reduce as if it were not
+// there.
+TEST(HistoryReduction, HugeLoudnessValuesLeaveTheRunsBesideThemExact) {
+    SlotHistory history;
+    constexpr int64_t kLength = 600000;
+    FillProgramme(history, kLength);
+    SetLoudness(history, 5, 1e30f, -20.0f);
+    SetLoudness(history, 40, -20.0f, -3e38f);
+    SetLoudness(history, 300, 1e30f, -20.0f); // two that cancel in their block's sum
+    SetLoudness(history, 301, -1e30f, -20.0f);
+    SetLoudness(history, kLength - 10, -20.0f, 1e20f);
+    // Every span ends before or begins after the damaged slots.
+    ExpectSpansMatchLiteral(history, {
+                                         {302, kLength - 312, 475},
+                                         {302, 100000, 7},
+                                         {6, 34, 2},   // most of the first block, beside its damaged slot
+                                         {41, 250, 2}, // most of the second block
+                                         {kLength - 3000, 2990, 5},
+                                     });
 }
 
 // The graph's loudness curves interpolate linearly between slots; from 32 slots per pixel on they come
