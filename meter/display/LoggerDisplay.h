@@ -5,6 +5,7 @@
 #include "meter/display/CorvaneCairoArrayPath.h"
 #include "meter/display/CurveCoverage.h"
 #include "meter/display/HistoryReduction.h"
+#include "meter/display/KeptLayer.h"
 #include "meter/display/corvane_cairo_gui.h"
 #include "meter/display/corvane_cairo_text.h"
 
@@ -136,6 +137,32 @@ public:
     void FormatValueText(double value, bool loudness, GrowableString& out) const;
 
 private:
+    // Everything the graph's pixels under the hover overlay depend on, besides what lies beneath the graph.
+    struct LayerInputs {
+        IRECT rect{};
+        cairo_surface_t* surface = nullptr;
+        uint64_t curves = 0;
+        int32_t offset = 0;
+        int32_t split = 0;
+        int32_t zoom = 0;
+        int32_t truePeakThreshold = 0;
+        int32_t targetLevel = 0;
+        bool showShortTerm = false;
+        bool showMomentary = false;
+        bool showTruePeak = false;
+        bool relativeScale = false;
+        bool timeCode = false;
+        bool markerRuns = false;
+        bool notReady = false;
+        int64_t span = 0;
+        int64_t live = 0;
+        int64_t offsetSlots = 0;
+        int64_t size = 0;
+        int64_t position = 0;
+        int64_t sampleRate = 0;
+        bool operator==(const LayerInputs&) const = default;
+    };
+    LayerInputs ReadLayerInputs(int64_t span, int64_t live, int64_t offsetSlots, int64_t size) const;
     void ResampleCurves(const SlotHistory::View& view, int32_t points, bool timeCode);
     bool InterpolatesLoudness(int32_t points) const;
     void InterpolateLoudness(const HistoryColumn<float>& values, int32_t points, std::vector<float>& out);
@@ -159,6 +186,11 @@ private:
     CurveCoverage momentaryCoverage;
     CurveCoverage pauseCoverage;
     CurveCoverage warmingCoverage;
+    // The graph as composed before the hover overlay, kept once a draw composes what the draw before it did
+    // (the mouse moving over a still graph), with the inputs of the last draw; resamplings are counted.
+    KeptLayer composedLayer;
+    LayerInputs lastLayerInputs;
+    uint64_t resamplings = 0;
     IARGB aboveSplitColour;
     IARGB belowSplitColour;
     IARGB momentaryColour;
