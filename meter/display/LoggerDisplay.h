@@ -180,12 +180,9 @@ private:
 
     TransportTracker* tracker;
     std::atomic<SlotHistory*> histories{nullptr};
-    // The coverage of the loudness curves (the main curve's line and area, the momentary line) and of the
-    // paused and warming-up overlays.
+    // The coverage of the loudness curves (the main curve's line and area, the momentary line).
     CurveCoverage mainCoverage;
     CurveCoverage momentaryCoverage;
-    CurveCoverage pauseCoverage;
-    CurveCoverage warmingCoverage;
     // The graph as composed before the hover overlay, kept once a draw composes what the draw before it did
     // (the mouse moving over a still graph), with the inputs of the last draw; resamplings are counted.
     KeptLayer composedLayer;

@@ -178,10 +178,10 @@ bool LoggerDisplayControl::Draw(IGraphics* graphics) {
     }
     // Paused spans, and in Time Code mode spans still warming up (every slot of a column in state 0).
     SetSourceColour(context, pauseColour, 30.0 / 255.0);
-    PaintFlaggedColumns(context, pauseCoverage, mDrawRect, pauseCurve, 1);
+    PaintFlaggedColumns(context, mDrawRect, pauseCurve, 1);
     if (timeCode) {
         cairo_set_source_rgba(context, 1.0, 25.0 / 255.0, 25.0 / 255.0, 20.0 / 255.0);
-        PaintFlaggedColumns(context, warmingCoverage, mDrawRect, slotStateCurve, 0);
+        PaintFlaggedColumns(context, mDrawRect, slotStateCurve, 0);
     }
 
     // The transport position; a history of one slot has no place for it.

@@ -82,9 +82,7 @@ private:
     IARGB truePeakColour;
     IARGB pauseColour;
     IARGB backgroundColour;
-    // The coverage of the loudness lines (main and momentary) and of the paused and warming-up overlays.
+    // The coverage of the loudness lines (main and momentary).
     CurveCoverage mainCoverage;
     CurveCoverage momentaryCoverage;
-    CurveCoverage pauseCoverage;
-    CurveCoverage warmingCoverage;
 };
