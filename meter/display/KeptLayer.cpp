@@ -39,11 +39,7 @@ bool KeptLayer::KeepFound(cairo_surface_t* surface, const IRECT& rect) {
     surfaceWidth = cairo_image_surface_get_width(surface);
     surfaceHeight = cairo_image_surface_get_height(surface);
     surfaceStride = cairo_image_surface_get_stride(surface);
-    const int32_t width = area.R - area.L;
-    found.resize(static_cast<size_t>(width) * (area.B - area.T));
-    for (int32_t y = area.T; y < area.B; ++y)
-        std::memcpy(&found[static_cast<size_t>(y - area.T) * width], RowOf(surface, y, area.L),
-                    sizeof(uint32_t) * width);
+    CopyArea(surface, found);
     return true;
 }
 
@@ -51,11 +47,7 @@ void KeptLayer::KeepComposed(cairo_surface_t* surface) {
     if (!keptSurface || surface != keptSurface)
         return;
     cairo_surface_flush(surface);
-    const int32_t width = area.R - area.L;
-    composed.resize(found.size());
-    for (int32_t y = area.T; y < area.B; ++y)
-        std::memcpy(&composed[static_cast<size_t>(y - area.T) * width], RowOf(surface, y, area.L),
-                    sizeof(uint32_t) * width);
+    CopyArea(surface, composed);
     composedKept = true;
 }
 
@@ -76,6 +68,14 @@ bool KeptLayer::Restore(cairo_surface_t* surface, const IRECT& rect) {
                     sizeof(uint32_t) * width);
     cairo_surface_mark_dirty_rectangle(surface, area.L, area.T, width, area.B - area.T);
     return true;
+}
+
+void KeptLayer::CopyArea(cairo_surface_t* surface, std::vector<uint32_t>& to) const {
+    const int32_t width = area.R - area.L;
+    to.resize(static_cast<size_t>(width) * (area.B - area.T));
+    for (int32_t y = area.T; y < area.B; ++y)
+        std::memcpy(&to[static_cast<size_t>(y - area.T) * width], RowOf(surface, y, area.L),
+                    sizeof(uint32_t) * width);
 }
 
 void KeptLayer::Forget() {

@@ -27,6 +27,8 @@ public:
 private:
     // The rectangle within the surface, in whole pixels; empty when it lies outside.
     static IRECT OnSurface(cairo_surface_t* surface, const IRECT& rect);
+    // The kept area's pixels of the surface, row after row.
+    void CopyArea(cairo_surface_t* surface, std::vector<uint32_t>& to) const;
 
     cairo_surface_t* keptSurface = nullptr;
     IRECT area{};
