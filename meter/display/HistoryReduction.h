@@ -54,6 +54,9 @@ public:
 
     // Number of slots the reduction covers (the length of the view of the last update).
     int64_t Size() const { return covered_; }
+    // Changes with every update that finds slots added, rewritten or gone: while it stays, Resample reduces
+    // the same slots to the same values.
+    uint64_t Version() const { return version_; }
 
     // Reduces `count` slots of the view of the last update from `start` on to `points` values per curve, as
     // ResampleArray does with kind DropSample (and ResampleArrayMax for the flags): point d reduces the run
@@ -128,6 +131,7 @@ private:
     const SlotHistory* history_ = nullptr;
     uint64_t generation_ = 0;
     int64_t covered_ = 0;
+    uint64_t version_ = 0;
     // Level 0 holds the blocks, each level above the groups of the one below; the last holds one entry.
     std::vector<std::vector<Entry>> levels_;
 };

@@ -138,24 +138,37 @@ bool LoggerDisplayControl::Draw(IGraphics* graphics) {
     if (H <= 0 || W <= 0)
         return true;
 
-    // The whole history, reduced to one point per pixel.
+    // The whole history, reduced to one point per pixel; the points of the last draw while the reduction
+    // and what is reduced stay the same (a drag on the graph moves the frame only).
     const auto points = static_cast<int32_t>(W);
-    const auto n = static_cast<size_t>(points);
-    shortTermCurve.assign(n, -100.0f);
-    momentaryCurve.assign(n, -100.0f);
-    truePeakBand.assign(n, 0.0f);
-    pauseCurve.assign(n, 0);
-    slotStateCurve.assign(timeCode ? n : 0, 0);
-    HistoryReduction::Curves curves;
-    curves.shortTermAverage = showShortTerm ? shortTermCurve.data() : nullptr;
-    curves.momentaryAverage = showMomentary || !showShortTerm ? momentaryCurve.data() : nullptr;
-    curves.truePeakMaximum = showTruePeak ? truePeakBand.data() : nullptr;
-    curves.pauseMaximum = pauseCurve.data();
-    curves.slotStateMaximum = timeCode ? slotStateCurve.data() : nullptr;
-    reduction.Resample(*view, 0, H, points, curves);
-    if (showTruePeak) {
-        for (float& v : truePeakBand)
-            v = v >= threshold ? static_cast<float>(B - T) : 0.0f;
+    const ReductionInputs inputs{.version = reduction.Version(),
+                                 .length = H,
+                                 .points = points,
+                                 .threshold = threshold,
+                                 .height = B - T,
+                                 .shortTerm = showShortTerm,
+                                 .momentary = showMomentary,
+                                 .truePeak = showTruePeak,
+                                 .timeCode = timeCode};
+    if (!(inputs == lastReduction)) {
+        lastReduction = inputs;
+        const auto n = static_cast<size_t>(points);
+        shortTermCurve.assign(n, -100.0f);
+        momentaryCurve.assign(n, -100.0f);
+        truePeakBand.assign(n, 0.0f);
+        pauseCurve.assign(n, 0);
+        slotStateCurve.assign(timeCode ? n : 0, 0);
+        HistoryReduction::Curves curves;
+        curves.shortTermAverage = showShortTerm ? shortTermCurve.data() : nullptr;
+        curves.momentaryAverage = showMomentary || !showShortTerm ? momentaryCurve.data() : nullptr;
+        curves.truePeakMaximum = showTruePeak ? truePeakBand.data() : nullptr;
+        curves.pauseMaximum = pauseCurve.data();
+        curves.slotStateMaximum = timeCode ? slotStateCurve.data() : nullptr;
+        reduction.Resample(*view, 0, H, points, curves);
+        if (showTruePeak) {
+            for (float& v : truePeakBand)
+                v = v >= threshold ? static_cast<float>(B - T) : 0.0f;
+        }
     }
 
     const double dataLeft = L - dataPadLeft;

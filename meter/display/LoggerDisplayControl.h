@@ -85,4 +85,19 @@ private:
     // The coverage of the loudness lines (main and momentary).
     CurveCoverage mainCoverage;
     CurveCoverage momentaryCoverage;
+    // What the per-pixel curves were last reduced from (the reduction's version and the history's length)
+    // and how.
+    struct ReductionInputs {
+        uint64_t version = 0;
+        int64_t length = -1;
+        int32_t points = 0;
+        int32_t threshold = 0;
+        double height = 0;
+        bool shortTerm = false;
+        bool momentary = false;
+        bool truePeak = false;
+        bool timeCode = false;
+        bool operator==(const ReductionInputs&) const = default;
+    };
+    ReductionInputs lastReduction;
 };

@@ -2,6 +2,7 @@
 
 #include "meter/display/HistoryTime.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,61 @@ TEST_F(HistoryOverview, DrawsTheWholeHistoryTheFrameAndTheTruePeakBand) {
     EXPECT_TRUE(IsColour(x, T, kRed));
     EXPECT_FALSE(IsColour(x, T + 1, kRed));
     EXPECT_FALSE(IsColour(x - 20, T, kRed));
+}
+
+// The strip keeps its points while neither the history nor what it shows changes (a drag on the graph),
+// and reduces the history again after a rewrite, also one that the graph's draw took before it.
+TEST_F(HistoryOverview, ReducesTheHistoryAgainOnlyWhenItOrWhatTheStripShowsChanged) {
+    AttachGraph();
+    AttachOverview();
+    SetParameter(kParamWindowSize, 4); // 6000 slots
+    SetParameter(kParamTruePeakThreshold, -3);
+    FillFlat(60000, SlotValues{-10.0f, -12.0f, -6.0f, 0, SlotValid});
+    Update();
+    DrawAll();
+    const size_t middle = overview->shortTermCurve.size() / 2;
+    ASSERT_FLOAT_EQ(overview->shortTermCurve[middle], -12.0f);
+
+    // Kept: a point changed by hand stays as it is while the graph is dragged.
+    overview->shortTermCurve[middle] = 5.0f;
+    IMouseState mouse{};
+    mouse.L = true;
+    graph->OnMouseDown(700, 200, &mouse);
+    graph->OnMouseDrag(690, 200, -10, 0, &mouse);
+    graph->OnMouseUp(690, 200, &mouse);
+    DrawAll();
+    EXPECT_FLOAT_EQ(overview->shortTermCurve[middle], 5.0f);
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        float shortTerm;
+        float band;
+    };
+    const Case cases[] = {
+        {"a rewrite the graph takes first",
+         [&] {
+             for (int64_t i = 29000; i < 31000; ++i)
+                 history.Write(i, SlotValues{-10.0f, -30.0f, -1.0f, 0, SlotValid});
+             Update();
+         },
+         -30.0f, 30.0f},
+        {"the threshold", [&] { SetParameter(kParamTruePeakThreshold, 0); }, -30.0f, 0.0f},
+        {"new slots",
+         [&] {
+             history.Write(history.Size(), SlotValues{-10.0f, -12.0f, -6.0f, 0, SlotValid});
+             Update();
+         },
+         -30.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        overview->shortTermCurve[middle] = 5.0f;
+        c.change();
+        DrawAll();
+        EXPECT_FLOAT_EQ(overview->shortTermCurve[middle], c.shortTerm);
+        EXPECT_FLOAT_EQ(overview->truePeakBand[middle], c.band);
+    }
 }
 
 TEST_F(HistoryOverview, ChevronsPointToDataOutsideTheStrip) {
