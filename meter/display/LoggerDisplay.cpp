@@ -289,6 +289,15 @@ void LoggerDisplay::ResampleCurves(const SlotHistory::View& view, int32_t points
     curves.pauseMaximum = pauseCurve.data();
     curves.slotStateMaximum = timeCode ? slotStateCurve.data() : nullptr;
     reduction.Resample(view, viewStart, viewCount, points, curves);
+    resampled = {.version = reduction.Version(),
+                 .start = viewStart,
+                 .count = viewCount,
+                 .points = points,
+                 .averages = !interpolate,
+                 .shortTerm = shortTerm,
+                 .momentary = momentary,
+                 .truePeak = showTruePeak,
+                 .timeCode = timeCode};
     if (interpolate && shortTerm)
         InterpolateLoudness(view.ShortTerm(), points, shortTermCurve);
     if (interpolate && momentary)
@@ -298,6 +307,29 @@ void LoggerDisplay::ResampleCurves(const SlotHistory::View& view, int32_t points
         MarkOverThreshold(truePeakMarks, truePeakThreshold, static_cast<float>(mDrawRect.B - mDrawRect.T),
                           view.Size(), visibleSpan.load(relaxed));
     }
+}
+
+bool LoggerDisplay::CopyWholeHistoryCurves(uint64_t version, int64_t count, int32_t points, bool timeCode,
+                                           const HistoryReduction::Curves& out) const {
+    const auto n = static_cast<size_t>(points);
+    if (resampled.version != version || resampled.start != 0 || resampled.count != count ||
+        resampled.points != points || !resampled.averages || resampled.timeCode != timeCode ||
+        resampled.shortTerm != (out.shortTermAverage != nullptr) ||
+        resampled.momentary != (out.momentaryAverage != nullptr) ||
+        resampled.truePeak != (out.truePeakMaximum != nullptr) || shortTermCurve.size() != n ||
+        momentaryCurve.size() != n || truePeakCurve.size() != n || pauseCurve.size() != n ||
+        (timeCode && slotStateCurve.size() != n))
+        return false;
+    auto copy = [n](const auto& from, auto* to) {
+        if (to)
+            std::copy_n(from.begin(), n, to);
+    };
+    copy(shortTermCurve, out.shortTermAverage);
+    copy(momentaryCurve, out.momentaryAverage);
+    copy(truePeakCurve, out.truePeakMaximum);
+    copy(pauseCurve, out.pauseMaximum);
+    copy(slotStateCurve, out.slotStateMaximum);
+    return true;
 }
 
 void LoggerDisplay::MarkOverThreshold(std::vector<float>& values, int32_t threshold, float level,

@@ -164,7 +164,9 @@ bool LoggerDisplayControl::Draw(IGraphics* graphics) {
         curves.truePeakMaximum = showTruePeak ? truePeakBand.data() : nullptr;
         curves.pauseMaximum = pauseCurve.data();
         curves.slotStateMaximum = timeCode ? slotStateCurve.data() : nullptr;
-        reduction.Resample(*view, 0, H, points, curves);
+        // The graph reduces the same slots to the same points while it shows the whole history.
+        if (!graph->CopyWholeHistoryCurves(reduction.Version(), H, points, timeCode, curves))
+            reduction.Resample(*view, 0, H, points, curves);
         if (showTruePeak) {
             for (float& v : truePeakBand)
                 v = v >= threshold ? static_cast<float>(B - T) : 0.0f;

@@ -137,6 +137,53 @@ TEST_F(HistoryOverview, ReducesTheHistoryAgainOnlyWhenItOrWhatTheStripShowsChang
     }
 }
 
+// While the graph shows the whole history it reduces the same slots to the same points as the strip; the
+// strip's curves are those of its own reduction in every case (the graph's curves interpolated, reduced,
+// or older than a rewrite).
+TEST_F(HistoryOverview, CurvesAreTheWholeHistoryReducedWhetherOrNotTheGraphReducedItBefore) {
+    AttachGraph();
+    AttachOverview();
+    SetParameter(kParamTruePeakThreshold, 100); // the band holds nothing; its maxima are not compared
+    auto expectOwnReduction = [&] {
+        const SlotHistory::View view = history.Read();
+        const auto points = static_cast<int32_t>(overview->shortTermCurve.size());
+        std::vector<float> shortTerm(static_cast<size_t>(points));
+        std::vector<float> momentary(static_cast<size_t>(points));
+        std::vector<int32_t> pauses(static_cast<size_t>(points));
+        graph->reduction.Resample(view, 0, view.Size(), points,
+                                  {shortTerm.data(), momentary.data(), nullptr, pauses.data(), nullptr});
+        EXPECT_EQ(overview->shortTermCurve, shortTerm);
+        EXPECT_EQ(overview->momentaryCurve, momentary);
+        EXPECT_EQ(overview->pauseCurve, pauses);
+    };
+    auto programme = [](int64_t i) {
+        const float level = -20.0f + 10.0f * static_cast<float>((i / 37) % 5);
+        return SlotValues{level - 2.0f, level, -6.0f, i % 500 < 20 ? 1 : 0, SlotValid};
+    };
+    struct Case {
+        const char* what;
+        int32_t windowSize;
+        int64_t length;
+    };
+    for (const Case c : {Case{"few slots per pixel: the graph interpolates", 2, 1500},
+                         Case{"many slots per pixel: the graph reduces", 44, 100000}}) {
+        SCOPED_TRACE(c.what);
+        SetParameter(kParamWindowSize, c.windowSize);
+        history.Resize(0);
+        for (int64_t i = 0; i < c.length; ++i)
+            history.Write(i, programme(i));
+        Update();
+        graph->recomputeCurves = true; // as the plug-in's reaction to the new Window Size does
+        DrawAll();
+        expectOwnReduction();
+        // A rewrite that only the strip's draw takes.
+        for (int64_t i = c.length / 2; i < c.length / 2 + c.length / 10; ++i)
+            history.Write(i, SlotValues{-50.0f, -50.0f, -6.0f, 1, SlotValid});
+        overview->Draw(editor);
+        expectOwnReduction();
+    }
+}
+
 TEST_F(HistoryOverview, ChevronsPointToDataOutsideTheStrip) {
     AttachGraph();
     AttachOverview();
