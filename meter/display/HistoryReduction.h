@@ -46,6 +46,20 @@ public:
         int32_t* slotStateMaximum = nullptr;
     };
 
+    // A reduction asked for: at which version of the reduction, of which slots, to how many points, and
+    // which of the optional curves; equal requests give equal curves.
+    struct Request {
+        uint64_t version = 0;
+        int64_t start = -1;
+        int64_t count = -1;
+        int32_t points = 0;
+        bool shortTerm = false;
+        bool momentary = false;
+        bool truePeak = false;
+        bool slotStates = false;
+        bool operator==(const Request&) const = default;
+    };
+
     static constexpr int64_t kBlockSlots = 32;
     static constexpr int64_t kGroupEntries = 16;
 

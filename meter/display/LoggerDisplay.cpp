@@ -293,11 +293,11 @@ void LoggerDisplay::ResampleCurves(const SlotHistory::View& view, int32_t points
                  .start = viewStart,
                  .count = viewCount,
                  .points = points,
-                 .averages = !interpolate,
                  .shortTerm = shortTerm,
                  .momentary = momentary,
                  .truePeak = showTruePeak,
-                 .timeCode = timeCode};
+                 .slotStates = timeCode};
+    resampledAverages = !interpolate;
     if (interpolate && shortTerm)
         InterpolateLoudness(view.ShortTerm(), points, shortTermCurve);
     if (interpolate && momentary)
@@ -309,16 +309,12 @@ void LoggerDisplay::ResampleCurves(const SlotHistory::View& view, int32_t points
     }
 }
 
-bool LoggerDisplay::CopyWholeHistoryCurves(uint64_t version, int64_t count, int32_t points, bool timeCode,
-                                           const HistoryReduction::Curves& out) const {
-    const auto n = static_cast<size_t>(points);
-    if (resampled.version != version || resampled.start != 0 || resampled.count != count ||
-        resampled.points != points || !resampled.averages || resampled.timeCode != timeCode ||
-        resampled.shortTerm != (out.shortTermAverage != nullptr) ||
-        resampled.momentary != (out.momentaryAverage != nullptr) ||
-        resampled.truePeak != (out.truePeakMaximum != nullptr) || shortTermCurve.size() != n ||
+bool LoggerDisplay::CopyReducedCurves(const HistoryReduction::Request& request,
+                                      const HistoryReduction::Curves& out) const {
+    const auto n = static_cast<size_t>(request.points);
+    if (!(request == resampled) || !resampledAverages || shortTermCurve.size() != n ||
         momentaryCurve.size() != n || truePeakCurve.size() != n || pauseCurve.size() != n ||
-        (timeCode && slotStateCurve.size() != n))
+        (request.slotStates && slotStateCurve.size() != n))
         return false;
     auto copy = [n](const auto& from, auto* to) {
         if (to)

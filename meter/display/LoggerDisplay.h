@@ -117,11 +117,10 @@ public:
     // when the history is shorter than the window), with `level`; all others become 0.
     void MarkOverThreshold(std::vector<float>& values, int32_t threshold, float level, int64_t size,
                            int64_t span) const;
-    // The curves of the last resampling when it reduced all `count` slots of the history to `points` exact
-    // values (averages, maxima) with the reduction at `version` and the same curves shown: copied into
-    // `out` as HistoryReduction::Resample would write them; false otherwise.
-    bool CopyWholeHistoryCurves(uint64_t version, int64_t count, int32_t points, bool timeCode,
-                                const HistoryReduction::Curves& out) const;
+    // The curves of the last resampling when it was `request` and gave exact averages (not interpolated):
+    // copied into `out` as HistoryReduction::Resample would write them; false otherwise.
+    bool CopyReducedCurves(const HistoryReduction::Request& request,
+                           const HistoryReduction::Curves& out) const;
     // x of the transport-position line.
     double PositionMarkerX(int64_t span, int64_t offsetSlots, int64_t size) const;
     // Seconds at the mouse on the time axis of the current mode.
@@ -193,19 +192,9 @@ private:
     KeptLayer composedLayer;
     LayerInputs lastLayerInputs;
     uint64_t resamplings = 0;
-    // What the last resampling reduced: the reduction's version, the slots, the points, and whether the
-    // loudness curves are exact averages (not interpolated) and which curves it took.
-    struct Resampled {
-        uint64_t version = 0;
-        int64_t start = -1;
-        int64_t count = -1;
-        int32_t points = 0;
-        bool averages = false;
-        bool shortTerm = false;
-        bool momentary = false;
-        bool truePeak = false;
-        bool timeCode = false;
-    } resampled;
+    // What the last resampling reduced, and whether its loudness curves are exact averages.
+    HistoryReduction::Request resampled;
+    bool resampledAverages = false;
     IARGB aboveSplitColour;
     IARGB belowSplitColour;
     IARGB momentaryColour;

@@ -141,15 +141,15 @@ bool LoggerDisplayControl::Draw(IGraphics* graphics) {
     // The whole history, reduced to one point per pixel; the points of the last draw while the reduction
     // and what is reduced stay the same (a drag on the graph moves the frame only).
     const auto points = static_cast<int32_t>(W);
-    const ReductionInputs inputs{.version = reduction.Version(),
-                                 .length = H,
-                                 .points = points,
-                                 .threshold = threshold,
-                                 .height = B - T,
-                                 .shortTerm = showShortTerm,
-                                 .momentary = showMomentary,
-                                 .truePeak = showTruePeak,
-                                 .timeCode = timeCode};
+    const HistoryReduction::Request request{.version = reduction.Version(),
+                                            .start = 0,
+                                            .count = H,
+                                            .points = points,
+                                            .shortTerm = showShortTerm,
+                                            .momentary = showMomentary || !showShortTerm,
+                                            .truePeak = showTruePeak,
+                                            .slotStates = timeCode};
+    const ReductionInputs inputs{request, threshold, B - T};
     if (!(inputs == lastReduction)) {
         lastReduction = inputs;
         const auto n = static_cast<size_t>(points);
@@ -159,13 +159,13 @@ bool LoggerDisplayControl::Draw(IGraphics* graphics) {
         pauseCurve.assign(n, 0);
         slotStateCurve.assign(timeCode ? n : 0, 0);
         HistoryReduction::Curves curves;
-        curves.shortTermAverage = showShortTerm ? shortTermCurve.data() : nullptr;
-        curves.momentaryAverage = showMomentary || !showShortTerm ? momentaryCurve.data() : nullptr;
-        curves.truePeakMaximum = showTruePeak ? truePeakBand.data() : nullptr;
+        curves.shortTermAverage = request.shortTerm ? shortTermCurve.data() : nullptr;
+        curves.momentaryAverage = request.momentary ? momentaryCurve.data() : nullptr;
+        curves.truePeakMaximum = request.truePeak ? truePeakBand.data() : nullptr;
         curves.pauseMaximum = pauseCurve.data();
-        curves.slotStateMaximum = timeCode ? slotStateCurve.data() : nullptr;
+        curves.slotStateMaximum = request.slotStates ? slotStateCurve.data() : nullptr;
         // The graph reduces the same slots to the same points while it shows the whole history.
-        if (!graph->CopyWholeHistoryCurves(reduction.Version(), H, points, timeCode, curves))
+        if (!graph->CopyReducedCurves(request, curves))
             reduction.Resample(*view, 0, H, points, curves);
         if (showTruePeak) {
             for (float& v : truePeakBand)

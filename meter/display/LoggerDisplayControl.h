@@ -3,6 +3,7 @@
 #include "framework/graphics/IControl.h"
 #include "meter/display/CorvaneCairoArrayPath.h"
 #include "meter/display/CurveCoverage.h"
+#include "meter/display/HistoryReduction.h"
 #include "meter/display/corvane_cairo_gui.h"
 #include "meter/display/corvane_cairo_text.h"
 
@@ -85,18 +86,11 @@ private:
     // The coverage of the loudness lines (main and momentary).
     CurveCoverage mainCoverage;
     CurveCoverage momentaryCoverage;
-    // What the per-pixel curves were last reduced from (the reduction's version and the history's length)
-    // and how.
+    // What the per-pixel curves were last reduced from, and the true-peak threshold and height applied.
     struct ReductionInputs {
-        uint64_t version = 0;
-        int64_t length = -1;
-        int32_t points = 0;
+        HistoryReduction::Request request;
         int32_t threshold = 0;
         double height = 0;
-        bool shortTerm = false;
-        bool momentary = false;
-        bool truePeak = false;
-        bool timeCode = false;
         bool operator==(const ReductionInputs&) const = default;
     };
     ReductionInputs lastReduction;
