@@ -139,15 +139,61 @@ void CorvaneCairoArrayPath::DrawArrayCoverage(CurveCoverage& coverage, const IRE
     TraceCoverage(coverage, area, style, values, count);
 }
 
-void CorvaneCairoArrayPath::PaintFlaggedColumns(cairo_t* context, CurveCoverage& coverage, const IRECT& area,
+void CorvaneCairoArrayPath::PaintFlaggedColumns(cairo_t* context, const IRECT& area,
                                                 const std::vector<int32_t>& flags, int32_t flagged) {
     y1 = area.T;
     y2 = area.B;
     rangeLow = 1 - flagged;
     rangeHigh = flagged;
-    DrawArrayCoverage(coverage, area, {0.0, 0.0, 1.0, static_cast<double>(area.B)}, flags.data(),
-                      static_cast<int32_t>(flags.size()));
-    coverage.Paint(context);
+    // The flags lie on the top edge (flagged), on the base or beyond it, so the area under their path is
+    // full height between two flagged points and a slope between a flagged point and another. Each stretch
+    // is painted as a full-height box of its area against its higher end: a slope's box differs from it
+    // only in the one or two columns that the slope crosses, and by less than the column's coverage there.
+    // A few boxes fill at the cost of their pixels, where the slopes' edges would cost a row's work each.
+    cairo_new_path(context);
+    bool open = false;
+    double boxLeft = 0.0;
+    double boxRight = 0.0;
+    auto addBox = [&](double left, double right) {
+        if (!(right > left))
+            return;
+        if (open && left <= boxRight && right >= boxLeft) {
+            boxLeft = std::min(boxLeft, left);
+            boxRight = std::max(boxRight, right);
+            return;
+        }
+        if (open)
+            cairo_rectangle(context, boxLeft, area.T, boxRight - boxLeft, area.B - area.T);
+        open = true;
+        boxLeft = left;
+        boxRight = right;
+    };
+    bool first = true;
+    double previousX = 0.0;
+    double previousFraction = 0.0;
+    const auto count = static_cast<int32_t>(flags.size());
+    ForEachPoint(flags.data(), count, count, [&](double x, double, double fraction) {
+        if (!first) {
+            const double share = ShareUnderStretch(previousFraction, fraction);
+            const double from = previousFraction >= fraction ? previousX : x;
+            const double to = from + (previousFraction >= fraction ? 1.0 : -1.0) * share * (x - previousX);
+            addBox(std::min(from, to), std::max(from, to));
+        }
+        first = false;
+        previousX = x;
+        previousFraction = fraction;
+    });
+    if (open)
+        cairo_rectangle(context, boxLeft, area.T, boxRight - boxLeft, area.B - area.T);
+    cairo_fill(context);
+}
+
+double CorvaneCairoArrayPath::ShareUnderStretch(double from, double to) {
+    // The integral of min(max(y, 0), 1) from minus infinity to y.
+    auto below = [](double y) { return y <= 0.0 ? 0.0 : y <= 1.0 ? y * y / 2.0 : y - 0.5; };
+    if (std::abs(to - from) < 1e-12)
+        return std::clamp(from, 0.0, 1.0);
+    return (below(to) - below(from)) / (to - from);
 }
 
 void CorvaneCairoArrayPath::MapHorizontal(double left, double top, double right, double bottom, double low,

@@ -27,11 +27,14 @@ public:
     void DrawArrayCoverage(CurveCoverage& coverage, const IRECT& area, const CurveCoverage::Style& style,
                            const int32_t* values, int32_t count) const;
 
-    // The columns where a curve of flags (one per point, 0 or 1) holds `flagged`, at the full height of
-    // `area` (the points spread from x1 to x2): painted with the context's source through `coverage`. Sets
-    // y1, y2 and the value range.
-    void PaintFlaggedColumns(cairo_t* context, CurveCoverage& coverage, const IRECT& area,
-                             const std::vector<int32_t>& flags, int32_t flagged);
+    // The columns where a curve of flags (one per point) holds `flagged`, at the full height of `area` (the
+    // points spread from x1 to x2), with the slopes to their neighbours: filled with the context's source.
+    // Sets y1, y2 and the value range.
+    void PaintFlaggedColumns(cairo_t* context, const IRECT& area, const std::vector<int32_t>& flags,
+                             int32_t flagged);
+    // The share of a stretch's length that lies under a straight line from fraction `from` to `to` (either
+    // may lie outside 0..1), the line held between 0 and 1.
+    static double ShareUnderStretch(double from, double to);
 
     // Fixed-range horizontal curves in the rectangle from (left, top) to (right, bottom), the value `low` on
     // the bottom edge and `high` on the top edge.

@@ -73,6 +73,7 @@ void HistoryReduction::Update(const SlotHistory::View& view, const Changes& chan
         history_ = changes.history;
         generation_ = changes.generation;
         covered_ = 0;
+        ++version_;
     }
     size_t level = 0;
     for (int64_t n = (size + kBlock - 1) / kBlock; n > 0;
@@ -89,6 +90,8 @@ void HistoryReduction::Update(const SlotHistory::View& view, const Changes& chan
         RecomputeBlocks(view, rewrittenFirst / kBlock, rewrittenLast / kBlock);
     if (covered_ < size)
         RecomputeBlocks(view, covered_ / kBlock, (size - 1) / kBlock);
+    if (rewrittenFirst <= rewrittenLast || covered_ != size)
+        ++version_;
     covered_ = size;
 }
 

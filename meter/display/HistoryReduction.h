@@ -46,6 +46,20 @@ public:
         int32_t* slotStateMaximum = nullptr;
     };
 
+    // A reduction asked for: at which version of the reduction, of which slots, to how many points, and
+    // which of the optional curves; equal requests give equal curves.
+    struct Request {
+        uint64_t version = 0;
+        int64_t start = -1;
+        int64_t count = -1;
+        int32_t points = 0;
+        bool shortTerm = false;
+        bool momentary = false;
+        bool truePeak = false;
+        bool slotStates = false;
+        bool operator==(const Request&) const = default;
+    };
+
     static constexpr int64_t kBlockSlots = 32;
     static constexpr int64_t kGroupEntries = 16;
 
@@ -54,6 +68,9 @@ public:
 
     // Number of slots the reduction covers (the length of the view of the last update).
     int64_t Size() const { return covered_; }
+    // Changes with every update that finds slots added, rewritten or gone: while it stays, Resample reduces
+    // the same slots to the same values.
+    uint64_t Version() const { return version_; }
 
     // Reduces `count` slots of the view of the last update from `start` on to `points` values per curve, as
     // ResampleArray does with kind DropSample (and ResampleArrayMax for the flags): point d reduces the run
@@ -131,6 +148,7 @@ private:
     const SlotHistory* history_ = nullptr;
     uint64_t generation_ = 0;
     int64_t covered_ = 0;
+    uint64_t version_ = 0;
     // Level 0 holds the blocks, each level above the groups of the one below; the last holds one entry.
     std::vector<std::vector<Entry>> levels_;
 };

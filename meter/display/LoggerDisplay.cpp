@@ -25,6 +25,8 @@ constexpr int32_t kHoverMinimumX = 485;
 constexpr double kHoverFontSize = 16.0;
 constexpr double kRowHeight = 20.0;
 constexpr IARGB kOpaqueWhite{255, 255, 255, 255};
+// The share of the graph's width that the curves must span for a still graph's pixels to be kept.
+constexpr double kKeptLayerShare = 0.125;
 
 } // namespace
 
@@ -174,8 +176,8 @@ bool LoggerDisplay::Draw(IGraphics* graphics) {
     curveStartX = lead < 0 ? L : L + lead * step;
     curveEndX = R + g * step;
 
+    const bool timeCode = tracker->modeTimeCode.load(relaxed);
     if (viewCount > 0) {
-        const bool timeCode = tracker->modeTimeCode.load(relaxed);
         const auto points = static_cast<int32_t>(std::max(width, 0.0));
         // Also after a resize, so that the kept curves always have one point per pixel.
         if (recomputeCurves.exchange(false) || shortTermCurve.size() != static_cast<size_t>(points) ||
@@ -183,11 +185,28 @@ bool LoggerDisplay::Draw(IGraphics* graphics) {
             (timeCode && slotStateCurve.empty()) || (!timeCode && !slotStateCurve.empty())) {
             ResampleCurves(*view, points, timeCode);
         }
-        DrawCurves(splitHeight, timeCode, span, offsetSlots, size);
     }
 
+    // A draw that composes what the one before it did (the mouse moving over a still graph) keeps the
+    // composed pixels; the next such draw copies them back, provided the controls beneath drew the same.
+    // Curves over a few columns only are drawn faster than the pixels are compared and copied.
+    const LayerInputs inputs = ReadLayerInputs(span, live, offsetSlots, size);
+    const double drawnWidth = viewCount > 0 ? std::min(curveEndX, R) - std::max(curveStartX, L) : 0.0;
+    const bool repeated = inputs == lastLayerInputs && drawnWidth >= width * kKeptLayerShare;
+    lastLayerInputs = inputs;
+    if (!repeated || !composedLayer.Restore(surface, mDrawRect)) {
+        const bool keep = repeated && composedLayer.KeepFound(surface, mDrawRect);
+        if (!repeated)
+            composedLayer.Forget();
+        if (viewCount > 0)
+            DrawCurves(splitHeight, timeCode, span, offsetSlots, size);
+        SetClip(context);
+        DrawGrid(IARGB{25, 255, 255, 255}, 1.0,
+                 IRECT{mDrawRect.L + 45, mDrawRect.T, mDrawRect.R, mDrawRect.B});
+        if (keep)
+            composedLayer.KeepComposed(surface);
+    }
     SetClip(context);
-    DrawGrid(IARGB{25, 255, 255, 255}, 1.0, IRECT{mDrawRect.L + 45, mDrawRect.T, mDrawRect.R, mDrawRect.B});
     if (hovering && !mouseDown) {
         cairo_new_path(context);
         cairo_move_to(context, mouseX, B);
@@ -201,6 +220,33 @@ bool LoggerDisplay::Draw(IGraphics* graphics) {
                      offsetSlots, live, size);
     }
     return true;
+}
+
+LoggerDisplay::LayerInputs LoggerDisplay::ReadLayerInputs(int64_t span, int64_t live, int64_t offsetSlots,
+                                                          int64_t size) const {
+    LayerInputs inputs;
+    inputs.rect = mDrawRect;
+    inputs.surface = surface;
+    inputs.curves = resamplings;
+    inputs.offset = offset;
+    inputs.split = split;
+    inputs.zoom = zoom;
+    inputs.truePeakThreshold = truePeakThreshold;
+    inputs.targetLevel = targetLevel->load(relaxed);
+    inputs.showShortTerm = showShortTerm;
+    inputs.showMomentary = showMomentary;
+    inputs.showTruePeak = showTruePeak;
+    inputs.relativeScale = MeterParameterOn(mPlug, kParamRelativeScale);
+    inputs.timeCode = tracker->modeTimeCode.load(relaxed);
+    inputs.markerRuns = tracker->firstRun.load(relaxed) || tracker->playing.load(relaxed);
+    inputs.notReady = notReady.load(relaxed);
+    inputs.span = span;
+    inputs.live = live;
+    inputs.offsetSlots = offsetSlots;
+    inputs.size = size;
+    inputs.position = tracker->position.load(relaxed);
+    inputs.sampleRate = sampleRate.load(relaxed);
+    return inputs;
 }
 
 bool LoggerDisplay::InterpolatesLoudness(int32_t points) const {
@@ -218,6 +264,7 @@ void LoggerDisplay::InterpolateLoudness(const HistoryColumn<float>& values, int3
 }
 
 void LoggerDisplay::ResampleCurves(const SlotHistory::View& view, int32_t points, bool timeCode) {
+    ++resamplings;
     const auto n = static_cast<size_t>(points);
     shortTermCurve.assign(n, static_cast<float>(kNoValue));
     momentaryCurve.assign(n, static_cast<float>(kNoValue));
@@ -242,6 +289,15 @@ void LoggerDisplay::ResampleCurves(const SlotHistory::View& view, int32_t points
     curves.pauseMaximum = pauseCurve.data();
     curves.slotStateMaximum = timeCode ? slotStateCurve.data() : nullptr;
     reduction.Resample(view, viewStart, viewCount, points, curves);
+    resampled = {.version = reduction.Version(),
+                 .start = viewStart,
+                 .count = viewCount,
+                 .points = points,
+                 .shortTerm = shortTerm,
+                 .momentary = momentary,
+                 .truePeak = showTruePeak,
+                 .slotStates = timeCode};
+    resampledAverages = !interpolate;
     if (interpolate && shortTerm)
         InterpolateLoudness(view.ShortTerm(), points, shortTermCurve);
     if (interpolate && momentary)
@@ -251,6 +307,25 @@ void LoggerDisplay::ResampleCurves(const SlotHistory::View& view, int32_t points
         MarkOverThreshold(truePeakMarks, truePeakThreshold, static_cast<float>(mDrawRect.B - mDrawRect.T),
                           view.Size(), visibleSpan.load(relaxed));
     }
+}
+
+bool LoggerDisplay::CopyReducedCurves(const HistoryReduction::Request& request,
+                                      const HistoryReduction::Curves& out) const {
+    const auto n = static_cast<size_t>(request.points);
+    if (!(request == resampled) || !resampledAverages || shortTermCurve.size() != n ||
+        momentaryCurve.size() != n || truePeakCurve.size() != n || pauseCurve.size() != n ||
+        (request.slotStates && slotStateCurve.size() != n))
+        return false;
+    auto copy = [n](const auto& from, auto* to) {
+        if (to)
+            std::copy_n(from.begin(), n, to);
+    };
+    copy(shortTermCurve, out.shortTermAverage);
+    copy(momentaryCurve, out.momentaryAverage);
+    copy(truePeakCurve, out.truePeakMaximum);
+    copy(pauseCurve, out.pauseMaximum);
+    copy(slotStateCurve, out.slotStateMaximum);
+    return true;
 }
 
 void LoggerDisplay::MarkOverThreshold(std::vector<float>& values, int32_t threshold, float level,
@@ -342,10 +417,10 @@ void LoggerDisplay::DrawCurves(double s, bool timeCode, int64_t span, int64_t of
     SetClip(context);
     // Paused spans, and in Time Code mode spans still warming up (every slot of a column in state 0).
     SetSourceColour(context, pauseColour, 20.0 / 255.0);
-    PaintFlaggedColumns(context, pauseCoverage, mDrawRect, pauseCurve, 1);
+    PaintFlaggedColumns(context, mDrawRect, pauseCurve, 1);
     if (timeCode) {
         cairo_set_source_rgba(context, 1.0, 25.0 / 255.0, 25.0 / 255.0, 20.0 / 255.0);
-        PaintFlaggedColumns(context, warmingCoverage, mDrawRect, slotStateCurve, 0);
+        PaintFlaggedColumns(context, mDrawRect, slotStateCurve, 0);
     }
 
     const double x = PositionMarkerX(span, offsetSlots, size);

@@ -5,6 +5,7 @@
 #include "meter/display/CorvaneCairoArrayPath.h"
 #include "meter/display/CurveCoverage.h"
 #include "meter/display/HistoryReduction.h"
+#include "meter/display/KeptLayer.h"
 #include "meter/display/corvane_cairo_gui.h"
 #include "meter/display/corvane_cairo_text.h"
 
@@ -116,6 +117,10 @@ public:
     // when the history is shorter than the window), with `level`; all others become 0.
     void MarkOverThreshold(std::vector<float>& values, int32_t threshold, float level, int64_t size,
                            int64_t span) const;
+    // The curves of the last resampling when it was `request` and gave exact averages (not interpolated):
+    // copied into `out` as HistoryReduction::Resample would write them; false otherwise.
+    bool CopyReducedCurves(const HistoryReduction::Request& request,
+                           const HistoryReduction::Curves& out) const;
     // x of the transport-position line.
     double PositionMarkerX(int64_t span, int64_t offsetSlots, int64_t size) const;
     // Seconds at the mouse on the time axis of the current mode.
@@ -136,6 +141,32 @@ public:
     void FormatValueText(double value, bool loudness, GrowableString& out) const;
 
 private:
+    // Everything the graph's pixels under the hover overlay depend on, besides what lies beneath the graph.
+    struct LayerInputs {
+        IRECT rect{};
+        cairo_surface_t* surface = nullptr;
+        uint64_t curves = 0;
+        int32_t offset = 0;
+        int32_t split = 0;
+        int32_t zoom = 0;
+        int32_t truePeakThreshold = 0;
+        int32_t targetLevel = 0;
+        bool showShortTerm = false;
+        bool showMomentary = false;
+        bool showTruePeak = false;
+        bool relativeScale = false;
+        bool timeCode = false;
+        bool markerRuns = false;
+        bool notReady = false;
+        int64_t span = 0;
+        int64_t live = 0;
+        int64_t offsetSlots = 0;
+        int64_t size = 0;
+        int64_t position = 0;
+        int64_t sampleRate = 0;
+        bool operator==(const LayerInputs&) const = default;
+    };
+    LayerInputs ReadLayerInputs(int64_t span, int64_t live, int64_t offsetSlots, int64_t size) const;
     void ResampleCurves(const SlotHistory::View& view, int32_t points, bool timeCode);
     bool InterpolatesLoudness(int32_t points) const;
     void InterpolateLoudness(const HistoryColumn<float>& values, int32_t points, std::vector<float>& out);
@@ -153,12 +184,17 @@ private:
 
     TransportTracker* tracker;
     std::atomic<SlotHistory*> histories{nullptr};
-    // The coverage of the loudness curves (the main curve's line and area, the momentary line) and of the
-    // paused and warming-up overlays.
+    // The coverage of the loudness curves (the main curve's line and area, the momentary line).
     CurveCoverage mainCoverage;
     CurveCoverage momentaryCoverage;
-    CurveCoverage pauseCoverage;
-    CurveCoverage warmingCoverage;
+    // The graph as composed before the hover overlay, kept once a draw composes what the draw before it did
+    // (the mouse moving over a still graph), with the inputs of the last draw; resamplings are counted.
+    KeptLayer composedLayer;
+    LayerInputs lastLayerInputs;
+    uint64_t resamplings = 0;
+    // What the last resampling reduced, and whether its loudness curves are exact averages.
+    HistoryReduction::Request resampled;
+    bool resampledAverages = false;
     IARGB aboveSplitColour;
     IARGB belowSplitColour;
     IARGB momentaryColour;

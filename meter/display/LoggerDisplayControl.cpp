@@ -138,24 +138,39 @@ bool LoggerDisplayControl::Draw(IGraphics* graphics) {
     if (H <= 0 || W <= 0)
         return true;
 
-    // The whole history, reduced to one point per pixel.
+    // The whole history, reduced to one point per pixel; the points of the last draw while the reduction
+    // and what is reduced stay the same (a drag on the graph moves the frame only).
     const auto points = static_cast<int32_t>(W);
-    const auto n = static_cast<size_t>(points);
-    shortTermCurve.assign(n, -100.0f);
-    momentaryCurve.assign(n, -100.0f);
-    truePeakBand.assign(n, 0.0f);
-    pauseCurve.assign(n, 0);
-    slotStateCurve.assign(timeCode ? n : 0, 0);
-    HistoryReduction::Curves curves;
-    curves.shortTermAverage = showShortTerm ? shortTermCurve.data() : nullptr;
-    curves.momentaryAverage = showMomentary || !showShortTerm ? momentaryCurve.data() : nullptr;
-    curves.truePeakMaximum = showTruePeak ? truePeakBand.data() : nullptr;
-    curves.pauseMaximum = pauseCurve.data();
-    curves.slotStateMaximum = timeCode ? slotStateCurve.data() : nullptr;
-    reduction.Resample(*view, 0, H, points, curves);
-    if (showTruePeak) {
-        for (float& v : truePeakBand)
-            v = v >= threshold ? static_cast<float>(B - T) : 0.0f;
+    const HistoryReduction::Request request{.version = reduction.Version(),
+                                            .start = 0,
+                                            .count = H,
+                                            .points = points,
+                                            .shortTerm = showShortTerm,
+                                            .momentary = showMomentary || !showShortTerm,
+                                            .truePeak = showTruePeak,
+                                            .slotStates = timeCode};
+    const ReductionInputs inputs{request, threshold, B - T};
+    if (!(inputs == lastReduction)) {
+        lastReduction = inputs;
+        const auto n = static_cast<size_t>(points);
+        shortTermCurve.assign(n, -100.0f);
+        momentaryCurve.assign(n, -100.0f);
+        truePeakBand.assign(n, 0.0f);
+        pauseCurve.assign(n, 0);
+        slotStateCurve.assign(timeCode ? n : 0, 0);
+        HistoryReduction::Curves curves;
+        curves.shortTermAverage = request.shortTerm ? shortTermCurve.data() : nullptr;
+        curves.momentaryAverage = request.momentary ? momentaryCurve.data() : nullptr;
+        curves.truePeakMaximum = request.truePeak ? truePeakBand.data() : nullptr;
+        curves.pauseMaximum = pauseCurve.data();
+        curves.slotStateMaximum = request.slotStates ? slotStateCurve.data() : nullptr;
+        // The graph reduces the same slots to the same points while it shows the whole history.
+        if (!graph->CopyReducedCurves(request, curves))
+            reduction.Resample(*view, 0, H, points, curves);
+        if (showTruePeak) {
+            for (float& v : truePeakBand)
+                v = v >= threshold ? static_cast<float>(B - T) : 0.0f;
+        }
     }
 
     const double dataLeft = L - dataPadLeft;
@@ -178,10 +193,10 @@ bool LoggerDisplayControl::Draw(IGraphics* graphics) {
     }
     // Paused spans, and in Time Code mode spans still warming up (every slot of a column in state 0).
     SetSourceColour(context, pauseColour, 30.0 / 255.0);
-    PaintFlaggedColumns(context, pauseCoverage, mDrawRect, pauseCurve, 1);
+    PaintFlaggedColumns(context, mDrawRect, pauseCurve, 1);
     if (timeCode) {
         cairo_set_source_rgba(context, 1.0, 25.0 / 255.0, 25.0 / 255.0, 20.0 / 255.0);
-        PaintFlaggedColumns(context, warmingCoverage, mDrawRect, slotStateCurve, 0);
+        PaintFlaggedColumns(context, mDrawRect, slotStateCurve, 0);
     }
 
     // The transport position; a history of one slot has no place for it.

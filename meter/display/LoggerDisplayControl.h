@@ -3,6 +3,7 @@
 #include "framework/graphics/IControl.h"
 #include "meter/display/CorvaneCairoArrayPath.h"
 #include "meter/display/CurveCoverage.h"
+#include "meter/display/HistoryReduction.h"
 #include "meter/display/corvane_cairo_gui.h"
 #include "meter/display/corvane_cairo_text.h"
 
@@ -82,9 +83,15 @@ private:
     IARGB truePeakColour;
     IARGB pauseColour;
     IARGB backgroundColour;
-    // The coverage of the loudness lines (main and momentary) and of the paused and warming-up overlays.
+    // The coverage of the loudness lines (main and momentary).
     CurveCoverage mainCoverage;
     CurveCoverage momentaryCoverage;
-    CurveCoverage pauseCoverage;
-    CurveCoverage warmingCoverage;
+    // What the per-pixel curves were last reduced from, and the true-peak threshold and height applied.
+    struct ReductionInputs {
+        HistoryReduction::Request request;
+        int32_t threshold = 0;
+        double height = 0;
+        bool operator==(const ReductionInputs&) const = default;
+    };
+    ReductionInputs lastReduction;
 };

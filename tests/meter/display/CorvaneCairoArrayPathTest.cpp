@@ -290,7 +290,6 @@ TEST_F(ArrayPathTest, FlaggedColumnsArePaintedAtFullHeight) {
     const IRECT area{100, 50, 106, 90};
     path.x1 = 100.0;
     path.x2 = 106.0;
-    CurveCoverage coverage;
     auto red = [&](int x, int y) {
         cairo_surface_flush(surface);
         const unsigned char* row =
@@ -298,7 +297,7 @@ TEST_F(ArrayPathTest, FlaggedColumnsArePaintedAtFullHeight) {
         return static_cast<int32_t>((reinterpret_cast<const uint32_t*>(row)[x] >> 16) & 0xFF);
     };
     cairo_set_source_rgb(context, 1, 0, 0);
-    path.PaintFlaggedColumns(context, coverage, area, flags, 1);
+    path.PaintFlaggedColumns(context, area, flags, 1);
     EXPECT_EQ(red(101, 50), 255) << "between flagged points";
     EXPECT_EQ(red(101, 89), 255);
     EXPECT_NEAR(red(100, 70), 128, 8) << "a rising slope";
@@ -308,7 +307,7 @@ TEST_F(ArrayPathTest, FlaggedColumnsArePaintedAtFullHeight) {
     cairo_set_source_rgb(context, 0, 0, 0);
     cairo_paint(context);
     cairo_set_source_rgb(context, 1, 0, 0);
-    path.PaintFlaggedColumns(context, coverage, area, flags, 0);
+    path.PaintFlaggedColumns(context, area, flags, 0);
     EXPECT_EQ(red(103, 60), 255) << "between points flagged 0";
     EXPECT_EQ(red(101, 60), 0);
     EXPECT_NEAR(red(100, 70), 128, 8) << "a slope";

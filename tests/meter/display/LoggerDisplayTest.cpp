@@ -1,6 +1,9 @@
 #include "HistoryDisplayFixture.h"
 
+#include "meter/display/ccairo_background.h"
+
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -283,6 +286,93 @@ TEST_F(HistoryGraph, HoverBoxGrowsWithTheShownCurvesAndReadsTheCurvesAtTheMouse)
     graph->ValuesAtMouse(m, s, tp);
     EXPECT_EQ(m, -100.0);
     EXPECT_EQ(tp, -100.0);
+}
+
+TEST_F(HistoryGraph, AStillGraphUnderTheMouseIsCopiedBackUntilAnythingItShowsChanges) {
+    AttachGraph();
+    SetParameter(kParamWindowSize, 1);
+    SetParameter(kParamTruePeakLogger, 1);
+    SetParameter(kParamTruePeakThreshold, -3);
+    FillFlat(2000, Flat(-20.0f, -18.0f, -5.0f));
+    for (int64_t i = 0; i < 2000; ++i)
+        history.Write(i, Flat(-20.0f + 8.0f * std::sin(i / 40.0), -18.0f, i % 300 == 0 ? -1.0f : -5.0f,
+                              i > 1200 && i < 1300 ? 1 : 0));
+    tracker.position = 1900 * 441;
+    Update();
+    DrawAll();
+    auto* background = dynamic_cast<corvane_cairo_base::ccairo_background*>(editor->GetControl(0));
+    ASSERT_NE(background, nullptr);
+
+    IMouseState mouse{};
+    int32_t mouseX = 600;
+    auto graphPixels = [&] {
+        std::vector<uint32_t> pixels;
+        for (int32_t y = kGraphRect.T; y < kGraphRect.B; ++y) {
+            for (int32_t x = kGraphRect.L; x < kGraphRect.R; ++x)
+                pixels.push_back(Pixel(x, y));
+        }
+        return pixels;
+    };
+    // Hover frames: the mouse moves, nothing else does; from the second one on the graph's pixels are kept.
+    auto hoverFrames = [&] {
+        for (int32_t i = 0; i < 3; ++i) {
+            mouseX = mouseX == 600 ? 620 : 600;
+            graph->OnMouseOver(mouseX, 300, &mouse);
+            DrawAll();
+        }
+    };
+
+    // Kept pixels are copied back: a change of the drawn curves that only a new composition would show stays
+    // unseen while the mouse alone moves.
+    hoverFrames();
+    const std::vector<uint32_t> kept = graphPixels();
+    const std::vector<int32_t> pauses = graph->pauseCurve;
+    std::fill(graph->pauseCurve.begin(), graph->pauseCurve.end(), 1);
+    DrawAll();
+    EXPECT_EQ(graphPixels(), kept);
+    graph->pauseCurve = pauses;
+
+    // Every input of the graph's pixels: the draw after its change composes them anew (it would show the
+    // kept pixels unchanged otherwise), the same as the draws after it.
+    const std::vector<std::pair<std::string, std::function<void()>>> changes{
+        {"offset", [&] { SetParameter(kParamOffset, -5); }},
+        {"split", [&] { SetParameter(kParamSplit, -30); }},
+        {"zoom", [&] { SetParameter(kParamZoom, 40); }},
+        {"curves resampled",
+         [&] {
+             history.Write(1500, Flat(-50.0f, -50.0f, -50.0f, 1));
+             graph->recomputeCurves = true;
+         }},
+        {"true peak shown", [&] { SetParameter(kParamTruePeakLogger, 0); }},
+        {"momentary shown", [&] { SetParameter(kParamMomentaryLogger, 0); }},
+        {"short-term shown", [&] { SetParameter(kParamShortTermLogger, 0); }},
+        {"target level", [&] { targetLevel = -16; }},
+        {"relative scale", [&] { SetParameter(kParamRelativeScale, 1); }},
+        {"window size", [&] { SetParameter(kParamWindowSize, 2); }},
+        {"scroll offset", [&] { graph->scrollOffset = 150; }},
+        {"transport position", [&] { tracker.position = 1700 * 441; }},
+        {"time code", [&] { SetMode(2); }},
+        {"not ready", [&] { graph->notReady = true; }},
+        {"new slots",
+         [&] {
+             history.Write(history.Size(), Flat(-30.0f, -30.0f, -30.0f));
+             Update();
+         }},
+        {"beneath the graph", [&] { background->red = 0.3; }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        hoverFrames();
+        const std::vector<uint32_t> before = graphPixels();
+        change();
+        DrawAll();
+        const std::vector<uint32_t> drawn = graphPixels();
+        EXPECT_NE(drawn, before);
+        for (int32_t i = 0; i < 2; ++i) {
+            DrawAll();
+            EXPECT_EQ(graphPixels(), drawn);
+        }
+    }
 }
 
 TEST_F(HistoryGraph, HoverTextsAndTimes) {

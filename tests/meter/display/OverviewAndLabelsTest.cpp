@@ -2,6 +2,7 @@
 
 #include "meter/display/HistoryTime.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,108 @@ TEST_F(HistoryOverview, DrawsTheWholeHistoryTheFrameAndTheTruePeakBand) {
     EXPECT_TRUE(IsColour(x, T, kRed));
     EXPECT_FALSE(IsColour(x, T + 1, kRed));
     EXPECT_FALSE(IsColour(x - 20, T, kRed));
+}
+
+// The strip keeps its points while neither the history nor what it shows changes (a drag on the graph),
+// and reduces the history again after a rewrite, also one that the graph's draw took before it.
+TEST_F(HistoryOverview, ReducesTheHistoryAgainOnlyWhenItOrWhatTheStripShowsChanged) {
+    AttachGraph();
+    AttachOverview();
+    SetParameter(kParamWindowSize, 4); // 6000 slots
+    SetParameter(kParamTruePeakThreshold, -3);
+    FillFlat(60000, SlotValues{-10.0f, -12.0f, -6.0f, 0, SlotValid});
+    Update();
+    DrawAll();
+    const size_t middle = overview->shortTermCurve.size() / 2;
+    ASSERT_FLOAT_EQ(overview->shortTermCurve[middle], -12.0f);
+
+    // Kept: a point changed by hand stays as it is while the graph is dragged.
+    overview->shortTermCurve[middle] = 5.0f;
+    IMouseState mouse{};
+    mouse.L = true;
+    graph->OnMouseDown(700, 200, &mouse);
+    graph->OnMouseDrag(690, 200, -10, 0, &mouse);
+    graph->OnMouseUp(690, 200, &mouse);
+    DrawAll();
+    EXPECT_FLOAT_EQ(overview->shortTermCurve[middle], 5.0f);
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        float shortTerm;
+        float band;
+    };
+    const Case cases[] = {
+        {"a rewrite the graph takes first",
+         [&] {
+             for (int64_t i = 29000; i < 31000; ++i)
+                 history.Write(i, SlotValues{-10.0f, -30.0f, -1.0f, 0, SlotValid});
+             Update();
+         },
+         -30.0f, 30.0f},
+        {"the threshold", [&] { SetParameter(kParamTruePeakThreshold, 0); }, -30.0f, 0.0f},
+        {"new slots",
+         [&] {
+             history.Write(history.Size(), SlotValues{-10.0f, -12.0f, -6.0f, 0, SlotValid});
+             Update();
+         },
+         -30.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        overview->shortTermCurve[middle] = 5.0f;
+        c.change();
+        DrawAll();
+        EXPECT_FLOAT_EQ(overview->shortTermCurve[middle], c.shortTerm);
+        EXPECT_FLOAT_EQ(overview->truePeakBand[middle], c.band);
+    }
+}
+
+// While the graph shows the whole history it reduces the same slots to the same points as the strip; the
+// strip's curves are those of its own reduction in every case (the graph's curves interpolated, reduced,
+// or older than a rewrite).
+TEST_F(HistoryOverview, CurvesAreTheWholeHistoryReducedWhetherOrNotTheGraphReducedItBefore) {
+    AttachGraph();
+    AttachOverview();
+    SetParameter(kParamTruePeakThreshold, 100); // the band holds nothing; its maxima are not compared
+    auto expectOwnReduction = [&] {
+        const SlotHistory::View view = history.Read();
+        const auto points = static_cast<int32_t>(overview->shortTermCurve.size());
+        std::vector<float> shortTerm(static_cast<size_t>(points));
+        std::vector<float> momentary(static_cast<size_t>(points));
+        std::vector<int32_t> pauses(static_cast<size_t>(points));
+        graph->reduction.Resample(view, 0, view.Size(), points,
+                                  {shortTerm.data(), momentary.data(), nullptr, pauses.data(), nullptr});
+        EXPECT_EQ(overview->shortTermCurve, shortTerm);
+        EXPECT_EQ(overview->momentaryCurve, momentary);
+        EXPECT_EQ(overview->pauseCurve, pauses);
+    };
+    auto programme = [](int64_t i) {
+        const float level = -20.0f + 10.0f * static_cast<float>((i / 37) % 5);
+        return SlotValues{level - 2.0f, level, -6.0f, i % 500 < 20 ? 1 : 0, SlotValid};
+    };
+    struct Case {
+        const char* what;
+        int32_t windowSize;
+        int64_t length;
+    };
+    for (const Case c : {Case{"few slots per pixel: the graph interpolates", 2, 1500},
+                         Case{"many slots per pixel: the graph reduces", 44, 100000}}) {
+        SCOPED_TRACE(c.what);
+        SetParameter(kParamWindowSize, c.windowSize);
+        history.Resize(0);
+        for (int64_t i = 0; i < c.length; ++i)
+            history.Write(i, programme(i));
+        Update();
+        graph->recomputeCurves = true; // as the plug-in's reaction to the new Window Size does
+        DrawAll();
+        expectOwnReduction();
+        // A rewrite that only the strip's draw takes.
+        for (int64_t i = c.length / 2; i < c.length / 2 + c.length / 10; ++i)
+            history.Write(i, SlotValues{-50.0f, -50.0f, -6.0f, 1, SlotValid});
+        overview->Draw(editor);
+        expectOwnReduction();
+    }
 }
 
 TEST_F(HistoryOverview, ChevronsPointToDataOutsideTheStrip) {
