@@ -7,10 +7,12 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <random>
-#include <utility>
 #include <unistd.h>
+#include <utility>
 
 using namespace host;
 
@@ -1331,6 +1333,41 @@ TEST_F(Vst3Host, EditorViewOpensInTheHostWindowAndRunsFromItsRunLoop) {
     EXPECT_TRUE(frame.fdHandlers.empty());
     plugin.component->terminate();
     x.DestroyWindow(window);
+}
+
+// A host process that ends with an editor open: the view was never removed nor released and its frame is
+// still there, as a host's frame is while it holds a view. Says on stderr when the plug-in takes its timer
+// out of the frame's run loop; exits 0 once everything is set up. The objects stay reachable from statics,
+// so that a leak check does not count them.
+[[noreturn]] void ExitWithAnEditorOpen() {
+    class TellingFrame : public Frame {
+    public:
+        Result unregisterTimer(TimerHandler* handler) override {
+            const Result result = Frame::unregisterTimer(handler);
+            if (result == kOk)
+                std::fputs("timer unregistered\n", stderr);
+            return result;
+        }
+    };
+    static X11TestHost* const x = new X11TestHost;
+    static Plugin* const plugin = new Plugin;
+    static TellingFrame* const frame = new TellingFrame;
+    if (!x->Connected() || !plugin->component || plugin->component->initialize(nullptr) != kOk)
+        std::_Exit(2);
+    static PlugView* const view = plugin->controller->createView("editor");
+    const xcb_window_t window = x->CreateWindow(0, 0, 700, 400);
+    if (!view || view->setFrame(frame) != kOk ||
+        view->attached(reinterpret_cast<void*>(uintptr_t{window}), "X11EmbedWindowID") != kOk)
+        std::_Exit(3);
+    RunHostLoop(*frame, *x);
+    std::exit(0);
+}
+
+// The module's window system ends with the process and still holds the open editor's host window: it leaves
+// the host's run loop and takes the window down while its own records of windows still exist.
+TEST_F(Vst3Host, AProcessEndingWithAnEditorOpenExitsCleanly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(ExitWithAnEditorOpen(), ::testing::ExitedWithCode(0), "timer unregistered");
 }
 
 TEST_F(Vst3Host, EditorViewOnAWindowIdThatIsNoWindow) {
