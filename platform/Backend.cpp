@@ -22,6 +22,11 @@ State& TheState() {
     return state;
 }
 
+State::~State() {
+    if (backend)
+        backend->Shutdown();
+}
+
 Backend& TheBackend() {
     State& state = TheState();
     if (!state.backend)

@@ -19,6 +19,9 @@ namespace platform {
 class Backend {
 public:
     virtual ~Backend() = default;
+    // Lets go of the windows and host resources that are still held (the host windows of editors that were
+    // never closed). The core calls it at its end, while every window still exists.
+    virtual void Shutdown() {}
 
     virtual uint64_t NowMs() = 0;
     // Translates pending native events into calls of Input.h.

@@ -74,6 +74,12 @@ struct LastPress {
 constexpr size_t kDestroyedWindowsKept = 256;
 
 struct State {
+    State() = default;
+    State(State&&) = default;
+    // Shuts the backend down before any member goes: a host window it still holds is destroyed through the
+    // window list.
+    ~State();
+
     std::unique_ptr<Backend> backend;
     std::vector<ClassEntry> classes;
     std::map<std::string, int> registrations;

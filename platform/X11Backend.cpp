@@ -124,12 +124,15 @@ public:
         RegisterWindowClass(WindowClass{kHostClassName, 0, HostProcedure, nullptr, CursorShape::Arrow});
     }
     ~X11Backend() override {
-        while (!sessions.empty())
-            Detach(*sessions.back());
+        Shutdown();
         ReapChildren(false);
     }
 
     // Backend.
+    void Shutdown() override {
+        while (!sessions.empty())
+            Detach(*sessions.back());
+    }
     uint64_t NowMs() override { return MonotonicMs(); }
     void PumpEvents() override {
         for (size_t i = 0; i < sessions.size(); ++i)

@@ -7,9 +7,12 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <unistd.h>
+#include <utility>
 
 using namespace host;
 
@@ -189,6 +192,30 @@ void RunHostLoop(Frame& frame, X11TestHost& x) {
     }
     x.Sync();
 }
+
+// An editor view with the frame the host gives it. However a test ends, even at a failed assertion, the host
+// releases the view before the frame goes: an open view holds the frame's run loop until it is released, and
+// one left open would unregister from a frame long gone when the module's window system shuts down.
+class HostedView {
+public:
+    explicit HostedView(EditController* controller) : view_(controller->createView("editor")) {}
+    ~HostedView() {
+        if (view_)
+            view_->release();
+    }
+    HostedView(const HostedView&) = delete;
+    HostedView& operator=(const HostedView&) = delete;
+
+    PlugView* operator->() const { return view_; }
+    explicit operator bool() const { return view_ != nullptr; }
+    // The host's release; answers the view's count that is left.
+    uint32_t Release() { return std::exchange(view_, nullptr)->release(); }
+
+    Frame frame;
+
+private:
+    PlugView* view_;
+};
 
 class Vst3Host : public ::testing::Test {
 protected:
@@ -1195,17 +1222,16 @@ TEST_F(MeterVst3Host, MeterSendsTheHostOnlyTheUsersEdits) {
 
     const xcb_window_t window = x.CreateWindow(0, 0, 935, 575);
     x.Sync();
-    PlugView* view = plugin.controller->createView("editor");
-    ASSERT_NE(view, nullptr);
-    Frame frame;
-    ASSERT_EQ(view->setFrame(&frame), kOk);
+    HostedView view(plugin.controller);
+    ASSERT_TRUE(view);
+    ASSERT_EQ(view->setFrame(&view.frame), kOk);
     ASSERT_EQ(view->attached(reinterpret_cast<void*>(uintptr_t{window}), "X11EmbedWindowID"), kOk);
-    RunHostLoop(frame, x);
+    RunHostLoop(view.frame, x);
     EXPECT_EQ(handler.calls, std::vector<std::string>{}) << "opening the editor is no edit";
     const std::vector<xcb_window_t> children = x.Children(window);
     ASSERT_EQ(children.size(), 1u);
     x.Click(children[0], 900, 40); // the gear: "Settings" on
-    RunHostLoop(frame, x);
+    RunHostLoop(view.frame, x);
     // Each control bound to "Settings" passes the value on, so a perform may come more than once.
     ASSERT_GE(handler.calls.size(), 3u);
     EXPECT_EQ(handler.calls.front(), "begin 14");
@@ -1214,7 +1240,7 @@ TEST_F(MeterVst3Host, MeterSendsTheHostOnlyTheUsersEdits) {
         EXPECT_EQ(handler.calls[i], "perform 14 1.000000");
     EXPECT_EQ(plugin.controller->getParamNormalized(kSettings), 1.0);
     EXPECT_EQ(view->removed(), kOk);
-    view->release();
+    view.Release();
     x.DestroyWindow(window);
 }
 
@@ -1232,8 +1258,8 @@ TEST_F(Vst3Host, EditorViewOpensInTheHostWindowAndRunsFromItsRunLoop) {
     EditController* c = plugin.controller;
     EXPECT_EQ(c->createView("Editor"), nullptr);
     EXPECT_EQ(c->createView(nullptr), nullptr);
-    PlugView* view = c->createView("editor");
-    ASSERT_NE(view, nullptr);
+    HostedView view(c);
+    ASSERT_TRUE(view);
 
     EXPECT_EQ(view->isPlatformTypeSupported("X11EmbedWindowID"), kOk);
     EXPECT_EQ(view->isPlatformTypeSupported("HWND"), kFalse);
@@ -1246,7 +1272,7 @@ TEST_F(Vst3Host, EditorViewOpensInTheHostWindowAndRunsFromItsRunLoop) {
     EXPECT_EQ(size.right, 400);
     EXPECT_EQ(size.bottom, 300);
 
-    Frame frame;
+    Frame& frame = view.frame;
     // Without the host's run loop there is nothing to run the editor on.
     EXPECT_EQ(view->attached(parent, "X11EmbedWindowID"), kFalse);
     ASSERT_EQ(view->setFrame(&frame), kOk);
@@ -1275,14 +1301,13 @@ TEST_F(Vst3Host, EditorViewOpensInTheHostWindowAndRunsFromItsRunLoop) {
     EXPECT_EQ(x.Pixel(children[0], 40, 30), 0xE0A020u); // its full "Enable" bar
 
     // A second view cannot take the editor while the first holds it, and cannot close it.
-    PlugView* second = c->createView("editor");
-    ASSERT_NE(second, nullptr);
-    Frame secondFrame;
-    second->setFrame(&secondFrame);
+    HostedView second(c);
+    ASSERT_TRUE(second);
+    second->setFrame(&second.frame);
     EXPECT_EQ(second->attached(parent, "X11EmbedWindowID"), kFalse);
     EXPECT_EQ(second->removed(), kFalse);
-    EXPECT_EQ(second->release(), 0u);
-    EXPECT_TRUE(secondFrame.timers.empty());
+    EXPECT_EQ(second.Release(), 0u);
+    EXPECT_TRUE(second.frame.timers.empty());
 
     ASSERT_EQ(view->removed(), kOk);
     EXPECT_TRUE(frame.timers.empty());
@@ -1303,25 +1328,59 @@ TEST_F(Vst3Host, EditorViewOpensInTheHostWindowAndRunsFromItsRunLoop) {
     EXPECT_EQ(size.right, 640);
     EXPECT_EQ(view->onSize(nullptr), kOk);
     // Released while open: the view closes the editor and leaves the run loop itself.
-    EXPECT_EQ(view->release(), 0u);
+    EXPECT_EQ(view.Release(), 0u);
     EXPECT_TRUE(frame.timers.empty());
     EXPECT_TRUE(frame.fdHandlers.empty());
     plugin.component->terminate();
     x.DestroyWindow(window);
 }
 
+// A host process that ends with an editor open: the view was never removed nor released and its frame is
+// still there, as a host's frame is while it holds a view. Says on stderr when the plug-in takes its timer
+// out of the frame's run loop; exits 0 once everything is set up. The objects stay reachable from statics,
+// so that a leak check does not count them.
+[[noreturn]] void ExitWithAnEditorOpen() {
+    class TellingFrame : public Frame {
+    public:
+        Result unregisterTimer(TimerHandler* handler) override {
+            const Result result = Frame::unregisterTimer(handler);
+            if (result == kOk)
+                std::fputs("timer unregistered\n", stderr);
+            return result;
+        }
+    };
+    static X11TestHost* const x = new X11TestHost;
+    static Plugin* const plugin = new Plugin;
+    static TellingFrame* const frame = new TellingFrame;
+    if (!x->Connected() || !plugin->component || plugin->component->initialize(nullptr) != kOk)
+        std::_Exit(2);
+    static PlugView* const view = plugin->controller->createView("editor");
+    const xcb_window_t window = x->CreateWindow(0, 0, 700, 400);
+    if (!view || view->setFrame(frame) != kOk ||
+        view->attached(reinterpret_cast<void*>(uintptr_t{window}), "X11EmbedWindowID") != kOk)
+        std::_Exit(3);
+    RunHostLoop(*frame, *x);
+    std::exit(0);
+}
+
+// The module's window system ends with the process and still holds the open editor's host window: it leaves
+// the host's run loop and takes the window down while its own records of windows still exist.
+TEST_F(Vst3Host, AProcessEndingWithAnEditorOpenExitsCleanly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(ExitWithAnEditorOpen(), ::testing::ExitedWithCode(0), "timer unregistered");
+}
+
 TEST_F(Vst3Host, EditorViewOnAWindowIdThatIsNoWindow) {
     Plugin plugin;
     ASSERT_EQ(plugin.component->initialize(nullptr), kOk);
-    PlugView* view = plugin.controller->createView("editor");
-    ASSERT_NE(view, nullptr);
-    Frame frame;
-    ASSERT_EQ(view->setFrame(&frame), kOk);
+    HostedView view(plugin.controller);
+    ASSERT_TRUE(view);
+    ASSERT_EQ(view->setFrame(&view.frame), kOk);
     EXPECT_EQ(view->attached(reinterpret_cast<void*>(uintptr_t{0x7fffff1}), "X11EmbedWindowID"), kFalse);
-    EXPECT_TRUE(frame.timers.empty());
-    EXPECT_TRUE(frame.fdHandlers.empty());
+    EXPECT_TRUE(view.frame.timers.empty());
+    EXPECT_TRUE(view.frame.fdHandlers.empty());
     EXPECT_EQ(view->removed(), kFalse);
-    EXPECT_EQ(view->release(), 0u);
+    EXPECT_EQ(view.Release(), 0u);
     plugin.component->terminate();
 }
 
