@@ -196,7 +196,9 @@ struct MagnitudeBits {
     }
 };
 
-// Copies samples[from … to) to `narrow` as floats; returns their magnitudes' bits.
+// Copies samples[from … to) to `narrow` as floats; returns their magnitudes' bits. A tail shorter than a
+// vector is taken as the last whole vector before `to`, which repeats some samples: neither the copies nor
+// the largest and smallest change by that.
 template <int32_t width>
 [[gnu::always_inline]] inline MagnitudeBits Narrow(const double* samples, int32_t from, int32_t to,
                                                    float* narrow) {
@@ -205,8 +207,7 @@ template <int32_t width>
     using Half = typename L::Narrowed;
     Unsigned largest = {};
     Unsigned smallestKept = ~Unsigned{};
-    int32_t at = from;
-    for (; at + width <= to; at += width) {
+    const auto take = [&](int32_t at) {
         const typename L::Vector v = L::Load(samples + at);
         const Unsigned bits = reinterpret_cast<Unsigned>(v) & INT64_MAX;
         largest = bits > largest ? bits : largest;
@@ -215,6 +216,13 @@ template <int32_t width>
         smallestKept = kept < smallestKept ? kept : smallestKept;
         const Half n = __builtin_convertvector(v, Half);
         __builtin_memcpy(narrow + at, &n, sizeof n);
+    };
+    int32_t at = from;
+    for (; at + width <= to; at += width)
+        take(at);
+    if (at < to && to - from >= width) {
+        take(to - width);
+        at = to;
     }
     MagnitudeBits result;
     for (int32_t lane = 0; lane < width; ++lane)
