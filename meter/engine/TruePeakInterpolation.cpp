@@ -13,7 +13,7 @@
 namespace {
 
 constexpr int32_t kEarlier = 30; // samples before the run that the taps reach
-constexpr int32_t kTaps = 31;
+constexpr int32_t kTaps = InterpolationCoefficients::kTaps;
 
 constexpr double kLargestFinite = 1.7976931348623157e308;
 
@@ -75,33 +75,16 @@ double LargestFiniteOfRun(const double* coefficients, const double* samples, int
     return largest;
 }
 
-// The folded coefficients of phases 0 and 1 (see InterpolateInDoubles) in the precision of `Scalar`.
-template <typename Scalar> struct FoldedCoefficients {
-    static constexpr int32_t kFolded = kTaps / 2; // taps j < 15 pair with taps 30 − j; tap 15 is the centre
-
-    explicit FoldedCoefficients(const double* coefficients) {
-        for (int k = 0; k < 2; ++k) {
-            for (int32_t j = 0; j < kFolded; ++j) {
-                const double near = coefficients[4 * j + k], far = coefficients[4 * (kTaps - 1 - j) + k];
-                sums[j][k] = static_cast<Scalar>(near + far);
-                differences[j][k] = static_cast<Scalar>(near - far);
-            }
-            centre[k] = static_cast<Scalar>(2 * coefficients[4 * kFolded + k]);
-        }
-    }
-
-    Scalar sums[kFolded][2], differences[kFolded][2], centre[2];
-};
-
 // S_k and D_k (k = 0, 1) of the two vectors of consecutive samples from `run` on: index 0 of `sums` and
 // `differences` for the first vector, 1 for the second.
 template <typename L>
 [[gnu::always_inline]] inline void
-FoldedPhases(const FoldedCoefficients<typename L::Scalar>& folded, const typename L::Scalar* run,
-             typename L::Vector (&sums)[2][2], typename L::Vector (&differences)[2][2]) {
+FoldedPhases(const InterpolationCoefficients::Folded<typename L::Scalar>& folded,
+             const typename L::Scalar* run, typename L::Vector (&sums)[2][2],
+             typename L::Vector (&differences)[2][2]) {
     using Vector = typename L::Vector;
     constexpr int32_t width = L::kWidth;
-    constexpr int32_t kFolded = FoldedCoefficients<typename L::Scalar>::kFolded;
+    constexpr int32_t kFolded = InterpolationCoefficients::kFolded;
     const Vector lowCentre = L::Load(run - kFolded), highCentre = L::Load(run - kFolded + width);
 #pragma GCC unroll 2
     for (int k = 0; k < 2; ++k) {
@@ -137,12 +120,13 @@ FoldedPhases(const FoldedCoefficients<typename L::Scalar>& folded, const typenam
 // multiply-adds. The larger magnitude of the pair is (|S_k| + |D_k|) / 2; the lanes keep twice every
 // magnitude and the result is halved at the end.
 template <int32_t width>
-[[gnu::always_inline]] inline double InterpolateInDoubles(const double* coefficients, const double* samples,
-                                                          int32_t count, double* lastPhases) {
+[[gnu::always_inline]] inline double InterpolateInDoubles(const InterpolationCoefficients& coefficients,
+                                                          const double* samples, int32_t count,
+                                                          double* lastPhases) {
     using L = Lanes<width>;
     using Vector = typename L::Vector;
     constexpr int32_t step = 2 * width;
-    const FoldedCoefficients<double> folded(coefficients);
+    const InterpolationCoefficients::Folded<double>& folded = coefficients.foldedDoubles;
     Vector largest = {};
     int32_t first = 0;
     for (; first + step <= count; first += step) {
@@ -170,10 +154,11 @@ template <int32_t width>
     for (int32_t lane = 0; lane < width; ++lane)
         result = std::max(result, largest[lane]);
     for (; first < count; ++first)
-        result = std::max(result, PhasesOfOneSample(coefficients, samples, kEarlier + first, lastPhases));
+        result = std::max(result,
+                          PhasesOfOneSample(coefficients.interleaved, samples, kEarlier + first, lastPhases));
     // The vector lanes let an infinite magnitude win (NaN never does); the finite ones are sought only then.
     if (result > kLargestFinite) [[unlikely]]
-        return LargestFiniteOfRun(coefficients, samples, count);
+        return LargestFiniteOfRun(coefficients.interleaved, samples, count);
     return result;
 }
 
@@ -211,7 +196,9 @@ struct MagnitudeBits {
     }
 };
 
-// Copies samples[from … to) to `narrow` as floats; returns their magnitudes' bits.
+// Copies samples[from … to) to `narrow` as floats; returns their magnitudes' bits. A tail shorter than a
+// vector is taken as the last whole vector before `to`, which repeats some samples: neither the copies nor
+// the largest and smallest change by that.
 template <int32_t width>
 [[gnu::always_inline]] inline MagnitudeBits Narrow(const double* samples, int32_t from, int32_t to,
                                                    float* narrow) {
@@ -220,8 +207,7 @@ template <int32_t width>
     using Half = typename L::Narrowed;
     Unsigned largest = {};
     Unsigned smallestKept = ~Unsigned{};
-    int32_t at = from;
-    for (; at + width <= to; at += width) {
+    const auto take = [&](int32_t at) {
         const typename L::Vector v = L::Load(samples + at);
         const Unsigned bits = reinterpret_cast<Unsigned>(v) & INT64_MAX;
         largest = bits > largest ? bits : largest;
@@ -230,6 +216,13 @@ template <int32_t width>
         smallestKept = kept < smallestKept ? kept : smallestKept;
         const Half n = __builtin_convertvector(v, Half);
         __builtin_memcpy(narrow + at, &n, sizeof n);
+    };
+    int32_t at = from;
+    for (; at + width <= to; at += width)
+        take(at);
+    if (at < to && to - from >= width) {
+        take(to - width);
+        at = to;
     }
     MagnitudeBits result;
     for (int32_t lane = 0; lane < width; ++lane)
@@ -245,15 +238,16 @@ template <int32_t width>
 // The interpolation in float lanes of `2 · width` (the same registers as `width` doubles), folded as
 // InterpolateInDoubles; a run of count ≤ kLongestNarrowRun samples.
 template <int32_t width>
-[[gnu::always_inline]] inline double InterpolateNarrowRun(const double* coefficients, const double* samples,
-                                                          int32_t count, double* lastPhases) {
+[[gnu::always_inline]] inline double InterpolateNarrowRun(const InterpolationCoefficients& coefficients,
+                                                          const double* samples, int32_t count,
+                                                          double* lastPhases) {
     constexpr int32_t lanes = 2 * width;
     constexpr int32_t step = 2 * lanes;
     static_assert(kLongestNarrowRun % step == 0);
     // A run of one sample (TruePeakOversampler::Process, or a step right after another) costs less without
     // the run's set-up.
     if (count == 1)
-        return PhasesOfOneSample(coefficients, samples, kEarlier, lastPhases);
+        return PhasesOfOneSample(coefficients.interleaved, samples, kEarlier, lastPhases);
     using L = Lanes<lanes, float>;
     using Vector = typename L::Vector;
     using Bits = typename L::Bits;
@@ -268,7 +262,7 @@ template <int32_t width>
     const int32_t padded = (count + step - 1) / step * step;
     std::fill(narrow + kEarlier + count, narrow + kEarlier + padded, 0.0f);
 
-    const FoldedCoefficients<float> folded(coefficients);
+    const InterpolationCoefficients::Folded<float>& folded = coefficients.foldedFloats;
     Bits laneIndex;
     for (int32_t lane = 0; lane < lanes; ++lane)
         laneIndex[lane] = lane;
@@ -296,13 +290,15 @@ template <int32_t width>
     for (int32_t lane = 0; lane < lanes; ++lane)
         phases = std::max(phases, largest[lane]);
     const double result = std::max(0.5 * phases, std::bit_cast<double>(runMagnitudes.largest));
-    return std::max(result, PhasesOfOneSample(coefficients, samples, kEarlier + count - 1, lastPhases));
+    return std::max(result,
+                    PhasesOfOneSample(coefficients.interleaved, samples, kEarlier + count - 1, lastPhases));
 }
 
 // Runs longer than kLongestNarrowRun in pieces; every piece's earlier samples are those before it.
 template <int32_t width>
-[[gnu::always_inline]] inline double InterpolateWith(const double* coefficients, const double* samples,
-                                                     int32_t count, double* lastPhases) {
+[[gnu::always_inline]] inline double InterpolateWith(const InterpolationCoefficients& coefficients,
+                                                     const double* samples, int32_t count,
+                                                     double* lastPhases) {
     double result = 0;
     for (int32_t first = 0; first < count; first += kLongestNarrowRun) {
         const int32_t piece = std::min(kLongestNarrowRun, count - first);
@@ -312,18 +308,20 @@ template <int32_t width>
     return result;
 }
 
-[[gnu::flatten]] double InterpolateBaseline(const double* coefficients, const double* samples, int32_t count,
-                                            double* lastPhases) {
+[[gnu::flatten]] double InterpolateBaseline(const InterpolationCoefficients& coefficients,
+                                            const double* samples, int32_t count, double* lastPhases) {
     return InterpolateWith<2>(coefficients, samples, count, lastPhases);
 }
 
 [[gnu::target("avx2,fma"), gnu::flatten]] double
-InterpolateAvx2(const double* coefficients, const double* samples, int32_t count, double* lastPhases) {
+InterpolateAvx2(const InterpolationCoefficients& coefficients, const double* samples, int32_t count,
+                double* lastPhases) {
     return InterpolateWith<4>(coefficients, samples, count, lastPhases);
 }
 
 [[gnu::target("avx512f,avx512dq,avx512vl,avx512bw,avx2,fma"), gnu::flatten]] double
-InterpolateAvx512(const double* coefficients, const double* samples, int32_t count, double* lastPhases) {
+InterpolateAvx512(const InterpolationCoefficients& coefficients, const double* samples, int32_t count,
+                  double* lastPhases) {
     return InterpolateWith<8>(coefficients, samples, count, lastPhases);
 }
 
@@ -371,6 +369,22 @@ TruePeakInterpolation InterpolationFor(InstructionSet set) {
     return InterpolateBaseline;
 }
 
-double InterpolateRun(const double* coefficients, const double* samples, int32_t count, double* lastPhases) {
+InterpolationCoefficients::InterpolationCoefficients(const double* phaseInterleaved) {
+    std::copy_n(phaseInterleaved, 4 * kTaps, interleaved);
+    for (int k = 0; k < 2; ++k) {
+        for (int32_t j = 0; j < kFolded; ++j) {
+            const double near = interleaved[4 * j + k], far = interleaved[4 * (kTaps - 1 - j) + k];
+            foldedDoubles.sums[j][k] = near + far;
+            foldedDoubles.differences[j][k] = near - far;
+            foldedFloats.sums[j][k] = static_cast<float>(near + far);
+            foldedFloats.differences[j][k] = static_cast<float>(near - far);
+        }
+        foldedDoubles.centre[k] = 2 * interleaved[4 * kFolded + k];
+        foldedFloats.centre[k] = static_cast<float>(2 * interleaved[4 * kFolded + k]);
+    }
+}
+
+double InterpolateRun(const InterpolationCoefficients& coefficients, const double* samples, int32_t count,
+                      double* lastPhases) {
     return activeInterpolation(coefficients, samples, count, lastPhases);
 }

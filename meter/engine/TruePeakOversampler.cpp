@@ -1,8 +1,7 @@
 #include "meter/engine/TruePeakOversampler.h"
 
-#include "meter/engine/TruePeakInterpolation.h"
-
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -26,15 +25,20 @@ constexpr double kPrototypeHalf[62] = {
     0.19649199552849106,     0.245155966844678,
 };
 
+// The whole prototype, phase-interleaved, scaled by 4.
+std::array<double, TruePeakOversampler::coefficientCount> ScaledPrototype() {
+    std::array<double, TruePeakOversampler::coefficientCount> prototype;
+    for (int32_t i = 0; i < TruePeakOversampler::coefficientCount / 2; ++i) {
+        prototype[i] = kPrototypeHalf[i];
+        prototype[TruePeakOversampler::coefficientCount - 1 - i] = kPrototypeHalf[i];
+    }
+    ScaleCoefficients(prototype, 4.0);
+    return prototype;
+}
+
 } // namespace
 
-TruePeakOversampler::TruePeakOversampler() {
-    for (int32_t i = 0; i < coefficientCount / 2; ++i) {
-        coefficients[i] = kPrototypeHalf[i];
-        coefficients[coefficientCount - 1 - i] = kPrototypeHalf[i];
-    }
-    ScaleCoefficients(coefficients, 4.0);
-}
+TruePeakOversampler::TruePeakOversampler() : coefficients(ScaledPrototype().data()) {}
 
 double TruePeakOversampler::InterpolateStaged(int32_t count) {
     if (count <= 0)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "meter/engine/TruePeakInterpolation.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <span>
@@ -46,8 +48,8 @@ public:
     // The 30 samples before the staged ones (samples before the first run count as 0), then the staged ones,
     // oldest first.
     alignas(64) double ring[ringLength] = {};
-    // Interpolation filter, phase-interleaved: tap i of phase k is element 4·i + k; scaled by 4.
-    alignas(64) double coefficients[coefficientCount];
+    // Interpolation filter, phase-interleaved (tap i of phase k is element 4·i + k) and folded; scaled by 4.
+    InterpolationCoefficients coefficients;
     // The four interpolated values of the newest interpolated sample.
     double phaseOutputs[4] = {};
 };

@@ -38,7 +38,7 @@ constexpr double kDouble = 1e-12;
 // its last sample.
 TEST(TruePeakInterpolation, EveryInstructionSetMatchesTheDirectSums) {
     const TruePeakOversampler filter; // for its coefficients
-    const double* coefficients = filter.coefficients;
+    const double* coefficients = filter.coefficients.interleaved;
     const Signal signals[] = {
         {"noise", -1, 0, 1, kSingle},
         {"full-scale sample first in the run", kEarlier, -1.0, 1, kSingle},
@@ -91,7 +91,7 @@ TEST(TruePeakInterpolation, EveryInstructionSetMatchesTheDirectSums) {
                     }
                 }
                 double last[4] = {};
-                const double largest = interpolate(coefficients, samples.data(), count, last);
+                const double largest = interpolate(filter.coefficients, samples.data(), count, last);
                 EXPECT_NEAR(largest, expectedLargest, tolerance * expectedLargest);
                 for (int k = 0; k < 4; ++k) {
                     if (std::isfinite(expectedLast[k]))

@@ -29,9 +29,9 @@ TEST(TruePeakOversampler, CoefficientsAreTheSymmetricPrototypeScaledByFour) {
     double total = 0;
     double phaseGain[4] = {};
     for (int32_t i = 0; i < TruePeakOversampler::coefficientCount; ++i) {
-        EXPECT_EQ(oversampler.coefficients[i], oversampler.coefficients[123 - i]);
-        total += oversampler.coefficients[i] / 4;
-        phaseGain[i % 4] += oversampler.coefficients[i];
+        EXPECT_EQ(oversampler.coefficients.interleaved[i], oversampler.coefficients.interleaved[123 - i]);
+        total += oversampler.coefficients.interleaved[i] / 4;
+        phaseGain[i % 4] += oversampler.coefficients.interleaved[i];
     }
     EXPECT_NEAR(total, 1.0077, 1e-4);
     EXPECT_NEAR(phaseGain[0], 1.0067, 1e-4);
@@ -78,7 +78,7 @@ TEST(TruePeakOversampler, PhaseOutputsAreTheFourInterpolationSums) {
     for (int k = 0; k < 4; ++k) {
         double expected = 0;
         for (int i = 0; i < 31; ++i)
-            expected += oversampler.coefficients[4 * i + k] * inputs[inputs.size() - 1 - i];
+            expected += oversampler.coefficients.interleaved[4 * i + k] * inputs[inputs.size() - 1 - i];
         EXPECT_NEAR(oversampler.phaseOutputs[k], expected, 1e-12) << "phase " << k;
     }
 }
