@@ -22,11 +22,12 @@ constexpr auto relaxed = std::memory_order_relaxed;
 
 void Corvane_Loudness_Meter::OnProcessingReset() {
     // The windows' rings for the rate are made before the lock is taken, and what they replace is freed after
-    // it is released (the rings are declared before the guard).
-    LoudnessAnalyzer::WindowRings rings =
-        analyzer.MakeWindowRings(ServesSampleRate(SampleRate()) ? SampleRate() : sampleRate);
-    RecursiveLockGuard guard(PluginLock());
+    // it is released (the rings are declared before the guard). The host's rate is read once, so that the
+    // rings fit the rate the measurement takes.
     const double rate = SampleRate();
+    LoudnessAnalyzer::WindowRings rings =
+        analyzer.MakeWindowRings(ServesSampleRate(rate) ? rate : sampleRate);
+    RecursiveLockGuard guard(PluginLock());
     // A rate the framework does not serve keeps the last good one.
     if (ServesSampleRate(rate))
         sampleRate = rate;

@@ -95,9 +95,12 @@ int64_t LoggerDisplay::TimeCodeLiveEnd(int64_t position) const {
     return position / SlotLength(sampleRate.load(relaxed)) + visibleSpan.load(relaxed) / 10;
 }
 
-void LoggerDisplay::StrokePositionMarker(cairo_t* context, const TransportTracker& tracker, bool timeCode,
-                                         bool notReady, double x, double top, double bottom, double width) {
-    const bool runs = tracker.firstRun.load(relaxed) || tracker.playing.load(relaxed);
+bool LoggerDisplay::TransportRuns(const TransportTracker& tracker) {
+    return tracker.firstRun.load(relaxed) || tracker.playing.load(relaxed);
+}
+
+void LoggerDisplay::StrokePositionMarker(cairo_t* context, bool timeCode, bool runs, bool notReady, double x,
+                                         double top, double bottom, double width) {
     cairo_new_path(context);
     cairo_move_to(context, x, bottom);
     cairo_line_to(context, x, top);
@@ -190,7 +193,7 @@ bool LoggerDisplay::Draw(IGraphics* graphics) {
     // A draw that composes what the one before it did (the mouse moving over a still graph) keeps the
     // composed pixels; the next such draw copies them back, provided the controls beneath drew the same.
     // Curves over a few columns only are drawn faster than the pixels are compared and copied.
-    const LayerInputs inputs = ReadLayerInputs(span, live, offsetSlots, size);
+    const LayerInputs inputs = ReadLayerInputs(timeCode, span, live, offsetSlots, size);
     const double drawnWidth = viewCount > 0 ? std::min(curveEndX, R) - std::max(curveStartX, L) : 0.0;
     const bool repeated = inputs == lastLayerInputs && drawnWidth >= width * kKeptLayerShare;
     lastLayerInputs = inputs;
@@ -199,7 +202,7 @@ bool LoggerDisplay::Draw(IGraphics* graphics) {
         if (!repeated)
             composedLayer.Forget();
         if (viewCount > 0)
-            DrawCurves(splitHeight, timeCode, span, offsetSlots, size);
+            DrawCurves(splitHeight, inputs);
         SetClip(context);
         DrawGrid(IARGB{25, 255, 255, 255}, 1.0,
                  IRECT{mDrawRect.L + 45, mDrawRect.T, mDrawRect.R, mDrawRect.B});
@@ -222,8 +225,8 @@ bool LoggerDisplay::Draw(IGraphics* graphics) {
     return true;
 }
 
-LoggerDisplay::LayerInputs LoggerDisplay::ReadLayerInputs(int64_t span, int64_t live, int64_t offsetSlots,
-                                                          int64_t size) const {
+LoggerDisplay::LayerInputs LoggerDisplay::ReadLayerInputs(bool timeCode, int64_t span, int64_t live,
+                                                          int64_t offsetSlots, int64_t size) const {
     LayerInputs inputs;
     inputs.rect = mDrawRect;
     inputs.surface = surface;
@@ -237,8 +240,8 @@ LoggerDisplay::LayerInputs LoggerDisplay::ReadLayerInputs(int64_t span, int64_t 
     inputs.showMomentary = showMomentary;
     inputs.showTruePeak = showTruePeak;
     inputs.relativeScale = MeterParameterOn(mPlug, kParamRelativeScale);
-    inputs.timeCode = tracker->modeTimeCode.load(relaxed);
-    inputs.markerRuns = tracker->firstRun.load(relaxed) || tracker->playing.load(relaxed);
+    inputs.timeCode = timeCode;
+    inputs.markerRuns = TransportRuns(*tracker);
     inputs.notReady = notReady.load(relaxed);
     inputs.span = span;
     inputs.live = live;
@@ -389,7 +392,9 @@ void LoggerDisplay::PaintLoudnessCurves(cairo_t* context, double splitHeight) {
     }
 }
 
-void LoggerDisplay::DrawCurves(double s, bool timeCode, int64_t span, int64_t offsetSlots, int64_t size) {
+void LoggerDisplay::DrawCurves(double s, const LayerInputs& inputs) {
+    // What the kept layer is compared by is what it is drawn from.
+    const bool timeCode = inputs.timeCode;
     const double L = mDrawRect.L;
     const double T = mDrawRect.T;
     const double R = mDrawRect.R;
@@ -423,9 +428,9 @@ void LoggerDisplay::DrawCurves(double s, bool timeCode, int64_t span, int64_t of
         PaintFlaggedColumns(context, mDrawRect, slotStateCurve, 0);
     }
 
-    const double x = PositionMarkerX(span, offsetSlots, size);
+    const double x = PositionMarkerX(inputs.span, inputs.offsetSlots, inputs.size);
     if (R > x)
-        StrokePositionMarker(context, *tracker, timeCode, notReady.load(relaxed), x, T, B, 2.0);
+        StrokePositionMarker(context, timeCode, inputs.markerRuns, inputs.notReady, x, T, B, 2.0);
 }
 
 void LoggerDisplay::DrawGrid(const IARGB& colour, double lineWidth, const IRECT& rect) {

@@ -127,11 +127,13 @@ public:
     int64_t SecondsAtMouse(int64_t span, int64_t offsetSlots, int64_t live, int64_t size) const;
     // The hover box's values at the mouse: momentary, short-term, true peak; -100 off the data.
     void ValuesAtMouse(double& momentary, double& shortTerm, double& truePeak) const;
+    // Whether the transport runs for the position marker's colour: read without using up the tracker's
+    // one-shot first run.
+    static bool TransportRuns(const TransportTracker& tracker);
     // The transport position's line at x, drawn by the graph and the overview: red in Time Code mode while
-    // the transport stands (read without using up the tracker's one-shot first run) or the meter is not
-    // ready, else orange.
-    static void StrokePositionMarker(cairo_t* context, const TransportTracker& tracker, bool timeCode,
-                                     bool notReady, double x, double top, double bottom, double width);
+    // the transport stands (`runs` false) or the meter is not ready, else orange.
+    static void StrokePositionMarker(cairo_t* context, bool timeCode, bool runs, bool notReady, double x,
+                                     double top, double bottom, double width);
     // Paints the loudness curves from the per-pixel curves as last resampled: the main curve's area and line
     // in the colours above and below the split, splitHeight below the top, then the momentary line; within
     // the graph. Sets the curve mapping of the array-path mix-in.
@@ -166,11 +168,12 @@ private:
         int64_t sampleRate = 0;
         bool operator==(const LayerInputs&) const = default;
     };
-    LayerInputs ReadLayerInputs(int64_t span, int64_t live, int64_t offsetSlots, int64_t size) const;
+    LayerInputs ReadLayerInputs(bool timeCode, int64_t span, int64_t live, int64_t offsetSlots,
+                                int64_t size) const;
     void ResampleCurves(const SlotHistory::View& view, int32_t points, bool timeCode);
     bool InterpolatesLoudness(int32_t points) const;
     void InterpolateLoudness(const HistoryColumn<float>& values, int32_t points, std::vector<float>& out);
-    void DrawCurves(double splitHeight, bool timeCode, int64_t span, int64_t offsetSlots, int64_t size);
+    void DrawCurves(double splitHeight, const LayerInputs& inputs);
     void DrawGrid(const IARGB& colour, double lineWidth, const IRECT& rect);
     void DrawHoverBox(const IRECT& textArea, IRECT box, int64_t span, int64_t offsetSlots, int64_t live,
                       int64_t size);

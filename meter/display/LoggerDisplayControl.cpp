@@ -205,8 +205,8 @@ bool LoggerDisplayControl::Draw(IGraphics* graphics) {
         const int64_t slot = position / LoggerDisplay::SlotLength(sampleRate.load(relaxed));
         const double x = std::trunc(dataLeft + (dataRight - dataLeft) / static_cast<double>(H - 1) * slot);
         if (R > x)
-            LoggerDisplay::StrokePositionMarker(context, *tracker, timeCode, notReady.load(relaxed), x, T, B,
-                                                1.0);
+            LoggerDisplay::StrokePositionMarker(context, timeCode, LoggerDisplay::TransportRuns(*tracker),
+                                                notReady.load(relaxed), x, T, B, 1.0);
     }
 
     const double ym = T + static_cast<double>(static_cast<int32_t>(B - T) / 2);
