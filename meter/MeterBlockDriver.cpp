@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -21,18 +22,24 @@ constexpr auto relaxed = std::memory_order_relaxed;
 } // namespace
 
 void Corvane_Loudness_Meter::OnProcessingReset() {
-    // The windows' rings for the rate are made before the lock is taken, and what they replace is freed after
-    // it is released (the rings are declared before the guard). The host's rate is read once, so that the
-    // rings fit the rate the measurement takes.
-    const double rate = SampleRate();
-    LoudnessAnalyzer::WindowRings rings =
-        analyzer.MakeWindowRings(ServesSampleRate(rate) ? rate : sampleRate);
-    RecursiveLockGuard guard(PluginLock());
-    // A rate the framework does not serve keeps the last good one.
-    if (ServesSampleRate(rate))
-        sampleRate = rate;
-    else
-        SetSampleRate(sampleRate);
+    // The windows' rings are made without the lock, for the rate read under it, and what they replace is freed
+    // after it is released (the rings are declared before the guard). Should another thread set a new rate
+    // while they are made, they are made again for it: the rate applied is always the one set last.
+    LoudnessAnalyzer::WindowRings rings;
+    std::optional<RecursiveLockGuard> guard;
+    double rate = 0;
+    for (;;) {
+        guard.emplace(PluginLock());
+        // A rate the framework does not serve keeps the last good one.
+        const double served = ServesSampleRate(SampleRate()) ? SampleRate() : sampleRate;
+        if (served == rate)
+            break;
+        rate = served;
+        guard.reset();
+        rings = analyzer.MakeWindowRings(rate);
+    }
+    sampleRate = rate;
+    SetSampleRate(rate);
     outputChannelCount = OutputCount();
     // The analyzer reads one input per measured channel: never more than the host's records hold.
     analyzer.SetProcessingConfiguration(sampleRate, std::min(OutputCount(), InputCount()), rings);

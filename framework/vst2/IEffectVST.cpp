@@ -172,13 +172,16 @@ VstIntPtr IEffectVST::VSTDispatcher(AEffect* effect, VstInt32 opcode, VstInt32 i
             }
             // The chunk calls and the program changes take the plug-in lock only briefly, not around the
             // copies of the plug-in's state or of the host's bytes; the presets' states are under the preset
-            // lock. The presets' names and the current preset are read under the plug-in lock alone.
+            // lock. The presets' names and the current preset are read under the plug-in lock alone. The
+            // processing changes hold it for the change, not for the processing reset that follows.
             if (opcode == effGetChunk)
                 return self->GetChunk(index, ptr);
             if (opcode == effSetChunk)
                 return self->SetChunk(index, value, ptr);
             if (opcode == effSetProgram || opcode == effSetProgramName)
                 return self->ChangeProgram(opcode, value, ptr);
+            if (opcode == effSetSampleRate || opcode == effSetBlockSize || opcode == effMainsChanged)
+                return self->ChangeProcessing(opcode, value, opt);
             RecursiveLockGuard guard(self->PluginLock());
             return self->Dispatch(opcode, index, value, ptr, opt);
         },
@@ -332,21 +335,6 @@ VstIntPtr IEffectVST::Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value,
     case effGetParamName:
         if (IParameter* parameter = ParameterAt(index))
             CopyToHost(ptr, parameter->Name(), kParamNameBytes);
-        return 0;
-    case effSetSampleRate:
-        if (ServesSampleRate(opt)) {
-            SetSampleRate(opt);
-            OnProcessingReset();
-        }
-        return 0;
-    case effSetBlockSize:
-        if (value > 0 && value <= kMaxBlockSize && ChangeBlockSize(static_cast<int32_t>(value)))
-            OnProcessingReset();
-        return 0;
-    case effMainsChanged:
-        OnActiveChanged(value != 0);
-        if (value == 0)
-            OnProcessingReset();
         return 0;
     case effEditGetRect:
         if (!ptr || !Editor())
@@ -601,6 +589,30 @@ VstIntPtr IEffectVST::ChangeProgram(VstInt32 opcode, VstIntPtr value, void* ptr)
         RecursiveLockGuard guard(PluginLock());
         OnPresetsChanged();
     }
+    return 0;
+}
+
+VstIntPtr IEffectVST::ChangeProcessing(VstInt32 opcode, VstIntPtr value, float opt) {
+    {
+        RecursiveLockGuard guard(PluginLock());
+        switch (opcode) {
+        case effSetSampleRate:
+            if (!ServesSampleRate(opt))
+                return 0;
+            SetSampleRate(opt);
+            break;
+        case effSetBlockSize:
+            if (value <= 0 || value > kMaxBlockSize || !ChangeBlockSize(static_cast<int32_t>(value)))
+                return 0;
+            break;
+        default: // effMainsChanged
+            OnActiveChanged(value != 0);
+            if (value != 0)
+                return 0;
+            break;
+        }
+    }
+    OnProcessingReset();
     return 0;
 }
 

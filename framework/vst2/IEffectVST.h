@@ -57,7 +57,8 @@ public:
     static void VSTParamSet(vst2::AEffect* effect, vst2::VstInt32 index, float value);
 
 protected:
-    // One dispatcher call under the plug-in lock (effClose and effEditIdle are handled before it).
+    // One dispatcher call under the plug-in lock (effClose, effEditIdle and the calls that take the lock
+    // themselves are handled before it).
     vst2::VstIntPtr Dispatch(vst2::VstInt32 opcode, vst2::VstInt32 index, vst2::VstIntPtr value, void* ptr,
                              float opt);
     vst2::VstIntPtr CallHost(vst2::VstInt32 opcode, vst2::VstInt32 index = 0, vst2::VstIntPtr value = 0,
@@ -71,6 +72,10 @@ private:
     // effSetProgram and effSetProgramName, under the preset lock: a preset's state is saved and loaded
     // without holding the plug-in lock.
     vst2::VstIntPtr ChangeProgram(vst2::VstInt32 opcode, vst2::VstIntPtr value, void* ptr);
+    // effSetSampleRate, effSetBlockSize and effMainsChanged: the change under the plug-in lock, then the
+    // processing reset after it is released, which takes the lock itself as long as it needs it (the plug-in
+    // may prepare for the new configuration without holding the audio thread).
+    vst2::VstIntPtr ChangeProcessing(vst2::VstInt32 opcode, vst2::VstIntPtr value, float opt);
     vst2::VstIntPtr GetChunk(vst2::VstInt32 index, void* ptr);
     vst2::VstIntPtr SetChunk(vst2::VstInt32 index, vst2::VstIntPtr size, const void* bytes);
     vst2::VstIntPtr StringToParameter(vst2::VstInt32 index, const char* text);

@@ -7,6 +7,7 @@
 #include "platform/Headless.h"
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -62,6 +63,31 @@ TEST(MeterThreads, ReactionsOnTheAudioThreadWhileTheEditorDrawsAndRelaysOut) {
 }
 
 } // namespace
+
+// Two host threads set processing up one right after the other: the thread that set the first rate reads it
+// and, while it makes the windows' rings without the plug-in lock, the other sets a second rate and resets.
+// The reset that ends last applies the rate the host set last, so the framework, the measurement and the
+// displays agree on it.
+TEST(MeterThreads, ProcessingResetsOnTwoThreadsEndAtTheRateSetLast) {
+    platform::headless::Install();
+    TemporaryHome home;
+    auto meter = std::make_unique<Corvane_Loudness_Meter>();
+    meter->Prepare(48000, 2, 512);
+    std::thread first;
+    {
+        RecursiveLockGuard guard(meter->PluginLock());
+        meter->SetSampleRate(96000);
+        first = std::thread([&] { meter->OnProcessingReset(); });
+        // Time for the first reset to read its rate and wait for the lock.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        meter->SetSampleRate(44100);
+        meter->OnProcessingReset();
+    }
+    first.join();
+    EXPECT_EQ(meter->SampleRate(), 44100);
+    EXPECT_EQ(meter->MeterSampleRate(), 44100);
+    EXPECT_EQ(meter->analyzer.sampleRate, 44100);
+}
 
 // The audio thread plays a programme in Time Code mode over a history that reaches 5 minutes ahead, so that
 // every block rewrites slots and blocks (and, looping back, the range store) that a save copies without the
