@@ -22,38 +22,52 @@ bool HoldsHugeValues(const float* values, int64_t count) {
     return huge;
 }
 
-// Folds `count` values into `seed` in four lanes side by side, so that the steps overlap: for maxima and
-// minima the order does not matter, and a sum of a block's floats in double precision changes at most in its
-// last bits.
-template <typename Result, typename T, typename Fold>
-Result FoldOf(const T* values, int64_t count, Result seed, Fold fold) {
-    Result lanes[4] = {seed, seed, seed, seed};
+// Hands the indices 0 to count − 1 to `step` in four lanes side by side, so that the steps of a fold overlap:
+// index i on lane i mod 4 while four remain, the rest on lane 0.
+template <typename Step> void ForEachLane(int64_t count, Step step) {
     int64_t i = 0;
     for (; i + 4 <= count; i += 4) {
         for (int lane = 0; lane < 4; ++lane)
-            lanes[lane] = fold(lanes[lane], static_cast<Result>(values[i + lane]));
+            step(lane, i + lane);
     }
     for (; i < count; ++i)
-        lanes[0] = fold(lanes[0], static_cast<Result>(values[i]));
+        step(0, i);
+}
+
+// Folds `count` values (`values[0]` on, an array or a column's stretch) into `seed` lane by lane, then the
+// lanes: for maxima and minima the order does not matter, and a sum of a block's floats in double precision
+// changes at most in its last bits.
+template <typename Result, typename Values, typename Fold>
+Result FoldOf(const Values& values, int64_t count, Result seed, Fold fold) {
+    Result lanes[4] = {seed, seed, seed, seed};
+    ForEachLane(
+        count, [&](int lane, int64_t i) { lanes[lane] = fold(lanes[lane], static_cast<Result>(values[i])); });
     return fold(fold(lanes[0], lanes[1]), fold(lanes[2], lanes[3]));
 }
+
+// The values of a column from `first` on, read in place.
+template <typename T> struct ColumnFrom {
+    HistoryColumn<T> column;
+    int64_t first;
+    T operator[](int64_t i) const { return column[first + i]; }
+};
 
 // A larger value replaces the running maximum, as the resampling's maximum does.
 constexpr auto LargerValue = [](auto a, auto b) { return a < b ? b : a; };
 constexpr auto SmallerValue = [](auto a, auto b) { return b < a ? b : a; };
+constexpr auto Add = [](double a, double b) { return a + b; };
 
 template <typename T> T MaximumOf(const T* values, int64_t count) {
     return FoldOf(values, count, std::numeric_limits<T>::lowest(), LargerValue);
 }
 
 double SumOf(const float* values, int64_t count) {
-    return FoldOf(values, count, 0.0, [](double a, double b) { return a + b; });
+    return FoldOf(values, count, 0.0, Add);
 }
 
-// The sum of `count` values of a column from `first` on, read through `values`.
-double SumOf(const HistoryColumn<float>& column, int64_t first, int64_t count, float* values) {
-    column.Copy(first, count, values);
-    return SumOf(values, count);
+// The maximum of `count` values of a column from `first` on.
+template <typename T> T MaximumOf(const HistoryColumn<T>& column, int64_t first, int64_t count) {
+    return FoldOf(ColumnFrom<T>{column, first}, count, std::numeric_limits<T>::lowest(), LargerValue);
 }
 
 } // namespace
@@ -173,6 +187,19 @@ void HistoryReduction::RecomputeGroups(size_t level, int64_t firstEntry, int64_t
     }
 }
 
+HistoryReduction::Sums HistoryReduction::SumsOf(const SlotHistory::View& view, int64_t first, int64_t count) {
+    const ColumnFrom<float> shortTerm{view.ShortTerm(), first};
+    const ColumnFrom<float> momentary{view.Momentary(), first};
+    double shortTermLanes[4] = {0.0, 0.0, 0.0, 0.0};
+    double momentaryLanes[4] = {0.0, 0.0, 0.0, 0.0};
+    ForEachLane(count, [&](int lane, int64_t i) {
+        shortTermLanes[lane] += shortTerm[i];
+        momentaryLanes[lane] += momentary[i];
+    });
+    auto total = [](const double* lanes) { return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]); };
+    return {total(shortTermLanes), total(momentaryLanes)};
+}
+
 void HistoryReduction::AddSlots(const SlotHistory::View& view, int64_t first, int64_t end, uint32_t need,
                                 Node& result) const {
     const int64_t b = first / kBlock;
@@ -180,22 +207,19 @@ void HistoryReduction::AddSlots(const SlotHistory::View& view, int64_t first, in
     const int64_t blockStart = b * kBlock;
     const int64_t blockEnd = std::min(blockStart + kBlock, covered_);
     const int64_t count = end - first;
-    float values[kBlock] = {};
-    int32_t flags[kBlock];
     if (need & kSums) {
         // More than half the block: the block's sums less those of the slots outside the part, unless a huge
         // value would swamp the part in that difference.
         const int64_t outside = (blockEnd - blockStart) - count;
         if (outside < count && !block.hugeValues) {
-            auto sumOutside = [&](const HistoryColumn<float>& column) {
-                return SumOf(column, blockStart, first - blockStart, values) +
-                       SumOf(column, end, blockEnd - end, values);
-            };
-            result.sums.shortTerm += block.sums.shortTerm - sumOutside(view.ShortTerm());
-            result.sums.momentary += block.sums.momentary - sumOutside(view.Momentary());
+            const Sums before = SumsOf(view, blockStart, first - blockStart);
+            const Sums after = SumsOf(view, end, blockEnd - end);
+            result.sums.shortTerm += block.sums.shortTerm - (before.shortTerm + after.shortTerm);
+            result.sums.momentary += block.sums.momentary - (before.momentary + after.momentary);
         } else {
-            result.sums.shortTerm += SumOf(view.ShortTerm(), first, count, values);
-            result.sums.momentary += SumOf(view.Momentary(), first, count, values);
+            const Sums part = SumsOf(view, first, count);
+            result.sums.shortTerm += part.shortTerm;
+            result.sums.momentary += part.momentary;
         }
     }
     if (need & kTruePeak) {
@@ -205,8 +229,7 @@ void HistoryReduction::AddSlots(const SlotHistory::View& view, int64_t first, in
             blockStart + block.peakAt < end) {
             maximum = LargerValue(maximum, block.maxima.truePeak);
         } else {
-            view.TruePeak().Copy(first, count, values);
-            maximum = LargerValue(maximum, MaximumOf(values, count));
+            maximum = LargerValue(maximum, MaximumOf(view.TruePeak(), first, count));
         }
     }
     // A column that holds one value throughout the block needs no read.
@@ -216,8 +239,7 @@ void HistoryReduction::AddSlots(const SlotHistory::View& view, int64_t first, in
             maximum = LargerValue(maximum, blockMaximum);
             return;
         }
-        column.Copy(first, count, flags);
-        maximum = LargerValue(maximum, MaximumOf(flags, count));
+        maximum = LargerValue(maximum, MaximumOf(column, first, count));
     };
     if (need & kPause)
         addFlags(view.PauseFlags(), block.maxima.pause, kUniformPause, result.maxima.pause);

@@ -129,6 +129,8 @@ private:
 
     void RecomputeBlocks(const SlotHistory::View& view, int64_t firstBlock, int64_t lastBlock);
     void RecomputeGroups(size_t level, int64_t firstEntry, int64_t lastEntry);
+    // The sums of the loudness values of `count` slots from `first` on, each summed as a block's are.
+    static Sums SumsOf(const SlotHistory::View& view, int64_t first, int64_t count);
     // Adds the slots [first, end) of one block to `result`, reading only the columns in `need`.
     void AddSlots(const SlotHistory::View& view, int64_t first, int64_t end, uint32_t need,
                   Node& result) const;
