@@ -222,14 +222,53 @@ void HistoryReduction::AddSlots(const SlotHistory::View& view, int64_t first, in
             result.sums.momentary += part.momentary;
         }
     }
+    AddMaxima(view, first, end, need, result.maxima);
+}
+
+HistoryReduction::Split HistoryReduction::SplitBlock(const SlotHistory::View& view, int64_t at,
+                                                     uint32_t need) const {
+    const int64_t b = at / kBlock;
+    const Entry& block = At(0, b);
+    const int64_t blockStart = b * kBlock;
+    const int64_t blockEnd = std::min(blockStart + kBlock, covered_);
+    Split split{at, kEmpty, kEmpty};
+    if (need & kSums) {
+        // Each part's sums as AddSlots forms them: the smaller part's added up, the larger's the block's less
+        // the smaller's; both added up when they are of one size or a huge value would swamp the difference.
+        const int64_t beforeCount = at - blockStart;
+        const int64_t fromCount = blockEnd - at;
+        auto less = [](const Sums& a, const Sums& b) {
+            return Sums{a.shortTerm - b.shortTerm, a.momentary - b.momentary};
+        };
+        if (block.hugeValues || beforeCount == fromCount) {
+            split.before.sums = SumsOf(view, blockStart, beforeCount);
+            split.from.sums = SumsOf(view, at, fromCount);
+        } else if (beforeCount < fromCount) {
+            split.before.sums = SumsOf(view, blockStart, beforeCount);
+            split.from.sums = less(block.sums, split.before.sums);
+        } else {
+            split.from.sums = SumsOf(view, at, fromCount);
+            split.before.sums = less(block.sums, split.from.sums);
+        }
+    }
+    AddMaxima(view, blockStart, at, need, split.before.maxima);
+    AddMaxima(view, at, blockEnd, need, split.from.maxima);
+    return split;
+}
+
+void HistoryReduction::AddMaxima(const SlotHistory::View& view, int64_t first, int64_t end, uint32_t need,
+                                 Maxima& result) const {
+    const int64_t b = first / kBlock;
+    const Entry& block = At(0, b);
+    const int64_t blockStart = b * kBlock;
+    const int64_t count = end - first;
     if (need & kTruePeak) {
         // A part that holds the block's largest true peak has it for its maximum.
-        float& maximum = result.maxima.truePeak;
         if (block.peakAt != kNowhere && first <= blockStart + block.peakAt &&
             blockStart + block.peakAt < end) {
-            maximum = LargerValue(maximum, block.maxima.truePeak);
+            result.truePeak = LargerValue(result.truePeak, block.maxima.truePeak);
         } else {
-            maximum = LargerValue(maximum, MaximumOf(view.TruePeak(), first, count));
+            result.truePeak = LargerValue(result.truePeak, MaximumOf(view.TruePeak(), first, count));
         }
     }
     // A column that holds one value throughout the block needs no read.
@@ -242,9 +281,9 @@ void HistoryReduction::AddSlots(const SlotHistory::View& view, int64_t first, in
         maximum = LargerValue(maximum, MaximumOf(column, first, count));
     };
     if (need & kPause)
-        addFlags(view.PauseFlags(), block.maxima.pause, kUniformPause, result.maxima.pause);
+        addFlags(view.PauseFlags(), block.maxima.pause, kUniformPause, result.pause);
     if (need & kSlotState)
-        addFlags(view.SlotStates(), block.maxima.slotState, kUniformSlotState, result.maxima.slotState);
+        addFlags(view.SlotStates(), block.maxima.slotState, kUniformSlotState, result.slotState);
 }
 
 HistoryReduction::Node HistoryReduction::FromGroupStart(size_t level, int64_t last) const {
@@ -306,7 +345,7 @@ HistoryReduction::Node HistoryReduction::ReduceEntries(size_t level, int64_t fir
 }
 
 HistoryReduction::Node HistoryReduction::Reduce(const SlotHistory::View& view, int64_t first, int64_t end,
-                                                uint32_t need) const {
+                                                uint32_t need, Split& carried) const {
     Node result = kEmpty;
     const int64_t firstBlock = first / kBlock;
     const int64_t endBlock = end / kBlock;
@@ -314,13 +353,18 @@ HistoryReduction::Node HistoryReduction::Reduce(const SlotHistory::View& view, i
         AddSlots(view, first, end, need, result);
         return result;
     }
+    // The block where the run begins is the one where the run before it ended, split at the same slot.
     int64_t firstWhole = firstBlock;
     if (first % kBlock != 0) {
-        AddSlots(view, first, (firstBlock + 1) * kBlock, need, result);
+        if (carried.at != first)
+            carried = SplitBlock(view, first, need);
+        result = carried.from;
         ++firstWhole;
     }
-    if (end % kBlock != 0)
-        AddSlots(view, endBlock * kBlock, end, need, result);
+    if (end % kBlock != 0) {
+        carried = SplitBlock(view, end, need);
+        result = Combine(result, carried.before);
+    }
     if (firstWhole < endBlock)
         result = Combine(result, ReduceEntries(0, firstWhole, endBlock - 1));
     return result;
@@ -358,6 +402,7 @@ void HistoryReduction::Resample(const SlotHistory::View& view, int64_t start, in
     // the one before it ends) are started early, so that their memory latencies overlap.
     constexpr int32_t kPrefetchAhead = 4;
     const bool prefetch = spacing >= 2 * kBlock;
+    Split carried;
     for (int32_t d = 0; d < points; ++d) {
         if (prefetch && d + kPrefetchAhead < points)
             Prefetch(view, start + static_cast<int64_t>((d + kPrefetchAhead) * spacing), need);
@@ -368,7 +413,7 @@ void HistoryReduction::Resample(const SlotHistory::View& view, int64_t start, in
         // A run of no slots (the last point, or fewer slots than points) takes the slot at the position.
         const int64_t end =
             std::max(std::min(static_cast<int64_t>(position + spacing), count - 1), first + 1);
-        const Node run = Reduce(view, start + first, start + end, need);
+        const Node run = Reduce(view, start + first, start + end, need, carried);
         const auto n = static_cast<double>(end - first);
         const auto i = static_cast<size_t>(d);
         if (out.shortTermAverage)
