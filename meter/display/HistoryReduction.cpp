@@ -22,38 +22,52 @@ bool HoldsHugeValues(const float* values, int64_t count) {
     return huge;
 }
 
-// Folds `count` values into `seed` in four lanes side by side, so that the steps overlap: for maxima and
-// minima the order does not matter, and a sum of a block's floats in double precision changes at most in its
-// last bits.
-template <typename Result, typename T, typename Fold>
-Result FoldOf(const T* values, int64_t count, Result seed, Fold fold) {
-    Result lanes[4] = {seed, seed, seed, seed};
+// Hands the indices 0 to count − 1 to `step` in four lanes side by side, so that the steps of a fold overlap:
+// index i on lane i mod 4 while four remain, the rest on lane 0.
+template <typename Step> void ForEachLane(int64_t count, Step step) {
     int64_t i = 0;
     for (; i + 4 <= count; i += 4) {
         for (int lane = 0; lane < 4; ++lane)
-            lanes[lane] = fold(lanes[lane], static_cast<Result>(values[i + lane]));
+            step(lane, i + lane);
     }
     for (; i < count; ++i)
-        lanes[0] = fold(lanes[0], static_cast<Result>(values[i]));
+        step(0, i);
+}
+
+// Folds `count` values (`values[0]` on, an array or a column's stretch) into `seed` lane by lane, then the
+// lanes: for maxima and minima the order does not matter, and a sum of a block's floats in double precision
+// changes at most in its last bits.
+template <typename Result, typename Values, typename Fold>
+Result FoldOf(const Values& values, int64_t count, Result seed, Fold fold) {
+    Result lanes[4] = {seed, seed, seed, seed};
+    ForEachLane(
+        count, [&](int lane, int64_t i) { lanes[lane] = fold(lanes[lane], static_cast<Result>(values[i])); });
     return fold(fold(lanes[0], lanes[1]), fold(lanes[2], lanes[3]));
 }
+
+// The values of a column from `first` on, read in place.
+template <typename T> struct ColumnFrom {
+    HistoryColumn<T> column;
+    int64_t first;
+    T operator[](int64_t i) const { return column[first + i]; }
+};
 
 // A larger value replaces the running maximum, as the resampling's maximum does.
 constexpr auto LargerValue = [](auto a, auto b) { return a < b ? b : a; };
 constexpr auto SmallerValue = [](auto a, auto b) { return b < a ? b : a; };
+constexpr auto Add = [](double a, double b) { return a + b; };
 
 template <typename T> T MaximumOf(const T* values, int64_t count) {
     return FoldOf(values, count, std::numeric_limits<T>::lowest(), LargerValue);
 }
 
 double SumOf(const float* values, int64_t count) {
-    return FoldOf(values, count, 0.0, [](double a, double b) { return a + b; });
+    return FoldOf(values, count, 0.0, Add);
 }
 
-// The sum of `count` values of a column from `first` on, read through `values`.
-double SumOf(const HistoryColumn<float>& column, int64_t first, int64_t count, float* values) {
-    column.Copy(first, count, values);
-    return SumOf(values, count);
+// The maximum of `count` values of a column from `first` on.
+template <typename T> T MaximumOf(const HistoryColumn<T>& column, int64_t first, int64_t count) {
+    return FoldOf(ColumnFrom<T>{column, first}, count, std::numeric_limits<T>::lowest(), LargerValue);
 }
 
 } // namespace
@@ -173,6 +187,19 @@ void HistoryReduction::RecomputeGroups(size_t level, int64_t firstEntry, int64_t
     }
 }
 
+HistoryReduction::Sums HistoryReduction::SumsOf(const SlotHistory::View& view, int64_t first, int64_t count) {
+    const ColumnFrom<float> shortTerm{view.ShortTerm(), first};
+    const ColumnFrom<float> momentary{view.Momentary(), first};
+    double shortTermLanes[4] = {0.0, 0.0, 0.0, 0.0};
+    double momentaryLanes[4] = {0.0, 0.0, 0.0, 0.0};
+    ForEachLane(count, [&](int lane, int64_t i) {
+        shortTermLanes[lane] += shortTerm[i];
+        momentaryLanes[lane] += momentary[i];
+    });
+    auto total = [](const double* lanes) { return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]); };
+    return {total(shortTermLanes), total(momentaryLanes)};
+}
+
 void HistoryReduction::AddSlots(const SlotHistory::View& view, int64_t first, int64_t end, uint32_t need,
                                 Node& result) const {
     const int64_t b = first / kBlock;
@@ -180,33 +207,68 @@ void HistoryReduction::AddSlots(const SlotHistory::View& view, int64_t first, in
     const int64_t blockStart = b * kBlock;
     const int64_t blockEnd = std::min(blockStart + kBlock, covered_);
     const int64_t count = end - first;
-    float values[kBlock] = {};
-    int32_t flags[kBlock];
     if (need & kSums) {
         // More than half the block: the block's sums less those of the slots outside the part, unless a huge
         // value would swamp the part in that difference.
         const int64_t outside = (blockEnd - blockStart) - count;
         if (outside < count && !block.hugeValues) {
-            auto sumOutside = [&](const HistoryColumn<float>& column) {
-                return SumOf(column, blockStart, first - blockStart, values) +
-                       SumOf(column, end, blockEnd - end, values);
-            };
-            result.sums.shortTerm += block.sums.shortTerm - sumOutside(view.ShortTerm());
-            result.sums.momentary += block.sums.momentary - sumOutside(view.Momentary());
+            const Sums before = SumsOf(view, blockStart, first - blockStart);
+            const Sums after = SumsOf(view, end, blockEnd - end);
+            result.sums.shortTerm += block.sums.shortTerm - (before.shortTerm + after.shortTerm);
+            result.sums.momentary += block.sums.momentary - (before.momentary + after.momentary);
         } else {
-            result.sums.shortTerm += SumOf(view.ShortTerm(), first, count, values);
-            result.sums.momentary += SumOf(view.Momentary(), first, count, values);
+            const Sums part = SumsOf(view, first, count);
+            result.sums.shortTerm += part.shortTerm;
+            result.sums.momentary += part.momentary;
         }
     }
+    AddMaxima(view, first, end, need, result.maxima);
+}
+
+HistoryReduction::Split HistoryReduction::SplitBlock(const SlotHistory::View& view, int64_t at,
+                                                     uint32_t need) const {
+    const int64_t b = at / kBlock;
+    const Entry& block = At(0, b);
+    const int64_t blockStart = b * kBlock;
+    const int64_t blockEnd = std::min(blockStart + kBlock, covered_);
+    Split split{at, kEmpty, kEmpty};
+    if (need & kSums) {
+        // Each part's sums as AddSlots forms them: the smaller part's added up, the larger's the block's less
+        // the smaller's; both added up when they are of one size or a huge value would swamp the difference.
+        const int64_t beforeCount = at - blockStart;
+        const int64_t fromCount = blockEnd - at;
+        auto less = [](const Sums& a, const Sums& b) {
+            return Sums{a.shortTerm - b.shortTerm, a.momentary - b.momentary};
+        };
+        if (block.hugeValues || beforeCount == fromCount) {
+            split.before.sums = SumsOf(view, blockStart, beforeCount);
+            split.from.sums = SumsOf(view, at, fromCount);
+        } else if (beforeCount < fromCount) {
+            split.before.sums = SumsOf(view, blockStart, beforeCount);
+            split.from.sums = less(block.sums, split.before.sums);
+        } else {
+            split.from.sums = SumsOf(view, at, fromCount);
+            split.before.sums = less(block.sums, split.from.sums);
+        }
+    }
+    AddMaxima(view, blockStart, at, need, split.before.maxima);
+    AddMaxima(view, at, blockEnd, need, split.from.maxima);
+    return split;
+}
+
+void HistoryReduction::AddMaxima(const SlotHistory::View& view, int64_t first, int64_t end, uint32_t need,
+                                 Maxima& result) const {
+    const int64_t b = first / kBlock;
+    const Entry& block = At(0, b);
+    const int64_t blockStart = b * kBlock;
+    const int64_t count = end - first;
     if (need & kTruePeak) {
         // A part that holds the block's largest true peak has it for its maximum.
-        float& maximum = result.maxima.truePeak;
         if (block.peakAt != kNowhere && first <= blockStart + block.peakAt &&
             blockStart + block.peakAt < end) {
-            maximum = LargerValue(maximum, block.maxima.truePeak);
+            result.truePeak = LargerValue(result.truePeak, block.maxima.truePeak);
         } else {
-            view.TruePeak().Copy(first, count, values);
-            maximum = LargerValue(maximum, MaximumOf(values, count));
+            result.truePeak = LargerValue(result.truePeak, MaximumOf(view.TruePeak(), first, count));
         }
     }
     // A column that holds one value throughout the block needs no read.
@@ -216,13 +278,12 @@ void HistoryReduction::AddSlots(const SlotHistory::View& view, int64_t first, in
             maximum = LargerValue(maximum, blockMaximum);
             return;
         }
-        column.Copy(first, count, flags);
-        maximum = LargerValue(maximum, MaximumOf(flags, count));
+        maximum = LargerValue(maximum, MaximumOf(column, first, count));
     };
     if (need & kPause)
-        addFlags(view.PauseFlags(), block.maxima.pause, kUniformPause, result.maxima.pause);
+        addFlags(view.PauseFlags(), block.maxima.pause, kUniformPause, result.pause);
     if (need & kSlotState)
-        addFlags(view.SlotStates(), block.maxima.slotState, kUniformSlotState, result.maxima.slotState);
+        addFlags(view.SlotStates(), block.maxima.slotState, kUniformSlotState, result.slotState);
 }
 
 HistoryReduction::Node HistoryReduction::FromGroupStart(size_t level, int64_t last) const {
@@ -284,7 +345,7 @@ HistoryReduction::Node HistoryReduction::ReduceEntries(size_t level, int64_t fir
 }
 
 HistoryReduction::Node HistoryReduction::Reduce(const SlotHistory::View& view, int64_t first, int64_t end,
-                                                uint32_t need) const {
+                                                uint32_t need, Split& carried) const {
     Node result = kEmpty;
     const int64_t firstBlock = first / kBlock;
     const int64_t endBlock = end / kBlock;
@@ -292,13 +353,18 @@ HistoryReduction::Node HistoryReduction::Reduce(const SlotHistory::View& view, i
         AddSlots(view, first, end, need, result);
         return result;
     }
+    // The block where the run begins is the one where the run before it ended, split at the same slot.
     int64_t firstWhole = firstBlock;
     if (first % kBlock != 0) {
-        AddSlots(view, first, (firstBlock + 1) * kBlock, need, result);
+        if (carried.at != first)
+            carried = SplitBlock(view, first, need);
+        result = carried.from;
         ++firstWhole;
     }
-    if (end % kBlock != 0)
-        AddSlots(view, endBlock * kBlock, end, need, result);
+    if (end % kBlock != 0) {
+        carried = SplitBlock(view, end, need);
+        result = Combine(result, carried.before);
+    }
     if (firstWhole < endBlock)
         result = Combine(result, ReduceEntries(0, firstWhole, endBlock - 1));
     return result;
@@ -336,6 +402,7 @@ void HistoryReduction::Resample(const SlotHistory::View& view, int64_t start, in
     // the one before it ends) are started early, so that their memory latencies overlap.
     constexpr int32_t kPrefetchAhead = 4;
     const bool prefetch = spacing >= 2 * kBlock;
+    Split carried;
     for (int32_t d = 0; d < points; ++d) {
         if (prefetch && d + kPrefetchAhead < points)
             Prefetch(view, start + static_cast<int64_t>((d + kPrefetchAhead) * spacing), need);
@@ -346,7 +413,7 @@ void HistoryReduction::Resample(const SlotHistory::View& view, int64_t start, in
         // A run of no slots (the last point, or fewer slots than points) takes the slot at the position.
         const int64_t end =
             std::max(std::min(static_cast<int64_t>(position + spacing), count - 1), first + 1);
-        const Node run = Reduce(view, start + first, start + end, need);
+        const Node run = Reduce(view, start + first, start + end, need, carried);
         const auto n = static_cast<double>(end - first);
         const auto i = static_cast<size_t>(d);
         if (out.shortTermAverage)

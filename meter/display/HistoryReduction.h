@@ -129,9 +129,22 @@ private:
 
     void RecomputeBlocks(const SlotHistory::View& view, int64_t firstBlock, int64_t lastBlock);
     void RecomputeGroups(size_t level, int64_t firstEntry, int64_t lastEntry);
+    // The sums of the loudness values of `count` slots from `first` on, each summed as a block's are.
+    static Sums SumsOf(const SlotHistory::View& view, int64_t first, int64_t count);
+    // A block split at slot `at` (not its first): the reductions of its slots before `at` and from it on.
+    struct Split {
+        int64_t at = -1;
+        Node before;
+        Node from;
+    };
     // Adds the slots [first, end) of one block to `result`, reading only the columns in `need`.
     void AddSlots(const SlotHistory::View& view, int64_t first, int64_t end, uint32_t need,
                   Node& result) const;
+    // The same for the maxima alone.
+    void AddMaxima(const SlotHistory::View& view, int64_t first, int64_t end, uint32_t need,
+                   Maxima& result) const;
+    // The two parts of the block that holds slot `at`, each reduced as AddSlots reduces it.
+    Split SplitBlock(const SlotHistory::View& view, int64_t at, uint32_t need) const;
     // The reduction of the entries [first, last] of a level.
     Node ReduceEntries(size_t level, int64_t first, int64_t last) const;
     // Entries of one group: from `first` to the group's end, from the group's start to `last`, and [first,
@@ -139,8 +152,10 @@ private:
     Node ToGroupEnd(size_t level, int64_t first) const;
     Node FromGroupStart(size_t level, int64_t last) const;
     Node EachEntry(size_t level, int64_t first, int64_t last) const;
-    // The reduction of the slots [first, end).
-    Node Reduce(const SlotHistory::View& view, int64_t first, int64_t end, uint32_t need) const;
+    // The reduction of the slots [first, end). `carried` is the split of the block where the run ends, kept
+    // for the next run, which begins there.
+    Node Reduce(const SlotHistory::View& view, int64_t first, int64_t end, uint32_t need,
+                Split& carried) const;
     // Starts the fetches of what reducing the runs that meet at slot `at` reads.
     void Prefetch(const SlotHistory::View& view, int64_t at, uint32_t need) const;
     const Entry& At(size_t level, int64_t index) const { return levels_[level][static_cast<size_t>(index)]; }
