@@ -1,0 +1,253 @@
+#include "meter/display/MaskBlend.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// a × b / 255 for bytes, rounded as cairo's pixel arithmetic rounds it.
+inline uint32_t MultiplyBytes(uint32_t a, uint32_t b) {
+    const uint32_t t = a * b + 0x80;
+    return (t + (t >> 8)) >> 8;
+}
+
+// A premultiplied pixel through mask value m, over a background pixel.
+inline uint32_t OverThroughMask(uint32_t pixel, uint32_t m, uint32_t background) {
+    const uint32_t keep = 255 - MultiplyBytes(pixel >> 24, m);
+    uint32_t result = 0;
+    for (int32_t shift = 0; shift < 32; shift += 8) {
+        const uint32_t value =
+            MultiplyBytes((pixel >> shift) & 0xFF, m) + MultiplyBytes((background >> shift) & 0xFF, keep);
+        result |= std::min(value, 255u) << shift;
+    }
+    return result;
+}
+
+// An integer that a double holds exactly and that leaves room for pixel offsets.
+bool WholePixels(double value, int32_t& out) {
+    constexpr double kLimit = 1 << 24;
+    if (!(std::abs(value) <= kLimit) || std::floor(value) != value)
+        return false;
+    out = static_cast<int32_t>(value);
+    return true;
+}
+
+#if defined(__SSE2__)
+// a × b / 255 in each 16-bit lane (bytes widened), rounded as MultiplyBytes.
+inline __m128i MultiplyLanes(__m128i a, __m128i b) {
+    const __m128i t = _mm_adds_epu16(_mm_mullo_epi16(a, b), _mm_set1_epi16(0x80));
+    return _mm_mulhi_epu16(t, _mm_set1_epi16(0x101));
+}
+
+// Two pixels (widened, alpha in lanes 3 and 7) of the source through their mask values over the background.
+inline __m128i OverLanes(__m128i source, __m128i mask, __m128i background) {
+    const __m128i masked = MultiplyLanes(source, mask);
+    const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(masked, 0xFF), 0xFF);
+    const __m128i keep = _mm_xor_si128(alpha, _mm_set1_epi16(0xFF));
+    return _mm_adds_epu16(masked, MultiplyLanes(background, keep));
+}
+
+// Four pixels through their four mask values (one byte each, first pixel lowest).
+inline __m128i OverFour(__m128i source, uint32_t masks, __m128i background) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i m = _mm_cvtsi32_si128(static_cast<int>(masks));
+    m = _mm_unpacklo_epi8(m, m);
+    m = _mm_unpacklo_epi16(m, m);
+    const __m128i low = OverLanes(source, _mm_unpacklo_epi8(m, zero), _mm_unpacklo_epi8(background, zero));
+    const __m128i high = OverLanes(source, _mm_unpackhi_epi8(m, zero), _mm_unpackhi_epi8(background, zero));
+    return _mm_packus_epi16(low, high);
+}
+
+inline bool AllEqual(__m128i a, __m128i b) {
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(a, b)) == 0xFFFF;
+}
+#endif
+
+} // namespace
+
+MaskBlend::MaskBlend(cairo_t* givenContext) : context(givenContext) {
+    if (!context || cairo_status(context) != CAIRO_STATUS_SUCCESS ||
+        cairo_get_operator(context) != CAIRO_OPERATOR_OVER)
+        return;
+    target = cairo_get_group_target(context);
+    if (!target || cairo_surface_status(target) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE)
+        return;
+    const cairo_format_t format = cairo_image_surface_get_format(target);
+    if (format != CAIRO_FORMAT_RGB24 && format != CAIRO_FORMAT_ARGB32)
+        return;
+    double scaleX = 0.0;
+    double scaleY = 0.0;
+    cairo_surface_get_device_scale(target, &scaleX, &scaleY);
+    cairo_matrix_t matrix;
+    cairo_get_matrix(context, &matrix);
+    if (scaleX != 1.0 || scaleY != 1.0 || matrix.xx != 1.0 || matrix.yy != 1.0 || matrix.xy != 0.0 ||
+        matrix.yx != 0.0)
+        return;
+    double offsetX = 0.0;
+    double offsetY = 0.0;
+    cairo_surface_get_device_offset(target, &offsetX, &offsetY);
+    int32_t moveX = 0;
+    int32_t moveY = 0;
+    if (!WholePixels(offsetX, deviceX) || !WholePixels(offsetY, deviceY) || !WholePixels(matrix.x0, moveX) ||
+        !WholePixels(matrix.y0, moveY))
+        return;
+    shiftX = moveX + deviceX;
+    shiftY = moveY + deviceY;
+
+    cairo_surface_flush(target);
+    pixels = cairo_image_surface_get_data(target);
+    stride = cairo_image_surface_get_stride(target);
+    const int32_t width = cairo_image_surface_get_width(target);
+    const int32_t height = cairo_image_surface_get_height(target);
+    if (!pixels)
+        return;
+    cairo_rectangle_list_t* rectangles = cairo_copy_clip_rectangle_list(context);
+    if (rectangles->status == CAIRO_STATUS_SUCCESS) {
+        ready = true;
+        for (int32_t i = 0; i < rectangles->num_rectangles && ready; ++i) {
+            const cairo_rectangle_t& r = rectangles->rectangles[i];
+            int32_t left = 0;
+            int32_t top = 0;
+            int32_t right = 0;
+            int32_t bottom = 0;
+            ready = WholePixels(r.x, left) && WholePixels(r.y, top) && WholePixels(r.x + r.width, right) &&
+                    WholePixels(r.y + r.height, bottom);
+            const IRECT inTarget{std::max(left + shiftX, 0), std::max(top + shiftY, 0),
+                                 std::min(right + shiftX, width), std::min(bottom + shiftY, height)};
+            if (inTarget.L < inTarget.R && inTarget.T < inTarget.B)
+                clip.push_back(inTarget);
+        }
+    }
+    cairo_rectangle_list_destroy(rectangles);
+}
+
+MaskBlend::~MaskBlend() {
+    if (ready && written.L < written.R && written.T < written.B)
+        cairo_surface_mark_dirty_rectangle(target, written.L - deviceX, written.T - deviceY,
+                                           written.R - written.L, written.B - written.T);
+}
+
+std::optional<uint32_t> MaskBlend::SourcePixel() const {
+    if (!ready)
+        return std::nullopt;
+    cairo_pattern_t* source = cairo_get_source(context);
+    double red = 0.0;
+    double green = 0.0;
+    double blue = 0.0;
+    double alpha = 0.0;
+    if (cairo_pattern_get_rgba(source, &red, &green, &blue, &alpha) != CAIRO_STATUS_SUCCESS)
+        return std::nullopt;
+    return PixelOf(red, green, blue, alpha);
+}
+
+uint32_t MaskBlend::PixelOf(double red, double green, double blue, double alpha) {
+    // cairo keeps each premultiplied component in 16 bits, rounded, and paints with its high byte.
+    auto byte = [](double value) {
+        return static_cast<uint32_t>(static_cast<uint16_t>(std::clamp(value, 0.0, 1.0) * 65535.0 + 0.5)) >> 8;
+    };
+    alpha = std::clamp(alpha, 0.0, 1.0);
+    return byte(alpha) << 24 | byte(std::clamp(red, 0.0, 1.0) * alpha) << 16 |
+           byte(std::clamp(green, 0.0, 1.0) * alpha) << 8 | byte(std::clamp(blue, 0.0, 1.0) * alpha);
+}
+
+uint32_t MaskBlend::PixelOf(const IARGB& colour, double alpha) {
+    return PixelOf(colour.R / 255.0, colour.G / 255.0, colour.B / 255.0, alpha);
+}
+
+void MaskBlend::Blend(const Mask& mask, std::span<const IRECT> boxes, int32_t top, int32_t bottom,
+                      uint32_t pixel) {
+    // A transparent source leaves every pixel as it is.
+    if (!ready || !mask.data || (pixel >> 24) == 0)
+        return;
+    if (uniform.pixel != pixel)
+        uniform = Uniform{.pixel = pixel};
+    int32_t first = bottom;
+    int32_t last = top;
+    for (const IRECT& box : boxes) {
+        first = std::min(first, box.T);
+        last = std::max(last, box.B);
+    }
+    first = std::max(first, top);
+    last = std::min(last, bottom);
+    // Mask pixel (x, y) lies at target pixel (x + moveX, y + moveY).
+    const int32_t moveX = mask.left + shiftX;
+    const int32_t moveY = mask.top + shiftY;
+    for (const IRECT& area : clip) {
+        const int32_t areaTop = std::max(first, area.T - moveY);
+        const int32_t areaBottom = std::min(last, area.B - moveY);
+        int32_t areaLeft = area.R;
+        int32_t areaRight = area.L;
+        for (int32_t y = areaTop; y < areaBottom; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(pixels + static_cast<std::ptrdiff_t>(y + moveY) * stride);
+            const uint8_t* values = mask.data + static_cast<std::ptrdiff_t>(y) * mask.stride;
+            // Each run of neighbouring boxes that hold the row, within the clip.
+            for (size_t i = 0; i < boxes.size();) {
+                const IRECT& box = boxes[i++];
+                if (y < box.T || y >= box.B)
+                    continue;
+                int32_t right = box.R;
+                for (; i < boxes.size() && boxes[i].L == right && y >= boxes[i].T && y < boxes[i].B; ++i)
+                    right = boxes[i].R;
+                const int32_t from = std::max(box.L + moveX, area.L);
+                const int32_t to = std::min(right + moveX, area.R);
+                if (from >= to)
+                    continue;
+                BlendRow(row + from, values + (from - moveX), to - from, pixel);
+                areaLeft = std::min(areaLeft, from);
+                areaRight = std::max(areaRight, to);
+            }
+        }
+        if (areaLeft < areaRight) {
+            const IRECT part{areaLeft, areaTop + moveY, areaRight, areaBottom + moveY};
+            written = written.L < written.R ? written.Union(part) : part;
+        }
+    }
+}
+
+void MaskBlend::BlendRow(uint32_t* row, const uint8_t* values, int32_t count, uint32_t pixel) {
+    int32_t i = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time. A run of four equal mask values over four equal background pixels, as the areas
+    // under curves mostly are, blends to four equal pixels: the last such run's result is reused while the
+    // next run's mask values and background match it.
+    const __m128i source = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(pixel)), _mm_setzero_si128());
+    uint32_t uniformMasks = uniform.valid ? uniform.mask * 0x01010101u : 0;
+    __m128i uniformBackground = _mm_set1_epi32(static_cast<int>(uniform.background));
+    __m128i uniformResult = _mm_set1_epi32(static_cast<int>(uniform.result));
+    for (; i + 4 <= count; i += 4) {
+        uint32_t masks = 0;
+        std::memcpy(&masks, values + i, sizeof masks);
+        if (masks == 0)
+            continue;
+        auto* at = reinterpret_cast<__m128i*>(row + i);
+        const __m128i background = _mm_loadu_si128(at);
+        if (masks == uniformMasks && AllEqual(background, uniformBackground)) {
+            _mm_storeu_si128(at, uniformResult);
+            continue;
+        }
+        const __m128i result = OverFour(source, masks, background);
+        _mm_storeu_si128(at, result);
+        const __m128i first = _mm_shuffle_epi32(background, 0);
+        if (masks == (masks & 0xFF) * 0x01010101u && AllEqual(background, first)) {
+            uniformMasks = masks;
+            uniformBackground = first;
+            uniformResult = _mm_shuffle_epi32(result, 0);
+        }
+    }
+    uniform.valid = uniformMasks != 0;
+    uniform.mask = uniformMasks & 0xFF;
+    uniform.background = static_cast<uint32_t>(_mm_cvtsi128_si32(uniformBackground));
+    uniform.result = static_cast<uint32_t>(_mm_cvtsi128_si32(uniformResult));
+#endif
+    for (; i < count; ++i) {
+        if (values[i] != 0)
+            row[i] = OverThroughMask(pixel, values[i], row[i]);
+    }
+}

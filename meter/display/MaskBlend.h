@@ -1,0 +1,74 @@
+#pragma once
+
+#include "framework/graphics/IARGB.h"
+#include "framework/graphics/IRECT.h"
+
+#include <cairo.h>
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+// Paints one colour through an 8-bit mask straight into the pixels of a context's target, giving the pixels
+// that cairo's mask paint with the OVER operator gives (the same 8-bit colour and the same rounding), without
+// cairo's set-up per paint and clip. It serves a target that is an RGB24 or ARGB32 image surface, drawn on
+// through a transformation that moves by whole pixels only, with the OVER operator and a clip of whole-pixel
+// rectangles; for anything else Ready() is false and the caller paints through cairo. The target is flushed
+// when the blend is made and the pixels written are marked dirty when it ends. Editor thread only.
+class MaskBlend {
+public:
+    // An 8-bit mask whose pixel (0, 0) lies at (left, top) in the context's user space; a stride of 0 repeats
+    // the first row in every row.
+    struct Mask {
+        const uint8_t* data = nullptr;
+        int32_t stride = 0;
+        int32_t left = 0;
+        int32_t top = 0;
+    };
+
+    explicit MaskBlend(cairo_t* context);
+    ~MaskBlend();
+    MaskBlend(const MaskBlend&) = delete;
+    MaskBlend& operator=(const MaskBlend&) = delete;
+
+    bool Ready() const { return ready; }
+    // The context's source as a premultiplied pixel, when the blend is ready and the source is one colour.
+    std::optional<uint32_t> SourcePixel() const;
+    // The premultiplied pixel that cairo paints for a source colour (components 0..1, clamped).
+    static uint32_t PixelOf(double red, double green, double blue, double alpha);
+    // The colour's R, G and B with `alpha` (0..1) in place of its A, as SetSourceColour sets it.
+    static uint32_t PixelOf(const IARGB& colour, double alpha);
+
+    // Blends `pixel` through the mask's pixels in `boxes` (mask coordinates, rows [T, B) and columns [L, R);
+    // boxes that do not overlap) and in the rows [top, bottom) that lie within the clip and the target, row
+    // by row through the target's memory. Nothing unless Ready().
+    void Blend(const Mask& mask, std::span<const IRECT> boxes, int32_t top, int32_t bottom, uint32_t pixel);
+
+private:
+    // Blends `pixel` through `count` mask values into a row of target pixels.
+    void BlendRow(uint32_t* row, const uint8_t* values, int32_t count, uint32_t pixel);
+
+    cairo_t* context = nullptr;
+    cairo_surface_t* target = nullptr;
+    bool ready = false;
+    uint8_t* pixels = nullptr;
+    int32_t stride = 0;
+    // Target pixel of user point (0, 0).
+    int32_t shiftX = 0;
+    int32_t shiftY = 0;
+    int32_t deviceX = 0;
+    int32_t deviceY = 0;
+    // The clip's rectangles within the target, in target pixels.
+    std::vector<IRECT> clip;
+    // The target pixels written, in target pixels.
+    IRECT written{};
+    // The last run of pixels found uniform: mask value and background under it, and the blended pixel.
+    struct Uniform {
+        uint32_t mask = 0;
+        uint32_t background = 0;
+        uint32_t pixel = 0;
+        uint32_t result = 0;
+        bool valid = false;
+    } uniform;
+};
