@@ -150,42 +150,42 @@ void CorvaneCairoArrayPath::PaintFlaggedColumns(cairo_t* context, const IRECT& a
     // is painted as a full-height box of its area against its higher end: a slope's box differs from it
     // only in the one or two columns that the slope crosses, and by less than the column's coverage there.
     // A few boxes fill at the cost of their pixels, where the slopes' edges would cost a row's work each.
-    cairo_new_path(context);
-    bool open = false;
-    double boxLeft = 0.0;
-    double boxRight = 0.0;
-    auto addBox = [&](double left, double right) {
-        if (!(right > left))
-            return;
-        if (open && left <= boxRight && right >= boxLeft) {
-            boxLeft = std::min(boxLeft, left);
-            boxRight = std::max(boxRight, right);
-            return;
-        }
-        if (open)
-            cairo_rectangle(context, boxLeft, area.T, boxRight - boxLeft, area.B - area.T);
-        open = true;
-        boxLeft = left;
-        boxRight = right;
-    };
+    PaintStretchBoxes(context, area, flags.data(), static_cast<int32_t>(flags.size()), ShareUnderStretch);
+}
+
+void CorvaneCairoArrayPath::PaintBandUnderCurve(cairo_t* context, const IRECT& band, const float* values,
+                                                int32_t count) {
+    // A column of the band is covered where the curve lies beyond the band's middle row from the edge; a
+    // stretch's box is the part of it where the curve does, against its end beyond the middle.
+    const double middle = ((band.T + band.B) / 2.0 - y2) / (y1 - y2);
+    if (!std::isfinite(middle))
+        return;
+    PaintStretchBoxes(context, band, values, count, [middle](double from, double to) {
+        if (std::abs(to - from) < 1e-12)
+            return from > middle ? 1.0 : 0.0;
+        return std::clamp((std::max(from, to) - middle) / std::abs(to - from), 0.0, 1.0);
+    });
+}
+
+template <typename Element, typename Share>
+void CorvaneCairoArrayPath::PaintStretchBoxes(cairo_t* context, const IRECT& area, const Element* values,
+                                              int32_t count, Share&& share) {
+    columnBoxes.Begin(area);
     bool first = true;
     double previousX = 0.0;
     double previousFraction = 0.0;
-    const auto count = static_cast<int32_t>(flags.size());
-    ForEachPoint(flags.data(), count, count, [&](double x, double, double fraction) {
+    ForEachPoint(values, count, count, [&](double x, double, double fraction) {
         if (!first) {
-            const double share = ShareUnderStretch(previousFraction, fraction);
+            const double length = share(previousFraction, fraction);
             const double from = previousFraction >= fraction ? previousX : x;
-            const double to = from + (previousFraction >= fraction ? 1.0 : -1.0) * share * (x - previousX);
-            addBox(std::min(from, to), std::max(from, to));
+            const double to = from + (previousFraction >= fraction ? 1.0 : -1.0) * length * (x - previousX);
+            columnBoxes.Add(std::min(from, to), std::max(from, to));
         }
         first = false;
         previousX = x;
         previousFraction = fraction;
     });
-    if (open)
-        cairo_rectangle(context, boxLeft, area.T, boxRight - boxLeft, area.B - area.T);
-    cairo_fill(context);
+    columnBoxes.Paint(context);
 }
 
 double CorvaneCairoArrayPath::ShareUnderStretch(double from, double to) {

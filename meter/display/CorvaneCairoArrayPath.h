@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/graphics/IRECT.h"
+#include "meter/display/ColumnBoxes.h"
 #include "meter/display/CurveCoverage.h"
 
 #include <cstdint>
@@ -32,6 +33,11 @@ public:
     // Sets y1, y2 and the value range.
     void PaintFlaggedColumns(cairo_t* context, const IRECT& area, const std::vector<int32_t>& flags,
                              int32_t flagged);
+    // The rows of `band` next to the fraction-0 edge (y2) of the area between a curve and that edge, with
+    // the curve mapped by the current settings (horizontal curves): filled with the context's source, as
+    // that area clipped to the band would be, each column covered where the curve reaches beyond the band's
+    // middle row.
+    void PaintBandUnderCurve(cairo_t* context, const IRECT& band, const float* values, int32_t count);
     // The share of a stretch's length that lies under a straight line from fraction `from` to `to` (either
     // may lie outside 0..1), the line held between 0 and 1.
     static double ShareUnderStretch(double from, double to);
@@ -65,7 +71,15 @@ private:
     void ForEachPoint(const Element* values, int32_t count, int32_t maxPoints, Visit&& visit) const;
     template <typename Element>
     void AppendPath(cairo_t* context, const Element* values, int32_t count, int32_t maxPoints) const;
+    // Paints a box for each stretch between neighbouring points, at the full height of `area`: the share of
+    // the stretch's length that share(fraction before, fraction after) gives, against the end of the larger
+    // fraction.
+    template <typename Element, typename Share>
+    void PaintStretchBoxes(cairo_t* context, const IRECT& area, const Element* values, int32_t count,
+                           Share&& share);
     template <typename Element>
     void TraceCoverage(CurveCoverage& coverage, const IRECT& area, const CurveCoverage::Style& style,
                        const Element* values, int32_t count) const;
+
+    ColumnBoxes columnBoxes;
 };

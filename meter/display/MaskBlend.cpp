@@ -69,6 +69,76 @@ inline bool AllEqual(__m128i a, __m128i b) {
 }
 #endif
 
+// Blends one colour through mask values into rows of pixels. Equal mask values over equal background
+// pixels blend to equal pixels, and under the curves' areas and the overlays a pixel mostly has the mask
+// value and the background of the pixel above it: each column's last blend is reused while they match.
+class RowBlender {
+public:
+    explicit RowBlender(uint32_t pixel) : pixel(pixel) {
+#if defined(__SSE2__)
+        source = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(pixel)), _mm_setzero_si128());
+#endif
+    }
+
+    // Blends `count` pixels of a row; `last` holds the last blend of each of their columns.
+    void Row(uint32_t* row, const uint8_t* values, int32_t count, const MaskBlend::LastBlends& last) {
+        int32_t i = 0;
+#if defined(__SSE2__)
+        // Four pixels at a time.
+        for (; i + 4 <= count; i += 4) {
+            uint32_t masks = 0;
+            std::memcpy(&masks, values + i, sizeof masks);
+            if (masks == 0)
+                continue;
+            auto* at = reinterpret_cast<__m128i*>(row + i);
+            auto* backgrounds = reinterpret_cast<__m128i*>(last.backgrounds + i);
+            auto* results = reinterpret_cast<__m128i*>(last.results + i);
+            const __m128i background = _mm_loadu_si128(at);
+            uint32_t lastMasks = 0;
+            std::memcpy(&lastMasks, last.masks + i, sizeof lastMasks);
+            if (masks == lastMasks && AllEqual(background, _mm_loadu_si128(backgrounds))) {
+                _mm_storeu_si128(at, _mm_loadu_si128(results));
+                continue;
+            }
+            const __m128i result = OverFour(source, masks, background);
+            _mm_storeu_si128(at, result);
+            std::memcpy(last.masks + i, &masks, sizeof masks);
+            _mm_storeu_si128(backgrounds, background);
+            _mm_storeu_si128(results, result);
+        }
+#endif
+        for (; i < count; ++i) {
+            const uint8_t m = values[i];
+            if (m == 0)
+                continue;
+            const uint32_t background = row[i];
+            if (m != last.masks[i] || background != last.backgrounds[i]) {
+                last.masks[i] = m;
+                last.backgrounds[i] = background;
+                last.results[i] = OverOne(m, background);
+            }
+            row[i] = last.results[i];
+        }
+    }
+
+private:
+    uint32_t OverOne(uint32_t m, uint32_t background) const {
+#if defined(__SSE2__)
+        const __m128i lanes = OverLanes(
+            source, _mm_set1_epi16(static_cast<int16_t>(m)),
+            _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(background)), _mm_setzero_si128()));
+        return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(lanes, lanes)));
+#else
+        return OverThroughMask(pixel, m, background);
+#endif
+    }
+
+    uint32_t pixel;
+#if defined(__SSE2__)
+    __m128i source;
+#endif
+};
+
 } // namespace
 
 MaskBlend::MaskBlend(cairo_t* givenContext) : context(givenContext) {
@@ -166,88 +236,65 @@ void MaskBlend::Blend(const Mask& mask, std::span<const IRECT> boxes, int32_t to
     // A transparent source leaves every pixel as it is.
     if (!ready || !mask.data || (pixel >> 24) == 0)
         return;
-    if (uniform.pixel != pixel)
-        uniform = Uniform{.pixel = pixel};
-    int32_t first = bottom;
-    int32_t last = top;
+    RowBlender blender(pixel);
+    // No column has a last blend of this colour yet: mask value 0 is never blended.
+    const auto width = static_cast<size_t>(cairo_image_surface_get_width(target));
+    lastMasks.assign(width, 0);
+    lastBackgrounds.resize(width);
+    lastResults.resize(width);
+    // The rows where a box begins or ends: between two of them the same boxes hold every row.
+    edges.clear();
     for (const IRECT& box : boxes) {
-        first = std::min(first, box.T);
-        last = std::max(last, box.B);
+        if (box.L < box.R && box.T < box.B) {
+            edges.push_back(std::clamp(box.T, top, bottom));
+            edges.push_back(std::clamp(box.B, top, bottom));
+        }
     }
-    first = std::max(first, top);
-    last = std::min(last, bottom);
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
     // Mask pixel (x, y) lies at target pixel (x + moveX, y + moveY).
     const int32_t moveX = mask.left + shiftX;
     const int32_t moveY = mask.top + shiftY;
     for (const IRECT& area : clip) {
-        const int32_t areaTop = std::max(first, area.T - moveY);
-        const int32_t areaBottom = std::min(last, area.B - moveY);
-        int32_t areaLeft = area.R;
-        int32_t areaRight = area.L;
-        for (int32_t y = areaTop; y < areaBottom; ++y) {
-            auto* row = reinterpret_cast<uint32_t*>(pixels + static_cast<std::ptrdiff_t>(y + moveY) * stride);
-            const uint8_t* values = mask.data + static_cast<std::ptrdiff_t>(y) * mask.stride;
-            // Each run of neighbouring boxes that hold the row, within the clip.
+        for (size_t e = 1; e < edges.size(); ++e) {
+            const int32_t from = std::max(edges[e - 1], area.T - moveY);
+            const int32_t to = std::min(edges[e], area.B - moveY);
+            if (from >= to)
+                continue;
+            // The runs of neighbouring boxes that hold these rows, within the clip (target columns).
+            runs.clear();
             for (size_t i = 0; i < boxes.size();) {
                 const IRECT& box = boxes[i++];
-                if (y < box.T || y >= box.B)
+                if (box.L >= box.R || from < box.T || from >= box.B)
                     continue;
                 int32_t right = box.R;
-                for (; i < boxes.size() && boxes[i].L == right && y >= boxes[i].T && y < boxes[i].B; ++i)
+                for (; i < boxes.size() && boxes[i].L == right && from >= boxes[i].T && from < boxes[i].B;
+                     ++i)
                     right = boxes[i].R;
-                const int32_t from = std::max(box.L + moveX, area.L);
-                const int32_t to = std::min(right + moveX, area.R);
-                if (from >= to)
-                    continue;
-                BlendRow(row + from, values + (from - moveX), to - from, pixel);
-                areaLeft = std::min(areaLeft, from);
-                areaRight = std::max(areaRight, to);
+                const int32_t left = std::max(box.L + moveX, area.L);
+                right = std::min(right + moveX, area.R);
+                if (left < right)
+                    runs.emplace_back(left, right);
             }
-        }
-        if (areaLeft < areaRight) {
-            const IRECT part{areaLeft, areaTop + moveY, areaRight, areaBottom + moveY};
+            if (runs.empty())
+                continue;
+            for (int32_t y = from; y < to; ++y) {
+                auto* row =
+                    reinterpret_cast<uint32_t*>(pixels + static_cast<std::ptrdiff_t>(y + moveY) * stride);
+                const uint8_t* values = mask.data + static_cast<std::ptrdiff_t>(y) * mask.stride;
+                for (const auto& [left, right] : runs)
+                    blender.Row(
+                        row + left, values + (left - moveX), right - left,
+                        {lastMasks.data() + left, lastBackgrounds.data() + left, lastResults.data() + left});
+            }
+            int32_t leftmost = area.R;
+            int32_t rightmost = area.L;
+            for (const auto& [left, right] : runs) {
+                leftmost = std::min(leftmost, left);
+                rightmost = std::max(rightmost, right);
+            }
+            const IRECT part{leftmost, from + moveY, rightmost, to + moveY};
             written = written.L < written.R ? written.Union(part) : part;
         }
-    }
-}
-
-void MaskBlend::BlendRow(uint32_t* row, const uint8_t* values, int32_t count, uint32_t pixel) {
-    int32_t i = 0;
-#if defined(__SSE2__)
-    // Four pixels at a time. A run of four equal mask values over four equal background pixels, as the areas
-    // under curves mostly are, blends to four equal pixels: the last such run's result is reused while the
-    // next run's mask values and background match it.
-    const __m128i source = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(pixel)), _mm_setzero_si128());
-    uint32_t uniformMasks = uniform.valid ? uniform.mask * 0x01010101u : 0;
-    __m128i uniformBackground = _mm_set1_epi32(static_cast<int>(uniform.background));
-    __m128i uniformResult = _mm_set1_epi32(static_cast<int>(uniform.result));
-    for (; i + 4 <= count; i += 4) {
-        uint32_t masks = 0;
-        std::memcpy(&masks, values + i, sizeof masks);
-        if (masks == 0)
-            continue;
-        auto* at = reinterpret_cast<__m128i*>(row + i);
-        const __m128i background = _mm_loadu_si128(at);
-        if (masks == uniformMasks && AllEqual(background, uniformBackground)) {
-            _mm_storeu_si128(at, uniformResult);
-            continue;
-        }
-        const __m128i result = OverFour(source, masks, background);
-        _mm_storeu_si128(at, result);
-        const __m128i first = _mm_shuffle_epi32(background, 0);
-        if (masks == (masks & 0xFF) * 0x01010101u && AllEqual(background, first)) {
-            uniformMasks = masks;
-            uniformBackground = first;
-            uniformResult = _mm_shuffle_epi32(result, 0);
-        }
-    }
-    uniform.valid = uniformMasks != 0;
-    uniform.mask = uniformMasks & 0xFF;
-    uniform.background = static_cast<uint32_t>(_mm_cvtsi128_si32(uniformBackground));
-    uniform.result = static_cast<uint32_t>(_mm_cvtsi128_si32(uniformResult));
-#endif
-    for (; i < count; ++i) {
-        if (values[i] != 0)
-            row[i] = OverThroughMask(pixel, values[i], row[i]);
     }
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 // Paints one colour through an 8-bit mask straight into the pixels of a context's target, giving the pixels
@@ -45,10 +46,14 @@ public:
     // by row through the target's memory. Nothing unless Ready().
     void Blend(const Mask& mask, std::span<const IRECT> boxes, int32_t top, int32_t bottom, uint32_t pixel);
 
-private:
-    // Blends `pixel` through `count` mask values into a row of target pixels.
-    void BlendRow(uint32_t* row, const uint8_t* values, int32_t count, uint32_t pixel);
+    // Each column's last blend, from a column on: mask value (0: none yet), background and result.
+    struct LastBlends {
+        uint8_t* masks;
+        uint32_t* backgrounds;
+        uint32_t* results;
+    };
 
+private:
     cairo_t* context = nullptr;
     cairo_surface_t* target = nullptr;
     bool ready = false;
@@ -63,12 +68,11 @@ private:
     std::vector<IRECT> clip;
     // The target pixels written, in target pixels.
     IRECT written{};
-    // The last run of pixels found uniform: mask value and background under it, and the blended pixel.
-    struct Uniform {
-        uint32_t mask = 0;
-        uint32_t background = 0;
-        uint32_t pixel = 0;
-        uint32_t result = 0;
-        bool valid = false;
-    } uniform;
+    // During a blend: the rows where the boxes holding a row change, and the runs of boxes between two.
+    std::vector<int32_t> edges;
+    std::vector<std::pair<int32_t, int32_t>> runs;
+    // Per column of the target, the last blend of the colour being blended.
+    std::vector<uint8_t> lastMasks;
+    std::vector<uint32_t> lastBackgrounds;
+    std::vector<uint32_t> lastResults;
 };
