@@ -31,8 +31,12 @@ void ColumnBoxes::Paint(cairo_t* context) {
     MaskBlend blend(context);
     const std::optional<uint32_t> pixel = blend.SourcePixel();
     if (!pixel) {
-        for (const auto& [left, right] : boxes)
-            cairo_rectangle(context, left, area.T, right - left, height);
+        for (const auto& [left, right] : boxes) {
+            const double from = std::max(left, static_cast<double>(area.L));
+            const double to = std::min(right, static_cast<double>(area.R));
+            if (to > from)
+                cairo_rectangle(context, from, area.T, to - from, height);
+        }
         cairo_fill(context);
         return;
     }

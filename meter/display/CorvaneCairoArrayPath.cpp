@@ -155,16 +155,20 @@ void CorvaneCairoArrayPath::PaintFlaggedColumns(cairo_t* context, const IRECT& a
 
 void CorvaneCairoArrayPath::PaintBandUnderCurve(cairo_t* context, const IRECT& band, const float* values,
                                                 int32_t count) {
-    // A column of the band is covered where the curve lies beyond the band's middle row from the edge; a
-    // stretch's box is the part of it where the curve does, against its end beyond the middle.
-    const double middle = ((band.T + band.B) / 2.0 - y2) / (y1 - y2);
-    if (!std::isfinite(middle))
-        return;
-    PaintStretchBoxes(context, band, values, count, [middle](double from, double to) {
-        if (std::abs(to - from) < 1e-12)
-            return from > middle ? 1.0 : 0.0;
-        return std::clamp((std::max(from, to) - middle) / std::abs(to - from), 0.0, 1.0);
-    });
+    // Row by row, a column is covered where the curve reaches beyond the row's middle from the edge; a
+    // stretch's box is the part of it where the curve does, against its end beyond the middle. A straight
+    // stretch crossing the row covers each of its columns as much as its boxes do.
+    for (int32_t row = band.T; row < band.B; ++row) {
+        const double middle = (row + 0.5 - y2) / (y1 - y2);
+        if (!std::isfinite(middle))
+            return;
+        PaintStretchBoxes(
+            context, {band.L, row, band.R, row + 1}, values, count, [middle](double from, double to) {
+                if (std::abs(to - from) < 1e-12)
+                    return from > middle ? 1.0 : 0.0;
+                return std::clamp((std::max(from, to) - middle) / std::abs(to - from), 0.0, 1.0);
+            });
+    }
 }
 
 template <typename Element, typename Share>

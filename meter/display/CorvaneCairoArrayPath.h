@@ -35,8 +35,8 @@ public:
                              int32_t flagged);
     // The rows of `band` next to the fraction-0 edge (y2) of the area between a curve and that edge, with
     // the curve mapped by the current settings (horizontal curves): filled with the context's source, as
-    // that area clipped to the band would be, each column covered where the curve reaches beyond the band's
-    // middle row.
+    // that area clipped to the band would be; in each row a column is covered where the curve reaches beyond
+    // the row's middle.
     void PaintBandUnderCurve(cairo_t* context, const IRECT& band, const float* values, int32_t count);
     // The share of a stretch's length that lies under a straight line from fraction `from` to `to` (either
     // may lie outside 0..1), the line held between 0 and 1.
