@@ -1,5 +1,7 @@
 #include "meter/display/ColumnBoxes.h"
 
+#include "tests/meter/display/DirectPaintSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cairo.h>
@@ -18,42 +20,19 @@ constexpr int32_t kWidth = 80;
 constexpr int32_t kHeight = 40;
 constexpr IRECT kArea{10, 5, 70, 35};
 
-uint32_t PixelAt(cairo_surface_t* surface, int32_t x, int32_t y) {
-    const unsigned char* row =
-        cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
-    return reinterpret_cast<const uint32_t*>(row)[x];
-}
-
 // A background of stripes of one colour down each column, changing every few rows, and random pixels in
 // some rows.
 cairo_surface_t* Background() {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight);
     std::mt19937 random(5);
-    unsigned char* data = cairo_image_surface_get_data(surface);
     for (int32_t y = 0; y < kHeight; ++y) {
         for (int32_t x = 0; x < kWidth; ++x) {
             const uint32_t pixel = y % 9 == 4 ? random() : 0xFF000000u | (0x141414u * (1 + y / 6));
-            reinterpret_cast<uint32_t*>(data + y * cairo_image_surface_get_stride(surface))[x] = pixel;
+            PixelAt(surface, x, y) = pixel;
         }
     }
     cairo_surface_mark_dirty(surface);
     return surface;
-}
-
-int32_t LargestDifference(cairo_surface_t* a, cairo_surface_t* b) {
-    cairo_surface_flush(a);
-    cairo_surface_flush(b);
-    int32_t largest = 0;
-    for (int32_t y = 0; y < kHeight; ++y) {
-        for (int32_t x = 0; x < kWidth; ++x) {
-            for (const int32_t shift : {0, 8, 16}) {
-                largest =
-                    std::max(largest, std::abs(static_cast<int32_t>((PixelAt(a, x, y) >> shift) & 0xFF) -
-                                               static_cast<int32_t>((PixelAt(b, x, y) >> shift) & 0xFF)));
-            }
-        }
-    }
-    return largest;
 }
 
 // Boxes with edges within pixels, two sharing a column, overlapping and touching ones, and ones reaching
@@ -76,15 +55,8 @@ TEST(ColumnBoxes, PaintAsCairoFillsTheBoxesWithinTheArea) {
     paint(context);
     cairo_destroy(context);
 
-    cairo_surface_t* recording = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr);
-    context = cairo_create(recording);
-    paint(context);
-    cairo_destroy(context);
     cairo_surface_t* throughCairo = Background();
-    context = cairo_create(throughCairo);
-    cairo_set_source_surface(context, recording, 0, 0);
-    cairo_paint(context);
-    cairo_destroy(context);
+    PaintThroughCairo(throughCairo, paint);
 
     cairo_surface_t* reference = Background();
     context = cairo_create(reference);
@@ -101,7 +73,7 @@ TEST(ColumnBoxes, PaintAsCairoFillsTheBoxesWithinTheArea) {
     cairo_surface_flush(direct);
     EXPECT_NE(PixelAt(direct, 25, 20), PixelAt(direct, 36, 20)) << "inside and outside the boxes";
     EXPECT_EQ(PixelAt(direct, 5, 20), 0xFF000000u | 0x141414u * 4) << "left of the area";
-    for (cairo_surface_t* s : {direct, throughCairo, reference, recording})
+    for (cairo_surface_t* s : {direct, throughCairo, reference})
         cairo_surface_destroy(s);
 }
 

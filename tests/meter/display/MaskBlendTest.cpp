@@ -2,6 +2,7 @@
 
 #include "meter/display/CurveCoverage.h"
 #include "meter/display/corvane_cairo_gui.h"
+#include "tests/meter/display/DirectPaintSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -21,31 +22,6 @@ namespace {
 
 constexpr int32_t kWidth = 64;
 constexpr int32_t kHeight = 48;
-
-uint32_t& PixelAt(cairo_surface_t* surface, int32_t x, int32_t y) {
-    unsigned char* row = cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
-    return reinterpret_cast<uint32_t*>(row)[x];
-}
-
-// The largest difference of a byte between two pictures of the same size (the unused byte of RGB24 aside).
-int32_t LargestDifference(cairo_surface_t* a, cairo_surface_t* b) {
-    cairo_surface_flush(a);
-    cairo_surface_flush(b);
-    const bool withAlpha = cairo_image_surface_get_format(a) == CAIRO_FORMAT_ARGB32;
-    int32_t largest = 0;
-    for (int32_t y = 0; y < cairo_image_surface_get_height(a); ++y) {
-        for (int32_t x = 0; x < cairo_image_surface_get_width(a); ++x) {
-            for (const int32_t shift : {0, 8, 16, 24}) {
-                if (shift == 24 && !withAlpha)
-                    continue;
-                const auto one = static_cast<int32_t>((PixelAt(a, x, y) >> shift) & 0xFF);
-                const auto other = static_cast<int32_t>((PixelAt(b, x, y) >> shift) & 0xFF);
-                largest = std::max(largest, std::abs(one - other));
-            }
-        }
-    }
-    return largest;
-}
 
 // A background of one colour in its left half (as under the curves) and of random pixels in its right half;
 // premultiplied pixels for ARGB32.
@@ -330,20 +306,13 @@ TEST(MaskBlend, CoveragePaintsTheSamePixelsDirectlyAsThroughCairo) {
         paint(context);
         cairo_destroy(context);
 
-        cairo_surface_t* recording = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr);
-        context = cairo_create(recording);
-        paint(context);
-        cairo_destroy(context);
         cairo_surface_t* replayed = Background(CAIRO_FORMAT_RGB24, 11);
-        context = cairo_create(replayed);
-        cairo_set_source_surface(context, recording, 0, 0);
-        cairo_paint(context);
-        cairo_destroy(context);
+        PaintThroughCairo(replayed, paint);
 
         EXPECT_LE(LargestDifference(direct, replayed), 1);
         cairo_surface_flush(direct);
         EXPECT_NE(PixelAt(direct, 20, kArea.B - 2), 0xFF141414u) << "painted under the curve";
-        for (cairo_surface_t* s : {direct, replayed, recording})
+        for (cairo_surface_t* s : {direct, replayed})
             cairo_surface_destroy(s);
     }
 }
