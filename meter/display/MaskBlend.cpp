@@ -121,6 +121,47 @@ public:
         }
     }
 
+    // Blends `count` columns of `rows` pixels from `top` down (rows `stride` bytes apart), each column
+    // through its one mask value.
+    void Columns(uint32_t* top, int32_t stride, int32_t rows, const uint8_t* values, int32_t count) {
+        int32_t i = 0;
+#if defined(__SSE2__)
+        for (; i + 4 <= count; i += 4) {
+            uint32_t masks = 0;
+            std::memcpy(&masks, values + i, sizeof masks);
+            if (masks == 0)
+                continue;
+            auto* at = reinterpret_cast<unsigned char*>(top + i);
+            __m128i lastBackground = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+            __m128i lastResult = OverFour(source, masks, lastBackground);
+            for (int32_t y = 0; y < rows; ++y, at += stride) {
+                const __m128i background = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+                if (!AllEqual(background, lastBackground)) {
+                    lastBackground = background;
+                    lastResult = OverFour(source, masks, background);
+                }
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(at), lastResult);
+            }
+        }
+#endif
+        for (; i < count; ++i) {
+            const uint32_t m = values[i];
+            if (m == 0)
+                continue;
+            auto* at = reinterpret_cast<unsigned char*>(top + i);
+            uint32_t lastBackground = *reinterpret_cast<const uint32_t*>(at);
+            uint32_t lastResult = OverOne(m, lastBackground);
+            for (int32_t y = 0; y < rows; ++y, at += stride) {
+                uint32_t& pixel = *reinterpret_cast<uint32_t*>(at);
+                if (pixel != lastBackground) {
+                    lastBackground = pixel;
+                    lastResult = OverOne(m, pixel);
+                }
+                pixel = lastResult;
+            }
+        }
+    }
+
 private:
     uint32_t OverOne(uint32_t m, uint32_t background) const {
 #if defined(__SSE2__)
@@ -278,14 +319,22 @@ void MaskBlend::Blend(const Mask& mask, std::span<const IRECT> boxes, int32_t to
             }
             if (runs.empty())
                 continue;
-            for (int32_t y = from; y < to; ++y) {
-                auto* row =
-                    reinterpret_cast<uint32_t*>(pixels + static_cast<std::ptrdiff_t>(y + moveY) * stride);
-                const uint8_t* values = mask.data + static_cast<std::ptrdiff_t>(y) * mask.stride;
+            auto* firstRow =
+                reinterpret_cast<uint32_t*>(pixels + static_cast<std::ptrdiff_t>(from + moveY) * stride);
+            if (mask.stride == 0) {
+                // Each column's mask value is the same in every row: down the columns, a few at a time.
                 for (const auto& [left, right] : runs)
-                    blender.Row(
-                        row + left, values + (left - moveX), right - left,
-                        {lastMasks.data() + left, lastBackgrounds.data() + left, lastResults.data() + left});
+                    blender.Columns(firstRow + left, stride, to - from, mask.data + (left - moveX),
+                                    right - left);
+            } else {
+                for (int32_t y = from; y < to; ++y) {
+                    uint32_t* row = firstRow + static_cast<std::ptrdiff_t>(y - from) * (stride / 4);
+                    const uint8_t* values = mask.data + static_cast<std::ptrdiff_t>(y) * mask.stride;
+                    for (const auto& [left, right] : runs)
+                        blender.Row(row + left, values + (left - moveX), right - left,
+                                    {lastMasks.data() + left, lastBackgrounds.data() + left,
+                                     lastResults.data() + left});
+                }
             }
             int32_t leftmost = area.R;
             int32_t rightmost = area.L;
