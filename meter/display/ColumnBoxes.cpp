@@ -40,8 +40,22 @@ void ColumnBoxes::Paint(cairo_t* context) {
         cairo_fill(context);
         return;
     }
-    // Each column's share of the boxes, as cairo's coverage of a box's edge within a pixel.
-    shares.assign(static_cast<size_t>(width), 0.0);
+    // Each column's share of the boxes, as cairo's coverage of a box's edge within a pixel, over the columns
+    // from the first box to the last.
+    double first = area.R;
+    double last = area.L;
+    for (const auto& [left, right] : boxes) {
+        first = std::min(first, left);
+        last = std::max(last, right);
+    }
+    first = std::max(first, static_cast<double>(area.L)) - area.L;
+    last = std::min(last, static_cast<double>(area.R)) - area.L;
+    if (!(last > first))
+        return;
+    const auto firstColumn = static_cast<int32_t>(std::floor(first));
+    const auto endColumn = static_cast<int32_t>(std::ceil(last));
+    shares.resize(static_cast<size_t>(width));
+    std::fill(shares.begin() + firstColumn, shares.begin() + endColumn, 0.0);
     for (const auto& [left, right] : boxes) {
         const double from = std::max(left, static_cast<double>(area.L)) - area.L;
         const double to = std::min(right, static_cast<double>(area.R)) - area.L;
@@ -52,7 +66,7 @@ void ColumnBoxes::Paint(cairo_t* context) {
     }
     values.resize(static_cast<size_t>(width));
     runs.clear();
-    for (int32_t column = 0; column < width; ++column) {
+    for (int32_t column = firstColumn; column < endColumn; ++column) {
         const auto value =
             static_cast<uint8_t>(std::clamp(shares[static_cast<size_t>(column)], 0.0, 1.0) * 255.0 + 0.5);
         values[static_cast<size_t>(column)] = value;

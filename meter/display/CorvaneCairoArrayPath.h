@@ -5,6 +5,7 @@
 #include "meter/display/CurveCoverage.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include <cairo.h>
@@ -71,15 +72,16 @@ private:
     void ForEachPoint(const Element* values, int32_t count, int32_t maxPoints, Visit&& visit) const;
     template <typename Element>
     void AppendPath(cairo_t* context, const Element* values, int32_t count, int32_t maxPoints) const;
-    // Paints a box for each stretch between neighbouring points, at the full height of `area`: the share of
-    // the stretch's length that share(fraction before, fraction after) gives, against the end of the larger
-    // fraction.
-    template <typename Element, typename Share>
-    void PaintStretchBoxes(cairo_t* context, const IRECT& area, const Element* values, int32_t count,
-                           Share&& share);
+    // The points DrawArrayPath draws with a point per value, as x and fraction, into stretchPoints.
+    template <typename Element> void CollectPoints(const Element* values, int32_t count);
+    // Paints a box for each stretch between neighbouring points of stretchPoints, at the full height of
+    // `area`: the share of the stretch's length that share(fraction before, fraction after) gives, against
+    // the end of the larger fraction.
+    template <typename Share> void PaintStretchBoxes(cairo_t* context, const IRECT& area, Share&& share);
     template <typename Element>
     void TraceCoverage(CurveCoverage& coverage, const IRECT& area, const CurveCoverage::Style& style,
                        const Element* values, int32_t count) const;
 
+    std::vector<std::pair<double, double>> stretchPoints;
     ColumnBoxes columnBoxes;
 };
