@@ -22,13 +22,12 @@ void ColumnBoxes::Add(double left, double right) {
     boxes.emplace_back(left, right);
 }
 
-void ColumnBoxes::Paint(cairo_t* context) {
+void ColumnBoxes::Paint(cairo_t* context, MaskBlend& blend) {
     cairo_new_path(context);
     const int32_t width = area.R - area.L;
     const int32_t height = area.B - area.T;
     if (boxes.empty() || width <= 0 || height <= 0)
         return;
-    MaskBlend blend(context);
     const std::optional<uint32_t> pixel = blend.SourcePixel();
     if (!pixel) {
         for (const auto& [left, right] : boxes) {

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+class MaskBlend;
+
 // Boxes at the full height of an area, between left and right edges that may fall within pixels: the spans
 // of a graph that an overlay covers. Painted with the context's source straight into an image target as one
 // row of column coverages repeated down the area (see MaskBlend), else filled by cairo as rectangles.
@@ -18,8 +20,9 @@ public:
     void Begin(const IRECT& area);
     // A box from x = left to x = right; one that meets or overlaps the last box joins it.
     void Add(double left, double right);
-    // Paints the boxes, within the area and the context's clip; leaves no path.
-    void Paint(cairo_t* context);
+    // Paints the boxes, within the area and the context's clip, through `blend` (made on the context) when it
+    // is ready; leaves no path.
+    void Paint(cairo_t* context, MaskBlend& blend);
 
 private:
     IRECT area{};

@@ -1,5 +1,7 @@
 #include "meter/display/CorvaneCairoArrayPath.h"
 
+#include "meter/display/MaskBlend.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -151,7 +153,8 @@ void CorvaneCairoArrayPath::PaintFlaggedColumns(cairo_t* context, const IRECT& a
     // only in the one or two columns that the slope crosses, and by less than the column's coverage there.
     // A few boxes fill at the cost of their pixels, where the slopes' edges would cost a row's work each.
     CollectPoints(flags.data(), static_cast<int32_t>(flags.size()));
-    PaintStretchBoxes(context, area, ShareUnderStretch);
+    MaskBlend blend(context);
+    PaintStretchBoxes(context, blend, area, ShareUnderStretch);
 }
 
 void CorvaneCairoArrayPath::PaintBandUnderCurve(cairo_t* context, const IRECT& band, const float* values,
@@ -160,11 +163,12 @@ void CorvaneCairoArrayPath::PaintBandUnderCurve(cairo_t* context, const IRECT& b
     // stretch's box is the part of it where the curve does, against its end beyond the middle. A straight
     // stretch crossing the row covers each of its columns as much as its boxes do.
     CollectPoints(values, count);
+    MaskBlend blend(context);
     for (int32_t row = band.T; row < band.B; ++row) {
         const double middle = (row + 0.5 - y2) / (y1 - y2);
         if (!std::isfinite(middle))
             return;
-        PaintStretchBoxes(context, {band.L, row, band.R, row + 1}, [middle](double from, double to) {
+        PaintStretchBoxes(context, blend, {band.L, row, band.R, row + 1}, [middle](double from, double to) {
             if (std::abs(to - from) < 1e-12)
                 return from > middle ? 1.0 : 0.0;
             return std::clamp((std::max(from, to) - middle) / std::abs(to - from), 0.0, 1.0);
@@ -179,7 +183,8 @@ template <typename Element> void CorvaneCairoArrayPath::CollectPoints(const Elem
 }
 
 template <typename Share>
-void CorvaneCairoArrayPath::PaintStretchBoxes(cairo_t* context, const IRECT& area, Share&& share) {
+void CorvaneCairoArrayPath::PaintStretchBoxes(cairo_t* context, MaskBlend& blend, const IRECT& area,
+                                              Share&& share) {
     columnBoxes.Begin(area);
     for (size_t i = 1; i < stretchPoints.size(); ++i) {
         const auto [previousX, previousFraction] = stretchPoints[i - 1];
@@ -189,7 +194,7 @@ void CorvaneCairoArrayPath::PaintStretchBoxes(cairo_t* context, const IRECT& are
         const double to = from + (previousFraction >= fraction ? 1.0 : -1.0) * length * (x - previousX);
         columnBoxes.Add(std::min(from, to), std::max(from, to));
     }
-    columnBoxes.Paint(context);
+    columnBoxes.Paint(context, blend);
 }
 
 double CorvaneCairoArrayPath::ShareUnderStretch(double from, double to) {

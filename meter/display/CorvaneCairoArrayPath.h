@@ -10,6 +10,8 @@
 
 #include <cairo.h>
 
+class MaskBlend;
+
 // Mix-in of the curve displays: turns an array of values into a polyline inside a rectangle. The points
 // run along x from x1 towards x2 (or along y from y1 towards y2 when vertical); a value's fraction of the
 // value range places it between the value axis' edges: fraction 0 on y2 and 1 on y1 for horizontal
@@ -76,8 +78,9 @@ private:
     template <typename Element> void CollectPoints(const Element* values, int32_t count);
     // Paints a box for each stretch between neighbouring points of stretchPoints, at the full height of
     // `area`: the share of the stretch's length that share(fraction before, fraction after) gives, against
-    // the end of the larger fraction.
-    template <typename Share> void PaintStretchBoxes(cairo_t* context, const IRECT& area, Share&& share);
+    // the end of the larger fraction; through `blend` (made on the context) when it is ready.
+    template <typename Share>
+    void PaintStretchBoxes(cairo_t* context, MaskBlend& blend, const IRECT& area, Share&& share);
     template <typename Element>
     void TraceCoverage(CurveCoverage& coverage, const IRECT& area, const CurveCoverage::Style& style,
                        const Element* values, int32_t count) const;

@@ -1,5 +1,7 @@
 #include "meter/display/ColumnBoxes.h"
 
+#include "meter/display/MaskBlend.h"
+
 #include "tests/meter/display/DirectPaintSupport.h"
 
 #include <gtest/gtest.h>
@@ -48,7 +50,8 @@ TEST(ColumnBoxes, PaintAsCairoFillsTheBoxesWithinTheArea) {
         for (const auto& [left, right] : boxes)
             columns.Add(left, right);
         cairo_set_source_rgba(context, 1.0, 0.9, 0.2, 30.0 / 255.0);
-        columns.Paint(context);
+        MaskBlend blend(context);
+        columns.Paint(context, blend);
     };
     cairo_surface_t* direct = Background();
     cairo_t* context = cairo_create(direct);
