@@ -5,29 +5,10 @@
 #include <cstddef>
 #include <cstring>
 
-#if defined(__SSE2__)
+// SSE2 belongs to every x86-64 processor, the deliverables' baseline.
 #include <emmintrin.h>
-#endif
 
 namespace {
-
-// a × b / 255 for bytes, rounded as cairo's pixel arithmetic rounds it.
-inline uint32_t MultiplyBytes(uint32_t a, uint32_t b) {
-    const uint32_t t = a * b + 0x80;
-    return (t + (t >> 8)) >> 8;
-}
-
-// A premultiplied pixel through mask value m, over a background pixel.
-inline uint32_t OverThroughMask(uint32_t pixel, uint32_t m, uint32_t background) {
-    const uint32_t keep = 255 - MultiplyBytes(pixel >> 24, m);
-    uint32_t result = 0;
-    for (int32_t shift = 0; shift < 32; shift += 8) {
-        const uint32_t value =
-            MultiplyBytes((pixel >> shift) & 0xFF, m) + MultiplyBytes((background >> shift) & 0xFF, keep);
-        result |= std::min(value, 255u) << shift;
-    }
-    return result;
-}
 
 // An integer that a double holds exactly and that leaves room for pixel offsets.
 bool WholePixels(double value, int32_t& out) {
@@ -38,8 +19,8 @@ bool WholePixels(double value, int32_t& out) {
     return true;
 }
 
-#if defined(__SSE2__)
-// a × b / 255 in each 16-bit lane (bytes widened), rounded as MultiplyBytes.
+// a × b / 255 in each 16-bit lane (bytes widened), rounded as cairo's pixel arithmetic rounds it:
+// t = a × b + 128, then (t + t / 256) / 256.
 inline __m128i MultiplyLanes(__m128i a, __m128i b) {
     const __m128i t = _mm_adds_epu16(_mm_mullo_epi16(a, b), _mm_set1_epi16(0x80));
     return _mm_mulhi_epu16(t, _mm_set1_epi16(0x101));
@@ -67,24 +48,19 @@ inline __m128i OverFour(__m128i source, uint32_t masks, __m128i background) {
 inline bool AllEqual(__m128i a, __m128i b) {
     return _mm_movemask_epi8(_mm_cmpeq_epi32(a, b)) == 0xFFFF;
 }
-#endif
 
 // Blends one colour through mask values into rows of pixels. Equal mask values over equal background
 // pixels blend to equal pixels, and under the curves' areas and the overlays a pixel mostly has the mask
 // value and the background of the pixel above it: each column's last blend is reused while they match.
 class RowBlender {
 public:
-    explicit RowBlender(uint32_t pixel) : pixel(pixel) {
-#if defined(__SSE2__)
-        source = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(pixel)), _mm_setzero_si128());
-#endif
-    }
+    explicit RowBlender(uint32_t pixel)
+        : source(_mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(pixel)), _mm_setzero_si128())) {}
 
     // Blends `count` pixels of a row; `last` holds the last blend of each of their columns.
     void Row(uint32_t* row, const uint8_t* values, int32_t count, const MaskBlend::LastBlends& last) {
         int32_t i = 0;
-#if defined(__SSE2__)
-        // Four pixels at a time.
+        // Four pixels at a time, then one by one.
         for (; i + 4 <= count; i += 4) {
             uint32_t masks = 0;
             std::memcpy(&masks, values + i, sizeof masks);
@@ -106,7 +82,6 @@ public:
             _mm_storeu_si128(backgrounds, background);
             _mm_storeu_si128(results, result);
         }
-#endif
         for (; i < count; ++i) {
             const uint8_t m = values[i];
             if (m == 0)
@@ -125,7 +100,7 @@ public:
     // through its one mask value.
     void Columns(uint32_t* top, int32_t stride, int32_t rows, const uint8_t* values, int32_t count) {
         int32_t i = 0;
-#if defined(__SSE2__)
+        // Four columns at a time, then one by one.
         for (; i + 4 <= count; i += 4) {
             uint32_t masks = 0;
             std::memcpy(&masks, values + i, sizeof masks);
@@ -143,7 +118,6 @@ public:
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(at), lastResult);
             }
         }
-#endif
         for (; i < count; ++i) {
             const uint32_t m = values[i];
             if (m == 0)
@@ -163,21 +137,16 @@ public:
     }
 
 private:
+    // One pixel through mask value m.
     uint32_t OverOne(uint32_t m, uint32_t background) const {
-#if defined(__SSE2__)
         const __m128i lanes = OverLanes(
             source, _mm_set1_epi16(static_cast<int16_t>(m)),
             _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(background)), _mm_setzero_si128()));
         return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(lanes, lanes)));
-#else
-        return OverThroughMask(pixel, m, background);
-#endif
     }
 
-    uint32_t pixel;
-#if defined(__SSE2__)
+    // The colour's pixel, its bytes widened.
     __m128i source;
-#endif
 };
 
 } // namespace

@@ -59,7 +59,7 @@ private:
     bool ready = false;
     uint8_t* pixels = nullptr;
     int32_t stride = 0;
-    // Target pixel of user point (0, 0).
+    // The target pixel of user point (0, 0), and the target's device offset (whole pixels).
     int32_t shiftX = 0;
     int32_t shiftY = 0;
     int32_t deviceX = 0;
