@@ -518,7 +518,7 @@ void CurveCoverage::PaintSplit(cairo_t* context, double split, const IARGB& abov
     split = std::clamp(split, static_cast<double>(maskArea.T), static_cast<double>(maskArea.B));
     const auto row = static_cast<int32_t>(std::floor(split));
     const double share = split - row;
-    // Straight into an image target: each box's rows once, in the colour of their side.
+    // Straight into an image target: each row once in the colour of its side, the crossed row in both.
     if (!mask || inked.empty())
         return;
     MaskBlend blend(context);
