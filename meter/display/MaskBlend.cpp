@@ -45,6 +45,13 @@ inline __m128i OverFour(__m128i source, uint32_t masks, __m128i background) {
     return _mm_packus_epi16(low, high);
 }
 
+// Four mask values as one word, the first in the lowest byte.
+inline uint32_t FourBytes(const uint8_t* values) {
+    uint32_t word = 0;
+    std::memcpy(&word, values, sizeof word);
+    return word;
+}
+
 inline bool AllEqual(__m128i a, __m128i b) {
     return _mm_movemask_epi8(_mm_cmpeq_epi32(a, b)) == 0xFFFF;
 }
@@ -62,17 +69,14 @@ public:
         int32_t i = 0;
         // Four pixels at a time, then one by one.
         for (; i + 4 <= count; i += 4) {
-            uint32_t masks = 0;
-            std::memcpy(&masks, values + i, sizeof masks);
+            const uint32_t masks = FourBytes(values + i);
             if (masks == 0)
                 continue;
             auto* at = reinterpret_cast<__m128i*>(row + i);
             auto* backgrounds = reinterpret_cast<__m128i*>(last.backgrounds + i);
             auto* results = reinterpret_cast<__m128i*>(last.results + i);
             const __m128i background = _mm_loadu_si128(at);
-            uint32_t lastMasks = 0;
-            std::memcpy(&lastMasks, last.masks + i, sizeof lastMasks);
-            if (masks == lastMasks && AllEqual(background, _mm_loadu_si128(backgrounds))) {
+            if (masks == FourBytes(last.masks + i) && AllEqual(background, _mm_loadu_si128(backgrounds))) {
                 _mm_storeu_si128(at, _mm_loadu_si128(results));
                 continue;
             }
@@ -102,8 +106,7 @@ public:
         int32_t i = 0;
         // Four columns at a time, then one by one.
         for (; i + 4 <= count; i += 4) {
-            uint32_t masks = 0;
-            std::memcpy(&masks, values + i, sizeof masks);
+            const uint32_t masks = FourBytes(values + i);
             if (masks == 0)
                 continue;
             auto* at = reinterpret_cast<unsigned char*>(top + i);
