@@ -232,12 +232,14 @@ std::optional<uint32_t> MaskBlend::SourcePixel() const {
 
 uint32_t MaskBlend::PixelOf(double red, double green, double blue, double alpha) {
     // cairo keeps each premultiplied component in 16 bits, rounded, and paints with its high byte.
+    // Held within 0..1 as cairo holds its colours; what is not a number counts as 0.
+    auto unit = [](double value) { return value > 0.0 ? std::min(value, 1.0) : 0.0; };
     auto byte = [](double value) {
-        return static_cast<uint32_t>(static_cast<uint16_t>(std::clamp(value, 0.0, 1.0) * 65535.0 + 0.5)) >> 8;
+        return static_cast<uint32_t>(static_cast<uint16_t>(value * 65535.0 + 0.5)) >> 8;
     };
-    alpha = std::clamp(alpha, 0.0, 1.0);
-    return byte(alpha) << 24 | byte(std::clamp(red, 0.0, 1.0) * alpha) << 16 |
-           byte(std::clamp(green, 0.0, 1.0) * alpha) << 8 | byte(std::clamp(blue, 0.0, 1.0) * alpha);
+    alpha = unit(alpha);
+    return byte(alpha) << 24 | byte(unit(red) * alpha) << 16 | byte(unit(green) * alpha) << 8 |
+           byte(unit(blue) * alpha);
 }
 
 uint32_t MaskBlend::PixelOf(const IARGB& colour, double alpha) {
@@ -247,7 +249,7 @@ uint32_t MaskBlend::PixelOf(const IARGB& colour, double alpha) {
 void MaskBlend::Blend(const Mask& mask, std::span<const IRECT> boxes, int32_t top, int32_t bottom,
                       uint32_t pixel) {
     // A transparent source leaves every pixel as it is.
-    if (!ready || !mask.data || (pixel >> 24) == 0)
+    if (!ready || !mask.data || top >= bottom || (pixel >> 24) == 0)
         return;
     RowBlender blender(pixel);
     // No column has a last blend of this colour yet: mask value 0 is never blended.

@@ -203,6 +203,9 @@ TEST(MaskBlend, PixelOfIsThePixelCairoPaints) {
     }
     EXPECT_EQ(differing, 0);
     cairo_surface_destroy(surface);
+    // Components beyond 0..1 are held there, as cairo holds them; what is not a number counts as 0.
+    EXPECT_EQ(MaskBlend::PixelOf(1.5, -0.5, 0.5, 2.0), MaskBlend::PixelOf(1.0, 0.0, 0.5, 1.0));
+    EXPECT_EQ(MaskBlend::PixelOf(std::nan(""), 1.0, 1.0, std::nan("")), 0u);
 }
 
 // A mask of one row repeated (stride 0) paints every row as that row.
