@@ -1,5 +1,7 @@
 #include "meter/display/CorvaneCairoArrayPath.h"
 
+#include "meter/display/MaskBlend.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -150,42 +152,49 @@ void CorvaneCairoArrayPath::PaintFlaggedColumns(cairo_t* context, const IRECT& a
     // is painted as a full-height box of its area against its higher end: a slope's box differs from it
     // only in the one or two columns that the slope crosses, and by less than the column's coverage there.
     // A few boxes fill at the cost of their pixels, where the slopes' edges would cost a row's work each.
-    cairo_new_path(context);
-    bool open = false;
-    double boxLeft = 0.0;
-    double boxRight = 0.0;
-    auto addBox = [&](double left, double right) {
-        if (!(right > left))
+    CollectPoints(flags.data(), static_cast<int32_t>(flags.size()));
+    MaskBlend blend(context);
+    PaintStretchBoxes(context, blend, area, ShareUnderStretch);
+}
+
+void CorvaneCairoArrayPath::PaintBandUnderCurve(cairo_t* context, const IRECT& band, const float* values,
+                                                int32_t count) {
+    // Row by row, a column is covered where the curve reaches beyond the row's middle from the edge; a
+    // stretch's box is the part of it where the curve does, against its end beyond the middle. A straight
+    // stretch crossing the row covers each of its columns as much as its boxes do.
+    CollectPoints(values, count);
+    MaskBlend blend(context);
+    for (int32_t row = band.T; row < band.B; ++row) {
+        const double middle = (row + 0.5 - y2) / (y1 - y2);
+        if (!std::isfinite(middle))
             return;
-        if (open && left <= boxRight && right >= boxLeft) {
-            boxLeft = std::min(boxLeft, left);
-            boxRight = std::max(boxRight, right);
-            return;
-        }
-        if (open)
-            cairo_rectangle(context, boxLeft, area.T, boxRight - boxLeft, area.B - area.T);
-        open = true;
-        boxLeft = left;
-        boxRight = right;
-    };
-    bool first = true;
-    double previousX = 0.0;
-    double previousFraction = 0.0;
-    const auto count = static_cast<int32_t>(flags.size());
-    ForEachPoint(flags.data(), count, count, [&](double x, double, double fraction) {
-        if (!first) {
-            const double share = ShareUnderStretch(previousFraction, fraction);
-            const double from = previousFraction >= fraction ? previousX : x;
-            const double to = from + (previousFraction >= fraction ? 1.0 : -1.0) * share * (x - previousX);
-            addBox(std::min(from, to), std::max(from, to));
-        }
-        first = false;
-        previousX = x;
-        previousFraction = fraction;
-    });
-    if (open)
-        cairo_rectangle(context, boxLeft, area.T, boxRight - boxLeft, area.B - area.T);
-    cairo_fill(context);
+        PaintStretchBoxes(context, blend, {band.L, row, band.R, row + 1}, [middle](double from, double to) {
+            if (std::abs(to - from) < 1e-12)
+                return from > middle ? 1.0 : 0.0;
+            return std::clamp((std::max(from, to) - middle) / std::abs(to - from), 0.0, 1.0);
+        });
+    }
+}
+
+template <typename Element> void CorvaneCairoArrayPath::CollectPoints(const Element* values, int32_t count) {
+    stretchPoints.clear();
+    ForEachPoint(values, count, count,
+                 [&](double x, double, double fraction) { stretchPoints.emplace_back(x, fraction); });
+}
+
+template <typename Share>
+void CorvaneCairoArrayPath::PaintStretchBoxes(cairo_t* context, MaskBlend& blend, const IRECT& area,
+                                              Share&& share) {
+    columnBoxes.Begin(area);
+    for (size_t i = 1; i < stretchPoints.size(); ++i) {
+        const auto [previousX, previousFraction] = stretchPoints[i - 1];
+        const auto [x, fraction] = stretchPoints[i];
+        const double length = share(previousFraction, fraction);
+        const double from = previousFraction >= fraction ? previousX : x;
+        const double to = from + (previousFraction >= fraction ? 1.0 : -1.0) * length * (x - previousX);
+        columnBoxes.Add(std::min(from, to), std::max(from, to));
+    }
+    columnBoxes.Paint(context, blend);
 }
 
 double CorvaneCairoArrayPath::ShareUnderStretch(double from, double to) {

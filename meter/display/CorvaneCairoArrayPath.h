@@ -1,12 +1,16 @@
 #pragma once
 
 #include "framework/graphics/IRECT.h"
+#include "meter/display/ColumnBoxes.h"
 #include "meter/display/CurveCoverage.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include <cairo.h>
+
+class MaskBlend;
 
 // Mix-in of the curve displays: turns an array of values into a polyline inside a rectangle. The points
 // run along x from x1 towards x2 (or along y from y1 towards y2 when vertical); a value's fraction of the
@@ -32,6 +36,11 @@ public:
     // Sets y1, y2 and the value range.
     void PaintFlaggedColumns(cairo_t* context, const IRECT& area, const std::vector<int32_t>& flags,
                              int32_t flagged);
+    // The rows of `band` next to the fraction-0 edge (y2) of the area between a curve and that edge, with
+    // the curve mapped by the current settings (horizontal curves): filled with the context's source, as
+    // that area clipped to the band would be; in each row a column is covered where the curve reaches beyond
+    // the row's middle.
+    void PaintBandUnderCurve(cairo_t* context, const IRECT& band, const float* values, int32_t count);
     // The share of a stretch's length that lies under a straight line from fraction `from` to `to` (either
     // may lie outside 0..1), the line held between 0 and 1.
     static double ShareUnderStretch(double from, double to);
@@ -65,7 +74,17 @@ private:
     void ForEachPoint(const Element* values, int32_t count, int32_t maxPoints, Visit&& visit) const;
     template <typename Element>
     void AppendPath(cairo_t* context, const Element* values, int32_t count, int32_t maxPoints) const;
+    // The points DrawArrayPath draws with a point per value, as x and fraction, into stretchPoints.
+    template <typename Element> void CollectPoints(const Element* values, int32_t count);
+    // Paints a box for each stretch between neighbouring points of stretchPoints, at the full height of
+    // `area`: the share of the stretch's length that share(fraction before, fraction after) gives, against
+    // the end of the larger fraction; through `blend` (made on the context) when it is ready.
+    template <typename Share>
+    void PaintStretchBoxes(cairo_t* context, MaskBlend& blend, const IRECT& area, Share&& share);
     template <typename Element>
     void TraceCoverage(CurveCoverage& coverage, const IRECT& area, const CurveCoverage::Style& style,
                        const Element* values, int32_t count) const;
+
+    std::vector<std::pair<double, double>> stretchPoints;
+    ColumnBoxes columnBoxes;
 };

@@ -395,11 +395,9 @@ void LoggerDisplay::PaintLoudnessCurves(cairo_t* context, double splitHeight) {
 void LoggerDisplay::DrawCurves(double s, const LayerInputs& inputs) {
     // What the kept layer is compared by is what it is drawn from.
     const bool timeCode = inputs.timeCode;
-    const double L = mDrawRect.L;
     const double T = mDrawRect.T;
     const double R = mDrawRect.R;
     const double B = mDrawRect.B;
-    const double width = R - L;
 
     // Sets the curve mapping for the marks and overlays too; they change only its value axis.
     PaintLoudnessCurves(context, s);
@@ -409,17 +407,11 @@ void LoggerDisplay::DrawCurves(double s, const LayerInputs& inputs) {
         y2 = T;
         rangeLow = 0;
         rangeHigh = B - T;
-        const double h = B - T < 60 ? 1.0 : static_cast<double>(static_cast<int32_t>(B - T) / 60);
-        cairo_new_path(context);
-        cairo_rectangle(context, L, T, width, h);
-        cairo_clip(context);
-        const auto n = static_cast<int32_t>(truePeakMarks.size());
-        DrawArrayPath(context, truePeakMarks.data(), n, n);
-        ClosePathToBase(context);
+        const int32_t h = B - T < 60 ? 1 : static_cast<int32_t>(B - T) / 60;
         SetSourceColour(context, truePeakColour);
-        cairo_fill(context);
+        PaintBandUnderCurve(context, {mDrawRect.L, mDrawRect.T, mDrawRect.R, mDrawRect.T + h},
+                            truePeakMarks.data(), static_cast<int32_t>(truePeakMarks.size()));
     }
-    SetClip(context);
     // Paused spans, and in Time Code mode spans still warming up (every slot of a column in state 0).
     SetSourceColour(context, pauseColour, 20.0 / 255.0);
     PaintFlaggedColumns(context, mDrawRect, pauseCurve, 1);

@@ -235,19 +235,14 @@ bool LoggerDisplayControl::Draw(IGraphics* graphics) {
     cairo_stroke(context);
 
     if (showTruePeak) {
-        const double h = B - T < 20 ? 1.0 : static_cast<double>(static_cast<int32_t>(B - T) / 20);
-        SetClip(context);
-        cairo_rectangle(context, L, T, W, h);
-        cairo_clip(context);
+        const int32_t h = B - T < 20 ? 1 : static_cast<int32_t>(B - T) / 20;
         y1 = B;
         y2 = T;
         rangeLow = 0;
         rangeHigh = B - T;
-        const auto count = static_cast<int32_t>(truePeakBand.size());
-        DrawArrayPath(context, truePeakBand.data(), count, count);
-        ClosePathToBase(context);
         SetSourceColour(context, truePeakColour, 1.0);
-        cairo_fill(context);
+        PaintBandUnderCurve(context, {mDrawRect.L, mDrawRect.T, mDrawRect.R, mDrawRect.T + h},
+                            truePeakBand.data(), static_cast<int32_t>(truePeakBand.size()));
     }
     SetClip(context);
     return true;

@@ -314,3 +314,57 @@ TEST_F(ArrayPathTest, FlaggedColumnsArePaintedAtFullHeight) {
 }
 
 } // namespace
+
+TEST_F(ArrayPathTest, BandUnderCurveCoversWhatTheAreaClippedToTheBandCovers) {
+    // Marks at full height or none, as the true-peak bands have them, over the 300-pixel rectangle with its
+    // fraction-0 edge on top: a point to a pixel, several to a pixel and one to ten pixels. The band of the
+    // top 6 rows painted as column boxes against cairo's fill of the area under the marks clipped to the
+    // band: the same pixels, within cairo's rounding of edge coverage.
+    path.y1 = 240.0;
+    path.y2 = 40.0;
+    path.rangeLow = 0.0;
+    path.rangeHigh = 1.0;
+    const IRECT band{50, 40, 350, 46};
+    auto red = [&](int32_t x, int32_t y) {
+        const unsigned char* row =
+            cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
+        return static_cast<int32_t>((reinterpret_cast<const uint32_t*>(row)[x] >> 16) & 0xFF);
+    };
+    for (const int32_t count : {301, 1500, 31}) {
+        SCOPED_TRACE(count);
+        std::vector<float> marks(static_cast<size_t>(count));
+        for (int32_t i = 0; i < count; ++i)
+            marks[static_cast<size_t>(i)] = (i * 300 / count) % 50 < 12 || i * 7 % count == 3 ? 1.0f : 0.0f;
+        std::vector<int32_t> theirs;
+        std::vector<int32_t> ours;
+        for (const bool boxes : {false, true}) {
+            cairo_reset_clip(context);
+            cairo_set_source_rgb(context, 0, 0, 0);
+            cairo_paint(context);
+            cairo_set_source_rgb(context, 1, 0, 0);
+            if (boxes) {
+                path.PaintBandUnderCurve(context, band, marks.data(), count);
+            } else {
+                cairo_rectangle(context, band.L, band.T, band.R - band.L, band.B - band.T);
+                cairo_clip(context);
+                path.DrawArrayPath(context, marks.data(), count, count);
+                path.ClosePathToBase(context);
+                cairo_fill(context);
+            }
+            cairo_surface_flush(surface);
+            std::vector<int32_t>& picture = boxes ? ours : theirs;
+            for (int32_t y = band.T - 2; y < band.B + 2; ++y) {
+                for (int32_t x = band.L - 2; x < band.R + 2; ++x)
+                    picture.push_back(red(x, y));
+            }
+        }
+        int32_t inked = 0;
+        int32_t largest = 0;
+        for (size_t i = 0; i < ours.size(); ++i) {
+            inked += theirs[i] > 0 ? 1 : 0;
+            largest = std::max(largest, std::abs(ours[i] - theirs[i]));
+        }
+        EXPECT_GT(inked, 300);
+        EXPECT_LE(largest, 2);
+    }
+}

@@ -1,0 +1,80 @@
+#include "meter/display/ColumnBoxes.h"
+
+#include "meter/display/MaskBlend.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+void ColumnBoxes::Begin(const IRECT& newArea) {
+    area = newArea;
+    boxes.clear();
+}
+
+void ColumnBoxes::Add(double left, double right) {
+    if (!(right > left))
+        return;
+    if (!boxes.empty() && left <= boxes.back().second && right >= boxes.back().first) {
+        boxes.back().first = std::min(boxes.back().first, left);
+        boxes.back().second = std::max(boxes.back().second, right);
+        return;
+    }
+    boxes.emplace_back(left, right);
+}
+
+void ColumnBoxes::Paint(cairo_t* context, MaskBlend& blend) {
+    cairo_new_path(context);
+    const int32_t width = area.R - area.L;
+    const int32_t height = area.B - area.T;
+    if (boxes.empty() || width <= 0 || height <= 0)
+        return;
+    const std::optional<uint32_t> pixel = blend.SourcePixel();
+    if (!pixel) {
+        for (const auto& [left, right] : boxes) {
+            const double from = std::max(left, static_cast<double>(area.L));
+            const double to = std::min(right, static_cast<double>(area.R));
+            if (to > from)
+                cairo_rectangle(context, from, area.T, to - from, height);
+        }
+        cairo_fill(context);
+        return;
+    }
+    // Each column's share of the boxes, as cairo's coverage of a box's edge within a pixel, over the columns
+    // from the first box to the last.
+    double first = area.R;
+    double last = area.L;
+    for (const auto& [left, right] : boxes) {
+        first = std::min(first, left);
+        last = std::max(last, right);
+    }
+    first = std::max(first, static_cast<double>(area.L)) - area.L;
+    last = std::min(last, static_cast<double>(area.R)) - area.L;
+    if (!(last > first))
+        return;
+    const auto firstColumn = static_cast<int32_t>(std::floor(first));
+    const auto endColumn = static_cast<int32_t>(std::ceil(last));
+    shares.resize(static_cast<size_t>(width));
+    std::fill(shares.begin() + firstColumn, shares.begin() + endColumn, 0.0);
+    for (const auto& [left, right] : boxes) {
+        const double from = std::max(left, static_cast<double>(area.L)) - area.L;
+        const double to = std::min(right, static_cast<double>(area.R)) - area.L;
+        if (!(to > from))
+            continue;
+        for (auto column = static_cast<int32_t>(std::floor(from)); column < to; ++column)
+            shares[static_cast<size_t>(column)] += std::min(to, column + 1.0) - std::max(from, 1.0 * column);
+    }
+    values.resize(static_cast<size_t>(width));
+    runs.clear();
+    for (int32_t column = firstColumn; column < endColumn; ++column) {
+        const auto value =
+            static_cast<uint8_t>(std::clamp(shares[static_cast<size_t>(column)], 0.0, 1.0) * 255.0 + 0.5);
+        values[static_cast<size_t>(column)] = value;
+        if (value == 0)
+            continue;
+        if (!runs.empty() && runs.back().R == column)
+            runs.back().R = column + 1;
+        else
+            runs.push_back({column, 0, column + 1, height});
+    }
+    blend.Blend({values.data(), 0, area.L, area.T}, runs, 0, height, *pixel);
+}

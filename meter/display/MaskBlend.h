@@ -1,0 +1,78 @@
+#pragma once
+
+#include "framework/graphics/IARGB.h"
+#include "framework/graphics/IRECT.h"
+
+#include <cairo.h>
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+// Paints one colour through an 8-bit mask straight into the pixels of a context's target, giving the pixels
+// that cairo's mask paint with the OVER operator gives (the same 8-bit colour and the same rounding), without
+// cairo's set-up per paint and clip. It serves a target that is an RGB24 or ARGB32 image surface, drawn on
+// through a transformation that moves by whole pixels only, with the OVER operator and a clip of whole-pixel
+// rectangles; for anything else Ready() is false and the caller paints through cairo. The target is flushed
+// when the blend is made and the pixels written are marked dirty when it ends. Editor thread only.
+class MaskBlend {
+public:
+    // An 8-bit mask whose pixel (0, 0) lies at (left, top) in the context's user space; a stride of 0 repeats
+    // the first row in every row.
+    struct Mask {
+        const uint8_t* data = nullptr;
+        int32_t stride = 0;
+        int32_t left = 0;
+        int32_t top = 0;
+    };
+
+    explicit MaskBlend(cairo_t* context);
+    ~MaskBlend();
+    MaskBlend(const MaskBlend&) = delete;
+    MaskBlend& operator=(const MaskBlend&) = delete;
+
+    bool Ready() const { return ready; }
+    // The context's source as a premultiplied pixel, when the blend is ready and the source is one colour.
+    std::optional<uint32_t> SourcePixel() const;
+    // The premultiplied pixel that cairo paints for a source colour (components 0..1, clamped).
+    static uint32_t PixelOf(double red, double green, double blue, double alpha);
+    // The colour's R, G and B with `alpha` (0..1) in place of its A, as SetSourceColour sets it.
+    static uint32_t PixelOf(const IARGB& colour, double alpha);
+
+    // Blends `pixel` through the mask's pixels in `boxes` (mask coordinates, rows [T, B) and columns [L, R);
+    // boxes that do not overlap) and in the rows [top, bottom) that lie within the clip and the target, row
+    // by row through the target's memory. Nothing unless Ready().
+    void Blend(const Mask& mask, std::span<const IRECT> boxes, int32_t top, int32_t bottom, uint32_t pixel);
+
+    // Each column's last blend, from a column on: mask value (0: none yet), background and result.
+    struct LastBlends {
+        uint8_t* masks;
+        uint32_t* backgrounds;
+        uint32_t* results;
+    };
+
+private:
+    cairo_t* context = nullptr;
+    cairo_surface_t* target = nullptr;
+    bool ready = false;
+    uint8_t* pixels = nullptr;
+    int32_t stride = 0;
+    // The target pixel of user point (0, 0), and the target's device offset (whole pixels).
+    int32_t shiftX = 0;
+    int32_t shiftY = 0;
+    int32_t deviceX = 0;
+    int32_t deviceY = 0;
+    // The clip's rectangles within the target, in target pixels.
+    std::vector<IRECT> clip;
+    // The target pixels written, in target pixels.
+    IRECT written{};
+    // During a blend: the rows where the boxes holding a row change, and the runs of boxes between two.
+    std::vector<int32_t> edges;
+    std::vector<std::pair<int32_t, int32_t>> runs;
+    // Per column of the target, the last blend of the colour being blended.
+    std::vector<uint8_t> lastMasks;
+    std::vector<uint32_t> lastBackgrounds;
+    std::vector<uint32_t> lastResults;
+};

@@ -1,0 +1,323 @@
+#include "meter/display/MaskBlend.h"
+
+#include "meter/display/CurveCoverage.h"
+#include "meter/display/corvane_cairo_gui.h"
+#include "tests/meter/display/DirectPaintSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <numbers>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kWidth = 64;
+constexpr int32_t kHeight = 48;
+
+// A background of one colour in its left half (as under the curves) and of random pixels in its right half;
+// premultiplied pixels for ARGB32.
+cairo_surface_t* Background(cairo_format_t format, uint32_t seed) {
+    cairo_surface_t* surface = cairo_image_surface_create(format, kWidth, kHeight);
+    std::mt19937 random(seed);
+    for (int32_t y = 0; y < kHeight; ++y) {
+        for (int32_t x = 0; x < kWidth; ++x) {
+            const uint32_t value = x < kWidth / 2 ? 0xFF141414u : random();
+            uint32_t pixel = value | 0xFF000000u;
+            if (format == CAIRO_FORMAT_ARGB32) {
+                const uint32_t alpha = x < kWidth / 2 ? 0xFF : value >> 24;
+                pixel = alpha << 24;
+                for (const int32_t shift : {0, 8, 16})
+                    pixel |= ((value >> shift) & 0xFF) * alpha / 255 << shift;
+            }
+            PixelAt(surface, x, y) = pixel;
+        }
+    }
+    cairo_surface_mark_dirty(surface);
+    return surface;
+}
+
+// A mask with runs of equal values (whole rows, as under the curves) and random values, its width a
+// multiple of four plus some.
+struct TestMask {
+    static constexpr int32_t kMaskWidth = 43;
+    static constexpr int32_t kMaskHeight = 30;
+
+    explicit TestMask(uint32_t seed)
+        : surface(cairo_image_surface_create(CAIRO_FORMAT_A8, kMaskWidth, kMaskHeight)) {
+        std::mt19937 random(seed);
+        unsigned char* data = cairo_image_surface_get_data(surface);
+        const int32_t stride = cairo_image_surface_get_stride(surface);
+        for (int32_t y = 0; y < kMaskHeight; ++y) {
+            const auto run = static_cast<unsigned char>(y % 3 == 0 ? 0 : y % 3 == 1 ? 100 : 255);
+            for (int32_t x = 0; x < kMaskWidth; ++x)
+                data[y * stride + x] = y < kMaskHeight / 2 ? run : static_cast<unsigned char>(random());
+        }
+        cairo_surface_mark_dirty(surface);
+    }
+    ~TestMask() { cairo_surface_destroy(surface); }
+    TestMask(const TestMask&) = delete;
+    TestMask& operator=(const TestMask&) = delete;
+
+    MaskBlend::Mask At(int32_t left, int32_t top) const {
+        return {cairo_image_surface_get_data(surface), cairo_image_surface_get_stride(surface), left, top};
+    }
+
+    cairo_surface_t* surface;
+};
+
+struct Placement {
+    double moveX = 0;
+    double moveY = 0;
+    double deviceX = 0;
+    double deviceY = 0;
+    // Clip rectangles in user space (x, y, width, height); none: no clip.
+    std::vector<std::array<double, 4>> clip;
+};
+
+cairo_t* ContextOn(cairo_surface_t* surface, const Placement& placement) {
+    cairo_surface_set_device_offset(surface, placement.deviceX, placement.deviceY);
+    cairo_t* context = cairo_create(surface);
+    cairo_translate(context, placement.moveX, placement.moveY);
+    for (const auto& r : placement.clip)
+        cairo_rectangle(context, r[0], r[1], r[2], r[3]);
+    if (!placement.clip.empty())
+        cairo_clip(context);
+    return context;
+}
+
+// The blend's pixels match cairo's mask paint of the same colour through the same mask, boxes, rows, clip
+// and placement: on a uniform and a random background, RGB24 and ARGB32, opaque and translucent colours.
+TEST(MaskBlend, BlendsAsCairosMaskPaintDoes) {
+    struct Case {
+        std::string name;
+        cairo_format_t format;
+        double red, green, blue, alpha;
+        Placement placement;
+    };
+    const Case cases[] = {
+        {"opaque, no clip", CAIRO_FORMAT_RGB24, 158 / 255.0, 65 / 255.0, 50 / 255.0, 1.0, {}},
+        {"area alpha, moved",
+         CAIRO_FORMAT_RGB24,
+         114 / 255.0,
+         172 / 255.0,
+         204 / 255.0,
+         100 / 255.0,
+         {-10, 4, 0, 0, {}}},
+        {"translucent, two clip rectangles",
+         CAIRO_FORMAT_RGB24,
+         0.8,
+         0.8,
+         0.8,
+         150 / 255.0,
+         {3, 2, 0, 0, {{0, 0, 20, 40}, {30, 5, 20, 10}}}},
+        {"fractional alpha, device offset",
+         CAIRO_FORMAT_RGB24,
+         0.3,
+         0.9,
+         0.1,
+         0.37,
+         {5, -3, -7, 9, {{-100, 2, 300, 20}}}},
+        {"premultiplied target", CAIRO_FORMAT_ARGB32, 1.0, 0.5, 0.0, 0.61, {2, 6, 0, 0, {{0, 0, 40, 30}}}},
+    };
+    // Boxes of the mask that do not overlap, neighbours among them, and the rows painted.
+    const std::vector<IRECT> boxes{{0, 2, 8, 28}, {8, 0, 16, 30}, {16, 5, 21, 12}, {24, 1, 43, 29}};
+    const int32_t top = 1;
+    const int32_t bottom = 27;
+    const int32_t maskLeft = 12;
+    const int32_t maskTop = 9;
+    const TestMask mask(7);
+    uint32_t seed = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cairo_surface_t* ours = Background(c.format, seed);
+        cairo_surface_t* theirs = Background(c.format, seed++);
+        cairo_t* context = ContextOn(ours, c.placement);
+        cairo_set_source_rgba(context, c.red, c.green, c.blue, c.alpha);
+        {
+            MaskBlend blend(context);
+            ASSERT_TRUE(blend.Ready());
+            ASSERT_TRUE(blend.SourcePixel().has_value());
+            EXPECT_EQ(*blend.SourcePixel(), MaskBlend::PixelOf(c.red, c.green, c.blue, c.alpha));
+            blend.Blend(mask.At(maskLeft, maskTop), boxes, top, bottom, *blend.SourcePixel());
+        }
+        cairo_destroy(context);
+
+        context = ContextOn(theirs, c.placement);
+        for (const IRECT& box : boxes) {
+            const int32_t from = std::max(box.T, top);
+            const int32_t to = std::min(box.B, bottom);
+            if (from < to)
+                cairo_rectangle(context, maskLeft + box.L, maskTop + from, box.R - box.L, to - from);
+        }
+        cairo_clip(context);
+        cairo_set_source_rgba(context, c.red, c.green, c.blue, c.alpha);
+        cairo_mask_surface(context, mask.surface, maskLeft, maskTop);
+        cairo_destroy(context);
+
+        EXPECT_EQ(LargestDifference(ours, theirs), 0);
+        cairo_surface_destroy(ours);
+        cairo_surface_destroy(theirs);
+    }
+}
+
+// The premultiplied pixel of every 8-bit component at every 8-bit alpha, and at fractional alphas, is the
+// one cairo paints onto a clear target.
+TEST(MaskBlend, PixelOfIsThePixelCairoPaints) {
+    std::vector<double> alphas;
+    for (int32_t a = 0; a <= 255; ++a)
+        alphas.push_back(a / 255.0);
+    for (const double a : {0.37, 0.5, 0.25 * 150.0 / 255.0, 0.75 * 100.0 / 255.0, 0.999})
+        alphas.push_back(a);
+    const auto rows = static_cast<int32_t>(alphas.size());
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 256, rows);
+    cairo_t* context = cairo_create(surface);
+    auto colour = [](int32_t x) {
+        return std::array<double, 3>{x / 255.0, (255 - x) / 255.0, (x * 97 % 256) / 255.0};
+    };
+    for (int32_t y = 0; y < rows; ++y) {
+        for (int32_t x = 0; x < 256; ++x) {
+            const auto [red, green, blue] = colour(x);
+            cairo_set_source_rgba(context, red, green, blue, alphas[static_cast<size_t>(y)]);
+            cairo_rectangle(context, x, y, 1, 1);
+            cairo_fill(context);
+        }
+    }
+    cairo_destroy(context);
+    cairo_surface_flush(surface);
+    int32_t differing = 0;
+    for (int32_t y = 0; y < rows; ++y) {
+        for (int32_t x = 0; x < 256; ++x) {
+            const auto [red, green, blue] = colour(x);
+            differing += MaskBlend::PixelOf(red, green, blue, alphas[static_cast<size_t>(y)]) !=
+                         PixelAt(surface, x, y);
+        }
+    }
+    EXPECT_EQ(differing, 0);
+    cairo_surface_destroy(surface);
+    // Components beyond 0..1 are held there, as cairo holds them; what is not a number counts as 0.
+    EXPECT_EQ(MaskBlend::PixelOf(1.5, -0.5, 0.5, 2.0), MaskBlend::PixelOf(1.0, 0.0, 0.5, 1.0));
+    EXPECT_EQ(MaskBlend::PixelOf(std::nan(""), 1.0, 1.0, std::nan("")), 0u);
+}
+
+// A mask of one row repeated (stride 0) paints every row as that row.
+TEST(MaskBlend, AMaskOfStrideZeroRepeatsItsRow) {
+    cairo_surface_t* surface = Background(CAIRO_FORMAT_RGB24, 3);
+    const std::vector<uint8_t> row{0, 255, 128, 20, 20, 20, 20, 0, 255};
+    cairo_t* context = cairo_create(surface);
+    {
+        MaskBlend blend(context);
+        const IRECT box{0, 0, static_cast<int32_t>(row.size()), 1000};
+        blend.Blend({row.data(), 0, 4, 8}, {&box, 1}, 2, 5, MaskBlend::PixelOf(1.0, 1.0, 1.0, 1.0));
+    }
+    cairo_destroy(context);
+    cairo_surface_flush(surface);
+    for (int32_t y = 8; y < 16; ++y) {
+        const bool painted = y >= 10 && y < 13;
+        EXPECT_EQ(PixelAt(surface, 4, y), 0xFF141414u) << y;
+        EXPECT_EQ(PixelAt(surface, 5, y) & 0xFFFFFF, painted ? 0xFFFFFFu : 0x141414u) << y;
+        EXPECT_EQ(PixelAt(surface, 9, y), painted ? PixelAt(surface, 9, 10) : 0xFF141414u) << y;
+    }
+    cairo_surface_destroy(surface);
+}
+
+// Targets, transformations, clips and operators that the blend does not serve: the caller paints through
+// cairo.
+TEST(MaskBlend, LeavesToCairoWhatItDoesNotServe) {
+    struct Case {
+        std::string name;
+        cairo_surface_t* surface;
+        void (*prepare)(cairo_t*);
+    };
+    auto image = [] { return cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight); };
+    cairo_surface_t* scaledDevice = image();
+    cairo_surface_set_device_scale(scaledDevice, 2.0, 2.0);
+    const Case cases[] = {
+        {"scaled", image(), [](cairo_t* c) { cairo_scale(c, 2.0, 2.0); }},
+        {"rotated", image(), [](cairo_t* c) { cairo_rotate(c, 0.1); }},
+        {"moved by half a pixel", image(), [](cairo_t* c) { cairo_translate(c, 0.5, 0.0); }},
+        {"clipped to a circle", image(),
+         [](cairo_t* c) {
+             cairo_arc(c, 20, 20, 10, 0, 2 * std::numbers::pi);
+             cairo_clip(c);
+         }},
+        {"clipped between pixels", image(),
+         [](cairo_t* c) {
+             cairo_rectangle(c, 0.5, 0, 10, 10);
+             cairo_clip(c);
+         }},
+        {"another operator", image(), [](cairo_t* c) { cairo_set_operator(c, CAIRO_OPERATOR_SOURCE); }},
+        {"a mask target", cairo_image_surface_create(CAIRO_FORMAT_A8, kWidth, kHeight), [](cairo_t*) {}},
+        {"a recording", cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr), [](cairo_t*) {}},
+        {"a scaled device", scaledDevice, [](cairo_t*) {}},
+    };
+    for (const Case& c : cases) {
+        cairo_t* context = cairo_create(c.surface);
+        c.prepare(context);
+        EXPECT_FALSE(MaskBlend(context).Ready()) << c.name;
+        EXPECT_FALSE(MaskBlend(context).SourcePixel().has_value()) << c.name;
+        cairo_destroy(context);
+        cairo_surface_destroy(c.surface);
+    }
+    // A source that is not one colour.
+    cairo_surface_t* surface = image();
+    cairo_t* context = cairo_create(surface);
+    cairo_pattern_t* gradient = cairo_pattern_create_linear(0, 0, 10, 0);
+    cairo_set_source(context, gradient);
+    EXPECT_TRUE(MaskBlend(context).Ready());
+    EXPECT_FALSE(MaskBlend(context).SourcePixel().has_value());
+    cairo_pattern_destroy(gradient);
+    cairo_destroy(context);
+    cairo_surface_destroy(surface);
+    EXPECT_FALSE(MaskBlend(nullptr).Ready());
+}
+
+// A curve's coverage painted whole and split in two colours gives the same pixels blended straight into an
+// image as painted through cairo onto a target the blend does not serve (a recording, replayed onto the
+// same background), but for the rounding of the replay.
+TEST(MaskBlend, CoveragePaintsTheSamePixelsDirectlyAsThroughCairo) {
+    constexpr IRECT kArea{6, 4, 58, 44};
+    CurveCoverage coverage;
+    coverage.Begin(kArea, {3.0, 1.0, 100.0 / 255.0, kArea.B});
+    for (int32_t i = 0; i <= 52; ++i)
+        coverage.AddPoint(kArea.L + i, kArea.T + 18.0 + 12.0 * std::sin(i * 0.4));
+    coverage.End();
+    const IARGB red{255, 158, 65, 50};
+    const IARGB blue{200, 114, 172, 204};
+    for (const bool split : {false, true}) {
+        SCOPED_TRACE(split ? "split" : "whole");
+        auto paint = [&](cairo_t* context) {
+            cairo_rectangle(context, kArea.L, kArea.T, kArea.R - kArea.L, kArea.B - kArea.T);
+            cairo_clip(context);
+            if (split) {
+                coverage.PaintSplit(context, kArea.T + 20.4, red, 1.0, blue, 1.0);
+            } else {
+                SetSourceColour(context, blue, 150.0 / 255.0);
+                coverage.Paint(context);
+            }
+        };
+        cairo_surface_t* direct = Background(CAIRO_FORMAT_RGB24, 11);
+        cairo_t* context = cairo_create(direct);
+        paint(context);
+        cairo_destroy(context);
+
+        cairo_surface_t* replayed = Background(CAIRO_FORMAT_RGB24, 11);
+        PaintThroughCairo(replayed, paint);
+
+        EXPECT_LE(LargestDifference(direct, replayed), 1);
+        cairo_surface_flush(direct);
+        EXPECT_NE(PixelAt(direct, 20, kArea.B - 2), 0xFF141414u) << "painted under the curve";
+        for (cairo_surface_t* s : {direct, replayed})
+            cairo_surface_destroy(s);
+    }
+}
+
+} // namespace
