@@ -13,8 +13,20 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // Below this a direction component counts as zero (a segment parallel to an axis).
 constexpr double kParallel = 1e-12;
 
-int32_t ClampRow(double y, int32_t height) {
-    return static_cast<int32_t>(std::clamp(y, 0.0, static_cast<double>(height)));
+// Positions far beyond any mask (curves are held well inside this), so that they convert to integers.
+constexpr double kPositionLimit = 1 << 30;
+
+// floor and ceil as integers, held within the limit (inline: the library's calls cost more than the rest).
+int32_t FloorInt(double v) {
+    v = std::clamp(v, -kPositionLimit, kPositionLimit);
+    const auto i = static_cast<int32_t>(v);
+    return v < i ? i - 1 : i;
+}
+
+int32_t CeilInt(double v) {
+    v = std::clamp(v, -kPositionLimit, kPositionLimit);
+    const auto i = static_cast<int32_t>(v);
+    return v > i ? i + 1 : i;
 }
 
 unsigned char MaskValue(double opacity) {
@@ -40,6 +52,67 @@ inline double RampRowCoverage(double high, double low, double base, int32_t row)
     if (low - high < kParallel)
         return std::clamp(end - std::max((high + low) / 2.0, top), 0.0, end - top);
     return (integral(low) - integral(high)) / (low - high);
+}
+
+// Runs of a top narrower than this are taken as this wide about their middle: the shares they give differ by
+// less than a thousandth of this from those of a top at the middle.
+constexpr double kNarrowestRun = 1e-6;
+// Rows past the last one of a column that AddRampSteps may write.
+constexpr int32_t kStepRowsPast = 3;
+
+// How much of the row starting at `top` lies below a top, on average over tops spread evenly over [high, low]
+// (y downwards; `inverse` is 1 / (low - high)): 0 above the run, 1 below it, and straight in the rows wholly
+// within it.
+inline double ShareBelow(double high, double low, double inverse, double top) {
+    // The antiderivative of the row's share below a top at `top` + u.
+    auto integral = [](double u) {
+        const double c = std::clamp(u, 0.0, 1.0);
+        return std::min(u, 0.0) + c - c * c / 2.0;
+    };
+    return (integral(low - top) - integral(high - top)) * inverse;
+}
+
+// Adds `weight` times the second differences of ShareBelow(high, low) over the rows [from, to) into
+// steps[0, to - from + kStepRowsPast), taking it as 0 above `from`: summed twice from `from` down, the steps
+// give the share in each row of [from, to) (rows past `to` hold what is to be cleared). The second
+// differences of the share are those of the antiderivative at the run's two ends over its length, and an end
+// at row + f (0 <= f < 1) has them in three rows: -(1 - f)^2 / 2, -(1/2 + f (1 - f)), -f^2 / 2.
+void AddRampSteps(double* steps, int32_t from, int32_t to, double high, double low, double weight) {
+    if (low - high < kNarrowestRun) {
+        const double middle = (high + low) / 2.0;
+        high = middle - kNarrowestRun / 2.0;
+        low = middle + kNarrowestRun / 2.0;
+    }
+    const double scale = weight / (low - high);
+    auto addEnd = [&](double end, double endScale, int32_t firstRow) {
+        const int32_t row = FloorInt(end);
+        if (row >= to || row + 2 < firstRow)
+            return;
+        const double f = end - row;
+        const double terms[3] = {(1.0 - f) * (1.0 - f) / 2.0, 0.5 + f * (1.0 - f), f * f / 2.0};
+        double* at = steps + (row - from);
+        if (row >= firstRow) {
+            at[0] += endScale * terms[0];
+            at[1] += endScale * terms[1];
+            at[2] += endScale * terms[2];
+            return;
+        }
+        for (int32_t i = firstRow - row; i < 3; ++i)
+            at[i] += endScale * terms[i];
+    };
+    if (high < from) {
+        // The sums start with the shares in the first two rows.
+        const double inverse = 1.0 / (low - high);
+        const double first = ShareBelow(high, low, inverse, from);
+        const double second = ShareBelow(high, low, inverse, from + 1.0);
+        steps[0] += weight * first;
+        steps[1] += weight * (second - 2.0 * first);
+        addEnd(high, scale, from + 2);
+        addEnd(low, -scale, from + 2);
+    } else {
+        addEnd(high, scale, from);
+        addEnd(low, -scale, from);
+    }
 }
 
 } // namespace
@@ -69,9 +142,10 @@ void CurveCoverage::Begin(const IRECT& area, const Style& newStyle) {
         }
         writtenFrom.assign(static_cast<size_t>(width), 0);
         writtenTo.assign(static_cast<size_t>(width), 0);
-        columnBulk.assign(static_cast<size_t>(width), RowRun{});
+        columnInterior.assign(static_cast<size_t>(width), RowRun{});
         columnShapes.assign(static_cast<size_t>(width), UnknownShape());
-        columnRuns.resize(static_cast<size_t>(height) + 1);
+        lineSecondDifferences.assign(static_cast<size_t>(height + kStepRowsPast), 0.0);
+        areaSecondDifferences.assign(static_cast<size_t>(height + kStepRowsPast), 0.0);
         writtenFirstColumn = 0;
         writtenLastColumn = -1;
         inked.clear();
@@ -118,9 +192,28 @@ void CurveCoverage::Trace() {
     spanned.resize(samples);
     areaHigh.resize(samples);
     areaLow.resize(samples);
+    // The sample positions that the curve's segments and joins may reach start out empty.
+    const size_t count = points.size() / 2;
     touchedFirst = 0;
     touchedLast = -1;
-    const size_t count = points.size() / 2;
+    if (count >= 2) {
+        double left = points[0];
+        double right = points[0];
+        for (size_t i = 1; i < count; ++i) {
+            left = std::min(left, points[2 * i]);
+            right = std::max(right, points[2 * i]);
+        }
+        constexpr double S = kSamplesPerColumn;
+        touchedFirst = std::max<int64_t>(FloorInt((left - radius) * S - 0.5), 0);
+        touchedLast = std::min<int64_t>(CeilInt((right + radius) * S), static_cast<int64_t>(samples) - 1);
+        for (int64_t k = touchedFirst; k <= touchedLast; ++k) {
+            lineTop[k] = kInfinity;
+            lineBottom[k] = -kInfinity;
+            spanned[k] = 0.0;
+            areaHigh[k] = kInfinity;
+            areaLow[k] = -kInfinity;
+        }
+    }
     for (size_t i = 1; i < count; ++i) {
         AddSegment(points[2 * i - 2], points[2 * i - 1], points[2 * i], points[2 * i + 1]);
         // Round joins at the inner points; the ends are cut square.
@@ -143,7 +236,7 @@ void CurveCoverage::Trace() {
         for (int32_t row = writtenFrom[column]; row < writtenTo[column]; ++row)
             data[static_cast<std::ptrdiff_t>(row) * stride + column] = 0;
         writtenFrom[column] = writtenTo[column] = 0;
-        columnBulk[column] = RowRun{};
+        columnInterior[column] = RowRun{};
         columnShapes[column] = UnknownShape();
     }
     // The boxes to paint: a few columns each, from the highest to the lowest row written in them.
@@ -167,36 +260,6 @@ void CurveCoverage::Trace() {
     cairo_surface_mark_dirty(mask);
 }
 
-void CurveCoverage::Touch(int64_t first, int64_t last) {
-    first = std::max<int64_t>(first, 0);
-    last = std::min<int64_t>(last, static_cast<int64_t>(lineTop.size()) - 1);
-    if (first > last)
-        return;
-    auto reset = [this](int64_t from, int64_t to) {
-        for (int64_t k = from; k < to; ++k) {
-            lineTop[k] = kInfinity;
-            lineBottom[k] = -kInfinity;
-            spanned[k] = 0.0;
-            areaHigh[k] = kInfinity;
-            areaLow[k] = -kInfinity;
-        }
-    };
-    if (touchedFirst > touchedLast) {
-        reset(first, last + 1);
-        touchedFirst = first;
-        touchedLast = last;
-        return;
-    }
-    if (first < touchedFirst) {
-        reset(first, touchedFirst);
-        touchedFirst = first;
-    }
-    if (last > touchedLast) {
-        reset(touchedLast + 1, last + 1);
-        touchedLast = last;
-    }
-}
-
 void CurveCoverage::AddSegment(double x0, double y0, double x1, double y1) {
     constexpr double S = kSamplesPerColumn;
     if (x1 < x0) {
@@ -210,10 +273,10 @@ void CurveCoverage::AddSegment(double x0, double y0, double x1, double y1) {
         // The area: per stretch of a sample position, the length spanned and the highest and lowest point of
         // the curve over it (held within the mask and above the base).
         const double base = std::max(style.base - maskArea.T, 0.0);
-        auto held = [&](double x) { return std::clamp(dx > 0.0 ? y0 + (x - x0) / dx * dy : y0, 0.0, base); };
-        const auto first = static_cast<int64_t>(std::floor(x0 * S));
-        const auto last = static_cast<int64_t>(std::ceil(x1 * S)) - 1;
-        Touch(first, last);
+        const double slope = dx > 0.0 ? dy / dx : 0.0;
+        auto held = [&](double x) { return std::clamp(y0 + (x - x0) * slope, 0.0, base); };
+        const int64_t first = FloorInt(x0 * S);
+        const int64_t last = CeilInt(x1 * S) - 1;
         for (int64_t k = std::max(first, touchedFirst); k <= std::min(last, touchedLast); ++k) {
             const double from = std::max(x0, k / S);
             const double to = std::min(x1, (k + 1) / S);
@@ -236,9 +299,8 @@ void CurveCoverage::AddSegment(double x0, double y0, double x1, double y1) {
     const double ux = dx / length;
     const double uy = dy / length;
     const double reach = radius * std::abs(uy);
-    const auto first = static_cast<int64_t>(std::ceil((x0 - reach) * S - 0.5));
-    const auto last = static_cast<int64_t>(std::floor((x1 + reach) * S - 0.5));
-    Touch(first, last);
+    const int64_t first = CeilInt((x0 - reach) * S - 0.5);
+    const int64_t last = FloorInt((x1 + reach) * S - 0.5);
     const bool upright = ux < kParallel;
     const bool level = std::abs(uy) < kParallel;
     const double acrossScale = upright ? 0.0 : 1.0 / ux;
@@ -268,9 +330,8 @@ void CurveCoverage::AddSegment(double x0, double y0, double x1, double y1) {
 
 void CurveCoverage::AddJoin(double x, double y) {
     constexpr double S = kSamplesPerColumn;
-    const auto first = static_cast<int64_t>(std::ceil((x - radius) * S - 0.5));
-    const auto last = static_cast<int64_t>(std::floor((x + radius) * S - 0.5));
-    Touch(first, last);
+    const int64_t first = CeilInt((x - radius) * S - 0.5);
+    const int64_t last = FloorInt((x + radius) * S - 0.5);
     for (int64_t k = std::max(first, touchedFirst); k <= std::min(last, touchedLast); ++k) {
         const double d = (k + 0.5) / S - x;
         const double h = std::sqrt(std::max(radius * radius - d * d, 0.0));
@@ -309,41 +370,19 @@ void CurveCoverage::WriteColumn(int32_t column, int32_t& from, int32_t& to) {
     };
     edges[0] = edgeBeside(edges[1], first - 1);
     edges[kSamplesPerColumn + 1] = edgeBeside(edges[kSamplesPerColumn], first + kSamplesPerColumn);
-    // The stretch of the column from each edge to the next.
-    constexpr double S = kSamplesPerColumn;
-    auto stretchLength = [&](int32_t i) { return i == 0 || i == kSamplesPerColumn ? 0.5 / S : 1.0 / S; };
 
+    // Per sample position, the share of the column's stretch that the area spans, and its top's run.
     struct AreaSample {
         double weight;
         double high;
         double low;
     } areas[kSamplesPerColumn];
-    // The rows that hold the line's top or bottom at an edge, an end of the run of the area's top, or the
-    // base. Between two of them each share of a row is the same from row to row or grows evenly, and so does
-    // the value.
-    int32_t breaks[2 * (kSamplesPerColumn + 2) + 2 * kSamplesPerColumn + 1];
-    int32_t breakCount = 0;
-    double top = kInfinity;
-    double bottom = -kInfinity;
-    for (const Edge& edge : edges) {
-        if (!edge.line)
-            continue;
-        top = std::min(top, edge.top);
-        bottom = std::max(bottom, edge.bottom);
-        breaks[breakCount++] = ClampRow(std::floor(edge.top), height);
-        breaks[breakCount++] = ClampRow(std::floor(edge.bottom), height);
-    }
+    constexpr double S = kSamplesPerColumn;
     for (int32_t s = 0; s < kSamplesPerColumn; ++s) {
         const int64_t k = first + s;
-        AreaSample& area = areas[s];
-        area = {0.0, 0.0, 0.0};
-        if (!withArea || k < touchedFirst || k > touchedLast || !(spanned[k] > 0.0) || !(areaHigh[k] < base))
-            continue;
-        area = {std::min(spanned[k] * S, 1.0), areaHigh[k], areaLow[k]};
-        top = std::min(top, area.high);
-        bottom = std::max(bottom, base);
-        breaks[breakCount++] = ClampRow(std::floor(area.high), height);
-        breaks[breakCount++] = ClampRow(std::floor(area.low), height);
+        areas[s] = {0.0, 0.0, 0.0};
+        if (withArea && k >= touchedFirst && k <= touchedLast && spanned[k] > 0.0 && areaHigh[k] < base)
+            areas[s] = {std::min(spanned[k] * S, 1.0), areaHigh[k], areaLow[k]};
     }
     // A column whose line and area are as they were last time holds its values already.
     ColumnShape shape;
@@ -360,31 +399,29 @@ void CurveCoverage::WriteColumn(int32_t column, int32_t& from, int32_t& to) {
     if (shape == columnShapes[column])
         return;
     columnShapes[column] = shape;
-    int32_t newFrom = 0;
-    int32_t newTo = 0;
-    if (top <= bottom) {
-        newFrom = ClampRow(std::floor(top), height);
-        newTo = ClampRow(std::ceil(bottom), height);
-    }
-    if (withArea && top <= bottom)
-        breaks[breakCount++] = ClampRow(std::floor(base), height);
-    for (int32_t i = 1; i < breakCount; ++i) {
-        const int32_t at = breaks[i];
-        int32_t j = i;
-        for (; j > 0 && breaks[j - 1] > at; --j)
-            breaks[j] = breaks[j - 1];
-        breaks[j] = at;
-    }
 
-    // Each stretch's line: its weight and the highest and lowest of its top and of its bottom edge.
-    struct Piece {
-        double length;
-        double topHigh;
-        double topLow;
-        double bottomHigh;
-        double bottomLow;
-    } pieces[kSamplesPerColumn + 1];
-    int32_t pieceCount = 0;
+    // The column's value in a row is that of the line's share of it and the area's: the line's share is the
+    // sum, over the stretches between neighbouring edges, of the stretch's length times the share of the row
+    // below its top edge less the share below its bottom edge; the area's, over the sample positions, of the
+    // weight times the share below the area's top. Each such share, as a function of the row, is 0 above its
+    // edge, 1 below it and straight within it, so it is added as its second differences, which only the
+    // rows at the ends of the edge's run hold, and the rows' values are summed up twice from the top.
+    int32_t bandFrom = height;
+    int32_t bandTo = 0;
+    struct Ramp {
+        double high;
+        double low;
+        double weight;
+        bool area;
+    } ramps[2 * (kSamplesPerColumn + 1) + kSamplesPerColumn];
+    int32_t rampCount = 0;
+    auto addRamp = [&](double high, double low, double weight, bool area) {
+        if (weight == 0.0)
+            return;
+        ramps[rampCount++] = {high, low, weight, area};
+        bandFrom = std::min(bandFrom, FloorInt(high));
+        bandTo = std::max(bandTo, CeilInt(low));
+    };
     for (int32_t i = 0; i <= kSamplesPerColumn; ++i) {
         const Edge& left = edges[i];
         const Edge& right = edges[i + 1];
@@ -392,83 +429,80 @@ void CurveCoverage::WriteColumn(int32_t column, int32_t& from, int32_t& to) {
             continue;
         const Edge& a = left.line ? left : right;
         const Edge& b = right.line ? right : left;
-        pieces[pieceCount++] = {left.line && right.line ? stretchLength(i) : stretchLength(i) / 2.0,
-                                std::min(a.top, b.top), std::max(a.top, b.top), std::min(a.bottom, b.bottom),
-                                std::max(a.bottom, b.bottom)};
+        const double stretch = i == 0 || i == kSamplesPerColumn ? 0.5 / S : 1.0 / S;
+        const double length = left.line && right.line ? stretch : stretch / 2.0;
+        addRamp(std::min(a.top, b.top), std::max(a.top, b.top), length, false);
+        addRamp(std::min(a.bottom, b.bottom), std::max(a.bottom, b.bottom), -length, false);
     }
-    auto opacity = [&](int32_t row) {
-        const double rowTop = row;
-        const double rowEnd = row + 1.0;
-        double line = 0.0;
-        for (int32_t i = 0; i < pieceCount; ++i) {
-            const Piece& piece = pieces[i];
-            // Rows wholly above or below the stretch's line, or wholly within it, need no integral.
-            if (rowEnd <= piece.topHigh || rowTop >= piece.bottomLow)
-                continue;
-            if (rowTop >= piece.topLow && rowEnd <= piece.bottomHigh)
-                line += piece.length;
-            else
-                line += piece.length * (RampRowCoverage(piece.topHigh, piece.topLow, kInfinity, row) -
-                                        RampRowCoverage(piece.bottomHigh, piece.bottomLow, kInfinity, row));
-        }
+    double areaWeight = 0.0;
+    for (const AreaSample& area : areas) {
+        addRamp(area.high, area.low, area.weight, true);
+        areaWeight += area.weight;
+    }
+    bandFrom = std::clamp(bandFrom, 0, height);
+    // Rows wholly within the area and below every edge: the area's full weight, no line.
+    const int32_t areaEnd = areaWeight > 0.0 ? std::clamp(FloorInt(base), 0, height) : 0;
+    const int32_t newFrom = rampCount > 0 ? bandFrom : 0;
+    const int32_t newTo =
+        rampCount == 0 ? 0 : std::clamp(std::max(bandTo, areaWeight > 0.0 ? CeilInt(base) : 0), 0, height);
+    bandTo = std::clamp(bandTo, newFrom, newTo);
+
+    const int32_t bandRows = bandTo - newFrom;
+    double* lineSteps = lineSecondDifferences.data();
+    double* areaSteps = areaSecondDifferences.data();
+    for (int32_t i = 0; i < rampCount; ++i) {
+        const Ramp& ramp = ramps[i];
+        AddRampSteps(ramp.area ? areaSteps : lineSteps, newFrom, bandTo, ramp.high, ramp.low, ramp.weight);
+    }
+    auto valueOf = [&](double line, double area) {
+        return MaskValue(1.0 - (1.0 - style.areaOpacity * area / S) * (1.0 - style.lineOpacity * line));
+    };
+    // The area's share of the row that the base crosses, from the run of its top directly.
+    auto areaInBaseRow = [&](int32_t row) {
         double area = 0.0;
         for (const AreaSample& sample : areas) {
-            if (sample.weight <= 0.0 || rowEnd <= sample.high)
-                continue;
-            if (rowTop >= sample.low && rowEnd <= base)
-                area += sample.weight;
-            else
+            if (sample.weight > 0.0)
                 area += sample.weight * RampRowCoverage(sample.high, sample.low, base, row);
         }
-        return 1.0 - (1.0 - style.areaOpacity * area / S) * (1.0 - style.lineOpacity * line);
+        return area;
     };
     auto store = [&](int32_t row, unsigned char v) { pixel[static_cast<std::ptrdiff_t>(row) * stride] = v; };
     auto fill = [&](int32_t fromRow, int32_t toRow, unsigned char v) {
         for (int32_t row = fromRow; row < toRow; ++row)
             store(row, v);
     };
-    // Runs of rows of one value are written last, the longest of them (the bulk) only where the column did
-    // not hold that value before: a curve that moves a little rewrites little.
-    RowRun bulk{};
-    int32_t runCount = 0;
-    auto stretch = [&](int32_t first, int32_t end) {
-        if (end <= first)
-            return;
-        const double start = opacity(first);
-        const double step = end - first > 1 ? opacity(first + 1) - start : 0.0;
-        const unsigned char firstValue = MaskValue(start);
-        if (MaskValue(start + step * (end - 1 - first)) == firstValue) {
-            columnRuns[runCount++] = {first, end, firstValue};
-            if (end - first > bulk.to - bulk.from)
-                bulk = columnRuns[runCount - 1];
-            return;
-        }
-        for (int32_t row = first; row < end; ++row)
-            store(row, MaskValue(start + step * (row - first)));
-    };
-    int32_t row = newFrom;
-    for (int32_t i = 0; i < breakCount && row < newTo; ++i) {
-        const int32_t at = breaks[i];
-        if (at < row)
-            continue;
-        if (at >= newTo)
-            break;
-        stretch(row, at);
-        store(at, MaskValue(opacity(at)));
-        row = at + 1;
+    double lineSlope = 0.0;
+    double line = 0.0;
+    double areaSlope = 0.0;
+    double area = 0.0;
+    for (int32_t i = 0; i < bandRows; ++i) {
+        lineSlope += lineSteps[i];
+        line += lineSlope;
+        areaSlope += areaSteps[i];
+        area += areaSlope;
+        lineSteps[i] = 0.0;
+        areaSteps[i] = 0.0;
+        const int32_t row = newFrom + i;
+        const double areaHere = row < areaEnd ? area : row + 1 > base && row < base ? areaInBaseRow(row) : 0.0;
+        store(row, valueOf(line, areaHere));
     }
-    stretch(row, newTo);
-    RowRun& previousBulk = columnBulk[column];
-    for (int32_t i = 0; i < runCount; ++i) {
-        const RowRun& run = columnRuns[i];
-        if (run.from == bulk.from && run.value == previousBulk.value) {
-            fill(run.from, std::min(run.to, previousBulk.from), run.value);
-            fill(std::max(run.from, previousBulk.to), run.to, run.value);
-        } else {
-            fill(run.from, run.to, run.value);
-        }
+    std::fill_n(lineSteps + bandRows, kStepRowsPast, 0.0);
+    std::fill_n(areaSteps + bandRows, kStepRowsPast, 0.0);
+    // Below the band: the area's interior run of one value, rewritten only where the column did not hold
+    // that value before (a curve that moves a little rewrites little), and the row that the base crosses.
+    RowRun interior{};
+    if (areaEnd > bandTo)
+        interior = {bandTo, areaEnd, valueOf(0.0, areaWeight)};
+    RowRun& previous = columnInterior[column];
+    if (interior.value == previous.value && interior.to > interior.from) {
+        fill(interior.from, std::min(interior.to, previous.from), interior.value);
+        fill(std::max(interior.from, previous.to), interior.to, interior.value);
+    } else {
+        fill(interior.from, interior.to, interior.value);
     }
-    previousBulk = bulk;
+    previous = interior;
+    for (int32_t row = std::max(bandTo, areaEnd); row < newTo; ++row)
+        store(row, valueOf(0.0, areaInBaseRow(row)));
     // What the column held before outside its new rows.
     fill(from, std::min(to, newFrom), 0);
     fill(std::max(from, newTo), to, 0);

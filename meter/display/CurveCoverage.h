@@ -64,7 +64,6 @@ private:
 
     bool SameAsKept() const;
     void Trace();
-    void Touch(int64_t first, int64_t last);
     void AddSegment(double x0, double y0, double x1, double y1);
     void AddJoin(double x, double y);
     void WriteColumn(int32_t column, int32_t& from, int32_t& to);
@@ -85,7 +84,7 @@ private:
     double radius = 0.5;
     // Per sample position: the line's vertical extent; the length of the position's stretch of the column
     // that the curve spans, and the curve's highest and lowest y over it (held within the mask and above the
-    // base). Only [touchedFirst, touchedLast] holds values of this curve.
+    // base). Only [touchedFirst, touchedLast] holds values of this curve: the positions its points may reach.
     std::vector<double> lineTop;
     std::vector<double> lineBottom;
     std::vector<double> spanned;
@@ -93,8 +92,8 @@ private:
     std::vector<double> areaLow;
     int64_t touchedFirst = 0;
     int64_t touchedLast = -1;
-    // Per column, the rows [from, to) written (a superset of the nonzero ones) and the longest run of rows
-    // that hold one value; and the box of nonzero values.
+    // Per column, the rows [from, to) written (a superset of the nonzero ones) and the run of rows wholly
+    // inside the area, which hold one value.
     struct RowRun {
         int32_t from = 0;
         int32_t to = 0;
@@ -102,14 +101,16 @@ private:
     };
     std::vector<int32_t> writtenFrom;
     std::vector<int32_t> writtenTo;
-    std::vector<RowRun> columnBulk;
+    std::vector<RowRun> columnInterior;
     // Per column, the line's extent at its edges and sample positions and the area's spans that it was last
     // written from; not-a-number where nothing is known, which equals nothing.
     using ColumnShape = std::array<double, 2 * (kSamplesPerColumn + 2) + 3 * kSamplesPerColumn>;
     static ColumnShape UnknownShape();
     std::vector<ColumnShape> columnShapes;
-    // One column's runs of equal values, as WriteColumn finds them.
-    std::vector<RowRun> columnRuns;
+    // One column's second differences of the line's and the area's shares of its rows (see WriteColumn),
+    // from its first row written; all 0 between columns.
+    std::vector<double> lineSecondDifferences;
+    std::vector<double> areaSecondDifferences;
     int32_t writtenFirstColumn = 0;
     int32_t writtenLastColumn = -1;
     // Boxes (mask coordinates) that hold every nonzero value: the written rows of up to kColumnsPerBox
