@@ -192,10 +192,11 @@ void CurveCoverage::Trace() {
     spanned.resize(samples);
     areaHigh.resize(samples);
     areaLow.resize(samples);
-    // The sample positions that the curve's segments and joins may reach start out empty.
+    // The sample positions that the curve's segments and joins may reach.
+    constexpr double S = kSamplesPerColumn;
     const size_t count = points.size() / 2;
-    touchedFirst = 0;
-    touchedLast = -1;
+    int64_t newFirst = 0;
+    int64_t newLast = -1;
     if (count >= 2) {
         double left = points[0];
         double right = points[0];
@@ -203,18 +204,45 @@ void CurveCoverage::Trace() {
             left = std::min(left, points[2 * i]);
             right = std::max(right, points[2 * i]);
         }
-        constexpr double S = kSamplesPerColumn;
-        touchedFirst = std::max<int64_t>(FloorInt((left - radius) * S - 0.5), 0);
-        touchedLast = std::min<int64_t>(CeilInt((right + radius) * S), static_cast<int64_t>(samples) - 1);
-        for (int64_t k = touchedFirst; k <= touchedLast; ++k) {
-            lineTop[k] = kInfinity;
-            lineBottom[k] = -kInfinity;
-            spanned[k] = 0.0;
-            areaHigh[k] = kInfinity;
-            areaLow[k] = -kInfinity;
+        newFirst = std::max<int64_t>(FloorInt((left - radius) * S - 0.5), 0);
+        newLast = std::min<int64_t>(CeilInt((right + radius) * S), static_cast<int64_t>(samples) - 1);
+    }
+    // A curve that starts as the one the mask holds (a live curve with new points at its end) keeps the
+    // sample positions that only its unchanged segments and joins reach.
+    keptBefore = newFirst;
+    const size_t keptCount = keptPoints.size() / 2;
+    if (kept && keptArea == maskArea && keptStyle.lineWidth == style.lineWidth &&
+        keptStyle.lineOpacity == style.lineOpacity && keptStyle.areaOpacity == style.areaOpacity &&
+        keptStyle.base == style.base && newFirst == touchedFirst && touchedFirst <= touchedLast) {
+        size_t same = 0;
+        while (same < count && same < keptCount && points[2 * same] == keptPoints[2 * same] &&
+               points[2 * same + 1] == keptPoints[2 * same + 1])
+            ++same;
+        if (same >= 2) {
+            // The segments from point same - 1 on, and the joins there, are new or gone.
+            double changedLeft = points[2 * (same - 1)];
+            for (size_t i = same; i < count; ++i)
+                changedLeft = std::min(changedLeft, points[2 * i]);
+            for (size_t i = same; i < keptCount; ++i)
+                changedLeft = std::min(changedLeft, keptPoints[2 * i]);
+            keptBefore = std::clamp<int64_t>(FloorInt((changedLeft - radius) * S - 0.5) - 1, newFirst,
+                                             std::min(newLast, touchedLast) + 1);
         }
     }
+    touchedFirst = newFirst;
+    touchedLast = newLast;
+    for (int64_t k = keptBefore; k <= touchedLast; ++k) {
+        lineTop[k] = kInfinity;
+        lineBottom[k] = -kInfinity;
+        spanned[k] = 0.0;
+        areaHigh[k] = kInfinity;
+        areaLow[k] = -kInfinity;
+    }
+    // Segments and joins wholly left of the kept positions' end added to them already.
+    const double keptEnd = static_cast<double>(keptBefore) / S - radius - 1.0;
     for (size_t i = 1; i < count; ++i) {
+        if (std::max(points[2 * i - 2], points[2 * i]) < keptEnd)
+            continue;
         AddSegment(points[2 * i - 2], points[2 * i - 1], points[2 * i], points[2 * i + 1]);
         // Round joins at the inner points; the ends are cut square.
         if (i >= 2 && withLine)
@@ -241,8 +269,11 @@ void CurveCoverage::Trace() {
     }
     // The boxes to paint: a few columns each, from the highest to the lowest row written in them.
     inked.clear();
+    // Columns whose sample positions and neighbours' were all kept hold their values already.
+    const int32_t firstChanged = static_cast<int32_t>(std::max<int64_t>(keptBefore - 2, 0) / kSamplesPerColumn);
     for (int32_t column = first; column <= last; ++column) {
-        WriteColumn(column, writtenFrom[column], writtenTo[column]);
+        if (column >= firstChanged)
+            WriteColumn(column, writtenFrom[column], writtenTo[column]);
         if (writtenFrom[column] >= writtenTo[column])
             continue;
         const int32_t group = column / kColumnsPerBox;
@@ -277,7 +308,7 @@ void CurveCoverage::AddSegment(double x0, double y0, double x1, double y1) {
         auto held = [&](double x) { return std::clamp(y0 + (x - x0) * slope, 0.0, base); };
         const int64_t first = FloorInt(x0 * S);
         const int64_t last = CeilInt(x1 * S) - 1;
-        for (int64_t k = std::max(first, touchedFirst); k <= std::min(last, touchedLast); ++k) {
+        for (int64_t k = std::max(first, keptBefore); k <= std::min(last, touchedLast); ++k) {
             const double from = std::max(x0, k / S);
             const double to = std::min(x1, (k + 1) / S);
             if (!(to > from))
@@ -305,7 +336,7 @@ void CurveCoverage::AddSegment(double x0, double y0, double x1, double y1) {
     const bool level = std::abs(uy) < kParallel;
     const double acrossScale = upright ? 0.0 : 1.0 / ux;
     const double alongScale = level ? 0.0 : 1.0 / uy;
-    for (int64_t k = std::max(first, touchedFirst); k <= std::min(last, touchedLast); ++k) {
+    for (int64_t k = std::max(first, keptBefore); k <= std::min(last, touchedLast); ++k) {
         const double d = (k + 0.5) / S - x0;
         double top = std::min(y0, y1);
         double bottom = std::max(y0, y1);
@@ -332,7 +363,7 @@ void CurveCoverage::AddJoin(double x, double y) {
     constexpr double S = kSamplesPerColumn;
     const int64_t first = CeilInt((x - radius) * S - 0.5);
     const int64_t last = FloorInt((x + radius) * S - 0.5);
-    for (int64_t k = std::max(first, touchedFirst); k <= std::min(last, touchedLast); ++k) {
+    for (int64_t k = std::max(first, keptBefore); k <= std::min(last, touchedLast); ++k) {
         const double d = (k + 0.5) / S - x;
         const double h = std::sqrt(std::max(radius * radius - d * d, 0.0));
         lineTop[k] = std::min(lineTop[k], y - h);

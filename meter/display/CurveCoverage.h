@@ -92,6 +92,9 @@ private:
     std::vector<double> areaLow;
     int64_t touchedFirst = 0;
     int64_t touchedLast = -1;
+    // The positions [touchedFirst, keptBefore) hold what the last curve gave them, which this one gives too;
+    // segments and joins add only to the others.
+    int64_t keptBefore = 0;
     // Per column, the rows [from, to) written (a superset of the nonzero ones) and the run of rows wholly
     // inside the area, which hold one value.
     struct RowRun {

@@ -213,10 +213,17 @@ TEST(CurveCoverage, EachCurveReplacesTheLastOne) {
         auto moved = points;
         for (size_t i = moved.size() - 3; i < moved.size(); ++i)
             moved[i].y += 7.5;
-        Trace(reused, moved, style);
-        CurveCoverage freshMoved;
-        Trace(freshMoved, moved, style);
-        EXPECT_EQ(MaskValues(reused), MaskValues(freshMoved)) << round;
+        // So does one that gains or loses points at its end.
+        auto longer = moved;
+        longer.push_back({longer.back().x + 0.7, longer.back().y - 9.0});
+        auto shorter = longer;
+        shorter.resize(shorter.size() - 4);
+        for (const auto& changed : {moved, longer, shorter, moved}) {
+            Trace(reused, changed, style);
+            CurveCoverage freshChanged;
+            Trace(freshChanged, changed, style);
+            EXPECT_EQ(MaskValues(reused), MaskValues(freshChanged)) << round;
+        }
     }
     // A curve of no points covers nothing.
     Trace(reused, {}, {3.0, 1.0, 0.5, kArea.B});
