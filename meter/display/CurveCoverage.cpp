@@ -437,22 +437,33 @@ void CurveCoverage::WriteColumn(int32_t column, int32_t& from, int32_t& to) {
     // weight times the share below the area's top. Each such share, as a function of the row, is 0 above its
     // edge, 1 below it and straight within it, so it is added as its second differences, which only the
     // rows at the ends of the edge's run hold, and the rows' values are summed up twice from the top.
-    int32_t bandFrom = height;
-    int32_t bandTo = 0;
-    struct Ramp {
-        double high;
-        double low;
-        double weight;
-        bool area;
-    } ramps[2 * (kSamplesPerColumn + 1) + kSamplesPerColumn];
-    int32_t rampCount = 0;
-    auto addRamp = [&](double high, double low, double weight, bool area) {
-        if (weight == 0.0)
-            return;
-        ramps[rampCount++] = {high, low, weight, area};
-        bandFrom = std::min(bandFrom, FloorInt(high));
-        bandTo = std::max(bandTo, CeilInt(low));
-    };
+    double top = kInfinity;
+    double bottom = -kInfinity;
+    for (const Edge& edge : edges) {
+        if (edge.line) {
+            top = std::min(top, edge.top);
+            bottom = std::max(bottom, edge.bottom);
+        }
+    }
+    double areaWeight = 0.0;
+    for (const AreaSample& area : areas) {
+        if (area.weight > 0.0) {
+            top = std::min(top, area.high);
+            bottom = std::max(bottom, area.low);
+            areaWeight += area.weight;
+        }
+    }
+    if (!(top <= bottom))
+        top = bottom = 0.0;
+    // The rows that some share changes in; below them the line covers nothing and the area all.
+    const int32_t newFrom = std::clamp(FloorInt(top), 0, height);
+    const int32_t bandTo = std::clamp(CeilInt(bottom), newFrom, height);
+    const int32_t newTo = areaWeight > 0.0 ? std::clamp(CeilInt(base), bandTo, height) : bandTo;
+    // Rows wholly within the area: those above the base.
+    const int32_t areaEnd = areaWeight > 0.0 ? std::clamp(FloorInt(base), 0, height) : 0;
+
+    double* lineSteps = lineSecondDifferences.data();
+    double* areaSteps = areaSecondDifferences.data();
     for (int32_t i = 0; i <= kSamplesPerColumn; ++i) {
         const Edge& left = edges[i];
         const Edge& right = edges[i + 1];
@@ -462,28 +473,13 @@ void CurveCoverage::WriteColumn(int32_t column, int32_t& from, int32_t& to) {
         const Edge& b = right.line ? right : left;
         const double stretch = i == 0 || i == kSamplesPerColumn ? 0.5 / S : 1.0 / S;
         const double length = left.line && right.line ? stretch : stretch / 2.0;
-        addRamp(std::min(a.top, b.top), std::max(a.top, b.top), length, false);
-        addRamp(std::min(a.bottom, b.bottom), std::max(a.bottom, b.bottom), -length, false);
+        AddRampSteps(lineSteps, newFrom, bandTo, std::min(a.top, b.top), std::max(a.top, b.top), length);
+        AddRampSteps(lineSteps, newFrom, bandTo, std::min(a.bottom, b.bottom), std::max(a.bottom, b.bottom),
+                     -length);
     }
-    double areaWeight = 0.0;
     for (const AreaSample& area : areas) {
-        addRamp(area.high, area.low, area.weight, true);
-        areaWeight += area.weight;
-    }
-    bandFrom = std::clamp(bandFrom, 0, height);
-    // Rows wholly within the area and below every edge: the area's full weight, no line.
-    const int32_t areaEnd = areaWeight > 0.0 ? std::clamp(FloorInt(base), 0, height) : 0;
-    const int32_t newFrom = rampCount > 0 ? bandFrom : 0;
-    const int32_t newTo =
-        rampCount == 0 ? 0 : std::clamp(std::max(bandTo, areaWeight > 0.0 ? CeilInt(base) : 0), 0, height);
-    bandTo = std::clamp(bandTo, newFrom, newTo);
-
-    const int32_t bandRows = bandTo - newFrom;
-    double* lineSteps = lineSecondDifferences.data();
-    double* areaSteps = areaSecondDifferences.data();
-    for (int32_t i = 0; i < rampCount; ++i) {
-        const Ramp& ramp = ramps[i];
-        AddRampSteps(ramp.area ? areaSteps : lineSteps, newFrom, bandTo, ramp.high, ramp.low, ramp.weight);
+        if (area.weight > 0.0)
+            AddRampSteps(areaSteps, newFrom, bandTo, area.high, area.low, area.weight);
     }
     auto valueOf = [&](double line, double area) {
         return MaskValue(1.0 - (1.0 - style.areaOpacity * area / S) * (1.0 - style.lineOpacity * line));
@@ -502,20 +498,32 @@ void CurveCoverage::WriteColumn(int32_t column, int32_t& from, int32_t& to) {
         for (int32_t row = fromRow; row < toRow; ++row)
             store(row, v);
     };
+    // The band's shares, summed twice from its top; with the area in the rows above the base.
+    const int32_t bandRows = bandTo - newFrom;
+    const int32_t areaRows = std::clamp(areaEnd - newFrom, 0, bandRows);
     double lineSlope = 0.0;
     double line = 0.0;
     double areaSlope = 0.0;
     double area = 0.0;
-    for (int32_t i = 0; i < bandRows; ++i) {
+    int32_t i = 0;
+    if (areaWeight > 0.0) {
+        for (; i < areaRows; ++i) {
+            lineSlope += lineSteps[i];
+            line += lineSlope;
+            areaSlope += areaSteps[i];
+            area += areaSlope;
+            lineSteps[i] = 0.0;
+            areaSteps[i] = 0.0;
+            store(newFrom + i, valueOf(line, area));
+        }
+    }
+    for (; i < bandRows; ++i) {
         lineSlope += lineSteps[i];
         line += lineSlope;
-        areaSlope += areaSteps[i];
-        area += areaSlope;
         lineSteps[i] = 0.0;
         areaSteps[i] = 0.0;
         const int32_t row = newFrom + i;
-        const double areaHere = row < areaEnd ? area : row + 1 > base && row < base ? areaInBaseRow(row) : 0.0;
-        store(row, valueOf(line, areaHere));
+        store(row, valueOf(line, row + 1 > base && row < base ? areaInBaseRow(row) : 0.0));
     }
     std::fill_n(lineSteps + bandRows, kStepRowsPast, 0.0);
     std::fill_n(areaSteps + bandRows, kStepRowsPast, 0.0);
