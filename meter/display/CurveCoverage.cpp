@@ -321,33 +321,34 @@ void CurveCoverage::AddSegment(double x0, double y0, double x1, double y1) {
         }
     }
 
-    const double length = std::sqrt(dx * dx + dy * dy);
-    if (!withLine || !(length > 0.0))
+    const double squaredLength = dx * dx + dy * dy;
+    if (!withLine || !(squaredLength > 0.0))
         return;
     // The line's body: the points p with 0 <= (p - P0).u <= length and |(p - P0).n| <= radius, u the
     // segment's direction and n its normal; on the vertical line through each sample position both are ranges
-    // of y.
-    const double ux = dx / length;
-    const double uy = dy / length;
-    const double reach = radius * std::abs(uy);
+    // of y: within the radius of the centre line, y = y0 + d dy/dx -+ radius length/dx (d the distance from
+    // x0), and between the perpendiculars through the ends, y0 - d dx/dy and that + length^2/dy.
+    const double length = std::sqrt(squaredLength);
+    const bool upright = dx < kParallel * length;
+    const bool level = std::abs(dy) < kParallel * length;
+    const double reach = radius * std::abs(dy) / length;
     const int64_t first = CeilInt((x0 - reach) * S - 0.5);
     const int64_t last = FloorInt((x1 + reach) * S - 0.5);
-    const bool upright = ux < kParallel;
-    const bool level = std::abs(uy) < kParallel;
-    const double acrossScale = upright ? 0.0 : 1.0 / ux;
-    const double alongScale = level ? 0.0 : 1.0 / uy;
+    const double slope = upright ? 0.0 : dy / dx;
+    const double halfWidth = upright ? 0.0 : radius * length / dx;
+    const double across = level ? 0.0 : dx / dy;
+    const double between = level ? 0.0 : squaredLength / dy;
     for (int64_t k = std::max(first, keptBefore); k <= std::min(last, touchedLast); ++k) {
         const double d = (k + 0.5) / S - x0;
         double top = std::min(y0, y1);
         double bottom = std::max(y0, y1);
         if (!upright) {
-            // Within the radius of the centre line...
-            top = y0 + (d * uy - radius) * acrossScale;
-            bottom = y0 + (d * uy + radius) * acrossScale;
-            // ...and between the perpendiculars through the ends.
+            const double centre = y0 + d * slope;
+            top = centre - halfWidth;
+            bottom = centre + halfWidth;
             if (!level) {
-                const double a = y0 - d * ux * alongScale;
-                const double b = y0 + (length - d * ux) * alongScale;
+                const double a = y0 - d * across;
+                const double b = a + between;
                 top = std::max(top, std::min(a, b));
                 bottom = std::min(bottom, std::max(a, b));
             }
