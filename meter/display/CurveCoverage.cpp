@@ -54,10 +54,10 @@ inline double RampRowCoverage(double high, double low, double base, int32_t row)
     return (integral(low) - integral(high)) / (low - high);
 }
 
-// Runs of a top narrower than this are taken as this wide about their middle: the shares they give differ by
-// less than a thousandth of this from those of a top at the middle.
+// Runs of a top narrower than this are taken as a top at their middle, or as this wide about it: the shares
+// differ by less than a thousandth of this.
 constexpr double kNarrowestRun = 1e-6;
-// Rows past the last one of a column that AddRampSteps may write.
+// Rows past the last one of a column that the steps (below) may be written in.
 constexpr int32_t kStepRowsPast = 3;
 
 // How much of the row starting at `top` lies below a top, on average over tops spread evenly over [high, low]
@@ -72,34 +72,57 @@ inline double ShareBelow(double high, double low, double inverse, double top) {
     return (integral(low - top) - integral(high - top)) * inverse;
 }
 
-// Adds `weight` times the second differences of ShareBelow(high, low) over the rows [from, to) into
-// steps[0, to - from + kStepRowsPast), taking it as 0 above `from`: summed twice from `from` down, the steps
-// give the share in each row of [from, to) (rows past `to` hold what is to be cleared). The second
-// differences of the share are those of the antiderivative at the run's two ends over its length, and an end
-// at row + f (0 <= f < 1) has them in three rows: -(1 - f)^2 / 2, -(1/2 + f (1 - f)), -f^2 / 2.
+// Second differences of shares of rows go into steps[0, to - from + kStepRowsPast) for the rows [from, to),
+// each share taken as 0 above `from`: summed twice from `from` down, the steps give the share in each row of
+// [from, to) (rows past `to` hold what is to be cleared).
+
+// Adds `scale` times the second differences of the antiderivative of the share below a top at `end`
+// = row + f (0 <= f < 1), negated, in the rows at or past `firstRow`: (1 - f)^2 / 2, 1/2 + f (1 - f) and
+// f^2 / 2 in the rows from `row` on. Those of the share below a top spread evenly over [high, low] are those
+// at `high` less those at `low`, over low - high.
+void AddEndSteps(double* steps, int32_t from, int32_t to, double end, double scale, int32_t firstRow) {
+    const int32_t row = FloorInt(end);
+    if (row >= to || row + 2 < firstRow)
+        return;
+    const double f = end - row;
+    const double terms[3] = {(1.0 - f) * (1.0 - f) / 2.0, 0.5 + f * (1.0 - f), f * f / 2.0};
+    double* at = steps + (row - from);
+    if (row >= firstRow) {
+        at[0] += scale * terms[0];
+        at[1] += scale * terms[1];
+        at[2] += scale * terms[2];
+        return;
+    }
+    for (int32_t i = firstRow - row; i < 3; ++i)
+        at[i] += scale * terms[i];
+}
+
+// Adds `weight` times the second differences of the share below a top at `top` = row + f, at or below
+// `from`: 1 - f, 2 f - 1 and -f in the rows from `row` on.
+void AddSharpSteps(double* steps, int32_t from, int32_t to, double top, double weight) {
+    const int32_t row = FloorInt(top);
+    if (row >= to)
+        return;
+    const double f = top - row;
+    double* at = steps + (row - from);
+    at[0] += weight * (1.0 - f);
+    at[1] += weight * (2.0 * f - 1.0);
+    at[2] -= weight * f;
+}
+
+// Adds `weight` times the second differences of ShareBelow(high, low).
 void AddRampSteps(double* steps, int32_t from, int32_t to, double high, double low, double weight) {
+    if (high >= from && low - high < kNarrowestRun) {
+        AddSharpSteps(steps, from, to, (high + low) / 2.0, weight);
+        return;
+    }
     if (low - high < kNarrowestRun) {
         const double middle = (high + low) / 2.0;
         high = middle - kNarrowestRun / 2.0;
         low = middle + kNarrowestRun / 2.0;
     }
     const double scale = weight / (low - high);
-    auto addEnd = [&](double end, double endScale, int32_t firstRow) {
-        const int32_t row = FloorInt(end);
-        if (row >= to || row + 2 < firstRow)
-            return;
-        const double f = end - row;
-        const double terms[3] = {(1.0 - f) * (1.0 - f) / 2.0, 0.5 + f * (1.0 - f), f * f / 2.0};
-        double* at = steps + (row - from);
-        if (row >= firstRow) {
-            at[0] += endScale * terms[0];
-            at[1] += endScale * terms[1];
-            at[2] += endScale * terms[2];
-            return;
-        }
-        for (int32_t i = firstRow - row; i < 3; ++i)
-            at[i] += endScale * terms[i];
-    };
+    int32_t firstRow = from;
     if (high < from) {
         // The sums start with the shares in the first two rows.
         const double inverse = 1.0 / (low - high);
@@ -107,12 +130,10 @@ void AddRampSteps(double* steps, int32_t from, int32_t to, double high, double l
         const double second = ShareBelow(high, low, inverse, from + 1.0);
         steps[0] += weight * first;
         steps[1] += weight * (second - 2.0 * first);
-        addEnd(high, scale, from + 2);
-        addEnd(low, -scale, from + 2);
-    } else {
-        addEnd(high, scale, from);
-        addEnd(low, -scale, from);
+        firstRow = from + 2;
     }
+    AddEndSteps(steps, from, to, high, scale, firstRow);
+    AddEndSteps(steps, from, to, low, -scale, firstRow);
 }
 
 } // namespace
@@ -465,18 +486,52 @@ void CurveCoverage::WriteColumn(int32_t column, int32_t& from, int32_t& to) {
 
     double* lineSteps = lineSecondDifferences.data();
     double* areaSteps = areaSecondDifferences.data();
-    for (int32_t i = 0; i <= kSamplesPerColumn; ++i) {
-        const Edge& left = edges[i];
-        const Edge& right = edges[i + 1];
-        if (!left.line && !right.line)
-            continue;
-        const Edge& a = left.line ? left : right;
-        const Edge& b = right.line ? right : left;
-        const double stretch = i == 0 || i == kSamplesPerColumn ? 0.5 / S : 1.0 / S;
-        const double length = left.line && right.line ? stretch : stretch / 2.0;
-        AddRampSteps(lineSteps, newFrom, bandTo, std::min(a.top, b.top), std::max(a.top, b.top), length);
-        AddRampSteps(lineSteps, newFrom, bandTo, std::min(a.bottom, b.bottom), std::max(a.bottom, b.bottom),
-                     -length);
+    // Each edge of the line, top and bottom, runs straight between its values at the edges: each stretch
+    // adds its length over its run times the ends' steps, so the ends shared by neighbouring stretches are
+    // added once (stretches where the line ends, or as good as level, add a top's at their middle).
+    auto addEdge = [&](double Edge::*side, double sign) {
+        double scales[kSamplesPerColumn + 2] = {};
+        for (int32_t i = 0; i <= kSamplesPerColumn; ++i) {
+            const Edge& left = edges[i];
+            const Edge& right = edges[i + 1];
+            if (!left.line && !right.line)
+                continue;
+            const double stretch = sign * (i == 0 || i == kSamplesPerColumn ? 0.5 / S : 1.0 / S);
+            if (!left.line || !right.line) {
+                AddSharpSteps(lineSteps, newFrom, bandTo, (left.line ? left : right).*side, stretch / 2.0);
+                continue;
+            }
+            const double run = right.*side - left.*side;
+            if (std::abs(run) < kNarrowestRun) {
+                AddSharpSteps(lineSteps, newFrom, bandTo, (left.*side + right.*side) / 2.0, stretch);
+                continue;
+            }
+            scales[i] += stretch / run;
+            scales[i + 1] -= stretch / run;
+        }
+        for (int32_t i = 0; i < kSamplesPerColumn + 2; ++i) {
+            if (scales[i] != 0.0)
+                AddEndSteps(lineSteps, newFrom, bandTo, edges[i].*side, scales[i], newFrom);
+        }
+    };
+    if (top >= newFrom) {
+        addEdge(&Edge::top, 1.0);
+        addEdge(&Edge::bottom, -1.0);
+    } else {
+        // Above the mask: each stretch on its own, the sums starting with its shares in the first rows.
+        for (int32_t i = 0; i <= kSamplesPerColumn; ++i) {
+            const Edge& left = edges[i];
+            const Edge& right = edges[i + 1];
+            if (!left.line && !right.line)
+                continue;
+            const Edge& a = left.line ? left : right;
+            const Edge& b = right.line ? right : left;
+            const double stretch = i == 0 || i == kSamplesPerColumn ? 0.5 / S : 1.0 / S;
+            const double length = left.line && right.line ? stretch : stretch / 2.0;
+            AddRampSteps(lineSteps, newFrom, bandTo, std::min(a.top, b.top), std::max(a.top, b.top), length);
+            AddRampSteps(lineSteps, newFrom, bandTo, std::min(a.bottom, b.bottom), std::max(a.bottom, b.bottom),
+                         -length);
+        }
     }
     for (const AreaSample& area : areas) {
         if (area.weight > 0.0)
