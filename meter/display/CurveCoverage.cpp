@@ -386,6 +386,9 @@ void CurveCoverage::AddJoin(double x, double y) {
     const int64_t first = CeilInt((x - radius) * S - 0.5);
     const int64_t last = FloorInt((x + radius) * S - 0.5);
     for (int64_t k = std::max(first, keptBefore); k <= std::min(last, touchedLast); ++k) {
+        // Mostly the segments on both sides cover the circle already.
+        if (y - radius >= lineTop[k] && y + radius <= lineBottom[k])
+            continue;
         const double d = (k + 0.5) / S - x;
         const double h = std::sqrt(std::max(radius * radius - d * d, 0.0));
         lineTop[k] = std::min(lineTop[k], y - h);
