@@ -138,12 +138,6 @@ void AddRampSteps(double* steps, int32_t from, int32_t to, double high, double l
 
 } // namespace
 
-CurveCoverage::ColumnShape CurveCoverage::UnknownShape() {
-    ColumnShape shape;
-    shape.fill(std::numeric_limits<double>::quiet_NaN());
-    return shape;
-}
-
 CurveCoverage::~CurveCoverage() {
     if (mask)
         cairo_surface_destroy(mask);
@@ -164,7 +158,6 @@ void CurveCoverage::Begin(const IRECT& area, const Style& newStyle) {
         writtenFrom.assign(static_cast<size_t>(width), 0);
         writtenTo.assign(static_cast<size_t>(width), 0);
         columnInterior.assign(static_cast<size_t>(width), RowRun{});
-        columnShapes.assign(static_cast<size_t>(width), UnknownShape());
         lineSecondDifferences.assign(static_cast<size_t>(height + kStepRowsPast), 0.0);
         areaSecondDifferences.assign(static_cast<size_t>(height + kStepRowsPast), 0.0);
         writtenFirstColumn = 0;
@@ -199,10 +192,6 @@ void CurveCoverage::End() {
 }
 
 void CurveCoverage::Trace() {
-    // The shapes kept per column hold for the style they were written in.
-    if (!kept || keptStyle.lineOpacity != style.lineOpacity || keptStyle.areaOpacity != style.areaOpacity ||
-        keptStyle.base != style.base || keptArea != maskArea)
-        std::fill(columnShapes.begin(), columnShapes.end(), UnknownShape());
     const int32_t width = cairo_image_surface_get_width(mask);
     withLine = style.lineWidth > 0.0 && style.lineOpacity > 0.0;
     withArea = style.areaOpacity > 0.0;
@@ -286,7 +275,6 @@ void CurveCoverage::Trace() {
             data[static_cast<std::ptrdiff_t>(row) * stride + column] = 0;
         writtenFrom[column] = writtenTo[column] = 0;
         columnInterior[column] = RowRun{};
-        columnShapes[column] = UnknownShape();
     }
     // The boxes to paint: a few columns each, from the highest to the lowest row written in them.
     inked.clear();
@@ -440,21 +428,6 @@ void CurveCoverage::WriteColumn(int32_t column, int32_t& from, int32_t& to) {
         if (withArea && k >= touchedFirst && k <= touchedLast && spanned[k] > 0.0 && areaHigh[k] < base)
             areas[s] = {std::min(spanned[k] * S, 1.0), areaHigh[k], areaLow[k]};
     }
-    // A column whose line and area are as they were last time holds its values already.
-    ColumnShape shape;
-    size_t n = 0;
-    for (const Edge& edge : edges) {
-        shape[n++] = edge.line ? edge.top : kInfinity;
-        shape[n++] = edge.line ? edge.bottom : kInfinity;
-    }
-    for (const AreaSample& area : areas) {
-        shape[n++] = area.weight;
-        shape[n++] = area.high;
-        shape[n++] = area.low;
-    }
-    if (shape == columnShapes[column])
-        return;
-    columnShapes[column] = shape;
 
     // The column's value in a row is that of the line's share of it and the area's: the line's share is the
     // sum, over the stretches between neighbouring edges, of the stretch's length times the share of the row

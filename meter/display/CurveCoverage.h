@@ -5,7 +5,6 @@
 
 #include <cairo.h>
 
-#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -105,11 +104,6 @@ private:
     std::vector<int32_t> writtenFrom;
     std::vector<int32_t> writtenTo;
     std::vector<RowRun> columnInterior;
-    // Per column, the line's extent at its edges and sample positions and the area's spans that it was last
-    // written from; not-a-number where nothing is known, which equals nothing.
-    using ColumnShape = std::array<double, 2 * (kSamplesPerColumn + 2) + 3 * kSamplesPerColumn>;
-    static ColumnShape UnknownShape();
-    std::vector<ColumnShape> columnShapes;
     // One column's second differences of the line's and the area's shares of its rows (see WriteColumn),
     // from its first row written; all 0 between columns.
     std::vector<double> lineSecondDifferences;
