@@ -196,12 +196,8 @@ void CurveCoverage::Trace() {
     withLine = style.lineWidth > 0.0 && style.lineOpacity > 0.0;
     withArea = style.areaOpacity > 0.0;
     radius = withLine ? style.lineWidth / 2.0 : 0.0;
-    const auto samples = static_cast<size_t>(width) * kSamplesPerColumn;
-    lineTop.resize(samples);
-    lineBottom.resize(samples);
-    spanned.resize(samples);
-    areaHigh.resize(samples);
-    areaLow.resize(samples);
+    const auto sampleCount = static_cast<size_t>(width) * kSamplesPerColumn;
+    samples.resize(sampleCount);
     // The sample positions that the curve's segments and joins may reach.
     constexpr double S = kSamplesPerColumn;
     const size_t count = points.size() / 2;
@@ -215,7 +211,7 @@ void CurveCoverage::Trace() {
             right = std::max(right, points[2 * i]);
         }
         newFirst = std::max<int64_t>(FloorInt((left - radius) * S - 0.5), 0);
-        newLast = std::min<int64_t>(CeilInt((right + radius) * S), static_cast<int64_t>(samples) - 1);
+        newLast = std::min<int64_t>(CeilInt((right + radius) * S), static_cast<int64_t>(sampleCount) - 1);
     }
     // A curve that starts as the one the mask holds (a live curve with new points at its end) keeps the
     // sample positions that only its unchanged segments and joins reach.
@@ -241,13 +237,8 @@ void CurveCoverage::Trace() {
     }
     touchedFirst = newFirst;
     touchedLast = newLast;
-    for (int64_t k = keptBefore; k <= touchedLast; ++k) {
-        lineTop[k] = kInfinity;
-        lineBottom[k] = -kInfinity;
-        spanned[k] = 0.0;
-        areaHigh[k] = kInfinity;
-        areaLow[k] = -kInfinity;
-    }
+    for (int64_t k = keptBefore; k <= touchedLast; ++k)
+        samples[k] = Sample{};
     // Segments and joins wholly left of the kept positions' end added to them already.
     const double keptEnd = static_cast<double>(keptBefore) / S - radius - 1.0;
     for (size_t i = 1; i < count; ++i) {
@@ -324,9 +315,9 @@ void CurveCoverage::AddSegment(double x0, double y0, double x1, double y1) {
                 continue;
             const double a = held(from);
             const double b = held(to);
-            spanned[k] += to - from;
-            areaHigh[k] = std::min({areaHigh[k], a, b});
-            areaLow[k] = std::max({areaLow[k], a, b});
+            samples[k].spanned += to - from;
+            samples[k].areaHigh = std::min({samples[k].areaHigh, a, b});
+            samples[k].areaLow = std::max({samples[k].areaLow, a, b});
         }
     }
 
@@ -363,8 +354,8 @@ void CurveCoverage::AddSegment(double x0, double y0, double x1, double y1) {
             }
         }
         if (top <= bottom) {
-            lineTop[k] = std::min(lineTop[k], top);
-            lineBottom[k] = std::max(lineBottom[k], bottom);
+            samples[k].lineTop = std::min(samples[k].lineTop, top);
+            samples[k].lineBottom = std::max(samples[k].lineBottom, bottom);
         }
     }
 }
@@ -375,12 +366,12 @@ void CurveCoverage::AddJoin(double x, double y) {
     const int64_t last = FloorInt((x + radius) * S - 0.5);
     for (int64_t k = std::max(first, keptBefore); k <= std::min(last, touchedLast); ++k) {
         // Mostly the segments on both sides cover the circle already.
-        if (y - radius >= lineTop[k] && y + radius <= lineBottom[k])
+        if (y - radius >= samples[k].lineTop && y + radius <= samples[k].lineBottom)
             continue;
         const double d = (k + 0.5) / S - x;
         const double h = std::sqrt(std::max(radius * radius - d * d, 0.0));
-        lineTop[k] = std::min(lineTop[k], y - h);
-        lineBottom[k] = std::max(lineBottom[k], y + h);
+        samples[k].lineTop = std::min(samples[k].lineTop, y - h);
+        samples[k].lineBottom = std::max(samples[k].lineBottom, y + h);
     }
 }
 
@@ -399,9 +390,9 @@ void CurveCoverage::WriteColumn(int32_t column, int32_t& from, int32_t& to) {
         double bottom;
     } edges[kSamplesPerColumn + 2];
     auto lineAt = [&](int64_t k) {
-        if (!withLine || k < touchedFirst || k > touchedLast || !(lineTop[k] <= lineBottom[k]))
+        if (!withLine || k < touchedFirst || k > touchedLast || !(samples[k].lineTop <= samples[k].lineBottom))
             return Edge{false, 0.0, 0.0};
-        return Edge{true, lineTop[k], lineBottom[k]};
+        return Edge{true, samples[k].lineTop, samples[k].lineBottom};
     };
     const int64_t first = static_cast<int64_t>(column) * kSamplesPerColumn;
     for (int32_t s = 0; s < kSamplesPerColumn; ++s)
@@ -425,8 +416,8 @@ void CurveCoverage::WriteColumn(int32_t column, int32_t& from, int32_t& to) {
     for (int32_t s = 0; s < kSamplesPerColumn; ++s) {
         const int64_t k = first + s;
         areas[s] = {0.0, 0.0, 0.0};
-        if (withArea && k >= touchedFirst && k <= touchedLast && spanned[k] > 0.0 && areaHigh[k] < base)
-            areas[s] = {std::min(spanned[k] * S, 1.0), areaHigh[k], areaLow[k]};
+        if (withArea && k >= touchedFirst && k <= touchedLast && samples[k].spanned > 0.0 && samples[k].areaHigh < base)
+            areas[s] = {std::min(samples[k].spanned * S, 1.0), samples[k].areaHigh, samples[k].areaLow};
     }
 
     // The column's value in a row is that of the line's share of it and the area's: the line's share is the

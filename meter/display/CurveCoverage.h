@@ -6,6 +6,7 @@
 #include <cairo.h>
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 // The pixels that a curve covers, computed column by column into an 8-bit mask and painted through it: a line
@@ -56,6 +57,8 @@ public:
     uint8_t At(int32_t x, int32_t y) const;
 
 private:
+    // The top of an empty extent (and the negated bottom): nothing lies above or below it.
+    static constexpr double kEmptyTop = std::numeric_limits<double>::infinity();
     // x positions at which each column is sampled.
     static constexpr int32_t kSamplesPerColumn = 2;
     // Columns of a box that the mask is painted through (see inked).
@@ -84,11 +87,14 @@ private:
     // Per sample position: the line's vertical extent; the length of the position's stretch of the column
     // that the curve spans, and the curve's highest and lowest y over it (held within the mask and above the
     // base). Only [touchedFirst, touchedLast] holds values of this curve: the positions its points may reach.
-    std::vector<double> lineTop;
-    std::vector<double> lineBottom;
-    std::vector<double> spanned;
-    std::vector<double> areaHigh;
-    std::vector<double> areaLow;
+    struct Sample {
+        double lineTop = kEmptyTop;
+        double lineBottom = -kEmptyTop;
+        double spanned = 0.0;
+        double areaHigh = kEmptyTop;
+        double areaLow = -kEmptyTop;
+    };
+    std::vector<Sample> samples;
     int64_t touchedFirst = 0;
     int64_t touchedLast = -1;
     // The positions [touchedFirst, keptBefore) hold what the last curve gave them, which this one gives too;
