@@ -175,10 +175,14 @@ void CurveCoverage::AddPoint(double x, double y) {
     points.push_back(y - maskArea.T);
 }
 
-bool CurveCoverage::SameAsKept() const {
+bool CurveCoverage::SameStyleAsKept() const {
     return kept && keptArea == maskArea && keptStyle.lineWidth == style.lineWidth &&
            keptStyle.lineOpacity == style.lineOpacity && keptStyle.areaOpacity == style.areaOpacity &&
-           keptStyle.base == style.base && keptPoints == points;
+           keptStyle.base == style.base;
+}
+
+bool CurveCoverage::SameAsKept() const {
+    return SameStyleAsKept() && keptPoints == points;
 }
 
 void CurveCoverage::End() {
@@ -217,9 +221,7 @@ void CurveCoverage::Trace() {
     // sample positions that only its unchanged segments and joins reach.
     keptBefore = newFirst;
     const size_t keptCount = keptPoints.size() / 2;
-    if (kept && keptArea == maskArea && keptStyle.lineWidth == style.lineWidth &&
-        keptStyle.lineOpacity == style.lineOpacity && keptStyle.areaOpacity == style.areaOpacity &&
-        keptStyle.base == style.base && newFirst == touchedFirst && touchedFirst <= touchedLast) {
+    if (SameStyleAsKept() && newFirst == touchedFirst && touchedFirst <= touchedLast) {
         size_t same = 0;
         while (same < count && same < keptCount && points[2 * same] == keptPoints[2 * same] &&
                points[2 * same + 1] == keptPoints[2 * same + 1])

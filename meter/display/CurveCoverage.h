@@ -64,6 +64,7 @@ private:
     // Columns of a box that the mask is painted through (see inked).
     static constexpr int32_t kColumnsPerBox = 8;
 
+    bool SameStyleAsKept() const;
     bool SameAsKept() const;
     void Trace();
     void AddSegment(double x0, double y0, double x1, double y1);
