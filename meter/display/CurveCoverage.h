@@ -64,8 +64,8 @@ private:
     // Columns of a box that the mask is painted through (see inked).
     static constexpr int32_t kColumnsPerBox = 8;
 
-    bool SameStyleAsKept() const;
     bool SameAsKept() const;
+    bool SameStyleAsKept() const;
     void Trace();
     void AddSegment(double x0, double y0, double x1, double y1);
     void AddJoin(double x, double y);
