@@ -259,6 +259,7 @@ void CurveCoverage::Trace() {
         first = static_cast<int32_t>(touchedFirst / kSamplesPerColumn);
         last = static_cast<int32_t>(touchedLast / kSamplesPerColumn);
     }
+    const int32_t height = cairo_image_surface_get_height(mask);
     const int32_t stride = cairo_image_surface_get_stride(mask);
     unsigned char* data = cairo_image_surface_get_data(mask);
     for (int32_t column = writtenFirstColumn; column <= writtenLastColumn; ++column) {
@@ -275,7 +276,7 @@ void CurveCoverage::Trace() {
     const int32_t firstChanged = static_cast<int32_t>(std::max<int64_t>(keptBefore - 2, 0) / kSamplesPerColumn);
     for (int32_t column = first; column <= last; ++column) {
         if (column >= firstChanged)
-            WriteColumn(column, writtenFrom[column], writtenTo[column]);
+            WriteColumn(data, stride, height, column, writtenFrom[column], writtenTo[column]);
         if (writtenFrom[column] >= writtenTo[column])
             continue;
         const int32_t group = column / kColumnsPerBox;
@@ -377,10 +378,9 @@ void CurveCoverage::AddJoin(double x, double y) {
     }
 }
 
-void CurveCoverage::WriteColumn(int32_t column, int32_t& from, int32_t& to) {
-    const int32_t height = cairo_image_surface_get_height(mask);
-    const int32_t stride = cairo_image_surface_get_stride(mask);
-    unsigned char* pixel = cairo_image_surface_get_data(mask) + column;
+void CurveCoverage::WriteColumn(unsigned char* data, int32_t stride, int32_t height, int32_t column, int32_t& from,
+                                int32_t& to) {
+    unsigned char* pixel = data + column;
     const double base = style.base - maskArea.T;
 
     // The line's extent at the column's edges and at its sample positions, taken as straight between them

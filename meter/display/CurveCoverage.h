@@ -69,7 +69,9 @@ private:
     void Trace();
     void AddSegment(double x0, double y0, double x1, double y1);
     void AddJoin(double x, double y);
-    void WriteColumn(int32_t column, int32_t& from, int32_t& to);
+    // Writes a column into the mask's pixels (`data`, `stride`, `height` rows).
+    void WriteColumn(unsigned char* data, int32_t stride, int32_t height, int32_t column, int32_t& from,
+                     int32_t& to);
 
     cairo_surface_t* mask = nullptr;
     // What the mask holds: the area, style and points (x, y pairs in mask coordinates) of the last curve
