@@ -15,8 +15,20 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // Below this a direction component counts as zero (a segment parallel to an axis).
 constexpr double kParallel = 1e-12;
 
-int32_t ClampRow(double y, int32_t height) {
-    return static_cast<int32_t>(std::clamp(y, 0.0, static_cast<double>(height)));
+// Positions far beyond any mask (curves are held well inside this), so that they convert to integers.
+constexpr double kPositionLimit = 1 << 30;
+
+// floor and ceil as integers, held within the limit (inline: the library's calls cost more than the rest).
+int32_t FloorInt(double v) {
+    v = std::clamp(v, -kPositionLimit, kPositionLimit);
+    const auto i = static_cast<int32_t>(v);
+    return v < i ? i - 1 : i;
+}
+
+int32_t CeilInt(double v) {
+    v = std::clamp(v, -kPositionLimit, kPositionLimit);
+    const auto i = static_cast<int32_t>(v);
+    return v > i ? i + 1 : i;
 }
 
 unsigned char MaskValue(double opacity) {
@@ -44,13 +56,89 @@ inline double RampRowCoverage(double high, double low, double base, int32_t row)
     return (integral(low) - integral(high)) / (low - high);
 }
 
-} // namespace
+// Runs of a top narrower than this are taken as a top at their middle, or as this wide about it: the shares
+// differ by less than a thousandth of this.
+constexpr double kNarrowestRun = 1e-6;
+// Rows past the last one of a column that the steps (below) may be written in.
+constexpr int32_t kStepRowsPast = 3;
 
-CurveCoverage::ColumnShape CurveCoverage::UnknownShape() {
-    ColumnShape shape;
-    shape.fill(std::numeric_limits<double>::quiet_NaN());
-    return shape;
+// How much of the row starting at `top` lies below a top, on average over tops spread evenly over [high, low]
+// (y downwards; `inverse` is 1 / (low - high)): 0 above the run, 1 below it, and straight in the rows wholly
+// within it.
+inline double ShareBelow(double high, double low, double inverse, double top) {
+    // The antiderivative of the row's share below a top at `top` + u.
+    auto integral = [](double u) {
+        const double c = std::clamp(u, 0.0, 1.0);
+        return std::min(u, 0.0) + c - c * c / 2.0;
+    };
+    return (integral(low - top) - integral(high - top)) * inverse;
 }
+
+// Second differences of shares of rows go into steps[0, to - from + kStepRowsPast) for the rows [from, to),
+// each share taken as 0 above `from`: summed twice from `from` down, the steps give the share in each row of
+// [from, to) (rows past `to` hold what is to be cleared).
+
+// Adds `scale` times the second differences of the antiderivative of the share below a top at `end`
+// = row + f (0 <= f < 1), negated, in the rows at or past `firstRow`: (1 - f)^2 / 2, 1/2 + f (1 - f) and
+// f^2 / 2 in the rows from `row` on. Those of the share below a top spread evenly over [high, low] are those
+// at `high` less those at `low`, over low - high.
+void AddEndSteps(double* steps, int32_t from, int32_t to, double end, double scale, int32_t firstRow) {
+    const int32_t row = FloorInt(end);
+    if (row >= to || row + 2 < firstRow)
+        return;
+    const double f = end - row;
+    const double terms[3] = {(1.0 - f) * (1.0 - f) / 2.0, 0.5 + f * (1.0 - f), f * f / 2.0};
+    double* at = steps + (row - from);
+    if (row >= firstRow) {
+        at[0] += scale * terms[0];
+        at[1] += scale * terms[1];
+        at[2] += scale * terms[2];
+        return;
+    }
+    for (int32_t i = firstRow - row; i < 3; ++i)
+        at[i] += scale * terms[i];
+}
+
+// Adds `weight` times the second differences of the share below a top at `top` = row + f, at or below
+// `from`: 1 - f, 2 f - 1 and -f in the rows from `row` on.
+void AddSharpSteps(double* steps, int32_t from, int32_t to, double top, double weight) {
+    const int32_t row = FloorInt(top);
+    if (row >= to)
+        return;
+    const double f = top - row;
+    double* at = steps + (row - from);
+    at[0] += weight * (1.0 - f);
+    at[1] += weight * (2.0 * f - 1.0);
+    at[2] -= weight * f;
+}
+
+// Adds `weight` times the second differences of ShareBelow(high, low).
+void AddRampSteps(double* steps, int32_t from, int32_t to, double high, double low, double weight) {
+    if (high >= from && low - high < kNarrowestRun) {
+        AddSharpSteps(steps, from, to, (high + low) / 2.0, weight);
+        return;
+    }
+    if (low - high < kNarrowestRun) {
+        const double middle = (high + low) / 2.0;
+        high = middle - kNarrowestRun / 2.0;
+        low = middle + kNarrowestRun / 2.0;
+    }
+    const double scale = weight / (low - high);
+    int32_t firstRow = from;
+    if (high < from) {
+        // The sums start with the shares in the first two rows.
+        const double inverse = 1.0 / (low - high);
+        const double first = ShareBelow(high, low, inverse, from);
+        const double second = ShareBelow(high, low, inverse, from + 1.0);
+        steps[0] += weight * first;
+        steps[1] += weight * (second - 2.0 * first);
+        firstRow = from + 2;
+    }
+    AddEndSteps(steps, from, to, high, scale, firstRow);
+    AddEndSteps(steps, from, to, low, -scale, firstRow);
+}
+
+} // namespace
 
 CurveCoverage::~CurveCoverage() {
     if (mask)
@@ -71,9 +159,9 @@ void CurveCoverage::Begin(const IRECT& area, const Style& newStyle) {
         }
         writtenFrom.assign(static_cast<size_t>(width), 0);
         writtenTo.assign(static_cast<size_t>(width), 0);
-        columnBulk.assign(static_cast<size_t>(width), RowRun{});
-        columnShapes.assign(static_cast<size_t>(width), UnknownShape());
-        columnRuns.resize(static_cast<size_t>(height) + 1);
+        columnInterior.assign(static_cast<size_t>(width), RowRun{});
+        lineSecondDifferences.assign(static_cast<size_t>(height + kStepRowsPast), 0.0);
+        areaSecondDifferences.assign(static_cast<size_t>(height + kStepRowsPast), 0.0);
         writtenFirstColumn = 0;
         writtenLastColumn = -1;
         inked.clear();
@@ -89,10 +177,14 @@ void CurveCoverage::AddPoint(double x, double y) {
     points.push_back(y - maskArea.T);
 }
 
-bool CurveCoverage::SameAsKept() const {
+bool CurveCoverage::SameStyleAsKept() const {
     return kept && keptArea == maskArea && keptStyle.lineWidth == style.lineWidth &&
            keptStyle.lineOpacity == style.lineOpacity && keptStyle.areaOpacity == style.areaOpacity &&
-           keptStyle.base == style.base && keptPoints == points;
+           keptStyle.base == style.base;
+}
+
+bool CurveCoverage::SameAsKept() const {
+    return SameStyleAsKept() && keptPoints == points;
 }
 
 void CurveCoverage::End() {
@@ -106,24 +198,56 @@ void CurveCoverage::End() {
 }
 
 void CurveCoverage::Trace() {
-    // The shapes kept per column hold for the style they were written in.
-    if (!kept || keptStyle.lineOpacity != style.lineOpacity || keptStyle.areaOpacity != style.areaOpacity ||
-        keptStyle.base != style.base || keptArea != maskArea)
-        std::fill(columnShapes.begin(), columnShapes.end(), UnknownShape());
     const int32_t width = cairo_image_surface_get_width(mask);
     withLine = style.lineWidth > 0.0 && style.lineOpacity > 0.0;
     withArea = style.areaOpacity > 0.0;
     radius = withLine ? style.lineWidth / 2.0 : 0.0;
-    const auto samples = static_cast<size_t>(width) * kSamplesPerColumn;
-    lineTop.resize(samples);
-    lineBottom.resize(samples);
-    spanned.resize(samples);
-    areaHigh.resize(samples);
-    areaLow.resize(samples);
-    touchedFirst = 0;
-    touchedLast = -1;
+    const auto sampleCount = static_cast<size_t>(width) * kSamplesPerColumn;
+    samples.resize(sampleCount);
+    // The sample positions that the curve's segments and joins may reach.
+    constexpr double S = kSamplesPerColumn;
     const size_t count = points.size() / 2;
+    int64_t newFirst = 0;
+    int64_t newLast = -1;
+    if (count >= 2) {
+        double left = points[0];
+        double right = points[0];
+        for (size_t i = 1; i < count; ++i) {
+            left = std::min(left, points[2 * i]);
+            right = std::max(right, points[2 * i]);
+        }
+        newFirst = std::max<int64_t>(FloorInt((left - radius) * S - 0.5), 0);
+        newLast = std::min<int64_t>(CeilInt((right + radius) * S), static_cast<int64_t>(sampleCount) - 1);
+    }
+    // A curve that starts as the one the mask holds (a live curve with new points at its end) keeps the
+    // sample positions that only its unchanged segments and joins reach.
+    keptBefore = newFirst;
+    const size_t keptCount = keptPoints.size() / 2;
+    if (SameStyleAsKept() && newFirst == touchedFirst && touchedFirst <= touchedLast) {
+        size_t same = 0;
+        while (same < count && same < keptCount && points[2 * same] == keptPoints[2 * same] &&
+               points[2 * same + 1] == keptPoints[2 * same + 1])
+            ++same;
+        if (same >= 2) {
+            // The segments from point same - 1 on, and the joins there, are new or gone.
+            double changedLeft = points[2 * (same - 1)];
+            for (size_t i = same; i < count; ++i)
+                changedLeft = std::min(changedLeft, points[2 * i]);
+            for (size_t i = same; i < keptCount; ++i)
+                changedLeft = std::min(changedLeft, keptPoints[2 * i]);
+            keptBefore = std::clamp<int64_t>(FloorInt((changedLeft - radius) * S - 0.5) - 1, newFirst,
+                                             std::min(newLast, touchedLast) + 1);
+        }
+    }
+    touchedFirst = newFirst;
+    touchedLast = newLast;
+    for (int64_t k = keptBefore; k <= touchedLast; ++k)
+        samples[k] = Sample{};
+    // Segments and joins wholly left of the kept positions' end added to them already.
+    const double keptEnd = static_cast<double>(keptBefore) / S - radius - 1.0;
     for (size_t i = 1; i < count; ++i) {
+        if (std::max(points[2 * i - 2], points[2 * i]) < keptEnd)
+            continue;
         AddSegment(points[2 * i - 2], points[2 * i - 1], points[2 * i], points[2 * i + 1]);
         // Round joins at the inner points; the ends are cut square.
         if (i >= 2 && withLine)
@@ -137,6 +261,7 @@ void CurveCoverage::Trace() {
         first = static_cast<int32_t>(touchedFirst / kSamplesPerColumn);
         last = static_cast<int32_t>(touchedLast / kSamplesPerColumn);
     }
+    const int32_t height = cairo_image_surface_get_height(mask);
     const int32_t stride = cairo_image_surface_get_stride(mask);
     unsigned char* data = cairo_image_surface_get_data(mask);
     for (int32_t column = writtenFirstColumn; column <= writtenLastColumn; ++column) {
@@ -145,13 +270,15 @@ void CurveCoverage::Trace() {
         for (int32_t row = writtenFrom[column]; row < writtenTo[column]; ++row)
             data[static_cast<std::ptrdiff_t>(row) * stride + column] = 0;
         writtenFrom[column] = writtenTo[column] = 0;
-        columnBulk[column] = RowRun{};
-        columnShapes[column] = UnknownShape();
+        columnInterior[column] = RowRun{};
     }
     // The boxes to paint: a few columns each, from the highest to the lowest row written in them.
     inked.clear();
+    // Columns whose sample positions and neighbours' were all kept hold their values already.
+    const int32_t firstChanged = static_cast<int32_t>(std::max<int64_t>(keptBefore - 2, 0) / kSamplesPerColumn);
     for (int32_t column = first; column <= last; ++column) {
-        WriteColumn(column, writtenFrom[column], writtenTo[column]);
+        if (column >= firstChanged)
+            WriteColumn(data, stride, height, column, writtenFrom[column], writtenTo[column]);
         if (writtenFrom[column] >= writtenTo[column])
             continue;
         const int32_t group = column / kColumnsPerBox;
@@ -169,36 +296,6 @@ void CurveCoverage::Trace() {
     cairo_surface_mark_dirty(mask);
 }
 
-void CurveCoverage::Touch(int64_t first, int64_t last) {
-    first = std::max<int64_t>(first, 0);
-    last = std::min<int64_t>(last, static_cast<int64_t>(lineTop.size()) - 1);
-    if (first > last)
-        return;
-    auto reset = [this](int64_t from, int64_t to) {
-        for (int64_t k = from; k < to; ++k) {
-            lineTop[k] = kInfinity;
-            lineBottom[k] = -kInfinity;
-            spanned[k] = 0.0;
-            areaHigh[k] = kInfinity;
-            areaLow[k] = -kInfinity;
-        }
-    };
-    if (touchedFirst > touchedLast) {
-        reset(first, last + 1);
-        touchedFirst = first;
-        touchedLast = last;
-        return;
-    }
-    if (first < touchedFirst) {
-        reset(first, touchedFirst);
-        touchedFirst = first;
-    }
-    if (last > touchedLast) {
-        reset(touchedLast + 1, last + 1);
-        touchedLast = last;
-    }
-}
-
 void CurveCoverage::AddSegment(double x0, double y0, double x1, double y1) {
     constexpr double S = kSamplesPerColumn;
     if (x1 < x0) {
@@ -212,79 +309,80 @@ void CurveCoverage::AddSegment(double x0, double y0, double x1, double y1) {
         // The area: per stretch of a sample position, the length spanned and the highest and lowest point of
         // the curve over it (held within the mask and above the base).
         const double base = std::max(style.base - maskArea.T, 0.0);
-        auto held = [&](double x) { return std::clamp(dx > 0.0 ? y0 + (x - x0) / dx * dy : y0, 0.0, base); };
-        const auto first = static_cast<int64_t>(std::floor(x0 * S));
-        const auto last = static_cast<int64_t>(std::ceil(x1 * S)) - 1;
-        Touch(first, last);
-        for (int64_t k = std::max(first, touchedFirst); k <= std::min(last, touchedLast); ++k) {
+        const double slope = dx > 0.0 ? dy / dx : 0.0;
+        auto held = [&](double x) { return std::clamp(y0 + (x - x0) * slope, 0.0, base); };
+        const int64_t first = FloorInt(x0 * S);
+        const int64_t last = CeilInt(x1 * S) - 1;
+        for (int64_t k = std::max(first, keptBefore); k <= std::min(last, touchedLast); ++k) {
             const double from = std::max(x0, k / S);
             const double to = std::min(x1, (k + 1) / S);
             if (!(to > from))
                 continue;
             const double a = held(from);
             const double b = held(to);
-            spanned[k] += to - from;
-            areaHigh[k] = std::min({areaHigh[k], a, b});
-            areaLow[k] = std::max({areaLow[k], a, b});
+            samples[k].spanned += to - from;
+            samples[k].areaHigh = std::min({samples[k].areaHigh, a, b});
+            samples[k].areaLow = std::max({samples[k].areaLow, a, b});
         }
     }
 
-    const double length = std::sqrt(dx * dx + dy * dy);
-    if (!withLine || !(length > 0.0))
+    const double squaredLength = dx * dx + dy * dy;
+    if (!withLine || !(squaredLength > 0.0))
         return;
     // The line's body: the points p with 0 <= (p - P0).u <= length and |(p - P0).n| <= radius, u the
     // segment's direction and n its normal; on the vertical line through each sample position both are ranges
-    // of y.
-    const double ux = dx / length;
-    const double uy = dy / length;
-    const double reach = radius * std::abs(uy);
-    const auto first = static_cast<int64_t>(std::ceil((x0 - reach) * S - 0.5));
-    const auto last = static_cast<int64_t>(std::floor((x1 + reach) * S - 0.5));
-    Touch(first, last);
-    const bool upright = ux < kParallel;
-    const bool level = std::abs(uy) < kParallel;
-    const double acrossScale = upright ? 0.0 : 1.0 / ux;
-    const double alongScale = level ? 0.0 : 1.0 / uy;
-    for (int64_t k = std::max(first, touchedFirst); k <= std::min(last, touchedLast); ++k) {
+    // of y: within the radius of the centre line, y = y0 + d dy/dx -+ radius length/dx (d the distance from
+    // x0), and between the perpendiculars through the ends, y0 - d dx/dy and that + length^2/dy.
+    const double length = std::sqrt(squaredLength);
+    const bool upright = dx < kParallel * length;
+    const bool level = std::abs(dy) < kParallel * length;
+    const double reach = radius * std::abs(dy) / length;
+    const int64_t first = CeilInt((x0 - reach) * S - 0.5);
+    const int64_t last = FloorInt((x1 + reach) * S - 0.5);
+    const double slope = upright ? 0.0 : dy / dx;
+    const double halfWidth = upright ? 0.0 : radius * length / dx;
+    const double across = level ? 0.0 : dx / dy;
+    const double between = level ? 0.0 : squaredLength / dy;
+    for (int64_t k = std::max(first, keptBefore); k <= std::min(last, touchedLast); ++k) {
         const double d = (k + 0.5) / S - x0;
         double top = std::min(y0, y1);
         double bottom = std::max(y0, y1);
         if (!upright) {
-            // Within the radius of the centre line...
-            top = y0 + (d * uy - radius) * acrossScale;
-            bottom = y0 + (d * uy + radius) * acrossScale;
-            // ...and between the perpendiculars through the ends.
+            const double centre = y0 + d * slope;
+            top = centre - halfWidth;
+            bottom = centre + halfWidth;
             if (!level) {
-                const double a = y0 - d * ux * alongScale;
-                const double b = y0 + (length - d * ux) * alongScale;
+                const double a = y0 - d * across;
+                const double b = a + between;
                 top = std::max(top, std::min(a, b));
                 bottom = std::min(bottom, std::max(a, b));
             }
         }
         if (top <= bottom) {
-            lineTop[k] = std::min(lineTop[k], top);
-            lineBottom[k] = std::max(lineBottom[k], bottom);
+            samples[k].lineTop = std::min(samples[k].lineTop, top);
+            samples[k].lineBottom = std::max(samples[k].lineBottom, bottom);
         }
     }
 }
 
 void CurveCoverage::AddJoin(double x, double y) {
     constexpr double S = kSamplesPerColumn;
-    const auto first = static_cast<int64_t>(std::ceil((x - radius) * S - 0.5));
-    const auto last = static_cast<int64_t>(std::floor((x + radius) * S - 0.5));
-    Touch(first, last);
-    for (int64_t k = std::max(first, touchedFirst); k <= std::min(last, touchedLast); ++k) {
+    const int64_t first = CeilInt((x - radius) * S - 0.5);
+    const int64_t last = FloorInt((x + radius) * S - 0.5);
+    for (int64_t k = std::max(first, keptBefore); k <= std::min(last, touchedLast); ++k) {
+        // Mostly the segments on both sides cover the circle already.
+        if (y - radius >= samples[k].lineTop && y + radius <= samples[k].lineBottom)
+            continue;
         const double d = (k + 0.5) / S - x;
         const double h = std::sqrt(std::max(radius * radius - d * d, 0.0));
-        lineTop[k] = std::min(lineTop[k], y - h);
-        lineBottom[k] = std::max(lineBottom[k], y + h);
+        samples[k].lineTop = std::min(samples[k].lineTop, y - h);
+        samples[k].lineBottom = std::max(samples[k].lineBottom, y + h);
     }
 }
 
-void CurveCoverage::WriteColumn(int32_t column, int32_t& from, int32_t& to) {
-    const int32_t height = cairo_image_surface_get_height(mask);
-    const int32_t stride = cairo_image_surface_get_stride(mask);
-    unsigned char* pixel = cairo_image_surface_get_data(mask) + column;
+void CurveCoverage::WriteColumn(unsigned char* data, int32_t stride, int32_t height, int32_t column, int32_t& from,
+                                int32_t& to) {
+    unsigned char* pixel = data + column;
     const double base = style.base - maskArea.T;
 
     // The line's extent at the column's edges and at its sample positions, taken as straight between them
@@ -296,9 +394,9 @@ void CurveCoverage::WriteColumn(int32_t column, int32_t& from, int32_t& to) {
         double bottom;
     } edges[kSamplesPerColumn + 2];
     auto lineAt = [&](int64_t k) {
-        if (!withLine || k < touchedFirst || k > touchedLast || !(lineTop[k] <= lineBottom[k]))
+        if (!withLine || k < touchedFirst || k > touchedLast || !(samples[k].lineTop <= samples[k].lineBottom))
             return Edge{false, 0.0, 0.0};
-        return Edge{true, lineTop[k], lineBottom[k]};
+        return Edge{true, samples[k].lineTop, samples[k].lineBottom};
     };
     const int64_t first = static_cast<int64_t>(column) * kSamplesPerColumn;
     for (int32_t s = 0; s < kSamplesPerColumn; ++s)
@@ -311,166 +409,166 @@ void CurveCoverage::WriteColumn(int32_t column, int32_t& from, int32_t& to) {
     };
     edges[0] = edgeBeside(edges[1], first - 1);
     edges[kSamplesPerColumn + 1] = edgeBeside(edges[kSamplesPerColumn], first + kSamplesPerColumn);
-    // The stretch of the column from each edge to the next.
-    constexpr double S = kSamplesPerColumn;
-    auto stretchLength = [&](int32_t i) { return i == 0 || i == kSamplesPerColumn ? 0.5 / S : 1.0 / S; };
 
+    // Per sample position, the share of the column's stretch that the area spans, and its top's run.
     struct AreaSample {
         double weight;
         double high;
         double low;
     } areas[kSamplesPerColumn];
-    // The rows that hold the line's top or bottom at an edge, an end of the run of the area's top, or the
-    // base. Between two of them each share of a row is the same from row to row or grows evenly, and so does
-    // the value.
-    int32_t breaks[2 * (kSamplesPerColumn + 2) + 2 * kSamplesPerColumn + 1];
-    int32_t breakCount = 0;
+    constexpr double S = kSamplesPerColumn;
+    for (int32_t s = 0; s < kSamplesPerColumn; ++s) {
+        const int64_t k = first + s;
+        areas[s] = {0.0, 0.0, 0.0};
+        if (withArea && k >= touchedFirst && k <= touchedLast && samples[k].spanned > 0.0 && samples[k].areaHigh < base)
+            areas[s] = {std::min(samples[k].spanned * S, 1.0), samples[k].areaHigh, samples[k].areaLow};
+    }
+
+    // The column's value in a row is that of the line's share of it and the area's: the line's share is the
+    // sum, over the stretches between neighbouring edges, of the stretch's length times the share of the row
+    // below its top edge less the share below its bottom edge; the area's, over the sample positions, of the
+    // weight times the share below the area's top. Each such share, as a function of the row, is 0 above its
+    // edge, 1 below it and straight within it, so it is added as its second differences, which only the
+    // rows at the ends of the edge's run hold, and the rows' values are summed up twice from the top.
     double top = kInfinity;
     double bottom = -kInfinity;
     for (const Edge& edge : edges) {
-        if (!edge.line)
-            continue;
-        top = std::min(top, edge.top);
-        bottom = std::max(bottom, edge.bottom);
-        breaks[breakCount++] = ClampRow(std::floor(edge.top), height);
-        breaks[breakCount++] = ClampRow(std::floor(edge.bottom), height);
+        if (edge.line) {
+            top = std::min(top, edge.top);
+            bottom = std::max(bottom, edge.bottom);
+        }
     }
-    for (int32_t s = 0; s < kSamplesPerColumn; ++s) {
-        const int64_t k = first + s;
-        AreaSample& area = areas[s];
-        area = {0.0, 0.0, 0.0};
-        if (!withArea || k < touchedFirst || k > touchedLast || !(spanned[k] > 0.0) || !(areaHigh[k] < base))
-            continue;
-        area = {std::min(spanned[k] * S, 1.0), areaHigh[k], areaLow[k]};
-        top = std::min(top, area.high);
-        bottom = std::max(bottom, base);
-        breaks[breakCount++] = ClampRow(std::floor(area.high), height);
-        breaks[breakCount++] = ClampRow(std::floor(area.low), height);
+    double areaWeight = 0.0;
+    for (const AreaSample& area : areas) {
+        if (area.weight > 0.0) {
+            top = std::min(top, area.high);
+            bottom = std::max(bottom, area.low);
+            areaWeight += area.weight;
+        }
     }
-    // A column whose line and area are as they were last time holds its values already.
-    ColumnShape shape;
-    size_t n = 0;
-    for (const Edge& edge : edges) {
-        shape[n++] = edge.line ? edge.top : kInfinity;
-        shape[n++] = edge.line ? edge.bottom : kInfinity;
+    if (!(top <= bottom))
+        top = bottom = 0.0;
+    // The rows that some share changes in; below them the line covers nothing and the area all.
+    const int32_t newFrom = std::clamp(FloorInt(top), 0, height);
+    const int32_t bandTo = std::clamp(CeilInt(bottom), newFrom, height);
+    const int32_t newTo = areaWeight > 0.0 ? std::clamp(CeilInt(base), bandTo, height) : bandTo;
+    // Rows wholly within the area: those above the base.
+    const int32_t areaEnd = areaWeight > 0.0 ? std::clamp(FloorInt(base), 0, height) : 0;
+
+    double* lineSteps = lineSecondDifferences.data();
+    double* areaSteps = areaSecondDifferences.data();
+    // Each edge of the line, top and bottom, runs straight between its values at the edges: each stretch
+    // adds its length over its run times the ends' steps, so the ends shared by neighbouring stretches are
+    // added once (stretches where the line ends, or as good as level, add a top's at their middle).
+    auto addEdge = [&](double Edge::*side, double sign) {
+        double scales[kSamplesPerColumn + 2] = {};
+        for (int32_t i = 0; i <= kSamplesPerColumn; ++i) {
+            const Edge& left = edges[i];
+            const Edge& right = edges[i + 1];
+            if (!left.line && !right.line)
+                continue;
+            const double stretch = sign * (i == 0 || i == kSamplesPerColumn ? 0.5 / S : 1.0 / S);
+            if (!left.line || !right.line) {
+                AddSharpSteps(lineSteps, newFrom, bandTo, (left.line ? left : right).*side, stretch / 2.0);
+                continue;
+            }
+            const double run = right.*side - left.*side;
+            if (std::abs(run) < kNarrowestRun) {
+                AddSharpSteps(lineSteps, newFrom, bandTo, (left.*side + right.*side) / 2.0, stretch);
+                continue;
+            }
+            scales[i] += stretch / run;
+            scales[i + 1] -= stretch / run;
+        }
+        for (int32_t i = 0; i < kSamplesPerColumn + 2; ++i) {
+            if (scales[i] != 0.0)
+                AddEndSteps(lineSteps, newFrom, bandTo, edges[i].*side, scales[i], newFrom);
+        }
+    };
+    if (top >= newFrom) {
+        addEdge(&Edge::top, 1.0);
+        addEdge(&Edge::bottom, -1.0);
+    } else {
+        // Above the mask: each stretch on its own, the sums starting with its shares in the first rows.
+        for (int32_t i = 0; i <= kSamplesPerColumn; ++i) {
+            const Edge& left = edges[i];
+            const Edge& right = edges[i + 1];
+            if (!left.line && !right.line)
+                continue;
+            const Edge& a = left.line ? left : right;
+            const Edge& b = right.line ? right : left;
+            const double stretch = i == 0 || i == kSamplesPerColumn ? 0.5 / S : 1.0 / S;
+            const double length = left.line && right.line ? stretch : stretch / 2.0;
+            AddRampSteps(lineSteps, newFrom, bandTo, std::min(a.top, b.top), std::max(a.top, b.top), length);
+            AddRampSteps(lineSteps, newFrom, bandTo, std::min(a.bottom, b.bottom), std::max(a.bottom, b.bottom),
+                         -length);
+        }
     }
     for (const AreaSample& area : areas) {
-        shape[n++] = area.weight;
-        shape[n++] = area.high;
-        shape[n++] = area.low;
+        if (area.weight > 0.0)
+            AddRampSteps(areaSteps, newFrom, bandTo, area.high, area.low, area.weight);
     }
-    if (shape == columnShapes[column])
-        return;
-    columnShapes[column] = shape;
-    int32_t newFrom = 0;
-    int32_t newTo = 0;
-    if (top <= bottom) {
-        newFrom = ClampRow(std::floor(top), height);
-        newTo = ClampRow(std::ceil(bottom), height);
-    }
-    if (withArea && top <= bottom)
-        breaks[breakCount++] = ClampRow(std::floor(base), height);
-    for (int32_t i = 1; i < breakCount; ++i) {
-        const int32_t at = breaks[i];
-        int32_t j = i;
-        for (; j > 0 && breaks[j - 1] > at; --j)
-            breaks[j] = breaks[j - 1];
-        breaks[j] = at;
-    }
-
-    // Each stretch's line: its weight and the highest and lowest of its top and of its bottom edge.
-    struct Piece {
-        double length;
-        double topHigh;
-        double topLow;
-        double bottomHigh;
-        double bottomLow;
-    } pieces[kSamplesPerColumn + 1];
-    int32_t pieceCount = 0;
-    for (int32_t i = 0; i <= kSamplesPerColumn; ++i) {
-        const Edge& left = edges[i];
-        const Edge& right = edges[i + 1];
-        if (!left.line && !right.line)
-            continue;
-        const Edge& a = left.line ? left : right;
-        const Edge& b = right.line ? right : left;
-        pieces[pieceCount++] = {left.line && right.line ? stretchLength(i) : stretchLength(i) / 2.0,
-                                std::min(a.top, b.top), std::max(a.top, b.top), std::min(a.bottom, b.bottom),
-                                std::max(a.bottom, b.bottom)};
-    }
-    auto opacity = [&](int32_t row) {
-        const double rowTop = row;
-        const double rowEnd = row + 1.0;
-        double line = 0.0;
-        for (int32_t i = 0; i < pieceCount; ++i) {
-            const Piece& piece = pieces[i];
-            // Rows wholly above or below the stretch's line, or wholly within it, need no integral.
-            if (rowEnd <= piece.topHigh || rowTop >= piece.bottomLow)
-                continue;
-            if (rowTop >= piece.topLow && rowEnd <= piece.bottomHigh)
-                line += piece.length;
-            else
-                line += piece.length * (RampRowCoverage(piece.topHigh, piece.topLow, kInfinity, row) -
-                                        RampRowCoverage(piece.bottomHigh, piece.bottomLow, kInfinity, row));
-        }
+    auto valueOf = [&](double line, double area) {
+        return MaskValue(1.0 - (1.0 - style.areaOpacity * area / S) * (1.0 - style.lineOpacity * line));
+    };
+    // The area's share of the row that the base crosses, from the run of its top directly.
+    auto areaInBaseRow = [&](int32_t row) {
         double area = 0.0;
         for (const AreaSample& sample : areas) {
-            if (sample.weight <= 0.0 || rowEnd <= sample.high)
-                continue;
-            if (rowTop >= sample.low && rowEnd <= base)
-                area += sample.weight;
-            else
+            if (sample.weight > 0.0)
                 area += sample.weight * RampRowCoverage(sample.high, sample.low, base, row);
         }
-        return 1.0 - (1.0 - style.areaOpacity * area / S) * (1.0 - style.lineOpacity * line);
+        return area;
     };
     auto store = [&](int32_t row, unsigned char v) { pixel[static_cast<std::ptrdiff_t>(row) * stride] = v; };
     auto fill = [&](int32_t fromRow, int32_t toRow, unsigned char v) {
         for (int32_t row = fromRow; row < toRow; ++row)
             store(row, v);
     };
-    // Runs of rows of one value are written last, the longest of them (the bulk) only where the column did
-    // not hold that value before: a curve that moves a little rewrites little.
-    RowRun bulk{};
-    int32_t runCount = 0;
-    auto stretch = [&](int32_t first, int32_t end) {
-        if (end <= first)
-            return;
-        const double start = opacity(first);
-        const double step = end - first > 1 ? opacity(first + 1) - start : 0.0;
-        const unsigned char firstValue = MaskValue(start);
-        if (MaskValue(start + step * (end - 1 - first)) == firstValue) {
-            columnRuns[runCount++] = {first, end, firstValue};
-            if (end - first > bulk.to - bulk.from)
-                bulk = columnRuns[runCount - 1];
-            return;
-        }
-        for (int32_t row = first; row < end; ++row)
-            store(row, MaskValue(start + step * (row - first)));
-    };
-    int32_t row = newFrom;
-    for (int32_t i = 0; i < breakCount && row < newTo; ++i) {
-        const int32_t at = breaks[i];
-        if (at < row)
-            continue;
-        if (at >= newTo)
-            break;
-        stretch(row, at);
-        store(at, MaskValue(opacity(at)));
-        row = at + 1;
-    }
-    stretch(row, newTo);
-    RowRun& previousBulk = columnBulk[column];
-    for (int32_t i = 0; i < runCount; ++i) {
-        const RowRun& run = columnRuns[i];
-        if (run.from == bulk.from && run.value == previousBulk.value) {
-            fill(run.from, std::min(run.to, previousBulk.from), run.value);
-            fill(std::max(run.from, previousBulk.to), run.to, run.value);
-        } else {
-            fill(run.from, run.to, run.value);
+    // The band's shares, summed twice from its top; with the area in the rows above the base.
+    const int32_t bandRows = bandTo - newFrom;
+    const int32_t areaRows = std::clamp(areaEnd - newFrom, 0, bandRows);
+    double lineSlope = 0.0;
+    double line = 0.0;
+    double areaSlope = 0.0;
+    double area = 0.0;
+    int32_t i = 0;
+    if (areaWeight > 0.0) {
+        for (; i < areaRows; ++i) {
+            lineSlope += lineSteps[i];
+            line += lineSlope;
+            areaSlope += areaSteps[i];
+            area += areaSlope;
+            lineSteps[i] = 0.0;
+            areaSteps[i] = 0.0;
+            store(newFrom + i, valueOf(line, area));
         }
     }
-    previousBulk = bulk;
+    for (; i < bandRows; ++i) {
+        lineSlope += lineSteps[i];
+        line += lineSlope;
+        lineSteps[i] = 0.0;
+        areaSteps[i] = 0.0;
+        const int32_t row = newFrom + i;
+        store(row, valueOf(line, row + 1 > base && row < base ? areaInBaseRow(row) : 0.0));
+    }
+    std::fill_n(lineSteps + bandRows, kStepRowsPast, 0.0);
+    std::fill_n(areaSteps + bandRows, kStepRowsPast, 0.0);
+    // Below the band: the area's interior run of one value, rewritten only where the column did not hold
+    // that value before (a curve that moves a little rewrites little), and the row that the base crosses.
+    RowRun interior{};
+    if (areaEnd > bandTo)
+        interior = {bandTo, areaEnd, valueOf(0.0, areaWeight)};
+    RowRun& previous = columnInterior[column];
+    if (interior.value == previous.value && interior.to > interior.from) {
+        fill(interior.from, std::min(interior.to, previous.from), interior.value);
+        fill(std::max(interior.from, previous.to), interior.to, interior.value);
+    } else {
+        fill(interior.from, interior.to, interior.value);
+    }
+    previous = interior;
+    for (int32_t row = std::max(bandTo, areaEnd); row < newTo; ++row)
+        store(row, valueOf(0.0, areaInBaseRow(row)));
     // What the column held before outside its new rows.
     fill(from, std::min(to, newFrom), 0);
     fill(std::max(from, newTo), to, 0);

@@ -5,8 +5,8 @@
 
 #include <cairo.h>
 
-#include <array>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 class MaskBlend;
@@ -59,6 +59,8 @@ public:
     uint8_t At(int32_t x, int32_t y) const;
 
 private:
+    // The top of an empty extent (and the negated bottom): nothing lies above or below it.
+    static constexpr double kEmptyTop = std::numeric_limits<double>::infinity();
     // x positions at which each column is sampled.
     static constexpr int32_t kSamplesPerColumn = 2;
     // Columns of a box that the mask is painted through (see inked).
@@ -67,11 +69,13 @@ private:
     // Blends `pixel` through the inked boxes' rows [top, bottom) (editor pixels) into the blend's target.
     void BlendRows(MaskBlend& blend, int32_t top, int32_t bottom, uint32_t pixel) const;
     bool SameAsKept() const;
+    bool SameStyleAsKept() const;
     void Trace();
-    void Touch(int64_t first, int64_t last);
     void AddSegment(double x0, double y0, double x1, double y1);
     void AddJoin(double x, double y);
-    void WriteColumn(int32_t column, int32_t& from, int32_t& to);
+    // Writes a column into the mask's pixels (`data`, `stride`, `height` rows).
+    void WriteColumn(unsigned char* data, int32_t stride, int32_t height, int32_t column, int32_t& from,
+                     int32_t& to);
 
     cairo_surface_t* mask = nullptr;
     // What the mask holds: the area, style and points (x, y pairs in mask coordinates) of the last curve
@@ -89,16 +93,22 @@ private:
     double radius = 0.5;
     // Per sample position: the line's vertical extent; the length of the position's stretch of the column
     // that the curve spans, and the curve's highest and lowest y over it (held within the mask and above the
-    // base). Only [touchedFirst, touchedLast] holds values of this curve.
-    std::vector<double> lineTop;
-    std::vector<double> lineBottom;
-    std::vector<double> spanned;
-    std::vector<double> areaHigh;
-    std::vector<double> areaLow;
+    // base). Only [touchedFirst, touchedLast] holds values of this curve: the positions its points may reach.
+    struct Sample {
+        double lineTop = kEmptyTop;
+        double lineBottom = -kEmptyTop;
+        double spanned = 0.0;
+        double areaHigh = kEmptyTop;
+        double areaLow = -kEmptyTop;
+    };
+    std::vector<Sample> samples;
     int64_t touchedFirst = 0;
     int64_t touchedLast = -1;
-    // Per column, the rows [from, to) written (a superset of the nonzero ones) and the longest run of rows
-    // that hold one value; and the box of nonzero values.
+    // The positions [touchedFirst, keptBefore) hold what the last curve gave them, which this one gives too;
+    // segments and joins add only to the others.
+    int64_t keptBefore = 0;
+    // Per column, the rows [from, to) written (a superset of the nonzero ones) and the run of rows wholly
+    // inside the area, which hold one value.
     struct RowRun {
         int32_t from = 0;
         int32_t to = 0;
@@ -106,14 +116,11 @@ private:
     };
     std::vector<int32_t> writtenFrom;
     std::vector<int32_t> writtenTo;
-    std::vector<RowRun> columnBulk;
-    // Per column, the line's extent at its edges and sample positions and the area's spans that it was last
-    // written from; not-a-number where nothing is known, which equals nothing.
-    using ColumnShape = std::array<double, 2 * (kSamplesPerColumn + 2) + 3 * kSamplesPerColumn>;
-    static ColumnShape UnknownShape();
-    std::vector<ColumnShape> columnShapes;
-    // One column's runs of equal values, as WriteColumn finds them.
-    std::vector<RowRun> columnRuns;
+    std::vector<RowRun> columnInterior;
+    // One column's second differences of the line's and the area's shares of its rows (see WriteColumn),
+    // from its first row written; all 0 between columns.
+    std::vector<double> lineSecondDifferences;
+    std::vector<double> areaSecondDifferences;
     int32_t writtenFirstColumn = 0;
     int32_t writtenLastColumn = -1;
     // Boxes (mask coordinates) that hold every nonzero value: the written rows of up to kColumnsPerBox

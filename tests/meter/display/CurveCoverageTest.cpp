@@ -154,6 +154,9 @@ TEST(CurveCoverage, CoversWhatCairoFillsAndStrokes) {
         {"the area under a line", Wave(30, 130, 101, 50, 20, 5), {3.0, 1.0, 100.0 / 255.0, base}},
         {"the area under crowded points", Wave(60.4, 75.1, 300, 50, 20, 6), {3.0, 1.0, 100.0 / 255.0, base}},
         {"a translucent line over its area", Wave(45, 110, 66, 70, 10, 7), {3.0, 0.6, 0.4, base}},
+        {"an area down to a base within a row",
+         Wave(30, 130, 101, 74, 12, 9),
+         {3.0, 1.0, 100.0 / 255.0, base - 10.5}},
         {"flagged columns at full height", spikes, {0.0, 0.0, 1.0, base}},
         {"a curve beyond the top and the bottom",
          Wave(30, 130, 101, 60, 90, 8),
@@ -171,7 +174,7 @@ TEST(CurveCoverage, CoversWhatCairoFillsAndStrokes) {
     }
 }
 
-TEST(CurveCoverage, LevelLineCoversItsRowsExactlyAndEndsSquare) {
+TEST(CurveCoverage, LevelLineAndItsAreaCoverTheirRowsExactly) {
     // Width 3 about y 60.3: rows 58 to 61 covered 0.2, 1, 1, 0.8, exactly. The ends are cut square at x 35.5
     // and 120.25, which cover half and a quarter of their columns, to within the stretch of a column that one
     // sample position stands for (a quarter of it each way).
@@ -187,6 +190,14 @@ TEST(CurveCoverage, LevelLineCoversItsRowsExactlyAndEndsSquare) {
                   {36, 60, 255, 0}, {120, 60, 64, 64}, {121, 60, 0, 0},  {35, 61, 102, 52}};
     for (const auto& p : pixels)
         EXPECT_NEAR(coverage.At(p.x, p.y), p.value, p.tolerance) << p.x << ", " << p.y;
+    // The area under it down to a base at y 80.5: row 60 covered 0.7, the rows to 79 wholly, row 80 half.
+    Trace(coverage, {{35.5, 60.3}, {120.25, 60.3}}, {0.0, 0.0, 1.0, 80.5});
+    const struct {
+        int32_t y;
+        int32_t value;
+    } column[] = {{59, 0}, {60, 179}, {61, 255}, {79, 255}, {80, 128}, {81, 0}};
+    for (const auto& p : column)
+        EXPECT_NEAR(coverage.At(80, p.y), p.value, 1) << p.y;
 }
 
 TEST(CurveCoverage, EachCurveReplacesTheLastOne) {
@@ -213,10 +224,17 @@ TEST(CurveCoverage, EachCurveReplacesTheLastOne) {
         auto moved = points;
         for (size_t i = moved.size() - 3; i < moved.size(); ++i)
             moved[i].y += 7.5;
-        Trace(reused, moved, style);
-        CurveCoverage freshMoved;
-        Trace(freshMoved, moved, style);
-        EXPECT_EQ(MaskValues(reused), MaskValues(freshMoved)) << round;
+        // So does one that gains or loses points at its end.
+        auto longer = moved;
+        longer.push_back({longer.back().x + 0.7, longer.back().y - 9.0});
+        auto shorter = longer;
+        shorter.resize(shorter.size() - 4);
+        for (const auto& changed : {moved, longer, shorter, moved}) {
+            Trace(reused, changed, style);
+            CurveCoverage freshChanged;
+            Trace(freshChanged, changed, style);
+            EXPECT_EQ(MaskValues(reused), MaskValues(freshChanged)) << round;
+        }
     }
     // A curve of no points covers nothing.
     Trace(reused, {}, {3.0, 1.0, 0.5, kArea.B});
