@@ -252,11 +252,12 @@ void MaskBlend::Blend(const Mask& mask, std::span<const IRECT> boxes, int32_t to
     if (!ready || !mask.data || top >= bottom || (pixel >> 24) == 0)
         return;
     RowBlender blender(pixel);
-    // No column has a last blend of this colour yet: mask value 0 is never blended.
+    // No column has a last blend of this colour yet. A column of mask value 0 must keep its background when
+    // four columns are reused at once: its result starts equal to its background.
     const auto width = static_cast<size_t>(cairo_image_surface_get_width(target));
     lastMasks.assign(width, 0);
-    lastBackgrounds.resize(width);
-    lastResults.resize(width);
+    lastBackgrounds.assign(width, 0);
+    lastResults.assign(width, 0);
     // The rows where a box begins or ends: between two of them the same boxes hold every row.
     edges.clear();
     for (const IRECT& box : boxes) {

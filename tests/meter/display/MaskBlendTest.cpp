@@ -229,6 +229,62 @@ TEST(MaskBlend, AMaskOfStrideZeroRepeatsItsRow) {
     cairo_surface_destroy(surface);
 }
 
+// Two colours blended one after the other through one blend, as a split curve is: where the second colour's
+// mask is 0 the pixels stay as they are, though the first colour blended those columns over the same
+// background and the boxes of the second group the columns differently from one band of rows to the next.
+TEST(MaskBlend, ASecondColourLeavesUnmaskedPixelsAsTheyAre) {
+    constexpr int32_t kMaskWidth = 24;
+    constexpr int32_t kMaskHeight = 20;
+    cairo_surface_t* maskSurface = cairo_image_surface_create(CAIRO_FORMAT_A8, kMaskWidth, kMaskHeight);
+    unsigned char* data = cairo_image_surface_get_data(maskSurface);
+    const int32_t maskStride = cairo_image_surface_get_stride(maskSurface);
+    for (int32_t y = 0; y < kMaskHeight; ++y) {
+        for (int32_t x = 13; x < kMaskWidth; ++x)
+            data[y * maskStride + x] = (x == 21 || x == 22) && y >= 5 ? 0 : 200;
+    }
+    cairo_surface_mark_dirty(maskSurface);
+    // The first box's run starts at column 13, the second's alone at column 16.
+    const std::vector<IRECT> boxes{{13, 0, 16, 10}, {16, 0, 24, 20}};
+    struct Stroke {
+        int32_t top, bottom;
+        double red, green, blue;
+    };
+    const Stroke strokes[] = {{0, 5, 1.0, 0.0, 0.0}, {5, 20, 0.0, 0.0, 1.0}};
+
+    cairo_surface_t* ours = Background(CAIRO_FORMAT_RGB24, 5);
+    cairo_t* context = cairo_create(ours);
+    {
+        MaskBlend blend(context);
+        ASSERT_TRUE(blend.Ready());
+        const MaskBlend::Mask mask{data, maskStride, 0, 0};
+        for (const Stroke& s : strokes)
+            blend.Blend(mask, boxes, s.top, s.bottom, MaskBlend::PixelOf(s.red, s.green, s.blue, 1.0));
+    }
+    cairo_destroy(context);
+
+    cairo_surface_t* theirs = Background(CAIRO_FORMAT_RGB24, 5);
+    context = cairo_create(theirs);
+    for (const Stroke& s : strokes) {
+        cairo_save(context);
+        for (const IRECT& box : boxes) {
+            const int32_t from = std::max(box.T, s.top);
+            const int32_t to = std::min(box.B, s.bottom);
+            if (from < to)
+                cairo_rectangle(context, box.L, from, box.R - box.L, to - from);
+        }
+        cairo_clip(context);
+        cairo_set_source_rgb(context, s.red, s.green, s.blue);
+        cairo_mask_surface(context, maskSurface, 0, 0);
+        cairo_restore(context);
+    }
+    cairo_destroy(context);
+
+    EXPECT_EQ(LargestDifference(ours, theirs), 0);
+    EXPECT_EQ(PixelAt(ours, 21, 15), 0xFF141414u) << "mask 0 leaves the background";
+    for (cairo_surface_t* s : {ours, theirs, maskSurface})
+        cairo_surface_destroy(s);
+}
+
 // Targets, transformations, clips and operators that the blend does not serve: the caller paints through
 // cairo.
 TEST(MaskBlend, LeavesToCairoWhatItDoesNotServe) {
