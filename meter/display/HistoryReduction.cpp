@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -15,13 +16,6 @@ constexpr int64_t kGroup = HistoryReduction::kGroupEntries;
 // the rest in such a difference.
 constexpr double kOrdinaryMagnitude = 1e6;
 
-bool HoldsHugeValues(const float* values, int64_t count) {
-    bool huge = false;
-    for (int64_t i = 0; i < count; ++i)
-        huge |= !(std::fabs(values[i]) <= kOrdinaryMagnitude);
-    return huge;
-}
-
 // Hands the indices 0 to count − 1 to `step` in four lanes side by side, so that the steps of a fold overlap:
 // index i on lane i mod 4 while four remain, the rest on lane 0.
 template <typename Step> void ForEachLane(int64_t count, Step step) {
@@ -34,7 +28,7 @@ template <typename Step> void ForEachLane(int64_t count, Step step) {
         step(0, i);
 }
 
-// Folds `count` values (`values[0]` on, an array or a column's stretch) into `seed` lane by lane, then the
+// Folds `count` values (`values[0]` on, a column's stretch) into `seed` lane by lane, then the
 // lanes: for maxima and minima the order does not matter, and a sum of a block's floats in double precision
 // changes at most in its last bits.
 template <typename Result, typename Values, typename Fold>
@@ -54,16 +48,6 @@ template <typename T> struct ColumnFrom {
 
 // A larger value replaces the running maximum, as the resampling's maximum does.
 constexpr auto LargerValue = [](auto a, auto b) { return a < b ? b : a; };
-constexpr auto SmallerValue = [](auto a, auto b) { return b < a ? b : a; };
-constexpr auto Add = [](double a, double b) { return a + b; };
-
-template <typename T> T MaximumOf(const T* values, int64_t count) {
-    return FoldOf(values, count, std::numeric_limits<T>::lowest(), LargerValue);
-}
-
-double SumOf(const float* values, int64_t count) {
-    return FoldOf(values, count, 0.0, Add);
-}
 
 // The maximum of `count` values of a column from `first` on.
 template <typename T> T MaximumOf(const HistoryColumn<T>& column, int64_t first, int64_t count) {
@@ -110,47 +94,100 @@ void HistoryReduction::Update(const SlotHistory::View& view, const Changes& chan
 }
 
 void HistoryReduction::RecomputeBlocks(const SlotHistory::View& view, int64_t firstBlock, int64_t lastBlock) {
-    // The slots are read a few blocks at a time, column by column.
-    constexpr int64_t kChunkBlocks = 16;
-    float shortTerm[kChunkBlocks * kBlock];
-    float momentary[kChunkBlocks * kBlock];
-    float truePeak[kChunkBlocks * kBlock];
-    int32_t pauseFlags[kChunkBlocks * kBlock];
-    int32_t slotStates[kChunkBlocks * kBlock];
-    for (int64_t chunk = firstBlock; chunk <= lastBlock; chunk += kChunkBlocks) {
-        const int64_t chunkStart = chunk * kBlock;
-        const int64_t chunkEnd =
-            std::min((std::min(chunk + kChunkBlocks, lastBlock + 1)) * kBlock, view.Size());
-        const int64_t slots = chunkEnd - chunkStart;
-        view.ShortTerm().Copy(chunkStart, slots, shortTerm);
-        view.Momentary().Copy(chunkStart, slots, momentary);
-        view.TruePeak().Copy(chunkStart, slots, truePeak);
-        view.PauseFlags().Copy(chunkStart, slots, pauseFlags);
-        view.SlotStates().Copy(chunkStart, slots, slotStates);
-        for (int64_t first = 0; first < slots; first += kBlock) {
-            const int64_t count = std::min(slots - first, kBlock);
-            Entry& entry = levels_[0][static_cast<size_t>((chunkStart + first) / kBlock)];
-            entry.sums = {SumOf(shortTerm + first, count), SumOf(momentary + first, count)};
-            entry.hugeValues =
-                HoldsHugeValues(shortTerm + first, count) || HoldsHugeValues(momentary + first, count);
-            const float* peaks = truePeak + first;
-            const float peak = MaximumOf(peaks, count);
-            const auto peakAt = std::find(peaks, peaks + count, peak) - peaks;
-            entry.peakAt = peakAt < count ? static_cast<uint8_t>(peakAt) : kNowhere;
-            // The maximum of a column, and whether every value of it is that one.
-            entry.uniform = 0;
-            auto reduceFlags = [&](const int32_t* flags, uint8_t bit) {
-                const int32_t maximum = MaximumOf(flags, count);
-                const int32_t minimum =
-                    FoldOf(flags, count, std::numeric_limits<int32_t>::max(), SmallerValue);
-                entry.uniform |= minimum == maximum ? bit : 0;
-                return maximum;
-            };
-            entry.maxima = {peak, reduceFlags(pauseFlags + first, kUniformPause),
-                            reduceFlags(slotStates + first, kUniformSlotState)};
-        }
+    const HistoryColumn<float> shortTerm = view.ShortTerm();
+    const HistoryColumn<float> momentary = view.Momentary();
+    const HistoryColumn<float> truePeak = view.TruePeak();
+    const HistoryColumn<int32_t> pauseFlags = view.PauseFlags();
+    const HistoryColumn<int32_t> slotStates = view.SlotStates();
+    for (int64_t b = firstBlock; b <= lastBlock; ++b) {
+        const int64_t first = b * kBlock;
+        const int64_t count = std::min(kBlock, view.Size() - first);
+        BlockSlots slots;
+        shortTerm.Copy(first, count, slots.shortTerm);
+        momentary.Copy(first, count, slots.momentary);
+        truePeak.Copy(first, count, slots.truePeak);
+        pauseFlags.Copy(first, count, slots.pauseFlags);
+        slotStates.Copy(first, count, slots.slotStates);
+        SummariseBlock(slots, count, levels_[0][static_cast<size_t>(b)]);
     }
     RecomputeGroups(0, firstBlock, lastBlock);
+}
+
+void HistoryReduction::SummariseBlock(const BlockSlots& slots, int64_t count, Entry& entry) {
+    // Four slots at a time, one in each lane: the sums and the true-peak maximum are folded in FoldOf's order
+    // (slot i on lane i mod 4 while four remain, the rest on lane 0, then the lanes); the flags' maxima and
+    // minima and whether a value is huge do not depend on the order.
+    typedef float Floats __attribute__((vector_size(16)));
+    typedef double Doubles __attribute__((vector_size(32)));
+    typedef int32_t Ints __attribute__((vector_size(16)));
+    constexpr float kLowestFloat = std::numeric_limits<float>::lowest();
+    constexpr int32_t kLowestInt = std::numeric_limits<int32_t>::lowest();
+    constexpr int32_t kLargestInt = std::numeric_limits<int32_t>::max();
+    const auto limit = static_cast<float>(kOrdinaryMagnitude);
+    const Floats above = {limit, limit, limit, limit};
+    const Floats below = -above;
+    Doubles shortTermLanes = {0.0, 0.0, 0.0, 0.0};
+    Doubles momentaryLanes = shortTermLanes;
+    Floats peakLanes = {kLowestFloat, kLowestFloat, kLowestFloat, kLowestFloat};
+    Ints ordinary = {-1, -1, -1, -1};
+    Ints pauseMaxima = {kLowestInt, kLowestInt, kLowestInt, kLowestInt};
+    Ints pauseMinima = {kLargestInt, kLargestInt, kLargestInt, kLargestInt};
+    Ints slotStateMaxima = pauseMaxima;
+    Ints slotStateMinima = pauseMinima;
+    int64_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        Floats shortTerm;
+        Floats momentary;
+        Floats peak;
+        Ints pause;
+        Ints slotState;
+        std::memcpy(&shortTerm, slots.shortTerm + i, sizeof shortTerm);
+        std::memcpy(&momentary, slots.momentary + i, sizeof momentary);
+        std::memcpy(&peak, slots.truePeak + i, sizeof peak);
+        std::memcpy(&pause, slots.pauseFlags + i, sizeof pause);
+        std::memcpy(&slotState, slots.slotStates + i, sizeof slotState);
+        shortTermLanes += __builtin_convertvector(shortTerm, Doubles);
+        momentaryLanes += __builtin_convertvector(momentary, Doubles);
+        // Not a number fails both comparisons.
+        ordinary &= (shortTerm <= above) & (shortTerm >= below) & (momentary <= above) & (momentary >= below);
+        peakLanes = peakLanes < peak ? peak : peakLanes;
+        pauseMaxima = pauseMaxima < pause ? pause : pauseMaxima;
+        pauseMinima = pause < pauseMinima ? pause : pauseMinima;
+        slotStateMaxima = slotStateMaxima < slotState ? slotState : slotStateMaxima;
+        slotStateMinima = slotState < slotStateMinima ? slotState : slotStateMinima;
+    }
+    bool huge = !(ordinary[0] & ordinary[1] & ordinary[2] & ordinary[3]);
+    int32_t pauseMaximum =
+        std::max(std::max(pauseMaxima[0], pauseMaxima[1]), std::max(pauseMaxima[2], pauseMaxima[3]));
+    int32_t pauseMinimum =
+        std::min(std::min(pauseMinima[0], pauseMinima[1]), std::min(pauseMinima[2], pauseMinima[3]));
+    int32_t slotStateMaximum = std::max(std::max(slotStateMaxima[0], slotStateMaxima[1]),
+                                        std::max(slotStateMaxima[2], slotStateMaxima[3]));
+    int32_t slotStateMinimum = std::min(std::min(slotStateMinima[0], slotStateMinima[1]),
+                                        std::min(slotStateMinima[2], slotStateMinima[3]));
+    for (; i < count; ++i) {
+        const float shortTerm = slots.shortTerm[i];
+        const float momentary = slots.momentary[i];
+        shortTermLanes[0] += shortTerm;
+        momentaryLanes[0] += momentary;
+        huge |=
+            !(std::fabs(shortTerm) <= kOrdinaryMagnitude) || !(std::fabs(momentary) <= kOrdinaryMagnitude);
+        peakLanes[0] = LargerValue(peakLanes[0], slots.truePeak[i]);
+        pauseMaximum = std::max(pauseMaximum, slots.pauseFlags[i]);
+        pauseMinimum = std::min(pauseMinimum, slots.pauseFlags[i]);
+        slotStateMaximum = std::max(slotStateMaximum, slots.slotStates[i]);
+        slotStateMinimum = std::min(slotStateMinimum, slots.slotStates[i]);
+    }
+    auto total = [](const Doubles& lanes) { return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]); };
+    entry.sums = {total(shortTermLanes), total(momentaryLanes)};
+    entry.hugeValues = huge;
+    const float peak =
+        LargerValue(LargerValue(peakLanes[0], peakLanes[1]), LargerValue(peakLanes[2], peakLanes[3]));
+    const auto peakAt = std::find(slots.truePeak, slots.truePeak + count, peak) - slots.truePeak;
+    entry.peakAt = peakAt < count ? static_cast<uint8_t>(peakAt) : kNowhere;
+    entry.uniform = (pauseMinimum == pauseMaximum ? kUniformPause : 0) |
+                    (slotStateMinimum == slotStateMaximum ? kUniformSlotState : 0);
+    entry.maxima = {peak, pauseMaximum, slotStateMaximum};
 }
 
 void HistoryReduction::RecomputeGroups(size_t level, int64_t firstEntry, int64_t lastEntry) {

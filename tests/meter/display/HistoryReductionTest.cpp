@@ -183,6 +183,32 @@ TEST(HistoryReduction, MatchesTheLiteralResamplingAcrossEveryLevel) {
                                      });
 }
 
+// Slots put in front of a history shift every slot against the history's segments: with a number that is
+// not a multiple of a block, blocks lie across two segments and are read from both.
+TEST(HistoryReduction, MatchesTheLiteralResamplingWithBlocksAcrossSegments) {
+    SlotHistory history;
+    constexpr int64_t kLength = 3 * HistorySegment::kSlots;
+    constexpr int64_t kFront = 333;
+    FillProgramme(history, kLength);
+    history.Prepend(kFront);
+    for (int64_t i = 0; i < kFront; ++i)
+        history.Write(i, ProgrammeSlot(i + 77, kLength));
+    // A loud true peak and a pause on both sides of a segment's edge (the first lies at slot
+    // kSlots − kFront).
+    SlotValues loud = ProgrammeSlot(5, 0);
+    loud.truePeak = 2.0f;
+    loud.pauseFlag = 1;
+    constexpr int64_t kEdge = HistorySegment::kSlots - kFront;
+    history.Write(kEdge - 3, loud);
+    history.Write(kEdge + 2, loud);
+    ExpectSpansMatchLiteral(history, {
+                                         {0, kLength + kFront, 475},
+                                         {kEdge - 40, 80, 3},
+                                         {kEdge - 2, 4, 2},
+                                         {kEdge - 100, 2 * HistorySegment::kSlots, 64},
+                                     });
+}
+
 // Sets the two loudness values of one slot.
 void SetLoudness(SlotHistory& history, int64_t at, float shortTerm, float momentary) {
     SlotValues values = history.At(at);
