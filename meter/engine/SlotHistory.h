@@ -76,6 +76,8 @@ public:
             const int64_t within = at & HistorySegment::kMask;
             const int64_t run = std::min(count, HistorySegment::kSlots - within);
             const std::atomic<T>* values = (Segment(at)->*column_) + within;
+            // Unrolled: a copy of a few dozen values spends as much on the loop as on the values.
+#pragma GCC unroll 8
             for (int64_t i = 0; i < run; ++i)
                 out[i] = values[i].load(std::memory_order_relaxed);
             out += run;
