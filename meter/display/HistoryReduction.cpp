@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace {
 
@@ -37,6 +38,14 @@ Result FoldOf(const Values& values, int64_t count, Result seed, Fold fold) {
     ForEachLane(
         count, [&](int lane, int64_t i) { lanes[lane] = fold(lanes[lane], static_cast<Result>(values[i])); });
     return fold(fold(lanes[0], lanes[1]), fold(lanes[2], lanes[3]));
+}
+
+// A value of a column read in place, or of a copy.
+template <typename T> T ValueOf(const std::atomic<T>& value) {
+    return value.load(std::memory_order_relaxed);
+}
+template <typename T> T ValueOf(const T& value) {
+    return value;
 }
 
 // The values of a column from `first` on, read in place.
@@ -102,24 +111,46 @@ void HistoryReduction::RecomputeBlocks(const SlotHistory::View& view, int64_t fi
     for (int64_t b = firstBlock; b <= lastBlock; ++b) {
         const int64_t first = b * kBlock;
         const int64_t count = std::min(kBlock, view.Size() - first);
-        BlockSlots slots;
-        shortTerm.Copy(first, count, slots.shortTerm);
-        momentary.Copy(first, count, slots.momentary);
-        truePeak.Copy(first, count, slots.truePeak);
-        pauseFlags.Copy(first, count, slots.pauseFlags);
-        slotStates.Copy(first, count, slots.slotStates);
-        SummariseBlock(slots, count, levels_[0][static_cast<size_t>(b)]);
+        Entry& entry = levels_[0][static_cast<size_t>(b)];
+        // The columns share their segments: a block lies within one in all of them or in none.
+        const auto [inPlaceValues, inPlace] = shortTerm.Stretch(first, count);
+        if (inPlace == count) {
+            SummariseBlock(inPlaceValues, momentary.Stretch(first, count).first,
+                           truePeak.Stretch(first, count).first, pauseFlags.Stretch(first, count).first,
+                           slotStates.Stretch(first, count).first, count, entry);
+            continue;
+        }
+        // A block across two segments (the history was prepended a number of slots that is not a multiple
+        // of a block) is copied first.
+        float shortTermCopy[kBlock];
+        float momentaryCopy[kBlock];
+        float truePeakCopy[kBlock];
+        int32_t pauseCopy[kBlock];
+        int32_t slotStateCopy[kBlock];
+        shortTerm.Copy(first, count, shortTermCopy);
+        momentary.Copy(first, count, momentaryCopy);
+        truePeak.Copy(first, count, truePeakCopy);
+        pauseFlags.Copy(first, count, pauseCopy);
+        slotStates.Copy(first, count, slotStateCopy);
+        SummariseBlock(shortTermCopy, momentaryCopy, truePeakCopy, pauseCopy, slotStateCopy, count, entry);
     }
     RecomputeGroups(0, firstBlock, lastBlock);
 }
 
-void HistoryReduction::SummariseBlock(const BlockSlots& slots, int64_t count, Entry& entry) {
+template <typename Float, typename Int>
+void HistoryReduction::SummariseBlock(const Float* shortTerm, const Float* momentary, const Float* truePeak,
+                                      const Int* pauseFlags, const Int* slotStates, int64_t count,
+                                      Entry& entry) {
     // Four slots at a time, one in each lane: the sums and the true-peak maximum are folded in FoldOf's order
     // (slot i on lane i mod 4 while four remain, the rest on lane 0, then the lanes); the flags' maxima and
     // minima and whether a value is huge do not depend on the order.
     typedef float Floats __attribute__((vector_size(16)));
     typedef double Doubles __attribute__((vector_size(32)));
     typedef int32_t Ints __attribute__((vector_size(16)));
+    auto lanes = [](const auto* values) {
+        using Lanes = std::conditional_t<std::is_same_v<decltype(ValueOf(*values)), float>, Floats, Ints>;
+        return Lanes{ValueOf(values[0]), ValueOf(values[1]), ValueOf(values[2]), ValueOf(values[3])};
+    };
     constexpr float kLowestFloat = std::numeric_limits<float>::lowest();
     constexpr int32_t kLowestInt = std::numeric_limits<int32_t>::lowest();
     constexpr int32_t kLargestInt = std::numeric_limits<int32_t>::max();
@@ -134,22 +165,21 @@ void HistoryReduction::SummariseBlock(const BlockSlots& slots, int64_t count, En
     Ints pauseMinima = {kLargestInt, kLargestInt, kLargestInt, kLargestInt};
     Ints slotStateMaxima = pauseMaxima;
     Ints slotStateMinima = pauseMinima;
+    // The true peaks as read, for the place of their maximum.
+    float peaks[kBlock];
     int64_t i = 0;
     for (; i + 4 <= count; i += 4) {
-        Floats shortTerm;
-        Floats momentary;
-        Floats peak;
-        Ints pause;
-        Ints slotState;
-        std::memcpy(&shortTerm, slots.shortTerm + i, sizeof shortTerm);
-        std::memcpy(&momentary, slots.momentary + i, sizeof momentary);
-        std::memcpy(&peak, slots.truePeak + i, sizeof peak);
-        std::memcpy(&pause, slots.pauseFlags + i, sizeof pause);
-        std::memcpy(&slotState, slots.slotStates + i, sizeof slotState);
-        shortTermLanes += __builtin_convertvector(shortTerm, Doubles);
-        momentaryLanes += __builtin_convertvector(momentary, Doubles);
+        const Floats shortTermValues = lanes(shortTerm + i);
+        const Floats momentaryValues = lanes(momentary + i);
+        const Floats peak = lanes(truePeak + i);
+        const Ints pause = lanes(pauseFlags + i);
+        const Ints slotState = lanes(slotStates + i);
+        std::memcpy(peaks + i, &peak, sizeof peak);
+        shortTermLanes += __builtin_convertvector(shortTermValues, Doubles);
+        momentaryLanes += __builtin_convertvector(momentaryValues, Doubles);
         // Not a number fails both comparisons.
-        ordinary &= (shortTerm <= above) & (shortTerm >= below) & (momentary <= above) & (momentary >= below);
+        ordinary &= (shortTermValues <= above) & (shortTermValues >= below) & (momentaryValues <= above) &
+                    (momentaryValues >= below);
         peakLanes = peakLanes < peak ? peak : peakLanes;
         pauseMaxima = pauseMaxima < pause ? pause : pauseMaxima;
         pauseMinima = pause < pauseMinima ? pause : pauseMinima;
@@ -166,24 +196,27 @@ void HistoryReduction::SummariseBlock(const BlockSlots& slots, int64_t count, En
     int32_t slotStateMinimum = std::min(std::min(slotStateMinima[0], slotStateMinima[1]),
                                         std::min(slotStateMinima[2], slotStateMinima[3]));
     for (; i < count; ++i) {
-        const float shortTerm = slots.shortTerm[i];
-        const float momentary = slots.momentary[i];
-        shortTermLanes[0] += shortTerm;
-        momentaryLanes[0] += momentary;
-        huge |=
-            !(std::fabs(shortTerm) <= kOrdinaryMagnitude) || !(std::fabs(momentary) <= kOrdinaryMagnitude);
-        peakLanes[0] = LargerValue(peakLanes[0], slots.truePeak[i]);
-        pauseMaximum = std::max(pauseMaximum, slots.pauseFlags[i]);
-        pauseMinimum = std::min(pauseMinimum, slots.pauseFlags[i]);
-        slotStateMaximum = std::max(slotStateMaximum, slots.slotStates[i]);
-        slotStateMinimum = std::min(slotStateMinimum, slots.slotStates[i]);
+        const float shortTermValue = ValueOf(shortTerm[i]);
+        const float momentaryValue = ValueOf(momentary[i]);
+        shortTermLanes[0] += shortTermValue;
+        momentaryLanes[0] += momentaryValue;
+        huge |= !(std::fabs(shortTermValue) <= kOrdinaryMagnitude) ||
+                !(std::fabs(momentaryValue) <= kOrdinaryMagnitude);
+        peaks[i] = ValueOf(truePeak[i]);
+        peakLanes[0] = LargerValue(peakLanes[0], peaks[i]);
+        const int32_t pause = ValueOf(pauseFlags[i]);
+        const int32_t slotState = ValueOf(slotStates[i]);
+        pauseMaximum = std::max(pauseMaximum, pause);
+        pauseMinimum = std::min(pauseMinimum, pause);
+        slotStateMaximum = std::max(slotStateMaximum, slotState);
+        slotStateMinimum = std::min(slotStateMinimum, slotState);
     }
-    auto total = [](const Doubles& lanes) { return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]); };
+    auto total = [](const Doubles& sums) { return (sums[0] + sums[1]) + (sums[2] + sums[3]); };
     entry.sums = {total(shortTermLanes), total(momentaryLanes)};
     entry.hugeValues = huge;
     const float peak =
         LargerValue(LargerValue(peakLanes[0], peakLanes[1]), LargerValue(peakLanes[2], peakLanes[3]));
-    const auto peakAt = std::find(slots.truePeak, slots.truePeak + count, peak) - slots.truePeak;
+    const auto peakAt = std::find(peaks, peaks + count, peak) - peaks;
     entry.peakAt = peakAt < count ? static_cast<uint8_t>(peakAt) : kNowhere;
     entry.uniform = (pauseMinimum == pauseMaximum ? kUniformPause : 0) |
                     (slotStateMinimum == slotStateMaximum ? kUniformSlotState : 0);

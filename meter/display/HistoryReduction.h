@@ -128,16 +128,10 @@ private:
     static const Node kEmpty;
 
     void RecomputeBlocks(const SlotHistory::View& view, int64_t firstBlock, int64_t lastBlock);
-    // The slots of one block, copied column by column.
-    struct BlockSlots {
-        float shortTerm[kBlockSlots];
-        float momentary[kBlockSlots];
-        float truePeak[kBlockSlots];
-        int32_t pauseFlags[kBlockSlots];
-        int32_t slotStates[kBlockSlots];
-    };
-    // A block's own reduction from its first `count` slots.
-    static void SummariseBlock(const BlockSlots& slots, int64_t count, Entry& entry);
+    // A block's own reduction from its `count` slots, column by column (read in place, or copies).
+    template <typename Float, typename Int>
+    static void SummariseBlock(const Float* shortTerm, const Float* momentary, const Float* truePeak,
+                               const Int* pauseFlags, const Int* slotStates, int64_t count, Entry& entry);
     void RecomputeGroups(size_t level, int64_t firstEntry, int64_t lastEntry);
     // The sums of the loudness values of `count` slots from `first` on, each summed as a block's are.
     static Sums SumsOf(const SlotHistory::View& view, int64_t first, int64_t count);

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // The values of one 10 ms history slot.
@@ -69,6 +70,13 @@ public:
     void Prefetch(int64_t index) const {
         const int64_t at = index + directory_->offset;
         __builtin_prefetch(&(Segment(at)->*column_)[at & HistorySegment::kMask]);
+    }
+    // The values from `first` on that lie side by side in storage, at most `count` of them (at least one
+    // while count is positive): where they begin, each to be read with a relaxed load, and how many.
+    std::pair<const std::atomic<T>*, int64_t> Stretch(int64_t first, int64_t count) const {
+        const int64_t at = first + directory_->offset;
+        const int64_t within = at & HistorySegment::kMask;
+        return {(Segment(at)->*column_) + within, std::min(count, HistorySegment::kSlots - within)};
     }
     // Copies `count` values from `first` on into `out`; the range lies within the length.
     void Copy(int64_t first, int64_t count, T* out) const {
