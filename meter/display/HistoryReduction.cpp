@@ -76,6 +76,7 @@ HistoryReduction::Changes HistoryReduction::TakeChanges(SlotHistory& history) {
 
 void HistoryReduction::Update(const SlotHistory::View& view, const Changes& changes) {
     const int64_t size = view.Size();
+    const uint64_t versionBefore = version_;
     if (changes.history != history_ || changes.generation != generation_ || size < covered_) {
         history_ = changes.history;
         generation_ = changes.generation;
@@ -99,6 +100,10 @@ void HistoryReduction::Update(const SlotHistory::View& view, const Changes& chan
         RecomputeBlocks(view, covered_ / kBlock, (size - 1) / kBlock);
     if (rewrittenFirst <= rewrittenLast || covered_ != size)
         ++version_;
+    if (version_ != versionBefore) {
+        // Slots from here on changed (or, growing the last block, its blocks' reduction did).
+        lastChange_ = {versionBefore, rewrittenFirst <= rewrittenLast ? rewrittenFirst : covered_};
+    }
     covered_ = size;
 }
 
@@ -459,8 +464,42 @@ void HistoryReduction::Prefetch(const SlotHistory::View& view, int64_t at, uint3
         __builtin_prefetch(&At(1, block / kGroup));
 }
 
+std::pair<int64_t, int64_t> HistoryReduction::RunOf(int32_t d, int64_t count, int32_t points) {
+    const double spacing =
+        points > 1 ? static_cast<double>(count - 1) / (points - 1) : static_cast<double>(count - 1);
+    // Where point d's run of slots starts; the last point is the last slot.
+    const double position = (points > 1 && d == points - 1) ? static_cast<double>(count - 1) : d * spacing;
+    const auto first = static_cast<int64_t>(position);
+    // A run of no slots (the last point, or fewer slots than points) takes the slot at the position.
+    const int64_t end = std::max(std::min(static_cast<int64_t>(position + spacing), count - 1), first + 1);
+    return {first, end};
+}
+
 void HistoryReduction::Resample(const SlotHistory::View& view, int64_t start, int64_t count, int32_t points,
                                 const Curves& out) const {
+    ResampleFrom(view, start, count, points, out, 0);
+}
+
+void HistoryReduction::ResampleChanged(const SlotHistory::View& view, int64_t start, int64_t count,
+                                       int32_t points, const Curves& out, uint64_t since) const {
+    if (since == version_)
+        return;
+    // A run reads its slots, the rest of the blocks at its two ends, and before its start the rest of the
+    // groups it takes whole entries from; nothing after the block where it ends. The points before the first
+    // run that reaches a changed slot are as they were.
+    const int64_t changed = since == lastChange_.since ? lastChange_.firstSlot : 0;
+    int32_t firstChanged = 0;
+    for (; firstChanged < points; ++firstChanged) {
+        const int64_t end = start + RunOf(firstChanged, count, points).second;
+        const int64_t reached = end % kBlock == 0 ? end : std::min((end / kBlock + 1) * kBlock, covered_);
+        if (reached > changed)
+            break;
+    }
+    ResampleFrom(view, start, count, points, out, firstChanged);
+}
+
+void HistoryReduction::ResampleFrom(const SlotHistory::View& view, int64_t start, int64_t count,
+                                    int32_t points, const Curves& out, int32_t firstPoint) const {
     if (count <= 0 || points <= 0)
         return;
     const uint32_t need = (out.shortTermAverage || out.momentaryAverage ? kSums : 0) |
@@ -473,16 +512,10 @@ void HistoryReduction::Resample(const SlotHistory::View& view, int64_t start, in
     constexpr int32_t kPrefetchAhead = 4;
     const bool prefetch = spacing >= 2 * kBlock;
     Split carried;
-    for (int32_t d = 0; d < points; ++d) {
+    for (int32_t d = firstPoint; d < points; ++d) {
         if (prefetch && d + kPrefetchAhead < points)
             Prefetch(view, start + static_cast<int64_t>((d + kPrefetchAhead) * spacing), need);
-        // Where point d's run of slots starts; the last point is the last slot.
-        const double position =
-            (points > 1 && d == points - 1) ? static_cast<double>(count - 1) : d * spacing;
-        const auto first = static_cast<int64_t>(position);
-        // A run of no slots (the last point, or fewer slots than points) takes the slot at the position.
-        const int64_t end =
-            std::max(std::min(static_cast<int64_t>(position + spacing), count - 1), first + 1);
+        const auto [first, end] = RunOf(d, count, points);
         const Node run = Reduce(view, start + first, start + end, need, carried);
         const auto n = static_cast<double>(end - first);
         const auto i = static_cast<size_t>(d);
