@@ -80,16 +80,14 @@ public:
     }
     // Copies `count` values from `first` on into `out`; the range lies within the length.
     void Copy(int64_t first, int64_t count, T* out) const {
-        for (int64_t at = first + directory_->offset; count > 0;) {
-            const int64_t within = at & HistorySegment::kMask;
-            const int64_t run = std::min(count, HistorySegment::kSlots - within);
-            const std::atomic<T>* values = (Segment(at)->*column_) + within;
+        while (count > 0) {
+            const auto [values, run] = Stretch(first, count);
             // Unrolled: a copy of a few dozen values spends as much on the loop as on the values.
 #pragma GCC unroll 8
             for (int64_t i = 0; i < run; ++i)
                 out[i] = values[i].load(std::memory_order_relaxed);
             out += run;
-            at += run;
+            first += run;
             count -= run;
         }
     }
