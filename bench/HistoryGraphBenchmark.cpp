@@ -2,7 +2,7 @@
 // histories of 36 k, 360 k, 2.16 M and 8.64 M slots (6 minutes to 24 hours), side by side with the literal
 // resampling that the frame would do without the reduction (the peer: ResampleArray over plain vectors of
 // the same history, the graph's visible span and the overview's whole history), and that resampling alone
-// through the reduction ("reduced"). Three frames:
+// through the reduction ("reduced", in a live frame with the update of the rewritten column). Three frames:
 // - live: the newest column's slots arrive (rewritten at the history's end, so its length stays put), the
 //   graph recomputes its curves, and graph, labels and overview are drawn;
 // - hover: the mouse moves over the graph, which alone is drawn;
@@ -252,11 +252,14 @@ void Ours(benchmark::State& state, Frame frame) {
     frameTimes[NameOf(frame)]["ours"][state.range(0)].push_back(1e3 * total / state.iterations());
 }
 
-// The resampling alone: literal (the peer) or through the reduction.
+// The resampling alone: literal (the peer) or through the reduction. In a live frame the newest column's
+// slots are rewritten first, so that the reduction's time includes bringing their blocks up to date.
 void Resampling(benchmark::State& state, Frame frame, bool literal) {
     Scene& scene = SceneOf(state.range(0));
     double total = 0;
     for (auto _ : state) {
+        if (frame == Frame::Live)
+            scene.NewColumn();
         const auto start = Clock::now();
         if (literal)
             scene.LiteralResampling(frame != Frame::Hover);

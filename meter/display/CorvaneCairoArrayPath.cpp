@@ -153,6 +153,7 @@ void CorvaneCairoArrayPath::PaintFlaggedColumns(cairo_t* context, const IRECT& a
     // only in the one or two columns that the slope crosses, and by less than the column's coverage there.
     // A few boxes fill at the cost of their pixels, where the slopes' edges would cost a row's work each.
     CollectPoints(flags.data(), static_cast<int32_t>(flags.size()));
+    CollectStretchesBeyond(0.0);
     MaskBlend blend(context);
     PaintStretchBoxes(context, blend, area, ShareUnderStretch);
 }
@@ -163,6 +164,11 @@ void CorvaneCairoArrayPath::PaintBandUnderCurve(cairo_t* context, const IRECT& b
     // stretch's box is the part of it where the curve does, against its end beyond the middle. A straight
     // stretch crossing the row covers each of its columns as much as its boxes do.
     CollectPoints(values, count);
+    // A stretch that reaches beyond no row's middle covers nothing in any row (true-peak marks are mostly
+    // such): the others are picked out once for all rows.
+    const double topMiddle = (band.T + 0.5 - y2) / (y1 - y2);
+    const double bottomMiddle = (band.B - 0.5 - y2) / (y1 - y2);
+    CollectStretchesBeyond(std::min(topMiddle, bottomMiddle));
     MaskBlend blend(context);
     for (int32_t row = band.T; row < band.B; ++row) {
         const double middle = (row + 0.5 - y2) / (y1 - y2);
@@ -182,11 +188,19 @@ template <typename Element> void CorvaneCairoArrayPath::CollectPoints(const Elem
                  [&](double x, double, double fraction) { stretchPoints.emplace_back(x, fraction); });
 }
 
+void CorvaneCairoArrayPath::CollectStretchesBeyond(double lowest) {
+    reachingStretches.clear();
+    for (size_t i = 1; i < stretchPoints.size(); ++i) {
+        if (std::max(stretchPoints[i - 1].second, stretchPoints[i].second) > lowest)
+            reachingStretches.push_back(i);
+    }
+}
+
 template <typename Share>
 void CorvaneCairoArrayPath::PaintStretchBoxes(cairo_t* context, MaskBlend& blend, const IRECT& area,
                                               Share&& share) {
     columnBoxes.Begin(area);
-    for (size_t i = 1; i < stretchPoints.size(); ++i) {
+    for (const size_t i : reachingStretches) {
         const auto [previousX, previousFraction] = stretchPoints[i - 1];
         const auto [x, fraction] = stretchPoints[i];
         const double length = share(previousFraction, fraction);

@@ -4,6 +4,7 @@
 #include "meter/display/ColumnBoxes.h"
 #include "meter/display/CurveCoverage.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -76,9 +77,12 @@ private:
     void AppendPath(cairo_t* context, const Element* values, int32_t count, int32_t maxPoints) const;
     // The points DrawArrayPath draws with a point per value, as x and fraction, into stretchPoints.
     template <typename Element> void CollectPoints(const Element* values, int32_t count);
-    // Paints a box for each stretch between neighbouring points of stretchPoints, at the full height of
-    // `area`: the share of the stretch's length that share(fraction before, fraction after) gives, against
-    // the end of the larger fraction; through `blend` (made on the context) when it is ready.
+    // The stretches between neighbouring points of stretchPoints that reach beyond fraction `lowest` at either
+    // end, into reachingStretches: those whose share may be more than nothing.
+    void CollectStretchesBeyond(double lowest);
+    // Paints a box for each of reachingStretches, at the full height of `area`: the share of the stretch's
+    // length that share(fraction before, fraction after) gives, against the end of the larger fraction;
+    // through `blend` (made on the context) when it is ready.
     template <typename Share>
     void PaintStretchBoxes(cairo_t* context, MaskBlend& blend, const IRECT& area, Share&& share);
     template <typename Element>
@@ -86,5 +90,7 @@ private:
                        const Element* values, int32_t count) const;
 
     std::vector<std::pair<double, double>> stretchPoints;
+    // Each as the index of its end point in stretchPoints.
+    std::vector<std::size_t> reachingStretches;
     ColumnBoxes columnBoxes;
 };

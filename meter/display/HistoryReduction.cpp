@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace {
 
@@ -14,13 +16,6 @@ constexpr int64_t kGroup = HistoryReduction::kGroupEntries;
 // less the rest's; a larger value (only a damaged state brings one) or one beyond the finite ones would swamp
 // the rest in such a difference.
 constexpr double kOrdinaryMagnitude = 1e6;
-
-bool HoldsHugeValues(const float* values, int64_t count) {
-    bool huge = false;
-    for (int64_t i = 0; i < count; ++i)
-        huge |= !(std::fabs(values[i]) <= kOrdinaryMagnitude);
-    return huge;
-}
 
 // Hands the indices 0 to count − 1 to `step` in four lanes side by side, so that the steps of a fold overlap:
 // index i on lane i mod 4 while four remain, the rest on lane 0.
@@ -34,7 +29,7 @@ template <typename Step> void ForEachLane(int64_t count, Step step) {
         step(0, i);
 }
 
-// Folds `count` values (`values[0]` on, an array or a column's stretch) into `seed` lane by lane, then the
+// Folds `count` values (`values[0]` on, a column's stretch) into `seed` lane by lane, then the
 // lanes: for maxima and minima the order does not matter, and a sum of a block's floats in double precision
 // changes at most in its last bits.
 template <typename Result, typename Values, typename Fold>
@@ -43,6 +38,14 @@ Result FoldOf(const Values& values, int64_t count, Result seed, Fold fold) {
     ForEachLane(
         count, [&](int lane, int64_t i) { lanes[lane] = fold(lanes[lane], static_cast<Result>(values[i])); });
     return fold(fold(lanes[0], lanes[1]), fold(lanes[2], lanes[3]));
+}
+
+// A value of a column read in place, or of a copy.
+template <typename T> T ValueOf(const std::atomic<T>& value) {
+    return value.load(std::memory_order_relaxed);
+}
+template <typename T> T ValueOf(const T& value) {
+    return value;
 }
 
 // The values of a column from `first` on, read in place.
@@ -54,16 +57,6 @@ template <typename T> struct ColumnFrom {
 
 // A larger value replaces the running maximum, as the resampling's maximum does.
 constexpr auto LargerValue = [](auto a, auto b) { return a < b ? b : a; };
-constexpr auto SmallerValue = [](auto a, auto b) { return b < a ? b : a; };
-constexpr auto Add = [](double a, double b) { return a + b; };
-
-template <typename T> T MaximumOf(const T* values, int64_t count) {
-    return FoldOf(values, count, std::numeric_limits<T>::lowest(), LargerValue);
-}
-
-double SumOf(const float* values, int64_t count) {
-    return FoldOf(values, count, 0.0, Add);
-}
 
 // The maximum of `count` values of a column from `first` on.
 template <typename T> T MaximumOf(const HistoryColumn<T>& column, int64_t first, int64_t count) {
@@ -83,6 +76,7 @@ HistoryReduction::Changes HistoryReduction::TakeChanges(SlotHistory& history) {
 
 void HistoryReduction::Update(const SlotHistory::View& view, const Changes& changes) {
     const int64_t size = view.Size();
+    const uint64_t versionBefore = version_;
     if (changes.history != history_ || changes.generation != generation_ || size < covered_) {
         history_ = changes.history;
         generation_ = changes.generation;
@@ -106,51 +100,132 @@ void HistoryReduction::Update(const SlotHistory::View& view, const Changes& chan
         RecomputeBlocks(view, covered_ / kBlock, (size - 1) / kBlock);
     if (rewrittenFirst <= rewrittenLast || covered_ != size)
         ++version_;
+    if (version_ != versionBefore) {
+        // Slots from here on changed (or, growing the last block, its blocks' reduction did).
+        lastChange_ = {versionBefore, rewrittenFirst <= rewrittenLast ? rewrittenFirst : covered_};
+    }
     covered_ = size;
 }
 
 void HistoryReduction::RecomputeBlocks(const SlotHistory::View& view, int64_t firstBlock, int64_t lastBlock) {
-    // The slots are read a few blocks at a time, column by column.
-    constexpr int64_t kChunkBlocks = 16;
-    float shortTerm[kChunkBlocks * kBlock];
-    float momentary[kChunkBlocks * kBlock];
-    float truePeak[kChunkBlocks * kBlock];
-    int32_t pauseFlags[kChunkBlocks * kBlock];
-    int32_t slotStates[kChunkBlocks * kBlock];
-    for (int64_t chunk = firstBlock; chunk <= lastBlock; chunk += kChunkBlocks) {
-        const int64_t chunkStart = chunk * kBlock;
-        const int64_t chunkEnd =
-            std::min((std::min(chunk + kChunkBlocks, lastBlock + 1)) * kBlock, view.Size());
-        const int64_t slots = chunkEnd - chunkStart;
-        view.ShortTerm().Copy(chunkStart, slots, shortTerm);
-        view.Momentary().Copy(chunkStart, slots, momentary);
-        view.TruePeak().Copy(chunkStart, slots, truePeak);
-        view.PauseFlags().Copy(chunkStart, slots, pauseFlags);
-        view.SlotStates().Copy(chunkStart, slots, slotStates);
-        for (int64_t first = 0; first < slots; first += kBlock) {
-            const int64_t count = std::min(slots - first, kBlock);
-            Entry& entry = levels_[0][static_cast<size_t>((chunkStart + first) / kBlock)];
-            entry.sums = {SumOf(shortTerm + first, count), SumOf(momentary + first, count)};
-            entry.hugeValues =
-                HoldsHugeValues(shortTerm + first, count) || HoldsHugeValues(momentary + first, count);
-            const float* peaks = truePeak + first;
-            const float peak = MaximumOf(peaks, count);
-            const auto peakAt = std::find(peaks, peaks + count, peak) - peaks;
-            entry.peakAt = peakAt < count ? static_cast<uint8_t>(peakAt) : kNowhere;
-            // The maximum of a column, and whether every value of it is that one.
-            entry.uniform = 0;
-            auto reduceFlags = [&](const int32_t* flags, uint8_t bit) {
-                const int32_t maximum = MaximumOf(flags, count);
-                const int32_t minimum =
-                    FoldOf(flags, count, std::numeric_limits<int32_t>::max(), SmallerValue);
-                entry.uniform |= minimum == maximum ? bit : 0;
-                return maximum;
-            };
-            entry.maxima = {peak, reduceFlags(pauseFlags + first, kUniformPause),
-                            reduceFlags(slotStates + first, kUniformSlotState)};
+    const HistoryColumn<float> shortTerm = view.ShortTerm();
+    const HistoryColumn<float> momentary = view.Momentary();
+    const HistoryColumn<float> truePeak = view.TruePeak();
+    const HistoryColumn<int32_t> pauseFlags = view.PauseFlags();
+    const HistoryColumn<int32_t> slotStates = view.SlotStates();
+    for (int64_t b = firstBlock; b <= lastBlock; ++b) {
+        const int64_t first = b * kBlock;
+        const int64_t count = std::min(kBlock, view.Size() - first);
+        Entry& entry = levels_[0][static_cast<size_t>(b)];
+        // The columns share their segments: a block lies within one in all of them or in none.
+        const auto [inPlaceValues, inPlace] = shortTerm.Stretch(first, count);
+        if (inPlace == count) {
+            SummariseBlock(inPlaceValues, momentary.Stretch(first, count).first,
+                           truePeak.Stretch(first, count).first, pauseFlags.Stretch(first, count).first,
+                           slotStates.Stretch(first, count).first, count, entry);
+            continue;
         }
+        // A block across two segments (the history was prepended a number of slots that is not a multiple
+        // of a block) is copied first.
+        float shortTermCopy[kBlock];
+        float momentaryCopy[kBlock];
+        float truePeakCopy[kBlock];
+        int32_t pauseCopy[kBlock];
+        int32_t slotStateCopy[kBlock];
+        shortTerm.Copy(first, count, shortTermCopy);
+        momentary.Copy(first, count, momentaryCopy);
+        truePeak.Copy(first, count, truePeakCopy);
+        pauseFlags.Copy(first, count, pauseCopy);
+        slotStates.Copy(first, count, slotStateCopy);
+        SummariseBlock(shortTermCopy, momentaryCopy, truePeakCopy, pauseCopy, slotStateCopy, count, entry);
     }
     RecomputeGroups(0, firstBlock, lastBlock);
+}
+
+template <typename Float, typename Int>
+void HistoryReduction::SummariseBlock(const Float* shortTerm, const Float* momentary, const Float* truePeak,
+                                      const Int* pauseFlags, const Int* slotStates, int64_t count,
+                                      Entry& entry) {
+    // Four slots at a time, one in each lane: the sums and the true-peak maximum are folded in FoldOf's order
+    // (slot i on lane i mod 4 while four remain, the rest on lane 0, then the lanes); the flags' maxima and
+    // minima and whether a value is huge do not depend on the order.
+    typedef float Floats __attribute__((vector_size(16)));
+    typedef double Doubles __attribute__((vector_size(32)));
+    typedef int32_t Ints __attribute__((vector_size(16)));
+    auto lanes = [](const auto* values) {
+        using Lanes = std::conditional_t<std::is_same_v<decltype(ValueOf(*values)), float>, Floats, Ints>;
+        return Lanes{ValueOf(values[0]), ValueOf(values[1]), ValueOf(values[2]), ValueOf(values[3])};
+    };
+    constexpr float kLowestFloat = std::numeric_limits<float>::lowest();
+    constexpr int32_t kLowestInt = std::numeric_limits<int32_t>::lowest();
+    constexpr int32_t kLargestInt = std::numeric_limits<int32_t>::max();
+    const auto limit = static_cast<float>(kOrdinaryMagnitude);
+    const Floats above = {limit, limit, limit, limit};
+    const Floats below = -above;
+    Doubles shortTermLanes = {0.0, 0.0, 0.0, 0.0};
+    Doubles momentaryLanes = shortTermLanes;
+    Floats peakLanes = {kLowestFloat, kLowestFloat, kLowestFloat, kLowestFloat};
+    Ints ordinary = {-1, -1, -1, -1};
+    Ints pauseMaxima = {kLowestInt, kLowestInt, kLowestInt, kLowestInt};
+    Ints pauseMinima = {kLargestInt, kLargestInt, kLargestInt, kLargestInt};
+    Ints slotStateMaxima = pauseMaxima;
+    Ints slotStateMinima = pauseMinima;
+    // The true peaks as read, for the place of their maximum.
+    float peaks[kBlock];
+    int64_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const Floats shortTermValues = lanes(shortTerm + i);
+        const Floats momentaryValues = lanes(momentary + i);
+        const Floats peak = lanes(truePeak + i);
+        const Ints pause = lanes(pauseFlags + i);
+        const Ints slotState = lanes(slotStates + i);
+        std::memcpy(peaks + i, &peak, sizeof peak);
+        shortTermLanes += __builtin_convertvector(shortTermValues, Doubles);
+        momentaryLanes += __builtin_convertvector(momentaryValues, Doubles);
+        // Not a number fails both comparisons.
+        ordinary &= (shortTermValues <= above) & (shortTermValues >= below) & (momentaryValues <= above) &
+                    (momentaryValues >= below);
+        peakLanes = peakLanes < peak ? peak : peakLanes;
+        pauseMaxima = pauseMaxima < pause ? pause : pauseMaxima;
+        pauseMinima = pause < pauseMinima ? pause : pauseMinima;
+        slotStateMaxima = slotStateMaxima < slotState ? slotState : slotStateMaxima;
+        slotStateMinima = slotState < slotStateMinima ? slotState : slotStateMinima;
+    }
+    bool huge = !(ordinary[0] & ordinary[1] & ordinary[2] & ordinary[3]);
+    int32_t pauseMaximum =
+        std::max(std::max(pauseMaxima[0], pauseMaxima[1]), std::max(pauseMaxima[2], pauseMaxima[3]));
+    int32_t pauseMinimum =
+        std::min(std::min(pauseMinima[0], pauseMinima[1]), std::min(pauseMinima[2], pauseMinima[3]));
+    int32_t slotStateMaximum = std::max(std::max(slotStateMaxima[0], slotStateMaxima[1]),
+                                        std::max(slotStateMaxima[2], slotStateMaxima[3]));
+    int32_t slotStateMinimum = std::min(std::min(slotStateMinima[0], slotStateMinima[1]),
+                                        std::min(slotStateMinima[2], slotStateMinima[3]));
+    for (; i < count; ++i) {
+        const float shortTermValue = ValueOf(shortTerm[i]);
+        const float momentaryValue = ValueOf(momentary[i]);
+        shortTermLanes[0] += shortTermValue;
+        momentaryLanes[0] += momentaryValue;
+        huge |= !(std::fabs(shortTermValue) <= kOrdinaryMagnitude) ||
+                !(std::fabs(momentaryValue) <= kOrdinaryMagnitude);
+        peaks[i] = ValueOf(truePeak[i]);
+        peakLanes[0] = LargerValue(peakLanes[0], peaks[i]);
+        const int32_t pause = ValueOf(pauseFlags[i]);
+        const int32_t slotState = ValueOf(slotStates[i]);
+        pauseMaximum = std::max(pauseMaximum, pause);
+        pauseMinimum = std::min(pauseMinimum, pause);
+        slotStateMaximum = std::max(slotStateMaximum, slotState);
+        slotStateMinimum = std::min(slotStateMinimum, slotState);
+    }
+    auto total = [](const Doubles& sums) { return (sums[0] + sums[1]) + (sums[2] + sums[3]); };
+    entry.sums = {total(shortTermLanes), total(momentaryLanes)};
+    entry.hugeValues = huge;
+    const float peak =
+        LargerValue(LargerValue(peakLanes[0], peakLanes[1]), LargerValue(peakLanes[2], peakLanes[3]));
+    const auto peakAt = std::find(peaks, peaks + count, peak) - peaks;
+    entry.peakAt = peakAt < count ? static_cast<uint8_t>(peakAt) : kNowhere;
+    entry.uniform = (pauseMinimum == pauseMaximum ? kUniformPause : 0) |
+                    (slotStateMinimum == slotStateMaximum ? kUniformSlotState : 0);
+    entry.maxima = {peak, pauseMaximum, slotStateMaximum};
 }
 
 void HistoryReduction::RecomputeGroups(size_t level, int64_t firstEntry, int64_t lastEntry) {
@@ -389,8 +464,42 @@ void HistoryReduction::Prefetch(const SlotHistory::View& view, int64_t at, uint3
         __builtin_prefetch(&At(1, block / kGroup));
 }
 
+std::pair<int64_t, int64_t> HistoryReduction::RunOf(int32_t d, int64_t count, int32_t points) {
+    const double spacing =
+        points > 1 ? static_cast<double>(count - 1) / (points - 1) : static_cast<double>(count - 1);
+    // Where point d's run of slots starts; the last point is the last slot.
+    const double position = (points > 1 && d == points - 1) ? static_cast<double>(count - 1) : d * spacing;
+    const auto first = static_cast<int64_t>(position);
+    // A run of no slots (the last point, or fewer slots than points) takes the slot at the position.
+    const int64_t end = std::max(std::min(static_cast<int64_t>(position + spacing), count - 1), first + 1);
+    return {first, end};
+}
+
 void HistoryReduction::Resample(const SlotHistory::View& view, int64_t start, int64_t count, int32_t points,
                                 const Curves& out) const {
+    ResampleFrom(view, start, count, points, out, 0);
+}
+
+void HistoryReduction::ResampleChanged(const SlotHistory::View& view, int64_t start, int64_t count,
+                                       int32_t points, const Curves& out, uint64_t since) const {
+    if (since == version_)
+        return;
+    // A run reads its slots, the rest of the blocks at its two ends, and before its start the rest of the
+    // groups it takes whole entries from; nothing after the block where it ends. The points before the first
+    // run that reaches a changed slot are as they were.
+    const int64_t changed = since == lastChange_.since ? lastChange_.firstSlot : 0;
+    int32_t firstChanged = 0;
+    for (; firstChanged < points; ++firstChanged) {
+        const int64_t end = start + RunOf(firstChanged, count, points).second;
+        const int64_t reached = end % kBlock == 0 ? end : std::min((end / kBlock + 1) * kBlock, covered_);
+        if (reached > changed)
+            break;
+    }
+    ResampleFrom(view, start, count, points, out, firstChanged);
+}
+
+void HistoryReduction::ResampleFrom(const SlotHistory::View& view, int64_t start, int64_t count,
+                                    int32_t points, const Curves& out, int32_t firstPoint) const {
     if (count <= 0 || points <= 0)
         return;
     const uint32_t need = (out.shortTermAverage || out.momentaryAverage ? kSums : 0) |
@@ -403,16 +512,10 @@ void HistoryReduction::Resample(const SlotHistory::View& view, int64_t start, in
     constexpr int32_t kPrefetchAhead = 4;
     const bool prefetch = spacing >= 2 * kBlock;
     Split carried;
-    for (int32_t d = 0; d < points; ++d) {
+    for (int32_t d = firstPoint; d < points; ++d) {
         if (prefetch && d + kPrefetchAhead < points)
             Prefetch(view, start + static_cast<int64_t>((d + kPrefetchAhead) * spacing), need);
-        // Where point d's run of slots starts; the last point is the last slot.
-        const double position =
-            (points > 1 && d == points - 1) ? static_cast<double>(count - 1) : d * spacing;
-        const auto first = static_cast<int64_t>(position);
-        // A run of no slots (the last point, or fewer slots than points) takes the slot at the position.
-        const int64_t end =
-            std::max(std::min(static_cast<int64_t>(position + spacing), count - 1), first + 1);
+        const auto [first, end] = RunOf(d, count, points);
         const Node run = Reduce(view, start + first, start + end, need, carried);
         const auto n = static_cast<double>(end - first);
         const auto i = static_cast<size_t>(d);

@@ -3,6 +3,7 @@
 #include "meter/engine/SlotHistory.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 // The sums and maxima of the 10 ms histories over blocks of slots, arranged in levels, so that the history
@@ -78,6 +79,10 @@ public:
     // the last slot. Averages are formed in double precision; maxima are exact.
     void Resample(const SlotHistory::View& view, int64_t start, int64_t count, int32_t points,
                   const Curves& out) const;
+    // The same into curves that hold this resampling as of version `since`: writes only the points that may
+    // have changed since (every point unless `since` is the version before the last update that changed it).
+    void ResampleChanged(const SlotHistory::View& view, int64_t start, int64_t count, int32_t points,
+                         const Curves& out, uint64_t since) const;
 
 private:
     struct Sums {
@@ -128,6 +133,10 @@ private:
     static const Node kEmpty;
 
     void RecomputeBlocks(const SlotHistory::View& view, int64_t firstBlock, int64_t lastBlock);
+    // A block's own reduction from its `count` slots, column by column (read in place, or copies).
+    template <typename Float, typename Int>
+    static void SummariseBlock(const Float* shortTerm, const Float* momentary, const Float* truePeak,
+                               const Int* pauseFlags, const Int* slotStates, int64_t count, Entry& entry);
     void RecomputeGroups(size_t level, int64_t firstEntry, int64_t lastEntry);
     // The sums of the loudness values of `count` slots from `first` on, each summed as a block's are.
     static Sums SumsOf(const SlotHistory::View& view, int64_t first, int64_t count);
@@ -156,6 +165,11 @@ private:
     // for the next run, which begins there.
     Node Reduce(const SlotHistory::View& view, int64_t first, int64_t end, uint32_t need,
                 Split& carried) const;
+    // The run of slots [first, end) that point d of `points` reduces, of `count` slots.
+    static std::pair<int64_t, int64_t> RunOf(int32_t d, int64_t count, int32_t points);
+    // Resample from point `firstPoint` on.
+    void ResampleFrom(const SlotHistory::View& view, int64_t start, int64_t count, int32_t points,
+                      const Curves& out, int32_t firstPoint) const;
     // Starts the fetches of what reducing the runs that meet at slot `at` reads.
     void Prefetch(const SlotHistory::View& view, int64_t at, uint32_t need) const;
     const Entry& At(size_t level, int64_t index) const { return levels_[level][static_cast<size_t>(index)]; }
@@ -164,6 +178,12 @@ private:
     uint64_t generation_ = 0;
     int64_t covered_ = 0;
     uint64_t version_ = 0;
+    // The last update that changed the version: the version before it and the first slot it changed.
+    struct Change {
+        uint64_t since = 0;
+        int64_t firstSlot = 0;
+    };
+    Change lastChange_;
     // Level 0 holds the blocks, each level above the groups of the one below; the last holds one entry.
     std::vector<std::vector<Entry>> levels_;
 };

@@ -268,38 +268,54 @@ void LoggerDisplay::InterpolateLoudness(const HistoryColumn<float>& values, int3
 
 void LoggerDisplay::ResampleCurves(const SlotHistory::View& view, int32_t points, bool timeCode) {
     ++resamplings;
-    const auto n = static_cast<size_t>(points);
-    shortTermCurve.assign(n, static_cast<float>(kNoValue));
-    momentaryCurve.assign(n, static_cast<float>(kNoValue));
-    truePeakMarks.assign(n, 0.0f);
-    truePeakCurve.assign(n, 0.0f);
-    pauseCurve.assign(n, 0);
-    if (timeCode)
-        slotStateCurve.assign(n, 0);
-    else
-        slotStateCurve.clear();
-    if (points <= 0)
-        return;
     const bool shortTerm = showShortTerm;
     const bool momentary = showMomentary || !showShortTerm;
     // Few slots per pixel: the loudness curves interpolate linearly between the slots themselves; else they
     // are the exact averages of each pixel's slots.
-    const bool interpolate = InterpolatesLoudness(points);
+    const bool interpolate = points > 0 && InterpolatesLoudness(points);
+    const HistoryReduction::Request request{.version = reduction.Version(),
+                                            .start = viewStart,
+                                            .count = viewCount,
+                                            .points = points,
+                                            .shortTerm = shortTerm,
+                                            .momentary = momentary,
+                                            .truePeak = showTruePeak,
+                                            .slotStates = timeCode};
+    // The same slots reduced to the same points as last time, with some of them changed since (the newest
+    // column rewritten): only the points that may have changed are reduced again, into the curves as they
+    // were, the true peaks as reduced (before their marking).
+    HistoryReduction::Request previous = request;
+    previous.version = resampled.version;
+    const bool changedOnly = !interpolate && resampledAverages && previous == resampled;
+    if (changedOnly) {
+        truePeakMarks = truePeakCurve;
+    } else {
+        const auto n = static_cast<size_t>(points);
+        shortTermCurve.assign(n, static_cast<float>(kNoValue));
+        momentaryCurve.assign(n, static_cast<float>(kNoValue));
+        truePeakMarks.assign(n, 0.0f);
+        truePeakCurve.assign(n, 0.0f);
+        pauseCurve.assign(n, 0);
+        if (timeCode)
+            slotStateCurve.assign(n, 0);
+        else
+            slotStateCurve.clear();
+    }
+    if (points <= 0) {
+        resampledAverages = false;
+        return;
+    }
     HistoryReduction::Curves curves;
     curves.shortTermAverage = shortTerm && !interpolate ? shortTermCurve.data() : nullptr;
     curves.momentaryAverage = momentary && !interpolate ? momentaryCurve.data() : nullptr;
     curves.truePeakMaximum = showTruePeak ? truePeakMarks.data() : nullptr;
     curves.pauseMaximum = pauseCurve.data();
     curves.slotStateMaximum = timeCode ? slotStateCurve.data() : nullptr;
-    reduction.Resample(view, viewStart, viewCount, points, curves);
-    resampled = {.version = reduction.Version(),
-                 .start = viewStart,
-                 .count = viewCount,
-                 .points = points,
-                 .shortTerm = shortTerm,
-                 .momentary = momentary,
-                 .truePeak = showTruePeak,
-                 .slotStates = timeCode};
+    if (changedOnly)
+        reduction.ResampleChanged(view, viewStart, viewCount, points, curves, resampled.version);
+    else
+        reduction.Resample(view, viewStart, viewCount, points, curves);
+    resampled = request;
     resampledAverages = !interpolate;
     if (interpolate && shortTerm)
         InterpolateLoudness(view.ShortTerm(), points, shortTermCurve);

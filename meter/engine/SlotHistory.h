@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // The values of one 10 ms history slot.
@@ -70,16 +71,23 @@ public:
         const int64_t at = index + directory_->offset;
         __builtin_prefetch(&(Segment(at)->*column_)[at & HistorySegment::kMask]);
     }
+    // The values from `first` on that lie side by side in storage, at most `count` of them (at least one
+    // while count is positive): where they begin, each to be read with a relaxed load, and how many.
+    std::pair<const std::atomic<T>*, int64_t> Stretch(int64_t first, int64_t count) const {
+        const int64_t at = first + directory_->offset;
+        const int64_t within = at & HistorySegment::kMask;
+        return {(Segment(at)->*column_) + within, std::min(count, HistorySegment::kSlots - within)};
+    }
     // Copies `count` values from `first` on into `out`; the range lies within the length.
     void Copy(int64_t first, int64_t count, T* out) const {
-        for (int64_t at = first + directory_->offset; count > 0;) {
-            const int64_t within = at & HistorySegment::kMask;
-            const int64_t run = std::min(count, HistorySegment::kSlots - within);
-            const std::atomic<T>* values = (Segment(at)->*column_) + within;
+        while (count > 0) {
+            const auto [values, run] = Stretch(first, count);
+            // Unrolled: a copy of a few dozen values spends as much on the loop as on the values.
+#pragma GCC unroll 8
             for (int64_t i = 0; i < run; ++i)
                 out[i] = values[i].load(std::memory_order_relaxed);
             out += run;
-            at += run;
+            first += run;
             count -= run;
         }
     }

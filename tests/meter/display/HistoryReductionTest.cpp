@@ -183,6 +183,32 @@ TEST(HistoryReduction, MatchesTheLiteralResamplingAcrossEveryLevel) {
                                      });
 }
 
+// Slots put in front of a history shift every slot against the history's segments: with a number that is
+// not a multiple of a block, blocks lie across two segments and are read from both.
+TEST(HistoryReduction, MatchesTheLiteralResamplingWithBlocksAcrossSegments) {
+    SlotHistory history;
+    constexpr int64_t kLength = 3 * HistorySegment::kSlots;
+    constexpr int64_t kFront = 333;
+    FillProgramme(history, kLength);
+    history.Prepend(kFront);
+    for (int64_t i = 0; i < kFront; ++i)
+        history.Write(i, ProgrammeSlot(i + 77, kLength));
+    // A loud true peak and a pause on both sides of a segment's edge (the first lies at slot
+    // kSlots − kFront).
+    SlotValues loud = ProgrammeSlot(5, 0);
+    loud.truePeak = 2.0f;
+    loud.pauseFlag = 1;
+    constexpr int64_t kEdge = HistorySegment::kSlots - kFront;
+    history.Write(kEdge - 3, loud);
+    history.Write(kEdge + 2, loud);
+    ExpectSpansMatchLiteral(history, {
+                                         {0, kLength + kFront, 475},
+                                         {kEdge - 40, 80, 3},
+                                         {kEdge - 2, 4, 2},
+                                         {kEdge - 100, 2 * HistorySegment::kSlots, 64},
+                                     });
+}
+
 // Sets the two loudness values of one slot.
 void SetLoudness(SlotHistory& history, int64_t at, float shortTerm, float momentary) {
     SlotValues values = history.At(at);
@@ -315,6 +341,69 @@ TEST(HistoryReduction, IncrementalUpdatesEqualARebuild) {
             EXPECT_EQ(a.truePeak, b.truePeak);
             EXPECT_EQ(a.pauseFlags, b.pauseFlags);
             EXPECT_EQ(a.slotStates, b.slotStates);
+        }
+    }
+}
+
+// A resampling kept from before an update and brought up to date with ResampleChanged equals one made
+// afresh: after a rewrite of the newest slots (a live column), one in the middle, one of a single slot inside
+// a block, an append within the resampled stretch's last block, and two updates apart.
+TEST(HistoryReduction, ChangedPointsBringAKeptResamplingUpToDate) {
+    constexpr int64_t kLength = 300000;
+    struct Case {
+        const char* what;
+        void (*change)(SlotHistory&);
+        bool twoUpdates;
+    };
+    const Case cases[] = {
+        {"newest column", [](SlotHistory& h) { WriteProgramme(h, kLength - 640, kLength, kLength + 7); }, false},
+        {"middle", [](SlotHistory& h) { WriteProgramme(h, 150000, 151000, kLength + 7); }, false},
+        {"one slot",
+         [](SlotHistory& h) {
+             SlotValues loud = h.At(200005);
+             loud.shortTerm = 10.0f;
+             loud.truePeak = 5.0f;
+             loud.pauseFlag = 1;
+             h.Write(200005, loud);
+         },
+         false},
+        {"append", [](SlotHistory& h) { WriteProgramme(h, kLength, kLength + 5, kLength + 5); }, false},
+        {"two updates apart", [](SlotHistory& h) { WriteProgramme(h, 100, 200, kLength + 7); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SlotHistory history;
+        FillProgramme(history, kLength);
+        HistoryReduction reduction;
+        Update(reduction, history);
+        for (const Span& span : {Span{0, kLength, 475}, Span{1000, kLength - 2000, 300}, Span{7, 99000, 64}}) {
+            Columns kept = ResampleAll(reduction, history.Read(), span.start, span.count, span.points);
+            const uint64_t keptVersion = reduction.Version();
+            // The first point's run lies far from the changes: it is not written again.
+            kept.shortTerm[0] = 1234.0f;
+            if (c.twoUpdates)
+                Update(reduction, history);
+            c.change(history);
+            Update(reduction, history);
+            if (c.twoUpdates) {
+                WriteProgramme(history, 300, 400, kLength + 9);
+                Update(reduction, history);
+            }
+            const SlotHistory::View view = history.Read();
+            reduction.ResampleChanged(view, span.start, span.count, span.points,
+                                      {kept.shortTerm.data(), kept.momentary.data(), kept.truePeak.data(),
+                                       kept.pauseFlags.data(), kept.slotStates.data()},
+                                      keptVersion);
+            const Columns fresh = ResampleAll(reduction, view, span.start, span.count, span.points);
+            if (!c.twoUpdates) {
+                EXPECT_EQ(kept.shortTerm[0], 1234.0f);
+                kept.shortTerm[0] = fresh.shortTerm[0];
+            }
+            EXPECT_EQ(kept.shortTerm, fresh.shortTerm);
+            EXPECT_EQ(kept.momentary, fresh.momentary);
+            EXPECT_EQ(kept.truePeak, fresh.truePeak);
+            EXPECT_EQ(kept.pauseFlags, fresh.pauseFlags);
+            EXPECT_EQ(kept.slotStates, fresh.slotStates);
         }
     }
 }
