@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <limits>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -367,14 +368,14 @@ void CurveCoverage::AddSegment(double x0, double y0, double x1, double y1) {
 
 void CurveCoverage::AddJoin(double x, double y) {
     constexpr double S = kSamplesPerColumn;
-    const int64_t first = CeilInt((x - radius) * S - 0.5);
-    const int64_t last = FloorInt((x + radius) * S - 0.5);
-    for (int64_t k = std::max(first, keptBefore); k <= std::min(last, touchedLast); ++k) {
-        // Mostly the segments on both sides cover the circle already.
-        if (y - radius >= samples[k].lineTop && y + radius <= samples[k].lineBottom)
-            continue;
+    const int64_t first = std::max<int64_t>(CeilInt((x - radius) * S - 0.5), keptBefore);
+    const int64_t last = std::min<int64_t>(FloorInt((x + radius) * S - 0.5), touchedLast);
+    const double squaredRadius = radius * radius;
+    // Mostly the segments on both sides cover the circle already, which leaves the extent as it is; taking
+    // the circle's extent anyway costs less than a branch that the curve's turns decide.
+    for (int64_t k = first; k <= last; ++k) {
         const double d = (k + 0.5) / S - x;
-        const double h = std::sqrt(std::max(radius * radius - d * d, 0.0));
+        const double h = std::sqrt(std::max(squaredRadius - d * d, 0.0));
         samples[k].lineTop = std::min(samples[k].lineTop, y - h);
         samples[k].lineBottom = std::max(samples[k].lineBottom, y + h);
     }
@@ -384,31 +385,36 @@ void CurveCoverage::WriteColumn(unsigned char* data, int32_t stride, int32_t hei
                                 int32_t& to) {
     unsigned char* pixel = data + column;
     const double base = style.base - maskArea.T;
+    constexpr double S = kSamplesPerColumn;
+    constexpr int32_t kEdges = kSamplesPerColumn + 2;
 
     // The line's extent at the column's edges and at its sample positions, taken as straight between them
     // (halfway to a neighbour where the line stops before it): the share of a row that the line covers is
     // then that of the rows between straight top and bottom edges, exact for a straight line at any slope.
-    struct Edge {
-        bool line;
-        double top;
-        double bottom;
-    } edges[kSamplesPerColumn + 2];
-    auto lineAt = [&](int64_t k) {
-        if (!withLine || k < touchedFirst || k > touchedLast || !(samples[k].lineTop <= samples[k].lineBottom))
-            return Edge{false, 0.0, 0.0};
-        return Edge{true, samples[k].lineTop, samples[k].lineBottom};
-    };
+    // Held as plain arrays: copies of small structs through the stack cost more than their reads.
+    bool lines[kEdges];
+    double tops[kEdges];
+    double bottoms[kEdges];
     const int64_t first = static_cast<int64_t>(column) * kSamplesPerColumn;
-    for (int32_t s = 0; s < kSamplesPerColumn; ++s)
-        edges[s + 1] = lineAt(first + s);
-    auto edgeBeside = [&](const Edge& inner, int64_t neighbour) {
-        const Edge outer = lineAt(neighbour);
-        if (!inner.line || !outer.line)
-            return inner;
-        return Edge{true, (inner.top + outer.top) / 2.0, (inner.bottom + outer.bottom) / 2.0};
-    };
-    edges[0] = edgeBeside(edges[1], first - 1);
-    edges[kSamplesPerColumn + 1] = edgeBeside(edges[kSamplesPerColumn], first + kSamplesPerColumn);
+    for (int32_t e = 0; e < kEdges; ++e) {
+        const int64_t k = first - 1 + e;
+        const bool held = withLine && k >= touchedFirst && k <= touchedLast;
+        const double top = held ? samples[k].lineTop : kEmptyTop;
+        const double bottom = held ? samples[k].lineBottom : -kEmptyTop;
+        lines[e] = top <= bottom;
+        tops[e] = lines[e] ? top : 0.0;
+        bottoms[e] = lines[e] ? bottom : 0.0;
+    }
+    for (const auto& [side, inner] : {std::pair{0, 1}, std::pair{kEdges - 1, kEdges - 2}}) {
+        if (lines[side] && lines[inner]) {
+            tops[side] = (tops[inner] + tops[side]) / 2.0;
+            bottoms[side] = (bottoms[inner] + bottoms[side]) / 2.0;
+        } else {
+            lines[side] = lines[inner];
+            tops[side] = tops[inner];
+            bottoms[side] = bottoms[inner];
+        }
+    }
 
     // Per sample position, the share of the column's stretch that the area spans, and its top's run.
     struct AreaSample {
@@ -416,7 +422,6 @@ void CurveCoverage::WriteColumn(unsigned char* data, int32_t stride, int32_t hei
         double high;
         double low;
     } areas[kSamplesPerColumn];
-    constexpr double S = kSamplesPerColumn;
     for (int32_t s = 0; s < kSamplesPerColumn; ++s) {
         const int64_t k = first + s;
         areas[s] = {0.0, 0.0, 0.0};
@@ -432,10 +437,10 @@ void CurveCoverage::WriteColumn(unsigned char* data, int32_t stride, int32_t hei
     // rows at the ends of the edge's run hold, and the rows' values are summed up twice from the top.
     double top = kInfinity;
     double bottom = -kInfinity;
-    for (const Edge& edge : edges) {
-        if (edge.line) {
-            top = std::min(top, edge.top);
-            bottom = std::max(bottom, edge.bottom);
+    for (int32_t e = 0; e < kEdges; ++e) {
+        if (lines[e]) {
+            top = std::min(top, tops[e]);
+            bottom = std::max(bottom, bottoms[e]);
         }
     }
     double areaWeight = 0.0;
@@ -460,47 +465,44 @@ void CurveCoverage::WriteColumn(unsigned char* data, int32_t stride, int32_t hei
     // Each edge of the line, top and bottom, runs straight between its values at the edges: each stretch
     // adds its length over its run times the ends' steps, so the ends shared by neighbouring stretches are
     // added once (stretches where the line ends, or as good as level, add a top's at their middle).
-    auto addEdge = [&](double Edge::*side, double sign) {
-        double scales[kSamplesPerColumn + 2] = {};
-        for (int32_t i = 0; i <= kSamplesPerColumn; ++i) {
-            const Edge& left = edges[i];
-            const Edge& right = edges[i + 1];
-            if (!left.line && !right.line)
+    auto addEdge = [&](const double* ends, double sign) {
+        double scales[kEdges] = {};
+        for (int32_t i = 0; i + 1 < kEdges; ++i) {
+            if (!lines[i] && !lines[i + 1])
                 continue;
-            const double stretch = sign * (i == 0 || i == kSamplesPerColumn ? 0.5 / S : 1.0 / S);
-            if (!left.line || !right.line) {
-                AddSharpSteps(lineSteps, newFrom, bandTo, (left.line ? left : right).*side, stretch / 2.0);
+            const double stretch = sign * (i == 0 || i == kEdges - 2 ? 0.5 / S : 1.0 / S);
+            if (!lines[i] || !lines[i + 1]) {
+                AddSharpSteps(lineSteps, newFrom, bandTo, lines[i] ? ends[i] : ends[i + 1], stretch / 2.0);
                 continue;
             }
-            const double run = right.*side - left.*side;
+            const double run = ends[i + 1] - ends[i];
             if (std::abs(run) < kNarrowestRun) {
-                AddSharpSteps(lineSteps, newFrom, bandTo, (left.*side + right.*side) / 2.0, stretch);
+                AddSharpSteps(lineSteps, newFrom, bandTo, (ends[i] + ends[i + 1]) / 2.0, stretch);
                 continue;
             }
             scales[i] += stretch / run;
             scales[i + 1] -= stretch / run;
         }
-        for (int32_t i = 0; i < kSamplesPerColumn + 2; ++i) {
+        // Every end lies at or below the band's first row here.
+        for (int32_t i = 0; i < kEdges; ++i) {
             if (scales[i] != 0.0)
-                AddEndSteps(lineSteps, newFrom, bandTo, edges[i].*side, scales[i], newFrom);
+                AddEndSteps(lineSteps, newFrom, bandTo, ends[i], scales[i], newFrom);
         }
     };
     if (top >= newFrom) {
-        addEdge(&Edge::top, 1.0);
-        addEdge(&Edge::bottom, -1.0);
+        addEdge(tops, 1.0);
+        addEdge(bottoms, -1.0);
     } else {
         // Above the mask: each stretch on its own, the sums starting with its shares in the first rows.
-        for (int32_t i = 0; i <= kSamplesPerColumn; ++i) {
-            const Edge& left = edges[i];
-            const Edge& right = edges[i + 1];
-            if (!left.line && !right.line)
+        for (int32_t i = 0; i + 1 < kEdges; ++i) {
+            if (!lines[i] && !lines[i + 1])
                 continue;
-            const Edge& a = left.line ? left : right;
-            const Edge& b = right.line ? right : left;
-            const double stretch = i == 0 || i == kSamplesPerColumn ? 0.5 / S : 1.0 / S;
-            const double length = left.line && right.line ? stretch : stretch / 2.0;
-            AddRampSteps(lineSteps, newFrom, bandTo, std::min(a.top, b.top), std::max(a.top, b.top), length);
-            AddRampSteps(lineSteps, newFrom, bandTo, std::min(a.bottom, b.bottom), std::max(a.bottom, b.bottom),
+            const int32_t a = lines[i] ? i : i + 1;
+            const int32_t b = lines[i + 1] ? i + 1 : i;
+            const double stretch = i == 0 || i == kEdges - 2 ? 0.5 / S : 1.0 / S;
+            const double length = lines[i] && lines[i + 1] ? stretch : stretch / 2.0;
+            AddRampSteps(lineSteps, newFrom, bandTo, std::min(tops[a], tops[b]), std::max(tops[a], tops[b]), length);
+            AddRampSteps(lineSteps, newFrom, bandTo, std::min(bottoms[a], bottoms[b]), std::max(bottoms[a], bottoms[b]),
                          -length);
         }
     }
