@@ -4,6 +4,7 @@
 #include "meter/display/corvane_cairo_gui.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -489,7 +490,43 @@ void CurveCoverage::WriteColumn(unsigned char* data, int32_t stride, int32_t hei
                 AddEndSteps(lineSteps, newFrom, bandTo, ends[i], scales[i], newFrom);
         }
     };
-    if (top >= newFrom) {
+    // The usual column: the line at all its edges, no stretch as good as level and all within the mask. Its
+    // steps are those that addEdge adds, in the same order, without the checks that it does not need.
+    auto runsOf = [&](const double* ends) {
+        return std::array<double, 3>{ends[1] - ends[0], ends[2] - ends[1], ends[3] - ends[2]};
+    };
+    const std::array<double, 3> topRuns = runsOf(tops);
+    const std::array<double, 3> bottomRuns = runsOf(bottoms);
+    auto steep = [](const std::array<double, 3>& runs) {
+        return std::abs(runs[0]) >= kNarrowestRun && std::abs(runs[1]) >= kNarrowestRun &&
+               std::abs(runs[2]) >= kNarrowestRun;
+    };
+    static_assert(kEdges == 4, "the usual column's steps are written out for two sample positions");
+    if (lines[0] && lines[1] && lines[2] && lines[3] && top >= newFrom && steep(topRuns) && steep(bottomRuns)) {
+        auto addEnd = [&](double end, double scale) {
+            const int32_t row = FloorInt(end);
+            if (row >= bandTo)
+                return;
+            const double f = end - row;
+            double* at = lineSteps + (row - newFrom);
+            at[0] += scale * ((1.0 - f) * (1.0 - f) / 2.0);
+            at[1] += scale * (0.5 + f * (1.0 - f));
+            at[2] += scale * (f * f / 2.0);
+        };
+        auto addEnds = [&](const double* ends, const std::array<double, 3>& runs, double sign) {
+            const double outer = sign * (0.5 / S);
+            const double inner = sign * (1.0 / S);
+            const double q0 = outer / runs[0];
+            const double q1 = inner / runs[1];
+            const double q2 = outer / runs[2];
+            addEnd(ends[0], q0);
+            addEnd(ends[1], -q0 + q1);
+            addEnd(ends[2], -q1 + q2);
+            addEnd(ends[3], -q2);
+        };
+        addEnds(tops, topRuns, 1.0);
+        addEnds(bottoms, bottomRuns, -1.0);
+    } else if (top >= newFrom) {
         addEdge(tops, 1.0);
         addEdge(bottoms, -1.0);
     } else {
@@ -510,8 +547,11 @@ void CurveCoverage::WriteColumn(unsigned char* data, int32_t stride, int32_t hei
         if (area.weight > 0.0)
             AddRampSteps(areaSteps, newFrom, bandTo, area.high, area.low, area.weight);
     }
-    auto valueOf = [&](double line, double area) {
-        return MaskValue(1.0 - (1.0 - style.areaOpacity * area / S) * (1.0 - style.lineOpacity * line));
+    // The opacities as locals: the mask's bytes may alias any member, which the compiler would reload.
+    const double areaOpacity = style.areaOpacity;
+    const double lineOpacity = style.lineOpacity;
+    auto valueOf = [=](double line, double area) {
+        return MaskValue(1.0 - (1.0 - areaOpacity * area / S) * (1.0 - lineOpacity * line));
     };
     // The area's share of the row that the base crosses, from the run of its top directly.
     auto areaInBaseRow = [&](int32_t row) {
@@ -527,32 +567,29 @@ void CurveCoverage::WriteColumn(unsigned char* data, int32_t stride, int32_t hei
         for (int32_t row = fromRow; row < toRow; ++row)
             store(row, v);
     };
-    // The band's shares, summed twice from its top; with the area in the rows above the base.
+    // The band's shares, summed twice from its top in one pass: the area's counts in the rows above the base
+    // (its sums run on below them unused), and the row that the base crosses takes its share directly.
     const int32_t bandRows = bandTo - newFrom;
     const int32_t areaRows = std::clamp(areaEnd - newFrom, 0, bandRows);
+    int32_t crossedRow = -1;
+    if (areaWeight > 0.0 && FloorInt(base) < base)
+        crossedRow = FloorInt(base);
     double lineSlope = 0.0;
     double line = 0.0;
     double areaSlope = 0.0;
     double area = 0.0;
-    int32_t i = 0;
-    if (areaWeight > 0.0) {
-        for (; i < areaRows; ++i) {
-            lineSlope += lineSteps[i];
-            line += lineSlope;
-            areaSlope += areaSteps[i];
-            area += areaSlope;
-            lineSteps[i] = 0.0;
-            areaSteps[i] = 0.0;
-            store(newFrom + i, valueOf(line, area));
-        }
-    }
-    for (; i < bandRows; ++i) {
+    for (int32_t i = 0; i < bandRows; ++i) {
         lineSlope += lineSteps[i];
         line += lineSlope;
+        areaSlope += areaSteps[i];
+        area += areaSlope;
         lineSteps[i] = 0.0;
         areaSteps[i] = 0.0;
         const int32_t row = newFrom + i;
-        store(row, valueOf(line, row + 1 > base && row < base ? areaInBaseRow(row) : 0.0));
+        double areaShare = i < areaRows ? area : 0.0;
+        if (row == crossedRow)
+            areaShare = areaInBaseRow(row);
+        store(row, valueOf(line, areaShare));
     }
     std::fill_n(lineSteps + bandRows, kStepRowsPast, 0.0);
     std::fill_n(areaSteps + bandRows, kStepRowsPast, 0.0);
