@@ -345,7 +345,24 @@ void CurveCoverage::AddSegment(double x0, double y0, double x1, double y1) {
     const double halfWidth = upright ? 0.0 : radius * length / dx;
     const double across = level ? 0.0 : dx / dy;
     const double between = level ? 0.0 : squaredLength / dy;
-    for (int64_t k = std::max(first, keptBefore); k <= std::min(last, touchedLast); ++k) {
+    const int64_t from = std::max(first, keptBefore);
+    const int64_t to = std::min(last, touchedLast);
+    if (!upright && !level) {
+        // The usual segment, sloping: the same extents as below, without the branches.
+        for (int64_t k = from; k <= to; ++k) {
+            const double d = (k + 0.5) / S - x0;
+            const double centre = y0 + d * slope;
+            const double a = y0 - d * across;
+            const double b = a + between;
+            const double top = std::max(centre - halfWidth, std::min(a, b));
+            const double bottom = std::min(centre + halfWidth, std::max(a, b));
+            const bool covered = top <= bottom;
+            samples[k].lineTop = std::min(samples[k].lineTop, covered ? top : kEmptyTop);
+            samples[k].lineBottom = std::max(samples[k].lineBottom, covered ? bottom : -kEmptyTop);
+        }
+        return;
+    }
+    for (int64_t k = from; k <= to; ++k) {
         const double d = (k + 0.5) / S - x0;
         double top = std::min(y0, y1);
         double bottom = std::max(y0, y1);
@@ -502,9 +519,11 @@ void CurveCoverage::WriteColumn(unsigned char* data, int32_t stride, int32_t hei
                std::abs(runs[2]) >= kNarrowestRun;
     };
     static_assert(kEdges == 4, "the usual column's steps are written out for two sample positions");
-    if (lines[0] && lines[1] && lines[2] && lines[3] && top >= newFrom && steep(topRuns) && steep(bottomRuns)) {
+    if (lines[0] && lines[1] && lines[2] && lines[3] && top >= newFrom && bottom < kPositionLimit &&
+        steep(topRuns) && steep(bottomRuns)) {
+        // Ends in [0, kPositionLimit): truncation is their floor.
         auto addEnd = [&](double end, double scale) {
-            const int32_t row = FloorInt(end);
+            const auto row = static_cast<int32_t>(end);
             if (row >= bandTo)
                 return;
             const double f = end - row;
@@ -572,24 +591,33 @@ void CurveCoverage::WriteColumn(unsigned char* data, int32_t stride, int32_t hei
     const int32_t bandRows = bandTo - newFrom;
     const int32_t areaRows = std::clamp(areaEnd - newFrom, 0, bandRows);
     int32_t crossedRow = -1;
-    if (areaWeight > 0.0 && FloorInt(base) < base)
+    if (FloorInt(base) < base)
         crossedRow = FloorInt(base);
     double lineSlope = 0.0;
     double line = 0.0;
-    double areaSlope = 0.0;
-    double area = 0.0;
-    for (int32_t i = 0; i < bandRows; ++i) {
-        lineSlope += lineSteps[i];
-        line += lineSlope;
-        areaSlope += areaSteps[i];
-        area += areaSlope;
-        lineSteps[i] = 0.0;
-        areaSteps[i] = 0.0;
-        const int32_t row = newFrom + i;
-        double areaShare = i < areaRows ? area : 0.0;
-        if (row == crossedRow)
-            areaShare = areaInBaseRow(row);
-        store(row, valueOf(line, areaShare));
+    unsigned char* out = pixel + static_cast<std::ptrdiff_t>(newFrom) * stride;
+    if (areaWeight > 0.0) {
+        double areaSlope = 0.0;
+        double area = 0.0;
+        for (int32_t i = 0; i < bandRows; ++i, out += stride) {
+            lineSlope += lineSteps[i];
+            line += lineSlope;
+            areaSlope += areaSteps[i];
+            area += areaSlope;
+            lineSteps[i] = 0.0;
+            areaSteps[i] = 0.0;
+            double areaShare = i < areaRows ? area : 0.0;
+            if (newFrom + i == crossedRow)
+                areaShare = areaInBaseRow(crossedRow);
+            *out = valueOf(line, areaShare);
+        }
+    } else {
+        for (int32_t i = 0; i < bandRows; ++i, out += stride) {
+            lineSlope += lineSteps[i];
+            line += lineSlope;
+            lineSteps[i] = 0.0;
+            *out = valueOf(line, 0.0);
+        }
     }
     std::fill_n(lineSteps + bandRows, kStepRowsPast, 0.0);
     std::fill_n(areaSteps + bandRows, kStepRowsPast, 0.0);
