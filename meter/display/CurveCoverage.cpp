@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <limits>
 #include <optional>
-#include <utility>
 
 namespace {
 
@@ -414,16 +413,18 @@ void CurveCoverage::WriteColumn(unsigned char* data, int32_t stride, int32_t hei
     double tops[kEdges];
     double bottoms[kEdges];
     const int64_t first = static_cast<int64_t>(column) * kSamplesPerColumn;
+    // The positions first - 1 to first + kSamplesPerColumn, all held by this curve in most columns.
+    const bool allHeld = withLine && first - 1 >= touchedFirst && first + kSamplesPerColumn <= touchedLast;
     for (int32_t e = 0; e < kEdges; ++e) {
         const int64_t k = first - 1 + e;
-        const bool held = withLine && k >= touchedFirst && k <= touchedLast;
+        const bool held = allHeld || (withLine && k >= touchedFirst && k <= touchedLast);
         const double top = held ? samples[k].lineTop : kEmptyTop;
         const double bottom = held ? samples[k].lineBottom : -kEmptyTop;
         lines[e] = top <= bottom;
         tops[e] = lines[e] ? top : 0.0;
         bottoms[e] = lines[e] ? bottom : 0.0;
     }
-    for (const auto& [side, inner] : {std::pair{0, 1}, std::pair{kEdges - 1, kEdges - 2}}) {
+    auto edgeBeside = [&](int32_t side, int32_t inner) {
         if (lines[side] && lines[inner]) {
             tops[side] = (tops[inner] + tops[side]) / 2.0;
             bottoms[side] = (bottoms[inner] + bottoms[side]) / 2.0;
@@ -432,7 +433,9 @@ void CurveCoverage::WriteColumn(unsigned char* data, int32_t stride, int32_t hei
             tops[side] = tops[inner];
             bottoms[side] = bottoms[inner];
         }
-    }
+    };
+    edgeBeside(0, 1);
+    edgeBeside(kEdges - 1, kEdges - 2);
 
     // Per sample position, the share of the column's stretch that the area spans, and its top's run.
     struct AreaSample {
