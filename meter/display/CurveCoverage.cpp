@@ -139,6 +139,30 @@ void AddRampSteps(double* steps, int32_t from, int32_t to, double high, double l
     AddEndSteps(steps, from, to, low, -scale, firstRow);
 }
 
+// Adds the second differences of the share below an edge that runs straight between four ends at the column's
+// edges and its two sample positions (`runs` between neighbouring ends, none as good as level), as AddEndSteps
+// does for each end with its stretches' scales, the ends lying in [from, kPositionLimit) (where truncation is
+// their floor). `sign` is 1 for a top edge and -1 for a bottom one.
+inline void AddEdgeEnds(double* steps, int32_t from, int32_t to, const double* ends, const std::array<double, 3>& runs,
+                        double sign) {
+    const double outer = sign * 0.25;
+    const double inner = sign * 0.5;
+    const double q0 = outer / runs[0];
+    const double q1 = inner / runs[1];
+    const double q2 = outer / runs[2];
+    const double scales[4] = {q0, -q0 + q1, -q1 + q2, -q2};
+    for (int32_t e = 0; e < 4; ++e) {
+        const auto row = static_cast<int32_t>(ends[e]);
+        if (row >= to)
+            continue;
+        const double f = ends[e] - row;
+        double* at = steps + (row - from);
+        at[0] += scales[e] * ((1.0 - f) * (1.0 - f) / 2.0);
+        at[1] += scales[e] * (0.5 + f * (1.0 - f));
+        at[2] += scales[e] * (f * f / 2.0);
+    }
+}
+
 } // namespace
 
 CurveCoverage::~CurveCoverage() {
@@ -524,30 +548,8 @@ void CurveCoverage::WriteColumn(unsigned char* data, int32_t stride, int32_t hei
     static_assert(kEdges == 4, "the usual column's steps are written out for two sample positions");
     if (lines[0] && lines[1] && lines[2] && lines[3] && top >= newFrom && bottom < kPositionLimit &&
         steep(topRuns) && steep(bottomRuns)) {
-        // Ends in [0, kPositionLimit): truncation is their floor.
-        auto addEnd = [&](double end, double scale) {
-            const auto row = static_cast<int32_t>(end);
-            if (row >= bandTo)
-                return;
-            const double f = end - row;
-            double* at = lineSteps + (row - newFrom);
-            at[0] += scale * ((1.0 - f) * (1.0 - f) / 2.0);
-            at[1] += scale * (0.5 + f * (1.0 - f));
-            at[2] += scale * (f * f / 2.0);
-        };
-        auto addEnds = [&](const double* ends, const std::array<double, 3>& runs, double sign) {
-            const double outer = sign * (0.5 / S);
-            const double inner = sign * (1.0 / S);
-            const double q0 = outer / runs[0];
-            const double q1 = inner / runs[1];
-            const double q2 = outer / runs[2];
-            addEnd(ends[0], q0);
-            addEnd(ends[1], -q0 + q1);
-            addEnd(ends[2], -q1 + q2);
-            addEnd(ends[3], -q2);
-        };
-        addEnds(tops, topRuns, 1.0);
-        addEnds(bottoms, bottomRuns, -1.0);
+        AddEdgeEnds(lineSteps, newFrom, bandTo, tops, topRuns, 1.0);
+        AddEdgeEnds(lineSteps, newFrom, bandTo, bottoms, bottomRuns, -1.0);
     } else if (top >= newFrom) {
         addEdge(tops, 1.0);
         addEdge(bottoms, -1.0);
