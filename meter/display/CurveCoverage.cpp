@@ -371,7 +371,7 @@ void CurveCoverage::AddSegment(double x0, double y0, double x1, double y1) {
     const int64_t from = std::max(first, keptBefore);
     const int64_t to = std::min(last, touchedLast);
     if (!upright && !level) {
-        // The usual segment, sloping: the same extents as below, without the branches.
+        // The usual segment, sloping: the same extents as below, without the branches on its direction.
         for (int64_t k = from; k <= to; ++k) {
             const double d = (k + 0.5) / S - x0;
             const double centre = y0 + d * slope;
@@ -379,9 +379,10 @@ void CurveCoverage::AddSegment(double x0, double y0, double x1, double y1) {
             const double b = a + between;
             const double top = std::max(centre - halfWidth, std::min(a, b));
             const double bottom = std::min(centre + halfWidth, std::max(a, b));
-            const bool covered = top <= bottom;
-            samples[k].lineTop = std::min(samples[k].lineTop, covered ? top : kEmptyTop);
-            samples[k].lineBottom = std::max(samples[k].lineBottom, covered ? bottom : -kEmptyTop);
+            if (top <= bottom) {
+                samples[k].lineTop = std::min(samples[k].lineTop, top);
+                samples[k].lineBottom = std::max(samples[k].lineBottom, bottom);
+            }
         }
         return;
     }
