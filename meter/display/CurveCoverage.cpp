@@ -414,7 +414,8 @@ void CurveCoverage::AddJoin(double x, double y) {
     const int64_t last = std::min<int64_t>(FloorInt((x + radius) * S - 0.5), touchedLast);
     const double squaredRadius = radius * radius;
     // Mostly the segments on both sides cover the circle already, which leaves the extent as it is; taking
-    // the circle's extent anyway costs less than a branch that the curve's turns decide.
+    // the circle's extent anyway costs less than a branch that the curve's turns decide, where a curve with
+    // a point to each pixel turns at every one (crowded points, whose circles are covered, cost a little more).
     for (int64_t k = first; k <= last; ++k) {
         const double d = (k + 0.5) / S - x;
         const double h = std::sqrt(std::max(squaredRadius - d * d, 0.0));
