@@ -4,6 +4,7 @@
 #include "meter/display/corvane_cairo_gui.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -136,6 +137,30 @@ void AddRampSteps(double* steps, int32_t from, int32_t to, double high, double l
     }
     AddEndSteps(steps, from, to, high, scale, firstRow);
     AddEndSteps(steps, from, to, low, -scale, firstRow);
+}
+
+// Adds the second differences of the share below an edge that runs straight between four ends at the column's
+// edges and its two sample positions (`runs` between neighbouring ends, none as good as level), as AddEndSteps
+// does for each end with its stretches' scales, the ends lying in [from, kPositionLimit) (where truncation is
+// their floor). `sign` is 1 for a top edge and -1 for a bottom one.
+inline void AddEdgeEnds(double* steps, int32_t from, int32_t to, const double* ends, const std::array<double, 3>& runs,
+                        double sign) {
+    const double outer = sign * 0.25;
+    const double inner = sign * 0.5;
+    const double q0 = outer / runs[0];
+    const double q1 = inner / runs[1];
+    const double q2 = outer / runs[2];
+    const double scales[4] = {q0, -q0 + q1, -q1 + q2, -q2};
+    for (int32_t e = 0; e < 4; ++e) {
+        const auto row = static_cast<int32_t>(ends[e]);
+        if (row >= to)
+            continue;
+        const double f = ends[e] - row;
+        double* at = steps + (row - from);
+        at[0] += scales[e] * ((1.0 - f) * (1.0 - f) / 2.0);
+        at[1] += scales[e] * (0.5 + f * (1.0 - f));
+        at[2] += scales[e] * (f * f / 2.0);
+    }
 }
 
 } // namespace
@@ -343,7 +368,25 @@ void CurveCoverage::AddSegment(double x0, double y0, double x1, double y1) {
     const double halfWidth = upright ? 0.0 : radius * length / dx;
     const double across = level ? 0.0 : dx / dy;
     const double between = level ? 0.0 : squaredLength / dy;
-    for (int64_t k = std::max(first, keptBefore); k <= std::min(last, touchedLast); ++k) {
+    const int64_t from = std::max(first, keptBefore);
+    const int64_t to = std::min(last, touchedLast);
+    if (!upright && !level) {
+        // The usual segment, sloping: the same extents as below, without the branches on its direction.
+        for (int64_t k = from; k <= to; ++k) {
+            const double d = (k + 0.5) / S - x0;
+            const double centre = y0 + d * slope;
+            const double a = y0 - d * across;
+            const double b = a + between;
+            const double top = std::max(centre - halfWidth, std::min(a, b));
+            const double bottom = std::min(centre + halfWidth, std::max(a, b));
+            if (top <= bottom) {
+                samples[k].lineTop = std::min(samples[k].lineTop, top);
+                samples[k].lineBottom = std::max(samples[k].lineBottom, bottom);
+            }
+        }
+        return;
+    }
+    for (int64_t k = from; k <= to; ++k) {
         const double d = (k + 0.5) / S - x0;
         double top = std::min(y0, y1);
         double bottom = std::max(y0, y1);
@@ -367,14 +410,15 @@ void CurveCoverage::AddSegment(double x0, double y0, double x1, double y1) {
 
 void CurveCoverage::AddJoin(double x, double y) {
     constexpr double S = kSamplesPerColumn;
-    const int64_t first = CeilInt((x - radius) * S - 0.5);
-    const int64_t last = FloorInt((x + radius) * S - 0.5);
-    for (int64_t k = std::max(first, keptBefore); k <= std::min(last, touchedLast); ++k) {
-        // Mostly the segments on both sides cover the circle already.
-        if (y - radius >= samples[k].lineTop && y + radius <= samples[k].lineBottom)
-            continue;
+    const int64_t first = std::max<int64_t>(CeilInt((x - radius) * S - 0.5), keptBefore);
+    const int64_t last = std::min<int64_t>(FloorInt((x + radius) * S - 0.5), touchedLast);
+    const double squaredRadius = radius * radius;
+    // Mostly the segments on both sides cover the circle already, which leaves the extent as it is; taking
+    // the circle's extent anyway costs less than a branch that the curve's turns decide, where a curve with
+    // a point to each pixel turns at every one (crowded points, whose circles are covered, cost a little more).
+    for (int64_t k = first; k <= last; ++k) {
         const double d = (k + 0.5) / S - x;
-        const double h = std::sqrt(std::max(radius * radius - d * d, 0.0));
+        const double h = std::sqrt(std::max(squaredRadius - d * d, 0.0));
         samples[k].lineTop = std::min(samples[k].lineTop, y - h);
         samples[k].lineBottom = std::max(samples[k].lineBottom, y + h);
     }
@@ -384,31 +428,40 @@ void CurveCoverage::WriteColumn(unsigned char* data, int32_t stride, int32_t hei
                                 int32_t& to) {
     unsigned char* pixel = data + column;
     const double base = style.base - maskArea.T;
+    constexpr double S = kSamplesPerColumn;
+    constexpr int32_t kEdges = kSamplesPerColumn + 2;
 
     // The line's extent at the column's edges and at its sample positions, taken as straight between them
     // (halfway to a neighbour where the line stops before it): the share of a row that the line covers is
     // then that of the rows between straight top and bottom edges, exact for a straight line at any slope.
-    struct Edge {
-        bool line;
-        double top;
-        double bottom;
-    } edges[kSamplesPerColumn + 2];
-    auto lineAt = [&](int64_t k) {
-        if (!withLine || k < touchedFirst || k > touchedLast || !(samples[k].lineTop <= samples[k].lineBottom))
-            return Edge{false, 0.0, 0.0};
-        return Edge{true, samples[k].lineTop, samples[k].lineBottom};
-    };
+    // Held as plain arrays: copies of small structs through the stack cost more than their reads.
+    bool lines[kEdges];
+    double tops[kEdges];
+    double bottoms[kEdges];
     const int64_t first = static_cast<int64_t>(column) * kSamplesPerColumn;
-    for (int32_t s = 0; s < kSamplesPerColumn; ++s)
-        edges[s + 1] = lineAt(first + s);
-    auto edgeBeside = [&](const Edge& inner, int64_t neighbour) {
-        const Edge outer = lineAt(neighbour);
-        if (!inner.line || !outer.line)
-            return inner;
-        return Edge{true, (inner.top + outer.top) / 2.0, (inner.bottom + outer.bottom) / 2.0};
+    // The positions first - 1 to first + kSamplesPerColumn, all held by this curve in most columns.
+    const bool allHeld = withLine && first - 1 >= touchedFirst && first + kSamplesPerColumn <= touchedLast;
+    for (int32_t e = 0; e < kEdges; ++e) {
+        const int64_t k = first - 1 + e;
+        const bool held = allHeld || (withLine && k >= touchedFirst && k <= touchedLast);
+        const double top = held ? samples[k].lineTop : kEmptyTop;
+        const double bottom = held ? samples[k].lineBottom : -kEmptyTop;
+        lines[e] = top <= bottom;
+        tops[e] = lines[e] ? top : 0.0;
+        bottoms[e] = lines[e] ? bottom : 0.0;
+    }
+    auto edgeBeside = [&](int32_t side, int32_t inner) {
+        if (lines[side] && lines[inner]) {
+            tops[side] = (tops[inner] + tops[side]) / 2.0;
+            bottoms[side] = (bottoms[inner] + bottoms[side]) / 2.0;
+        } else {
+            lines[side] = lines[inner];
+            tops[side] = tops[inner];
+            bottoms[side] = bottoms[inner];
+        }
     };
-    edges[0] = edgeBeside(edges[1], first - 1);
-    edges[kSamplesPerColumn + 1] = edgeBeside(edges[kSamplesPerColumn], first + kSamplesPerColumn);
+    edgeBeside(0, 1);
+    edgeBeside(kEdges - 1, kEdges - 2);
 
     // Per sample position, the share of the column's stretch that the area spans, and its top's run.
     struct AreaSample {
@@ -416,7 +469,6 @@ void CurveCoverage::WriteColumn(unsigned char* data, int32_t stride, int32_t hei
         double high;
         double low;
     } areas[kSamplesPerColumn];
-    constexpr double S = kSamplesPerColumn;
     for (int32_t s = 0; s < kSamplesPerColumn; ++s) {
         const int64_t k = first + s;
         areas[s] = {0.0, 0.0, 0.0};
@@ -432,10 +484,10 @@ void CurveCoverage::WriteColumn(unsigned char* data, int32_t stride, int32_t hei
     // rows at the ends of the edge's run hold, and the rows' values are summed up twice from the top.
     double top = kInfinity;
     double bottom = -kInfinity;
-    for (const Edge& edge : edges) {
-        if (edge.line) {
-            top = std::min(top, edge.top);
-            bottom = std::max(bottom, edge.bottom);
+    for (int32_t e = 0; e < kEdges; ++e) {
+        if (lines[e]) {
+            top = std::min(top, tops[e]);
+            bottom = std::max(bottom, bottoms[e]);
         }
     }
     double areaWeight = 0.0;
@@ -460,47 +512,60 @@ void CurveCoverage::WriteColumn(unsigned char* data, int32_t stride, int32_t hei
     // Each edge of the line, top and bottom, runs straight between its values at the edges: each stretch
     // adds its length over its run times the ends' steps, so the ends shared by neighbouring stretches are
     // added once (stretches where the line ends, or as good as level, add a top's at their middle).
-    auto addEdge = [&](double Edge::*side, double sign) {
-        double scales[kSamplesPerColumn + 2] = {};
-        for (int32_t i = 0; i <= kSamplesPerColumn; ++i) {
-            const Edge& left = edges[i];
-            const Edge& right = edges[i + 1];
-            if (!left.line && !right.line)
+    auto addEdge = [&](const double* ends, double sign) {
+        double scales[kEdges] = {};
+        for (int32_t i = 0; i + 1 < kEdges; ++i) {
+            if (!lines[i] && !lines[i + 1])
                 continue;
-            const double stretch = sign * (i == 0 || i == kSamplesPerColumn ? 0.5 / S : 1.0 / S);
-            if (!left.line || !right.line) {
-                AddSharpSteps(lineSteps, newFrom, bandTo, (left.line ? left : right).*side, stretch / 2.0);
+            const double stretch = sign * (i == 0 || i == kEdges - 2 ? 0.5 / S : 1.0 / S);
+            if (!lines[i] || !lines[i + 1]) {
+                AddSharpSteps(lineSteps, newFrom, bandTo, lines[i] ? ends[i] : ends[i + 1], stretch / 2.0);
                 continue;
             }
-            const double run = right.*side - left.*side;
+            const double run = ends[i + 1] - ends[i];
             if (std::abs(run) < kNarrowestRun) {
-                AddSharpSteps(lineSteps, newFrom, bandTo, (left.*side + right.*side) / 2.0, stretch);
+                AddSharpSteps(lineSteps, newFrom, bandTo, (ends[i] + ends[i + 1]) / 2.0, stretch);
                 continue;
             }
             scales[i] += stretch / run;
             scales[i + 1] -= stretch / run;
         }
-        for (int32_t i = 0; i < kSamplesPerColumn + 2; ++i) {
+        // Every end lies at or below the band's first row here.
+        for (int32_t i = 0; i < kEdges; ++i) {
             if (scales[i] != 0.0)
-                AddEndSteps(lineSteps, newFrom, bandTo, edges[i].*side, scales[i], newFrom);
+                AddEndSteps(lineSteps, newFrom, bandTo, ends[i], scales[i], newFrom);
         }
     };
-    if (top >= newFrom) {
-        addEdge(&Edge::top, 1.0);
-        addEdge(&Edge::bottom, -1.0);
+    // The usual column: the line at all its edges, no stretch as good as level and all within the mask. Its
+    // steps are those that addEdge adds, in the same order, without the checks that it does not need.
+    auto runsOf = [&](const double* ends) {
+        return std::array<double, 3>{ends[1] - ends[0], ends[2] - ends[1], ends[3] - ends[2]};
+    };
+    const std::array<double, 3> topRuns = runsOf(tops);
+    const std::array<double, 3> bottomRuns = runsOf(bottoms);
+    auto steep = [](const std::array<double, 3>& runs) {
+        return std::abs(runs[0]) >= kNarrowestRun && std::abs(runs[1]) >= kNarrowestRun &&
+               std::abs(runs[2]) >= kNarrowestRun;
+    };
+    static_assert(kEdges == 4, "the usual column's steps are written out for two sample positions");
+    if (lines[0] && lines[1] && lines[2] && lines[3] && top >= newFrom && bottom < kPositionLimit &&
+        steep(topRuns) && steep(bottomRuns)) {
+        AddEdgeEnds(lineSteps, newFrom, bandTo, tops, topRuns, 1.0);
+        AddEdgeEnds(lineSteps, newFrom, bandTo, bottoms, bottomRuns, -1.0);
+    } else if (top >= newFrom) {
+        addEdge(tops, 1.0);
+        addEdge(bottoms, -1.0);
     } else {
         // Above the mask: each stretch on its own, the sums starting with its shares in the first rows.
-        for (int32_t i = 0; i <= kSamplesPerColumn; ++i) {
-            const Edge& left = edges[i];
-            const Edge& right = edges[i + 1];
-            if (!left.line && !right.line)
+        for (int32_t i = 0; i + 1 < kEdges; ++i) {
+            if (!lines[i] && !lines[i + 1])
                 continue;
-            const Edge& a = left.line ? left : right;
-            const Edge& b = right.line ? right : left;
-            const double stretch = i == 0 || i == kSamplesPerColumn ? 0.5 / S : 1.0 / S;
-            const double length = left.line && right.line ? stretch : stretch / 2.0;
-            AddRampSteps(lineSteps, newFrom, bandTo, std::min(a.top, b.top), std::max(a.top, b.top), length);
-            AddRampSteps(lineSteps, newFrom, bandTo, std::min(a.bottom, b.bottom), std::max(a.bottom, b.bottom),
+            const int32_t a = lines[i] ? i : i + 1;
+            const int32_t b = lines[i + 1] ? i + 1 : i;
+            const double stretch = i == 0 || i == kEdges - 2 ? 0.5 / S : 1.0 / S;
+            const double length = lines[i] && lines[i + 1] ? stretch : stretch / 2.0;
+            AddRampSteps(lineSteps, newFrom, bandTo, std::min(tops[a], tops[b]), std::max(tops[a], tops[b]), length);
+            AddRampSteps(lineSteps, newFrom, bandTo, std::min(bottoms[a], bottoms[b]), std::max(bottoms[a], bottoms[b]),
                          -length);
         }
     }
@@ -508,8 +573,11 @@ void CurveCoverage::WriteColumn(unsigned char* data, int32_t stride, int32_t hei
         if (area.weight > 0.0)
             AddRampSteps(areaSteps, newFrom, bandTo, area.high, area.low, area.weight);
     }
-    auto valueOf = [&](double line, double area) {
-        return MaskValue(1.0 - (1.0 - style.areaOpacity * area / S) * (1.0 - style.lineOpacity * line));
+    // The opacities as locals: the mask's bytes may alias any member, which the compiler would reload.
+    const double areaOpacity = style.areaOpacity;
+    const double lineOpacity = style.lineOpacity;
+    auto valueOf = [=](double line, double area) {
+        return MaskValue(1.0 - (1.0 - areaOpacity * area / S) * (1.0 - lineOpacity * line));
     };
     // The area's share of the row that the base crosses, from the run of its top directly.
     auto areaInBaseRow = [&](int32_t row) {
@@ -525,32 +593,38 @@ void CurveCoverage::WriteColumn(unsigned char* data, int32_t stride, int32_t hei
         for (int32_t row = fromRow; row < toRow; ++row)
             store(row, v);
     };
-    // The band's shares, summed twice from its top; with the area in the rows above the base.
+    // The band's shares, summed twice from its top in one pass: the area's counts in the rows above the base
+    // (its sums run on below them unused), and the row that the base crosses takes its share directly.
     const int32_t bandRows = bandTo - newFrom;
     const int32_t areaRows = std::clamp(areaEnd - newFrom, 0, bandRows);
+    int32_t crossedRow = -1;
+    if (FloorInt(base) < base)
+        crossedRow = FloorInt(base);
     double lineSlope = 0.0;
     double line = 0.0;
-    double areaSlope = 0.0;
-    double area = 0.0;
-    int32_t i = 0;
+    unsigned char* out = pixel + static_cast<std::ptrdiff_t>(newFrom) * stride;
     if (areaWeight > 0.0) {
-        for (; i < areaRows; ++i) {
+        double areaSlope = 0.0;
+        double area = 0.0;
+        for (int32_t i = 0; i < bandRows; ++i, out += stride) {
             lineSlope += lineSteps[i];
             line += lineSlope;
             areaSlope += areaSteps[i];
             area += areaSlope;
             lineSteps[i] = 0.0;
             areaSteps[i] = 0.0;
-            store(newFrom + i, valueOf(line, area));
+            double areaShare = i < areaRows ? area : 0.0;
+            if (newFrom + i == crossedRow)
+                areaShare = areaInBaseRow(crossedRow);
+            *out = valueOf(line, areaShare);
         }
-    }
-    for (; i < bandRows; ++i) {
-        lineSlope += lineSteps[i];
-        line += lineSlope;
-        lineSteps[i] = 0.0;
-        areaSteps[i] = 0.0;
-        const int32_t row = newFrom + i;
-        store(row, valueOf(line, row + 1 > base && row < base ? areaInBaseRow(row) : 0.0));
+    } else {
+        for (int32_t i = 0; i < bandRows; ++i, out += stride) {
+            lineSlope += lineSteps[i];
+            line += lineSlope;
+            lineSteps[i] = 0.0;
+            *out = valueOf(line, 0.0);
+        }
     }
     std::fill_n(lineSteps + bandRows, kStepRowsPast, 0.0);
     std::fill_n(areaSteps + bandRows, kStepRowsPast, 0.0);

@@ -317,4 +317,79 @@ TEST(CurveCoverage, SplitPaintsAsClipsToBothSidesWould) {
     }
 }
 
+// The masks of many random curves, traced one after another into one coverage as the displays do (new curves,
+// curves that gain and lose points at their end, shifted and redrawn ones), folded into one checksum per kind
+// of curve. The values were taken from masks that the pixel tests above accept, so that faster ways of
+// writing them must keep every byte. Only arithmetic on the generator's integers makes the curves, so the
+// checksums do not depend on the maths library.
+uint64_t MaskChecksum(uint32_t seed, int32_t kind) {
+    std::mt19937 random(seed);
+    auto uniform = [&](double low, double high) { return low + (high - low) * (random() / 4294967296.0); };
+    constexpr IRECT kAreas[] = {{440, 85, 915, 455}, {440, 490, 915, 520}, {30, 20, 130, 100}, {0, 0, 17, 9}};
+    uint64_t hash = 14695981039346656037ull;
+    for (int32_t round = 0; round < 40; ++round) {
+        const IRECT area = kAreas[random() % 4];
+        const double width = area.R - area.L;
+        const double height = area.B - area.T;
+        constexpr double kWidths[] = {1.0, 1.5, 2.0, 3.0};
+        CurveCoverage::Style style{random() % 5 == 0 ? uniform(0.3, 6.0) : kWidths[random() % 4],
+                                   random() % 4 == 0 ? uniform(0.1, 1.0) : 1.0, 0.0, static_cast<double>(area.B)};
+        if (kind == 1) {
+            style.areaOpacity = random() % 2 == 0 ? 100.0 / 255.0 : uniform(0.05, 1.0);
+            style.base = random() % 2 == 0 ? area.B : area.T + uniform(0.0, height + 2.0);
+        }
+        // Points per pixel: a point to each (the displays' full width), crowded, or sparse.
+        const double density = kind == 2 ? (random() % 2 == 0 ? uniform(3.0, 20.0) : uniform(0.1, 0.6)) : 1.0;
+        const double x0 = area.L + uniform(-3.0, width / 3);
+        const double x1 = area.L + uniform(width / 2, width + 3.0);
+        const auto count = std::max(static_cast<int32_t>((x1 - x0) * density), 2);
+        // Beyond the mask: curves that leave it at the top or bottom, or lie wholly outside it.
+        const double spread = kind == 3 ? 1.5 * height : uniform(0.0, height / 2);
+        const double middle = kind == 3 ? area.T + uniform(-height, 2 * height) : area.T + uniform(0.0, height);
+        std::vector<Point> points;
+        for (int32_t i = 0; i < count; ++i)
+            points.push_back({x0 + (x1 - x0) * i / (count - 1), middle + uniform(-spread, spread)});
+        CurveCoverage coverage;
+        for (int32_t step = 0; step < 4; ++step) {
+            Trace(coverage, points, style, area);
+            for (const int32_t value : MaskValues(coverage, area))
+                hash = (hash ^ static_cast<uint64_t>(value)) * 1099511628211ull;
+            switch (random() % 3) {
+            case 0: { // live: the last points replaced and more added
+                points.resize(points.size() - std::min<size_t>(points.size(), random() % 3));
+                double x = points.empty() ? x0 : points.back().x;
+                for (uint32_t i = random() % 5; i > 0; --i)
+                    points.push_back({x += uniform(0.0, 1.5), middle + uniform(-spread, spread)});
+                break;
+            }
+            case 1: { // dragged sideways
+                const double shift = uniform(-5.0, 5.0);
+                for (Point& p : points)
+                    p.x += shift;
+                break;
+            }
+            default: // new values at the same positions
+                for (Point& p : points)
+                    p.y = middle + uniform(-spread, spread);
+            }
+        }
+    }
+    return hash;
+}
+
+TEST(CurveCoverage, MasksKeepTheirRecordedChecksums) {
+    const struct {
+        const char* name;
+        int32_t kind;
+        uint64_t checksum;
+    } cases[] = {
+        {"lines", 0, 1141238767182883641ull},
+        {"lines over their areas", 1, 3116209304426487370ull},
+        {"crowded and sparse points", 2, 8878308710841313169ull},
+        {"curves beyond the mask", 3, 17654763308459616960ull},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MaskChecksum(17 + c.kind, c.kind), c.checksum) << c.name;
+}
+
 } // namespace
