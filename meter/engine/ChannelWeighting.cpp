@@ -7,14 +7,17 @@
 // The vector helpers are always inlined into versions built for an instruction set; no call passes a vector.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
-// A permutation of a vector's lanes: GCC's builtin takes the lane numbers as a vector, clang's as arguments.
+// A permutation of a vector's lanes (or of two vectors' lanes, the second's numbered on from the first's):
+// GCC's builtin takes the lane numbers as a vector, clang's as arguments.
 #if defined(__clang__)
 #define CORVANE_SHUFFLE8(v, Bits, a, b, c, d, e, f, g, h)                                                    \
     __builtin_shufflevector(v, v, a, b, c, d, e, f, g, h)
 #define CORVANE_SHUFFLE4(v, Bits, a, b, c, d) __builtin_shufflevector(v, v, a, b, c, d)
+#define CORVANE_SHUFFLE4_OF_TWO(v, w, Bits, a, b, c, d) __builtin_shufflevector(v, w, a, b, c, d)
 #else
 #define CORVANE_SHUFFLE8(v, Bits, a, b, c, d, e, f, g, h) __builtin_shuffle(v, Bits{a, b, c, d, e, f, g, h})
 #define CORVANE_SHUFFLE4(v, Bits, a, b, c, d) __builtin_shuffle(v, Bits{a, b, c, d})
+#define CORVANE_SHUFFLE4_OF_TWO(v, w, Bits, a, b, c, d) __builtin_shuffle(v, w, Bits{a, b, c, d})
 #endif
 
 namespace {

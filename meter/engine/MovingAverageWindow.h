@@ -30,14 +30,19 @@ public:
             const int32_t n = static_cast<int32_t>(window.exactLength);
             if (n != window.length)
                 window.Restart(n);
-            ring = window.ring.data();
-            writeIndex = window.writeIndex;
-            length = window.length;
+            // A window shorter than one value takes nothing: its values go to a slot of their own and its
+            // sum is not kept, so that taking a value asks nothing of the length.
+            takes = window.length >= 1;
+            ring = takes ? window.ring.data() : &window.discarded;
+            writeIndex = takes ? window.writeIndex : 0;
+            ringLength = takes ? window.length : 1;
             sum = window.sum;
         }
         Run(const Run&) = delete;
         Run& operator=(const Run&) = delete;
         ~Run() {
+            if (!takes)
+                return;
             window.writeIndex = writeIndex;
             window.sum = sum;
         }
@@ -48,13 +53,11 @@ public:
         }
 
         // For runs of values taken in a loop: how many values can follow before the write position wraps to
-        // the ring's start (any number for a window shorter than one value, which takes nothing).
-        int32_t BeforeWrap() const { return length < 1 ? INT32_MAX : length - writeIndex; }
+        // the ring's start.
+        int32_t BeforeWrap() const { return ringLength - writeIndex; }
         // Takes a value `ahead` places after the write position (ahead < BeforeWrap()); Advance then moves
         // the write position past the values taken so.
         void TakeAhead(int32_t ahead, double value) {
-            if (length < 1)
-                return;
             double* const slot = ring + writeIndex + ahead;
             double updated = sum + value - *slot;
             *slot = value;
@@ -64,10 +67,8 @@ public:
             sum = updated;
         }
         void Advance(int32_t taken) {
-            if (length < 1)
-                return;
             writeIndex += taken;
-            if (writeIndex == length)
+            if (writeIndex == ringLength)
                 writeIndex = 0;
         }
 
@@ -75,7 +76,8 @@ public:
         MovingAverageWindow& window;
         double* ring;
         int32_t writeIndex;
-        int32_t length;
+        int32_t ringLength;
+        bool takes;
         double sum;
     };
 
@@ -127,4 +129,7 @@ private:
 
     static constexpr double kSmallestNormal = 2.2250738585072014e-308;
     static constexpr double kLargestFinite = 1.7976931348623157e308;
+
+    // Where a window shorter than one value puts the values that it does not keep.
+    double discarded = 0;
 };

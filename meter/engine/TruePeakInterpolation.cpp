@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <type_traits>
+#include <utility>
 
 // The vector helpers are always inlined into versions built for an instruction set; no call passes a vector.
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -48,6 +49,26 @@ template <int32_t width, typename Element = double> struct Lanes {
         return candidate > running ? candidate : running;
     }
 };
+
+// The lanes of a vector combined by `pick` (the larger or the smaller of two, lane by lane), halving the
+// vector at each step: a few instructions once per run instead of a chain through every lane.
+template <typename Vector, typename Pick>
+[[gnu::always_inline]] inline auto CombineLanes(Vector v, Pick pick) {
+    constexpr size_t lanes = sizeof(Vector) / sizeof(v[0]);
+    if constexpr (lanes == 2) {
+        return pick(v[0], v[1]);
+    } else {
+        const auto half = [&]<size_t... lane>(std::index_sequence<lane...>, auto offset) {
+            return __builtin_shufflevector(v, v, (lane + decltype(offset)::value)...);
+        };
+        return CombineLanes(
+            pick(half(std::make_index_sequence<lanes / 2>{}, std::integral_constant<size_t, 0>{}),
+                 half(std::make_index_sequence<lanes / 2>{}, std::integral_constant<size_t, lanes / 2>{})),
+            pick);
+    }
+}
+constexpr auto kLarger = [](auto a, auto b) { return a > b ? a : b; };
+constexpr auto kSmaller = [](auto a, auto b) { return a < b ? a : b; };
 
 // The phases of samples[at] as straight sums in tap order, the four side by side; returns the largest finite
 // magnitude among the sample and its phases (0 when none is finite).
@@ -150,9 +171,7 @@ template <int32_t width>
         }
     }
     largest *= 0.5;
-    double result = 0;
-    for (int32_t lane = 0; lane < width; ++lane)
-        result = std::max(result, largest[lane]);
+    double result = CombineLanes(largest, kLarger);
     for (; first < count; ++first)
         result = std::max(result,
                           PhasesOfOneSample(coefficients.interleaved, samples, kEarlier + first, lastPhases));
@@ -224,9 +243,7 @@ template <int32_t width>
         take(to - width);
         at = to;
     }
-    MagnitudeBits result;
-    for (int32_t lane = 0; lane < width; ++lane)
-        result.Take({largest[lane], smallestKept[lane]});
+    MagnitudeBits result{CombineLanes(largest, kLarger), CombineLanes(smallestKept, kSmaller)};
     for (; at < to; ++at) {
         const uint64_t bits = std::bit_cast<uint64_t>(std::fabs(samples[at]));
         result.Take({bits, bits - MagnitudeBits::kNarrowedToZeroBits});
@@ -286,9 +303,7 @@ template <int32_t width>
         largest = low > largest ? low : largest;
         largest = high > largest ? high : largest;
     }
-    float phases = 0;
-    for (int32_t lane = 0; lane < lanes; ++lane)
-        phases = std::max(phases, largest[lane]);
+    const float phases = CombineLanes(largest, kLarger);
     const double result = std::max(0.5 * phases, std::bit_cast<double>(runMagnitudes.largest));
     return std::max(result,
                     PhasesOfOneSample(coefficients.interleaved, samples, kEarlier + count - 1, lastPhases));

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -85,6 +86,65 @@ TEST(ChannelWeighting, EveryInstructionSetFiltersLikeTheFilterItself) {
             }
             EXPECT_EQ(momentary.length, 19200);
             EXPECT_EQ(shortTerm.length, 144000);
+        }
+    }
+}
+
+// With at most two channels every version adds a sample's weighted squares in channel order, as a reference
+// that filters each channel alone and feeds each sample's sum to windows of its own: the windows end holding
+// exactly the reference's values, whatever the runs' lengths and wherever within them the rings wrap (at a
+// window rate of 25 Hz the rings hold 10 and 75 values; at 2 Hz the momentary window is shorter than one
+// value and takes nothing). 8 kHz filters check every output, 44.1 kHz ones run unchecked.
+TEST(ChannelWeighting, UpToTwoChannelsFeedTheWindowsExactlyAcrossTheirWraps) {
+    const double weights[2] = {1, 1.4125375446227544};
+    const int32_t runs[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 64, 255, 256, 31, 100, 12};
+    for (const InstructionSet set :
+         {InstructionSet::Baseline, InstructionSet::Avx2, InstructionSet::Avx512}) {
+        if (!ProcessorRuns(set))
+            continue;
+        const ChannelWeighting weigh = ChannelWeightingFor(set);
+        for (const int32_t channels : {0, 1, 2}) {
+            for (const int32_t filterRate : {44100, 8000}) {
+                for (const double windowRate : {25.0, 2.0}) {
+                    SCOPED_TRACE(testing::Message() << "instruction set " << static_cast<int>(set) << ", "
+                                                    << channels << " channels, " << filterRate
+                                                    << " Hz filters, " << windowRate << " Hz windows");
+                    KWeightingFilter filters[2], reference[2];
+                    TruePeakOversampler sources[2];
+                    MovingAverageWindow momentary, shortTerm, expectedMomentary, expectedShortTerm;
+                    std::mt19937 random(static_cast<unsigned>(channels));
+                    std::uniform_real_distribution<double> uniform(-1, 1);
+                    for (const int32_t run : runs) {
+                        for (int32_t n = 0; n < run; ++n) {
+                            double power = 0;
+                            for (int32_t c = 0; c < channels; ++c) {
+                                const double x = uniform(random);
+                                sources[c].Stage(n, x);
+                                const double y = reference[c].Process(x, filterRate);
+                                power += weights[c] * (y * y);
+                            }
+                            expectedMomentary.Process(power, kMomentaryWindowMs, windowRate);
+                            expectedShortTerm.Process(power, kShortTermWindowMs, windowRate);
+                        }
+                        weigh(filters, sources, weights, channels, run, filterRate, momentary, shortTerm,
+                              windowRate);
+                        for (int32_t c = 0; c < channels; ++c)
+                            sources[c].InterpolateStaged(run);
+                        for (const auto& [actual, expected] :
+                             {std::pair{&momentary, &expectedMomentary}, {&shortTerm, &expectedShortTerm}}) {
+                            EXPECT_EQ(actual->length, expected->length);
+                            EXPECT_EQ(actual->writeIndex, expected->writeIndex) << "after a run of " << run;
+                            EXPECT_TRUE(SameBits(actual->sum, expected->sum)) << "after a run of " << run;
+                            EXPECT_EQ(actual->ring, expected->ring) << "after a run of " << run;
+                        }
+                        if (HasFailure())
+                            return;
+                    }
+                    for (int32_t c = 0; c < channels; ++c)
+                        ExpectSameFilter(filters[c], reference[c]);
+                    EXPECT_EQ(momentary.length, windowRate > 2 ? 10 : 0);
+                }
+            }
         }
     }
 }
