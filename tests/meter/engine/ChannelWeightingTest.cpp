@@ -190,4 +190,161 @@ TEST(ChannelWeighting, ADecayToSilenceFlushesLikeTheFilterItselfAtEveryRate) {
     }
 }
 
+// Samples that the filters cannot take as they are (NaN, infinities, huge values that overflow the squares,
+// subnormal and tiny ones) at every place of runs of every length up to 20, in every version, at every
+// rate, with windows whose rings wrap within pairs of samples (5 and 37 values at 12.5 Hz; 1 and 7 at
+// 2.5 Hz): the filters end each run and each reset exactly as KWeightingFilter::Process leaves them, and
+// with up to two channels the windows hold exactly the reference's values, NaN and infinite sums included.
+// Six channels add their sums in another order, so there only the filters must match exactly.
+TEST(ChannelWeighting, UnusualSamplesAtEveryPlaceOfShortRunsFilterLikeTheFilterItself) {
+    constexpr int32_t kMaxChannels = 6;
+    const double weights[kMaxChannels] = {1, 1.4125375446227544, 1, 0, 1.4125375446227544, 0.5};
+    const double unusual[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                              -1e300, 1e-310, 1e-300};
+    for (const InstructionSet set :
+         {InstructionSet::Baseline, InstructionSet::Avx2, InstructionSet::Avx512}) {
+        if (!ProcessorRuns(set))
+            continue;
+        const ChannelWeighting weigh = ChannelWeightingFor(set);
+        for (const int32_t channels : {1, 2, 6}) {
+            for (const int32_t rate : {8000, 11025, 44100, 48000, 96000, 192000}) {
+                for (const double windowRate : {12.5, 2.5}) {
+                    for (int32_t length = 0; length <= 20; ++length) {
+                        for (int32_t at = 0; at < std::max(length, 1); ++at) {
+                            for (const double value : unusual) {
+                                SCOPED_TRACE(testing::Message()
+                                             << "instruction set " << static_cast<int>(set) << ", " << channels
+                                             << " channels, " << rate << " Hz, windows at " << windowRate
+                                             << " Hz, " << value << " at " << at << " of " << length);
+                                KWeightingFilter filters[kMaxChannels], reference[kMaxChannels];
+                                TruePeakOversampler sources[kMaxChannels];
+                                MovingAverageWindow momentary, shortTerm, expectedMomentary,
+                                    expectedShortTerm;
+                                std::mt19937 random(static_cast<unsigned>(length * 31 + at));
+                                std::uniform_real_distribution<double> uniform(-1, 1);
+                                const auto runOf = [&](int32_t run, bool withUnusual) {
+                                    for (int32_t n = 0; n < run; ++n) {
+                                        double power = 0;
+                                        for (int32_t c = 0; c < channels; ++c) {
+                                            double x = uniform(random);
+                                            if (withUnusual && n == at && c == at % channels)
+                                                x = value;
+                                            sources[c].Stage(n, x);
+                                            const double y = reference[c].Process(x, rate);
+                                            power += weights[c] * (y * y);
+                                        }
+                                        // Taken without reading the mean, which would sum an infinite
+                                        // running sum afresh.
+                                        MovingAverageWindow::Run(expectedMomentary, kMomentaryWindowMs,
+                                                                 windowRate)
+                                            .Take(power);
+                                        MovingAverageWindow::Run(expectedShortTerm, kShortTermWindowMs,
+                                                                 windowRate)
+                                            .Take(power);
+                                    }
+                                    weigh(filters, sources, weights, channels, run, rate, momentary, shortTerm,
+                                          windowRate);
+                                    for (int32_t c = 0; c < channels; ++c) {
+                                        sources[c].InterpolateStaged(run);
+                                        ExpectSameFilter(filters[c], reference[c]);
+                                    }
+                                    for (const auto& [actual, expected] :
+                                         {std::pair{&momentary, &expectedMomentary},
+                                          {&shortTerm, &expectedShortTerm}}) {
+                                        EXPECT_EQ(actual->writeIndex, expected->writeIndex);
+                                        for (size_t i = 0; i < expected->ring.size(); ++i) {
+                                            if (channels <= 2) {
+                                                EXPECT_TRUE(SameBits(actual->ring[i], expected->ring[i])) << i;
+                                            } else if (std::isfinite(expected->ring[i])) {
+                                                EXPECT_NEAR(actual->ring[i], expected->ring[i],
+                                                            1e-12 * expected->ring[i]);
+                                            }
+                                        }
+                                        if (channels <= 2) {
+                                            EXPECT_TRUE(SameBits(actual->sum, expected->sum));
+                                        }
+                                    }
+                                };
+                                runOf(23, false);
+                                runOf(length, true);
+                                runOf(17, false);
+                                for (int32_t c = 0; c < channels; ++c) {
+                                    filters[c].ClearState();
+                                    reference[c].ClearState();
+                                }
+                                runOf(length, true);
+                                runOf(41, false);
+                                if (HasFailure())
+                                    return;
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// A long signal at 48 kHz, in blocks of every size up to 24 and of 255 and 256 samples, through windows of
+// their true lengths: with up to two channels every version leaves the windows exactly as a reference fed one
+// sample at a time, whichever place of a block the rings wrap at.
+TEST(ChannelWeighting, BlocksOfEverySizeFeedTheWindowsAsOneSampleAtATime) {
+    constexpr int32_t kSamples = 160000; // past the short-term ring's wrap at 144000
+    const double weights[2] = {1, 1.4125375446227544};
+    std::vector<int32_t> blockSizes = {255, 256};
+    for (int32_t size = 1; size <= 24; ++size)
+        blockSizes.push_back(size);
+    for (const int32_t channels : {1, 2}) {
+        std::vector<double> signal(static_cast<size_t>(kSamples) * channels);
+        std::mt19937 random(static_cast<unsigned>(channels));
+        std::uniform_real_distribution<double> uniform(-1, 1);
+        for (double& x : signal)
+            x = uniform(random);
+        MovingAverageWindow expectedMomentary, expectedShortTerm;
+        KWeightingFilter reference[2];
+        for (int32_t n = 0; n < kSamples; ++n) {
+            double power = 0;
+            for (int32_t c = 0; c < channels; ++c) {
+                const double y = reference[c].Process(signal[static_cast<size_t>(n) * channels + c], 48000);
+                power += weights[c] * (y * y);
+            }
+            expectedMomentary.Process(power, kMomentaryWindowMs, 48000);
+            expectedShortTerm.Process(power, kShortTermWindowMs, 48000);
+        }
+        for (const InstructionSet set :
+             {InstructionSet::Baseline, InstructionSet::Avx2, InstructionSet::Avx512}) {
+            if (!ProcessorRuns(set))
+                continue;
+            const ChannelWeighting weigh = ChannelWeightingFor(set);
+            for (const int32_t blockSize : blockSizes) {
+                SCOPED_TRACE(testing::Message() << "instruction set " << static_cast<int>(set) << ", "
+                                                << channels << " channels, blocks of " << blockSize);
+                KWeightingFilter filters[2];
+                TruePeakOversampler sources[2];
+                MovingAverageWindow momentary, shortTerm;
+                for (int32_t start = 0; start < kSamples; start += blockSize) {
+                    const int32_t run = std::min(blockSize, kSamples - start);
+                    for (int32_t n = 0; n < run; ++n) {
+                        for (int32_t c = 0; c < channels; ++c)
+                            sources[c].Stage(n, signal[static_cast<size_t>(start + n) * channels + c]);
+                    }
+                    weigh(filters, sources, weights, channels, run, 48000, momentary, shortTerm, 48000);
+                    for (int32_t c = 0; c < channels; ++c)
+                        sources[c].InterpolateStaged(run);
+                }
+                for (int32_t c = 0; c < channels; ++c)
+                    ExpectSameFilter(filters[c], reference[c]);
+                for (const auto& [actual, expected] :
+                     {std::pair{&momentary, &expectedMomentary}, {&shortTerm, &expectedShortTerm}}) {
+                    EXPECT_EQ(actual->writeIndex, expected->writeIndex);
+                    EXPECT_TRUE(SameBits(actual->sum, expected->sum));
+                    EXPECT_EQ(actual->ring, expected->ring);
+                }
+                if (HasFailure())
+                    return;
+            }
+        }
+    }
+}
+
 } // namespace

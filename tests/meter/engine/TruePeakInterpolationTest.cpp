@@ -104,6 +104,50 @@ TEST(TruePeakInterpolation, EveryInstructionSetMatchesTheDirectSums) {
     }
 }
 
+// One loud sample among faint ones at every place of runs of every length up to 40 (whole vectors of every
+// set and the samples after them), in single and in double precision: every lane's largest magnitude takes
+// part in the run's largest, whichever lane the loud sample and its phases fall in.
+TEST(TruePeakInterpolation, EveryInstructionSetFindsOneLoudSampleAtEveryPlace) {
+    const TruePeakOversampler filter; // for its coefficients
+    const double* coefficients = filter.coefficients.interleaved;
+    const struct {
+        double faint;
+        double tolerance;
+    } precisions[] = {{0.01, kSingle}, {1e-200, kDouble}};
+    for (const InstructionSet set :
+         {InstructionSet::Baseline, InstructionSet::Avx2, InstructionSet::Avx512}) {
+        if (!ProcessorRuns(set))
+            continue;
+        const TruePeakInterpolation interpolate = InterpolationFor(set);
+        for (const auto& [faint, tolerance] : precisions) {
+            for (int32_t count = 1; count <= 40; ++count) {
+                for (int32_t loud = 0; loud < count; ++loud) {
+                    SCOPED_TRACE(testing::Message() << "instruction set " << static_cast<int>(set) << ", faint "
+                                                    << faint << ", loud sample " << loud << " of " << count);
+                    std::mt19937 random(static_cast<unsigned>(count * 64 + loud));
+                    std::uniform_real_distribution<double> uniform(-1, 1);
+                    std::vector<double> samples(static_cast<size_t>(kEarlier + count));
+                    for (double& value : samples)
+                        value = faint * uniform(random);
+                    samples[static_cast<size_t>(kEarlier + loud)] = loud % 2 == 0 ? 1.0 : -1.0;
+                    double expectedLargest = 0;
+                    for (int32_t at = kEarlier; at < kEarlier + count; ++at) {
+                        expectedLargest = std::max(expectedLargest, std::fabs(samples[static_cast<size_t>(at)]));
+                        for (int k = 0; k < 4; ++k)
+                            expectedLargest =
+                                std::max(expectedLargest, std::fabs(DirectPhase(coefficients, samples, at, k)));
+                    }
+                    double last[4] = {};
+                    EXPECT_NEAR(interpolate(filter.coefficients, samples.data(), count, last), expectedLargest,
+                                tolerance * expectedLargest);
+                    if (HasFailure())
+                        return;
+                }
+            }
+        }
+    }
+}
+
 TEST(TruePeakInterpolation, TheBaselineAlwaysRuns) {
     EXPECT_TRUE(ProcessorRuns(InstructionSet::Baseline));
 }
