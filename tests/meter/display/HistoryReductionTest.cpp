@@ -211,6 +211,33 @@ TEST(HistoryReduction, MatchesTheLiteralResamplingWithBlocksAcrossSegments) {
                                      });
 }
 
+// A history's last block holds from one slot to a whole block, read four slots at a time and the rest one by
+// one, in place or, where a prepend put it across two segments, from a copy: every such length reduces as
+// the literal resampling does, its flags too where the last slot or the first differs from the rest.
+TEST(HistoryReduction, MatchesTheLiteralResamplingForShortLastBlocks) {
+    for (const int64_t front : {0, 29}) {
+        for (int64_t length = 1; length <= 2 * HistoryReduction::kBlockSlots + 8; ++length) {
+            SCOPED_TRACE(testing::Message() << "front " << front << " length " << length);
+            if (length <= front)
+                continue;
+            SlotHistory history;
+            FillProgramme(history, length - front);
+            history.Prepend(front);
+            // Paused but for the last slot, warming up in the first only: a part of the block holds other
+            // flags than the rest.
+            for (int64_t i = 0; i < length; ++i) {
+                SlotValues values = ProgrammeSlot(i + 500, 0);
+                values.pauseFlag = i + 1 < length ? 1 : 0;
+                values.slotState = i == 0 ? SlotWarmingUp : SlotValid;
+                history.Write(i, values);
+            }
+            ExpectSpansMatchLiteral(
+                history,
+                {{0, length, 1}, {0, length, 2}, {0, length, 3}, {0, length, static_cast<int32_t>(length)}});
+        }
+    }
+}
+
 // Sets the two loudness values of one slot.
 void SetLoudness(SlotHistory& history, int64_t at, float shortTerm, float momentary) {
     SlotValues values = history.At(at);
