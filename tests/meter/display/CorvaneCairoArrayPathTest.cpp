@@ -368,3 +368,53 @@ TEST_F(ArrayPathTest, BandUnderCurveCoversWhatTheAreaClippedToTheBandCovers) {
         EXPECT_LE(largest, 2);
     }
 }
+
+TEST_F(ArrayPathTest, ABandPaintsWhatItsRowsPaintOneByOne) {
+    // A curve that reaches into the band's rows to every depth, each stretch ending beyond some rows' middles
+    // and short of others': painted as one band or as bands of one row each, the same pixels. (A stretch that
+    // reaches no row's middle is left out once for all rows; only those may be.) The band lies along the
+    // fraction-0 edge, on top or at the bottom.
+    path.rangeLow = 0.0;
+    path.rangeHigh = 1.0;
+    constexpr int32_t kCount = 301;
+    std::vector<float> values(kCount);
+    for (int32_t i = 0; i < kCount; ++i)
+        values[static_cast<size_t>(i)] = 0.0025f * static_cast<float>((i * 7) % 13);
+    struct Case {
+        double y1;
+        double y2;
+        IRECT band;
+    };
+    for (const Case c : {Case{240.0, 40.0, {50, 40, 350, 46}}, Case{40.0, 240.0, {50, 234, 350, 240}}}) {
+        SCOPED_TRACE(c.band.T);
+        path.y1 = c.y1;
+        path.y2 = c.y2;
+        const IRECT& band = c.band;
+        auto paint = [&](bool rowByRow) {
+            cairo_set_source_rgb(context, 0, 0, 0);
+            cairo_paint(context);
+            cairo_set_source_rgb(context, 1, 0, 0);
+            if (rowByRow) {
+                for (int32_t row = band.T; row < band.B; ++row)
+                    path.PaintBandUnderCurve(context, {band.L, row, band.R, row + 1}, values.data(), kCount);
+            } else {
+                path.PaintBandUnderCurve(context, band, values.data(), kCount);
+            }
+            cairo_surface_flush(surface);
+            // The red of every pixel of the band and a row around it.
+            std::vector<int32_t> reds;
+            for (int32_t y = band.T - 1; y <= band.B; ++y) {
+                const unsigned char* row =
+                    cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
+                for (int32_t x = band.L - 1; x <= band.R; ++x)
+                    reds.push_back(
+                        static_cast<int32_t>((reinterpret_cast<const uint32_t*>(row)[x] >> 16) & 0xFF));
+            }
+            return reds;
+        };
+        const std::vector<int32_t> rows = paint(true);
+        const std::vector<int32_t> whole = paint(false);
+        EXPECT_GT(std::count_if(rows.begin(), rows.end(), [](int32_t red) { return red > 0; }), 300);
+        EXPECT_EQ(whole, rows);
+    }
+}

@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace {
@@ -209,6 +211,33 @@ TEST(HistoryReduction, MatchesTheLiteralResamplingWithBlocksAcrossSegments) {
                                      });
 }
 
+// A history's last block holds from one slot to a whole block, read four slots at a time and the rest one by
+// one, in place or, where a prepend put it across two segments, from a copy: every such length reduces as
+// the literal resampling does, its flags too where the last slot or the first differs from the rest.
+TEST(HistoryReduction, MatchesTheLiteralResamplingForShortLastBlocks) {
+    for (const int64_t front : {0, 29}) {
+        for (int64_t length = 1; length <= 2 * HistoryReduction::kBlockSlots + 8; ++length) {
+            SCOPED_TRACE(testing::Message() << "front " << front << " length " << length);
+            if (length <= front)
+                continue;
+            SlotHistory history;
+            FillProgramme(history, length - front);
+            history.Prepend(front);
+            // Paused but for the last slot, warming up in the first only: a part of the block holds other
+            // flags than the rest.
+            for (int64_t i = 0; i < length; ++i) {
+                SlotValues values = ProgrammeSlot(i + 500, 0);
+                values.pauseFlag = i + 1 < length ? 1 : 0;
+                values.slotState = i == 0 ? SlotWarmingUp : SlotValid;
+                history.Write(i, values);
+            }
+            ExpectSpansMatchLiteral(
+                history,
+                {{0, length, 1}, {0, length, 2}, {0, length, 3}, {0, length, static_cast<int32_t>(length)}});
+        }
+    }
+}
+
 // Sets the two loudness values of one slot.
 void SetLoudness(SlotHistory& history, int64_t at, float shortTerm, float momentary) {
     SlotValues values = history.At(at);
@@ -356,7 +385,8 @@ TEST(HistoryReduction, ChangedPointsBringAKeptResamplingUpToDate) {
         bool twoUpdates;
     };
     const Case cases[] = {
-        {"newest column", [](SlotHistory& h) { WriteProgramme(h, kLength - 640, kLength, kLength + 7); }, false},
+        {"newest column", [](SlotHistory& h) { WriteProgramme(h, kLength - 640, kLength, kLength + 7); },
+         false},
         {"middle", [](SlotHistory& h) { WriteProgramme(h, 150000, 151000, kLength + 7); }, false},
         {"one slot",
          [](SlotHistory& h) {
@@ -376,7 +406,8 @@ TEST(HistoryReduction, ChangedPointsBringAKeptResamplingUpToDate) {
         FillProgramme(history, kLength);
         HistoryReduction reduction;
         Update(reduction, history);
-        for (const Span& span : {Span{0, kLength, 475}, Span{1000, kLength - 2000, 300}, Span{7, 99000, 64}}) {
+        for (const Span& span :
+             {Span{0, kLength, 475}, Span{1000, kLength - 2000, 300}, Span{7, 99000, 64}}) {
             Columns kept = ResampleAll(reduction, history.Read(), span.start, span.count, span.points);
             const uint64_t keptVersion = reduction.Version();
             // The first point's run lies far from the changes: it is not written again.
@@ -404,6 +435,186 @@ TEST(HistoryReduction, ChangedPointsBringAKeptResamplingUpToDate) {
             EXPECT_EQ(kept.truePeak, fresh.truePeak);
             EXPECT_EQ(kept.pauseFlags, fresh.pauseFlags);
             EXPECT_EQ(kept.slotStates, fresh.slotStates);
+        }
+    }
+}
+
+// A run that ends inside a block takes its part of the block as the block's sums less those of the slots
+// after its end, so a rewrite after the end, in the same block, changes the run's average in its last bits
+// (tiny values whose bits a sum of a million drops make it show in a float). The point is reduced again.
+TEST(HistoryReduction, ARewriteAfterARunsEndInItsBlockReducesThePointAgain) {
+    SlotHistory history;
+    for (int64_t i = 0; i < 64; ++i) {
+        SlotValues values = ProgrammeSlot(i, 0);
+        if (i < 21)
+            values.shortTerm = values.momentary = 1e-5f * static_cast<float>(1 + i % 7);
+        else if (i < 32)
+            values.shortTerm = values.momentary = 1e6f - 0.37f * static_cast<float>(i);
+        history.Write(i, values);
+    }
+    HistoryReduction reduction;
+    Update(reduction, history);
+    // Four points over 64 slots: the first reduces slots 0 to 20, most of the first block.
+    Columns kept = ResampleAll(reduction, history.Read(), 0, 64, 4);
+    const float before = kept.shortTerm[0];
+    const uint64_t version = reduction.Version();
+    SlotValues rewritten = history.At(22);
+    rewritten.shortTerm = rewritten.momentary = 3.3e-5f;
+    history.Write(22, rewritten);
+    Update(reduction, history);
+    const SlotHistory::View view = history.Read();
+    reduction.ResampleChanged(view, 0, 64, 4,
+                              {kept.shortTerm.data(), kept.momentary.data(), kept.truePeak.data(),
+                               kept.pauseFlags.data(), kept.slotStates.data()},
+                              version);
+    const Columns fresh = ResampleAll(reduction, view, 0, 64, 4);
+    ASSERT_NE(fresh.shortTerm[0], before); // the fixture shows the dependence
+    EXPECT_EQ(kept.shortTerm, fresh.shortTerm);
+    EXPECT_EQ(kept.momentary, fresh.momentary);
+}
+
+// Two curves hold the same values to the bit (not-a-number included).
+template <typename T>
+void ExpectSameBits(const std::vector<T>& a, const std::vector<T>& b, const char* what) {
+    ASSERT_EQ(a.size(), b.size()) << what;
+    for (size_t i = 0; i < a.size(); ++i)
+        ASSERT_EQ(std::memcmp(&a[i], &b[i], sizeof(T)), 0)
+            << what << " point " << i << ": " << a[i] << " " << b[i];
+}
+
+// A resampling kept over many updates, each brought up to date with ResampleChanged as a display does, stays
+// equal to a fresh one through whatever happens to the history between: rewrites near and far, appends into
+// the last block and beyond, prepends that put blocks across segments, shrinks, a load's exchange, another
+// history, updates that change nothing, and two changes between two resamplings. The spans take whole
+// histories, their ends, runs shorter than a block and fewer slots than points.
+TEST(HistoryReduction, KeptResamplingsStayEqualToFreshOnesThroughAnyChanges) {
+    std::mt19937 random(20261213);
+    auto uniform = [&](int64_t low, int64_t high) {
+        return std::uniform_int_distribution<int64_t>(low, high)(random);
+    };
+    SlotHistory history;
+    SlotHistory other;
+    FillProgramme(history, 30000);
+    FillProgramme(other, 31000);
+    SlotHistory* source = &history;
+    HistoryReduction reduction;
+    Update(reduction, *source);
+    auto slot = [&](int64_t i) {
+        SlotValues values = ProgrammeSlot(i + uniform(0, 5000), 0);
+        switch (uniform(0, 12)) {
+        case 0:
+            values.shortTerm = 1e30f;
+            break;
+        case 1:
+            values.momentary = std::numeric_limits<float>::infinity();
+            break;
+        case 2:
+            values.shortTerm = std::numeric_limits<float>::quiet_NaN();
+            break;
+        case 3:
+            values.truePeak = 6.0f;
+            break;
+        case 4:
+            values.pauseFlag = 1 - values.pauseFlag;
+            break;
+        case 5:
+            values.slotState = static_cast<int32_t>(uniform(0, 3));
+            break;
+        default:
+            break;
+        }
+        return values;
+    };
+    auto change = [&] {
+        const int64_t size = source->Size();
+        switch (uniform(0, 9)) {
+        case 0:
+        case 1: { // the newest column rewritten
+            const int64_t first = std::max<int64_t>(size - uniform(1, 700), 0);
+            for (int64_t i = first; i < size; ++i)
+                source->Write(i, slot(i));
+            break;
+        }
+        case 2: { // a stretch anywhere
+            const int64_t first = uniform(0, size - 1);
+            for (int64_t i = first; i < std::min(size, first + uniform(1, 100)); ++i)
+                source->Write(i, slot(i));
+            break;
+        }
+        case 3:
+            source->Write(uniform(0, size - 1), slot(0));
+            break;
+        case 4: { // appended, maybe past a gap
+            const int64_t end = size + uniform(1, 90);
+            for (int64_t i = uniform(0, 1) ? end - 1 : size; i < end; ++i)
+                source->Write(i, slot(i));
+            break;
+        }
+        case 5:
+            source->Prepend(uniform(1, 100));
+            break;
+        case 6:
+            source->Resize(size - uniform(1, 40));
+            break;
+        case 7: // a load: the history read takes the slots built aside
+            source->Exchange(source == &history ? other : history);
+            break;
+        case 8:
+            source = source == &history ? &other : &history;
+            break;
+        default:
+            break; // nothing
+        }
+    };
+    struct Kept {
+        Span span;
+        Columns curves;
+        uint64_t version = 0;
+    };
+    std::vector<Kept> kept;
+    auto curvesOf = [](Columns& c) {
+        return HistoryReduction::Curves{c.shortTerm.data(), c.momentary.data(), c.truePeak.data(),
+                                        c.pauseFlags.data(), c.slotStates.data()};
+    };
+    for (int round = 0; round < 400; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        const int64_t size = reduction.Size();
+        // A request changes now and then (the display resamples afresh then); one that no longer fits does.
+        if (kept.empty() || uniform(0, 30) == 0) {
+            kept.clear();
+            for (const Span& span :
+                 {Span{0, size, 475}, Span{size - 1000, 1000, 300}, Span{size - uniform(1, 200), 0, 64},
+                  Span{uniform(0, size / 2), 5000, 1}, Span{uniform(0, size / 2), uniform(1, 40), 7}}) {
+                Span s = span;
+                s.start = std::clamp<int64_t>(s.start, 0, size - 1);
+                s.count = s.count > 0 ? std::min(s.count, size - s.start) : size - s.start;
+                kept.push_back({s, ResampleAll(reduction, source->Read(), s.start, s.count, s.points),
+                                reduction.Version()});
+            }
+        }
+        for (int changes = uniform(1, 6) == 1 ? 2 : 1; changes > 0; --changes) {
+            change();
+            Update(reduction, *source);
+        }
+        const SlotHistory::View view = source->Read();
+        for (Kept& k : kept) {
+            Span& s = k.span;
+            if (s.start + s.count > view.Size()) {
+                s.start = 0;
+                s.count = view.Size();
+                k.curves = ResampleAll(reduction, view, s.start, s.count, s.points);
+            } else {
+                SCOPED_TRACE(testing::Message()
+                             << "start " << s.start << " count " << s.count << " points " << s.points);
+                reduction.ResampleChanged(view, s.start, s.count, s.points, curvesOf(k.curves), k.version);
+                const Columns fresh = ResampleAll(reduction, view, s.start, s.count, s.points);
+                ExpectSameBits(k.curves.shortTerm, fresh.shortTerm, "short-term");
+                ExpectSameBits(k.curves.momentary, fresh.momentary, "momentary");
+                ExpectSameBits(k.curves.truePeak, fresh.truePeak, "true peak");
+                ExpectSameBits(k.curves.pauseFlags, fresh.pauseFlags, "pause");
+                ExpectSameBits(k.curves.slotStates, fresh.slotStates, "slot state");
+            }
+            k.version = reduction.Version();
         }
     }
 }

@@ -101,6 +101,58 @@ TEST_F(HistoryThreads, DisplaysDrawWhileTheAudioThreadWritesTheHistories) {
     EXPECT_EQ(flagsA, flagsB);
 }
 
+// A live graph of many slots to each pixel: the audio thread rewrites the newest column over and over (the
+// length stays put), while the editor draws frame after frame, each reducing again only the points that the
+// rewrites reached. Once the writes stop, one more frame leaves the curves equal to a fresh reduction.
+TEST_F(HistoryThreads, ALiveGraphKeptThroughRewritesEndsEqualToAFreshReduction) {
+    AttachGraph();
+    AttachOverview();
+    SetParameter(kParamWindowSize, 44);
+    SetParameter(kParamTruePeakLogger, 1);
+    constexpr int64_t kLength = 40000;
+    FillProgramme(history, kLength);
+    Update();
+    DrawAll();
+
+    std::atomic<bool> stop{false};
+    std::atomic<int64_t> rounds{0};
+    std::thread audio([&] {
+        for (int64_t i = 0; !stop.load(); ++i) {
+            const int64_t size = history.Size();
+            for (int64_t at = size - 80; at < size; ++at)
+                history.Write(at, ProgrammeSlot(at + i, 0));
+            graph->UpdateHistory(0, &history);
+            overview->UpdateHistory(0, &history);
+            ++rounds;
+        }
+    });
+    while (rounds.load() < 100)
+        std::this_thread::yield();
+    for (int32_t frame = 0; frame < 100; ++frame) {
+        graph->recomputeCurves = true;
+        DrawAll();
+    }
+    stop = true;
+    audio.join();
+    graph->recomputeCurves = true;
+    DrawAll();
+
+    const SlotHistory::View view = history.Read();
+    HistoryReduction fresh;
+    fresh.Update(view, fresh.TakeChanges(history));
+    const size_t n = graph->momentaryCurve.size();
+    ASSERT_GT(n, 0u);
+    std::vector<float> momentary(n);
+    std::vector<float> truePeak(n);
+    std::vector<int32_t> pauses(n);
+    fresh.Resample(view, graph->viewStart, graph->viewCount, static_cast<int32_t>(n),
+                   {nullptr, momentary.data(), truePeak.data(), pauses.data(), nullptr});
+    EXPECT_EQ(graph->viewStart + graph->viewCount, view.Size());
+    EXPECT_EQ(graph->momentaryCurve, momentary);
+    EXPECT_EQ(graph->truePeakCurve, truePeak);
+    EXPECT_EQ(graph->pauseCurve, pauses);
+}
+
 // The audio thread moves a fixed view's offset with every new slot while the mouse drags it: neither loses
 // the other's change.
 TEST_F(HistoryThreads, NoScrollOffsetChangeIsLost) {

@@ -200,6 +200,97 @@ TEST_F(HistoryGraph, DrawsTheCurveSplitAtTheSplitLevelThePauseOverlayAndTheTrueP
     EXPECT_FALSE(IsColour(static_cast<int32_t>(L) + 340, static_cast<int32_t>(T) + 2, kRed));
 }
 
+// Live frames rewrite the newest slots and keep the length: the graph reduces again only the points whose
+// runs reach the rewritten slots, into its curves as they were. After every frame they equal a fresh
+// reduction's, true-peak marks included: also after a frame that changes nothing, a rewrite far back, new
+// slots, and curves left out while slots changed and then shown again.
+TEST_F(HistoryGraph, CurvesKeptThroughLiveFramesEqualAFreshReduction) {
+    AttachGraph();
+    SetParameter(kParamWindowSize,
+                 44); // the whole history, many slots to each pixel: reduced, not interpolated
+    SetParameter(kParamTruePeakLogger, 1);
+    SetParameter(kParamTruePeakThreshold, -3);
+    constexpr int64_t kLength = 100000;
+    history.Resize(0);
+    WriteProgramme(history, 0, kLength, kLength);
+    Update();
+    DrawAll();
+    auto rewrite = [&](int64_t first, int64_t end, float truePeak) {
+        for (int64_t i = first; i < end; ++i) {
+            SlotValues values = ProgrammeSlot(i + 777, kLength);
+            values.truePeak = i % 97 == 0 ? truePeak : values.truePeak;
+            values.pauseFlag = (i / 50) % 2;
+            history.Write(i, values);
+        }
+    };
+    struct Frame {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Frame frames[] = {
+        {"newest slots", [&] { rewrite(kLength - 300, kLength, -1.0f); }},
+        {"newest slots again", [&] { rewrite(kLength - 250, kLength, -20.0f); }},
+        {"nothing", [] {}},
+        {"far back", [&] { rewrite(1000, 1100, -2.0f); }},
+        // Curves left out while slots far from the end change, then shown again after a live frame.
+        {"true peaks left out",
+         [&] {
+             SetParameter(kParamTruePeakLogger, 0);
+             rewrite(2000, 2100, -1.0f);
+         }},
+        {"true peaks shown again",
+         [&] {
+             SetParameter(kParamTruePeakLogger, 1);
+             rewrite(kLength - 200, kLength, -1.5f);
+         }},
+        {"short-term left out",
+         [&] {
+             SetParameter(kParamShortTermLogger, 0);
+             rewrite(3000, 3100, -1.0f);
+         }},
+        {"short-term shown again",
+         [&] {
+             SetParameter(kParamShortTermLogger, 1);
+             rewrite(kLength - 100, kLength, -1.0f);
+         }},
+        {"new slots", [&] { rewrite(kLength, kLength + 40, -1.0f); }},
+    };
+    for (const Frame& frame : frames) {
+        SCOPED_TRACE(frame.what);
+        frame.change();
+        Update();
+        graph->recomputeCurves = true; // as the redraw period does
+        DrawAll();
+
+        const SlotHistory::View view = history.Read();
+        HistoryReduction fresh;
+        fresh.Update(view, fresh.TakeChanges(history));
+        const size_t n = graph->shortTermCurve.size();
+        ASSERT_GT(n, 0u);
+        std::vector<float> shortTerm(n, -100.0f);
+        std::vector<float> momentary(n, -100.0f);
+        std::vector<float> truePeak(n, 0.0f);
+        std::vector<int32_t> pauses(n);
+        const bool showShortTerm = graph->showShortTerm;
+        const bool showMomentary = graph->showMomentary || !showShortTerm;
+        fresh.Resample(view, graph->viewStart, graph->viewCount, static_cast<int32_t>(n),
+                       {showShortTerm ? shortTerm.data() : nullptr,
+                        showMomentary ? momentary.data() : nullptr,
+                        graph->showTruePeak ? truePeak.data() : nullptr, pauses.data(), nullptr});
+        if (showShortTerm)
+            EXPECT_EQ(graph->shortTermCurve, shortTerm);
+        if (showMomentary)
+            EXPECT_EQ(graph->momentaryCurve, momentary);
+        EXPECT_EQ(graph->pauseCurve, pauses);
+        if (graph->showTruePeak) {
+            EXPECT_EQ(graph->truePeakCurve, truePeak);
+            graph->MarkOverThreshold(truePeak, graph->truePeakThreshold, static_cast<float>(B - T),
+                                     view.Size(), graph->visibleSpan);
+            EXPECT_EQ(graph->truePeakMarks, truePeak);
+        }
+    }
+}
+
 TEST_F(HistoryGraph, TimeCodeShadesColumnsThatAreStillWarmingUp) {
     AttachGraph();
     SetMode(2);
