@@ -24,6 +24,15 @@ struct Columns {
     std::vector<int32_t> slotStates;
 };
 
+// Every column of two resamplings equal.
+void ExpectEqualColumns(const Columns& a, const Columns& b) {
+    EXPECT_EQ(a.shortTerm, b.shortTerm);
+    EXPECT_EQ(a.momentary, b.momentary);
+    EXPECT_EQ(a.truePeak, b.truePeak);
+    EXPECT_EQ(a.pauseFlags, b.pauseFlags);
+    EXPECT_EQ(a.slotStates, b.slotStates);
+}
+
 Columns CopyOf(const SlotHistory::View& view, int64_t start, int64_t count) {
     Columns copy;
     auto take = [&](auto column, auto& out) {
@@ -365,11 +374,7 @@ TEST(HistoryReduction, IncrementalUpdatesEqualARebuild) {
         for (const int32_t points : {1, 50, 475}) {
             const Columns a = ResampleAll(reduction, view, 0, view.Size(), points);
             const Columns b = ResampleAll(fresh, view, 0, view.Size(), points);
-            EXPECT_EQ(a.shortTerm, b.shortTerm);
-            EXPECT_EQ(a.momentary, b.momentary);
-            EXPECT_EQ(a.truePeak, b.truePeak);
-            EXPECT_EQ(a.pauseFlags, b.pauseFlags);
-            EXPECT_EQ(a.slotStates, b.slotStates);
+            ExpectEqualColumns(a, b);
         }
     }
 }
@@ -430,11 +435,7 @@ TEST(HistoryReduction, ChangedPointsBringAKeptResamplingUpToDate) {
                 EXPECT_EQ(kept.shortTerm[0], 1234.0f);
                 kept.shortTerm[0] = fresh.shortTerm[0];
             }
-            EXPECT_EQ(kept.shortTerm, fresh.shortTerm);
-            EXPECT_EQ(kept.momentary, fresh.momentary);
-            EXPECT_EQ(kept.truePeak, fresh.truePeak);
-            EXPECT_EQ(kept.pauseFlags, fresh.pauseFlags);
-            EXPECT_EQ(kept.slotStates, fresh.slotStates);
+            ExpectEqualColumns(kept, fresh);
         }
     }
 }
