@@ -158,7 +158,10 @@ Scene& SceneOf(int64_t slots) {
 void BlendFrame(benchmark::State& state, InstructionSet set) {
     Scene& scene = SceneOf(state.range(0));
     for (auto _ : state) {
-        std::memcpy(scene.pixels.data(), scene.background.data(), scene.pixels.size() * sizeof(uint32_t));
+        for (int32_t y = kGraph.T; y < kGraph.B; ++y) {
+            const auto first = static_cast<size_t>(y * kTargetWidth + kGraph.L);
+            std::copy_n(scene.background.begin() + first, kGraph.R - kGraph.L, scene.pixels.begin() + first);
+        }
         cairo_surface_mark_dirty(scene.surface);
         const auto start = std::chrono::steady_clock::now();
         scene.Frame(set);

@@ -1,6 +1,7 @@
 #include "meter/display/MaskBlend.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -14,8 +15,6 @@
 struct MaskBlend::Lanes {
     void (*rows)(uint32_t pixel, uint32_t* top, int32_t stride, int32_t rows, const uint8_t* values,
                  int32_t maskStride, int32_t count, const LastBlends& last);
-    void (*columns)(uint32_t pixel, uint32_t* top, int32_t stride, int32_t rows, const uint8_t* values,
-                    int32_t count);
 };
 
 namespace {
@@ -315,9 +314,9 @@ CORVANE_LANES Pixels Over(const Source& source, Masks masks, Pixels background) 
 #undef CORVANE_LANES_ENTRY
 } // namespace avx512
 
-constexpr MaskBlend::Lanes kBaselineLanes{baseline::BlendRows, baseline::BlendColumns};
-constexpr MaskBlend::Lanes kAvx2Lanes{avx2::BlendRows, avx2::BlendColumns};
-constexpr MaskBlend::Lanes kAvx512Lanes{avx512::BlendRows, avx512::BlendColumns};
+constexpr MaskBlend::Lanes kBaselineLanes{baseline::BlendRows};
+constexpr MaskBlend::Lanes kAvx2Lanes{avx2::BlendRows};
+constexpr MaskBlend::Lanes kAvx512Lanes{avx512::BlendRows};
 
 const MaskBlend::Lanes& LanesFor(InstructionSet set) {
     switch (set) {
@@ -442,62 +441,82 @@ void MaskBlend::Blend(const Mask& mask, std::span<const IRECT> boxes, int32_t to
     if (!ready || !mask.data || top >= bottom || (pixel >> 24) == 0)
         return;
     // No column has a last blend of this colour yet. A column of mask value 0 must keep its background when
-    // four columns are reused at once: its result starts equal to its background.
+    // the columns of a vector are reused at once: its result starts equal to its background.
     const auto width = static_cast<size_t>(cairo_image_surface_get_width(target));
     lastMasks.assign(width, 0);
     lastBackgrounds.assign(width, 0);
     lastResults.assign(width, 0);
-    // The rows where a box begins or ends: between two of them the same boxes hold every row.
-    edges.clear();
-    for (const IRECT& box : boxes) {
+    // The rows where each box begins and ends, in order, and the boxes that continue the box before them in
+    // the list (a box's left edge on its right edge).
+    events.clear();
+    const size_t words = (boxes.size() + 63) / 64;
+    joining.assign(words, 0);
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const IRECT& box = boxes[i];
         if (box.L < box.R && box.T < box.B) {
-            edges.push_back(std::clamp(box.T, top, bottom));
-            edges.push_back(std::clamp(box.B, top, bottom));
+            events.push_back(static_cast<int64_t>(box.T) << 32 | static_cast<int64_t>(i));
+            events.push_back(static_cast<int64_t>(box.B) << 32 | static_cast<int64_t>(i));
         }
+        if (i > 0 && box.L == boxes[i - 1].R)
+            joining[i / 64] |= uint64_t{1} << (i % 64);
     }
-    std::sort(edges.begin(), edges.end());
-    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    std::sort(events.begin(), events.end());
+    auto rowOf = [](int64_t event) { return static_cast<int32_t>(event >> 32); };
+    auto flip = [&](int64_t event) {
+        const auto i = static_cast<size_t>(event & 0xFFFFFFFF);
+        holding[i / 64] ^= uint64_t{1} << (i % 64);
+    };
     // Mask pixel (x, y) lies at target pixel (x + moveX, y + moveY).
     const int32_t moveX = mask.left + shiftX;
     const int32_t moveY = mask.top + shiftY;
     for (const IRECT& area : clip) {
-        for (size_t e = 1; e < edges.size(); ++e) {
-            const int32_t from = std::max(edges[e - 1], area.T - moveY);
-            const int32_t to = std::min(edges[e], area.B - moveY);
-            if (from >= to)
-                continue;
-            // The runs of neighbouring boxes that hold these rows, within the clip (target columns).
+        const int32_t first = std::max(top, area.T - moveY);
+        const int32_t end = std::min(bottom, area.B - moveY);
+        // A box holds the rows from its top to its bottom: its bit flips at both. Between two rows where
+        // boxes begin or end, the same boxes hold every row.
+        holding.assign(words, 0);
+        size_t e = 0;
+        for (; e < events.size() && rowOf(events[e]) <= first; ++e)
+            flip(events[e]);
+        for (int32_t from = first, to = first; from < end; from = to) {
+            to = e < events.size() ? std::min(rowOf(events[e]), end) : end;
+            // The runs of neighbouring boxes that hold these rows: a holding box that does not continue a
+            // holding box before it begins a run, and one that the box after it does not continue ends it.
             runs.clear();
-            for (size_t i = 0; i < boxes.size();) {
-                const IRECT& box = boxes[i++];
-                if (box.L >= box.R || from < box.T || from >= box.B)
-                    continue;
-                int32_t right = box.R;
-                for (; i < boxes.size() && boxes[i].L == right && from >= boxes[i].T && from < boxes[i].B;
-                     ++i)
-                    right = boxes[i].R;
-                const int32_t left = std::max(box.L + moveX, area.L);
-                right = std::min(right + moveX, area.R);
-                if (left < right)
-                    runs.emplace_back(left, right);
+            size_t ended = 0;
+            for (size_t w = 0; w < words; ++w) {
+                const uint64_t carried = w > 0 ? holding[w - 1] >> 63 : 0;
+                const uint64_t continued = joining[w] & holding[w] & (holding[w] << 1 | carried);
+                const uint64_t nextContinued =
+                    w + 1 < words ? joining[w + 1] & holding[w + 1] & holding[w] >> 63 & 1 : 0;
+                for (uint64_t begins = holding[w] & ~continued; begins != 0; begins &= begins - 1)
+                    runs.emplace_back(boxes[w * 64 + static_cast<size_t>(std::countr_zero(begins))].L, 0);
+                for (uint64_t ends = holding[w] & ~(continued >> 1 | nextContinued << 63); ends != 0;
+                     ends &= ends - 1)
+                    runs[ended++].second = boxes[w * 64 + static_cast<size_t>(std::countr_zero(ends))].R;
             }
+            for (; e < events.size() && rowOf(events[e]) == to; ++e)
+                flip(events[e]);
+            // Within the clip, in target columns.
+            size_t kept = 0;
+            for (const auto& [left, right] : runs) {
+                const int32_t inLeft = std::max(left + moveX, area.L);
+                const int32_t inRight = std::min(right + moveX, area.R);
+                if (inLeft < inRight)
+                    runs[kept++] = {inLeft, inRight};
+            }
+            runs.resize(kept);
             if (runs.empty())
                 continue;
             auto* firstRow =
                 reinterpret_cast<uint32_t*>(pixels + static_cast<std::ptrdiff_t>(from + moveY) * stride);
-            if (mask.stride == 0) {
-                // Each column's mask value is the same in every row: down the columns, a few at a time.
-                for (const auto& [left, right] : runs)
-                    lanes->columns(pixel, firstRow + left, stride, to - from, mask.data + (left - moveX),
-                                   right - left);
-            } else {
-                const uint8_t* values = mask.data + static_cast<std::ptrdiff_t>(from) * mask.stride;
-                for (const auto& [left, right] : runs)
-                    lanes->rows(
-                        pixel, firstRow + left, stride, to - from, values + (left - moveX), mask.stride,
-                        right - left,
-                        {lastMasks.data() + left, lastBackgrounds.data() + left, lastResults.data() + left});
-            }
+            // Row by row through the target's memory (a mask of stride 0 repeats its row).
+            const uint8_t* values = mask.data + static_cast<std::ptrdiff_t>(from) * mask.stride;
+            for (const auto& [left, right] : runs)
+                lanes->rows(
+                    pixel, firstRow + left, stride, to - from, values + (left - moveX), mask.stride,
+                    right - left,
+                    {lastMasks.data() + left, lastBackgrounds.data() + left, lastResults.data() + left});
             int32_t leftmost = area.R;
             int32_t rightmost = area.L;
             for (const auto& [left, right] : runs) {

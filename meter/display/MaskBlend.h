@@ -76,8 +76,12 @@ private:
     std::vector<IRECT> clip;
     // The target pixels written, in target pixels.
     IRECT written{};
-    // During a blend: the rows where the boxes holding a row change, and the runs of boxes between two.
-    std::vector<int32_t> edges;
+    // During a blend: the rows where each box begins and ends (row × 2^32 + box), a bit for each box that
+    // holds the rows being blended and for each that continues the box before it, and the runs of boxes
+    // that hold them.
+    std::vector<int64_t> events;
+    std::vector<uint64_t> holding;
+    std::vector<uint64_t> joining;
     std::vector<std::pair<int32_t, int32_t>> runs;
     // Per column of the target, the last blend of the colour being blended.
     std::vector<uint8_t> lastMasks;

@@ -194,9 +194,9 @@ TEST(MaskBlend, BlendsAsCairosMaskPaintDoes) {
 }
 
 // Random masks (rows of 0, of one value, of a few values among zeros, of random values; or one row repeated),
-// boxes of random widths with gaps between them, rows, clips, translations and formats, with two colours
-// blended one after the other through one blend: in every instruction set's lanes the pixels are those of
-// cairo's two mask paints, and every byte is that of the baseline's.
+// boxes of random widths with gaps between them (sometimes more than 64), rows, clips, translations and
+// formats, with two colours blended one after the other through one blend: in every instruction set's lanes
+// the pixels are those of cairo's two mask paints, and every byte is that of the baseline's.
 TEST(MaskBlend, EveryInstructionSetBlendsRandomMasksAsCairoDoes) {
     const std::vector<InstructionSet> sets = SetsThisProcessorRuns();
     std::mt19937 random(2024);
@@ -205,7 +205,9 @@ TEST(MaskBlend, EveryInstructionSetBlendsRandomMasksAsCairoDoes) {
     };
     for (int32_t round = 0; round < 300; ++round) {
         SCOPED_TRACE(testing::Message() << "round " << round);
-        const int32_t maskWidth = uniform(1, 60);
+        // Every third round: more than 64 boxes, one or two columns wide, the mask moved left to the target.
+        const bool manyBoxes = round % 3 == 2;
+        const int32_t maskWidth = manyBoxes ? uniform(100, 160) : uniform(1, 60);
         const int32_t maskHeight = uniform(1, 30);
         const bool repeatedRow = round % 5 == 4;
         cairo_surface_t* maskSurface = cairo_image_surface_create(CAIRO_FORMAT_A8, maskWidth, maskHeight);
@@ -229,7 +231,7 @@ TEST(MaskBlend, EveryInstructionSetBlendsRandomMasksAsCairoDoes) {
         cairo_surface_mark_dirty(maskSurface);
         std::vector<IRECT> boxes;
         for (int32_t left = 0; left < maskWidth;) {
-            const int32_t right = std::min(maskWidth, left + uniform(1, 20));
+            const int32_t right = std::min(maskWidth, left + uniform(1, manyBoxes ? 2 : 20));
             const int32_t top = uniform(0, maskHeight - 1);
             if (uniform(0, 4) != 0)
                 boxes.push_back({left, top, right, uniform(top + 1, maskHeight)});
@@ -245,7 +247,7 @@ TEST(MaskBlend, EveryInstructionSetBlendsRandomMasksAsCairoDoes) {
             placement.clip.push_back(
                 {static_cast<double>(uniform(-5, 40)), static_cast<double>(uniform(-5, 30)),
                  static_cast<double>(uniform(1, 50)), static_cast<double>(uniform(1, 30))});
-        const int32_t maskLeft = uniform(-10, kWidth - 10);
+        const int32_t maskLeft = manyBoxes ? uniform(-90, -20) : uniform(-10, kWidth - 10);
         const int32_t maskTop = uniform(-10, kHeight - 10);
         struct Stroke {
             int32_t top, bottom;
