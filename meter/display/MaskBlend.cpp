@@ -15,6 +15,8 @@
 struct MaskBlend::Lanes {
     void (*rows)(uint32_t pixel, uint32_t* top, int32_t stride, int32_t rows, const uint8_t* values,
                  int32_t maskStride, int32_t count, const LastBlends& last);
+    void (*columns)(uint32_t pixel, uint32_t* top, int32_t stride, int32_t rows, const uint8_t* values,
+                    int32_t count);
 };
 
 namespace {
@@ -314,9 +316,9 @@ CORVANE_LANES Pixels Over(const Source& source, Masks masks, Pixels background) 
 #undef CORVANE_LANES_ENTRY
 } // namespace avx512
 
-constexpr MaskBlend::Lanes kBaselineLanes{baseline::BlendRows};
-constexpr MaskBlend::Lanes kAvx2Lanes{avx2::BlendRows};
-constexpr MaskBlend::Lanes kAvx512Lanes{avx512::BlendRows};
+constexpr MaskBlend::Lanes kBaselineLanes{baseline::BlendRows, baseline::BlendColumns};
+constexpr MaskBlend::Lanes kAvx2Lanes{avx2::BlendRows, avx2::BlendColumns};
+constexpr MaskBlend::Lanes kAvx512Lanes{avx512::BlendRows, avx512::BlendColumns};
 
 const MaskBlend::Lanes& LanesFor(InstructionSet set) {
     switch (set) {
@@ -510,13 +512,21 @@ void MaskBlend::Blend(const Mask& mask, std::span<const IRECT> boxes, int32_t to
                 continue;
             auto* firstRow =
                 reinterpret_cast<uint32_t*>(pixels + static_cast<std::ptrdiff_t>(from + moveY) * stride);
-            // Row by row through the target's memory (a mask of stride 0 repeats its row).
-            const uint8_t* values = mask.data + static_cast<std::ptrdiff_t>(from) * mask.stride;
-            for (const auto& [left, right] : runs)
-                lanes->rows(
-                    pixel, firstRow + left, stride, to - from, values + (left - moveX), mask.stride,
-                    right - left,
-                    {lastMasks.data() + left, lastBackgrounds.data() + left, lastResults.data() + left});
+            if (mask.stride == 0) {
+                // Each column's mask value is the same in every row: down the columns, a vector's width at
+                // a time (the runs of the overlays are mostly narrow).
+                for (const auto& [left, right] : runs)
+                    lanes->columns(pixel, firstRow + left, stride, to - from, mask.data + (left - moveX),
+                                   right - left);
+            } else {
+                // Row by row through the target's memory.
+                const uint8_t* values = mask.data + static_cast<std::ptrdiff_t>(from) * mask.stride;
+                for (const auto& [left, right] : runs)
+                    lanes->rows(
+                        pixel, firstRow + left, stride, to - from, values + (left - moveX), mask.stride,
+                        right - left,
+                        {lastMasks.data() + left, lastBackgrounds.data() + left, lastResults.data() + left});
+            }
             int32_t leftmost = area.R;
             int32_t rightmost = area.L;
             for (const auto& [left, right] : runs) {
