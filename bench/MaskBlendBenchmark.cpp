@@ -1,7 +1,8 @@
 // The direct blends of a history graph's frame in the lanes of each instruction set the processor runs, side
 // by side: the short-term curve's area and line split in two colours at the target level, the momentary line
 // and the paused spans' overlay (ColumnBoxes), over the graph's background with its grid, for the part of
-// the graph's 475 columns that 36 k, 2.16 M and 8.64 M slots cover in a 24-hour window.
+// the graph's 475 columns that 36 k, 2.16 M and 8.64 M slots cover in a 24-hour window. Also the paused
+// spans' overlay alone.
 
 #include "bench/BenchmarkRun.h"
 #include "tests/meter/display/HistoryProgramme.h"
@@ -170,6 +171,28 @@ void BlendFrame(benchmark::State& state, InstructionSet set) {
     }
 }
 
+// The paused spans of the generated programme over the whole graph, as its overlay paints them: 36 spans
+// two thirds of a column wide, full height.
+void PausedSpans(benchmark::State& state, InstructionSet set) {
+    Scene& scene = SceneOf(kWindow);
+    const double perSlot = (kGraph.R - kGraph.L) / static_cast<double>(kWindow);
+    for (auto _ : state) {
+        cairo_t* context = cairo_create(scene.surface);
+        cairo_set_source_rgba(context, 1.0, 1.0, 1.0, 20.0 / 255.0);
+        {
+            MaskBlend blend(context, set);
+            const auto start = std::chrono::steady_clock::now();
+            scene.boxes.Begin(kGraph);
+            for (int64_t slot = 228000; slot < kWindow; slot += 240000)
+                scene.boxes.Add(kGraph.L + slot * perSlot, kGraph.L + (slot + 12000) * perSlot);
+            scene.boxes.Paint(context, blend);
+            state.SetIterationTime(
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+        cairo_destroy(context);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -184,6 +207,11 @@ int main(int argc, char** argv) {
         benchmark->UseManualTime()->Unit(benchmark::kMicrosecond)->Repetitions(7)->ReportAggregatesOnly(true);
         for (const int64_t size : kSizes)
             benchmark->Arg(size);
+        benchmark::RegisterBenchmark((std::string("PausedSpans/") + name).c_str(), PausedSpans, set)
+            ->UseManualTime()
+            ->Unit(benchmark::kMicrosecond)
+            ->Repetitions(7)
+            ->ReportAggregatesOnly(true);
     }
     if (!InitializeWithShuffledRepetitions({argv, argv + argc}))
         return 1;

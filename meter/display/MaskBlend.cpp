@@ -101,18 +101,23 @@ CORVANE_LANES bool Same(Masks a, Masks b) {
 CORVANE_LANES Pixels LoadPixels(const uint32_t* pixels, Whole) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
 }
+// One, two or three pixels, straight into the register (a copy through memory would stall its load).
 CORVANE_LANES Pixels LoadPixels(const uint32_t* pixels, Part part) {
-    uint32_t lanes[kWidth] = {};
-    std::copy_n(pixels, part.n, lanes);
-    return LoadPixels(lanes, Whole{});
+    const __m128i first = part.n == 1 ? _mm_cvtsi32_si128(static_cast<int>(pixels[0]))
+                                      : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixels));
+    return part.n == 3 ? _mm_unpacklo_epi64(first, _mm_cvtsi32_si128(static_cast<int>(pixels[2]))) : first;
 }
 CORVANE_LANES void StorePixels(uint32_t* pixels, Pixels values, Whole) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels), values);
 }
 CORVANE_LANES void StorePixels(uint32_t* pixels, Pixels values, Part part) {
-    uint32_t lanes[kWidth];
-    StorePixels(lanes, values, Whole{});
-    std::copy_n(lanes, part.n, pixels);
+    if (part.n == 1) {
+        pixels[0] = static_cast<uint32_t>(_mm_cvtsi128_si32(values));
+        return;
+    }
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(pixels), values);
+    if (part.n == 3)
+        pixels[2] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(values, values)));
 }
 CORVANE_LANES bool Same(Pixels a, Pixels b) {
     return _mm_movemask_epi8(_mm_cmpeq_epi32(a, b)) == 0xFFFF;
@@ -277,14 +282,21 @@ CORVANE_LANES bool Same(Masks a, Masks b) {
 CORVANE_LANES Pixels LoadPixels(const uint32_t* pixels, Whole) {
     return _mm512_loadu_si512(pixels);
 }
+// A part of four pixels or fewer (as the overlays' runs of a column or two have in every row) is loaded and
+// stored as a quarter: the whole width, though masked, would cross into a second cache line as often as not.
 CORVANE_LANES Pixels LoadPixels(const uint32_t* pixels, Part part) {
+    if (part.n <= 4)
+        return _mm512_zextsi128_si512(_mm_maskz_loadu_epi32(LanesOf(part), pixels));
     return _mm512_maskz_loadu_epi32(LanesOf(part), pixels);
 }
 CORVANE_LANES void StorePixels(uint32_t* pixels, Pixels values, Whole) {
     _mm512_storeu_si512(pixels, values);
 }
 CORVANE_LANES void StorePixels(uint32_t* pixels, Pixels values, Part part) {
-    _mm512_mask_storeu_epi32(pixels, LanesOf(part), values);
+    if (part.n <= 4)
+        _mm_mask_storeu_epi32(pixels, LanesOf(part), _mm512_maskz_extracti32x4_epi32(0xF, values, 0));
+    else
+        _mm512_mask_storeu_epi32(pixels, LanesOf(part), values);
 }
 CORVANE_LANES bool Same(Pixels a, Pixels b) {
     return _mm512_cmpneq_epi32_mask(a, b) == 0;
