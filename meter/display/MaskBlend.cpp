@@ -12,13 +12,6 @@
 // The vector helpers are always inlined into loops built for an instruction set; no call passes a vector.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
-struct MaskBlend::Lanes {
-    void (*rows)(uint32_t pixel, uint32_t* top, int32_t stride, int32_t rows, const uint8_t* values,
-                 int32_t maskStride, int32_t count, const LastBlends& last);
-    void (*columns)(uint32_t pixel, uint32_t* top, int32_t stride, int32_t rows, const uint8_t* values,
-                    int32_t count);
-};
-
 namespace {
 
 // An integer that a double holds exactly and that leaves room for pixel offsets.
@@ -29,6 +22,23 @@ bool WholePixels(double value, int32_t& out) {
     out = static_cast<int32_t>(value);
     return true;
 }
+
+// A band of rows that the same runs of columns cover.
+struct Band {
+    // The target's pixel at column 0 of the band's first row, and the distance between two rows in bytes.
+    uint32_t* pixels;
+    int32_t stride;
+    int32_t rows;
+    // The mask's values of the band's first row (the value of target column x at x − moveX), and the
+    // distance between two rows (0: the same values in every row).
+    const uint8_t* values;
+    int32_t maskStride;
+    int32_t moveX;
+    // The runs of target columns [left, right), left to right.
+    std::span<const std::pair<int32_t, int32_t>> runs;
+    // Each column's last blend, from column 0 on.
+    MaskBlend::LastBlends last;
+};
 
 // A step of the blend loops over every lane, or over the first n (0 < n < kWidth).
 struct Whole {};
@@ -328,6 +338,15 @@ CORVANE_LANES Pixels Over(const Source& source, Masks masks, Pixels background) 
 #undef CORVANE_LANES_ENTRY
 } // namespace avx512
 
+} // namespace
+
+struct MaskBlend::Lanes {
+    void (*rows)(uint32_t pixel, const Band& band);
+    void (*columns)(uint32_t pixel, const Band& band);
+};
+
+namespace {
+
 constexpr MaskBlend::Lanes kBaselineLanes{baseline::BlendRows, baseline::BlendColumns};
 constexpr MaskBlend::Lanes kAvx2Lanes{avx2::BlendRows, avx2::BlendColumns};
 constexpr MaskBlend::Lanes kAvx512Lanes{avx512::BlendRows, avx512::BlendColumns};
@@ -522,23 +541,21 @@ void MaskBlend::Blend(const Mask& mask, std::span<const IRECT> boxes, int32_t to
             runs.resize(kept);
             if (runs.empty())
                 continue;
-            auto* firstRow =
-                reinterpret_cast<uint32_t*>(pixels + static_cast<std::ptrdiff_t>(from + moveY) * stride);
-            if (mask.stride == 0) {
-                // Each column's mask value is the same in every row: down the columns, a vector's width at
-                // a time (the runs of the overlays are mostly narrow).
-                for (const auto& [left, right] : runs)
-                    lanes->columns(pixel, firstRow + left, stride, to - from, mask.data + (left - moveX),
-                                   right - left);
-            } else {
-                // Row by row through the target's memory.
-                const uint8_t* values = mask.data + static_cast<std::ptrdiff_t>(from) * mask.stride;
-                for (const auto& [left, right] : runs)
-                    lanes->rows(
-                        pixel, firstRow + left, stride, to - from, values + (left - moveX), mask.stride,
-                        right - left,
-                        {lastMasks.data() + left, lastBackgrounds.data() + left, lastResults.data() + left});
-            }
+            const Band band{
+                reinterpret_cast<uint32_t*>(pixels + static_cast<std::ptrdiff_t>(from + moveY) * stride),
+                stride,
+                to - from,
+                mask.data + static_cast<std::ptrdiff_t>(from) * mask.stride,
+                mask.stride,
+                moveX,
+                runs,
+                {lastMasks.data(), lastBackgrounds.data(), lastResults.data()}};
+            // Each column's mask value is the same in every row of a mask of stride 0: down the columns (the
+            // runs of the overlays are mostly narrow); else row by row through the target's memory.
+            if (mask.stride == 0)
+                lanes->columns(pixel, band);
+            else
+                lanes->rows(pixel, band);
             int32_t leftmost = area.R;
             int32_t rightmost = area.L;
             for (const auto& [left, right] : runs) {
