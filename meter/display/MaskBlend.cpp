@@ -46,6 +46,10 @@ struct Part {
     int32_t n;
 };
 
+// One pixel of a colour through mask value m over a background, in the baseline's lanes: the rows' few last
+// pixels of a run go one by one.
+[[gnu::always_inline]] inline uint32_t OverOnePixel(uint32_t pixel, uint32_t m, uint32_t background);
+
 // Two 16-bit lanes of a byte shuffle's control, each taking the mask value at `byte` into its low half and 0
 // into its high half: the controls that spread a pixel's mask value over its four widened components.
 constexpr int WidenedTwice(int byte) {
@@ -147,6 +151,14 @@ CORVANE_LANES Pixels Over(const Source& source, Masks masks, Pixels background) 
 #undef CORVANE_LANES
 #undef CORVANE_LANES_ENTRY
 } // namespace baseline
+
+uint32_t OverOnePixel(uint32_t pixel, uint32_t m, uint32_t background) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i words =
+        baseline::OverWords(baseline::SourceOf(pixel), _mm_set1_epi16(static_cast<int16_t>(m)),
+                            _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(background)), zero));
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+}
 
 namespace avx2 {
 #define CORVANE_LANES [[gnu::target("avx2"), gnu::always_inline]] inline
