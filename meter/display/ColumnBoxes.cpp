@@ -39,22 +39,31 @@ void ColumnBoxes::Paint(cairo_t* context, MaskBlend& blend) {
         cairo_fill(context);
         return;
     }
-    // Each column's share of the boxes, as cairo's coverage of a box's edge within a pixel, over the columns
-    // from the first box to the last.
-    double first = area.R;
-    double last = area.L;
+    // The columns that the boxes reach into (area columns, in order, apart): the columns between them
+    // are not covered, and the boxes of a curve's stretches reach into few of a graph's columns.
+    touched.clear();
     for (const auto& [left, right] : boxes) {
-        first = std::min(first, left);
-        last = std::max(last, right);
+        const double from = std::max(left, static_cast<double>(area.L)) - area.L;
+        const double to = std::min(right, static_cast<double>(area.R)) - area.L;
+        if (to > from)
+            touched.emplace_back(static_cast<int32_t>(std::floor(from)), static_cast<int32_t>(std::ceil(to)));
     }
-    first = std::max(first, static_cast<double>(area.L)) - area.L;
-    last = std::min(last, static_cast<double>(area.R)) - area.L;
-    if (!(last > first))
+    if (touched.empty())
         return;
-    const auto firstColumn = static_cast<int32_t>(std::floor(first));
-    const auto endColumn = static_cast<int32_t>(std::ceil(last));
+    if (!std::is_sorted(touched.begin(), touched.end()))
+        std::sort(touched.begin(), touched.end());
+    size_t merged = 0;
+    for (size_t i = 1; i < touched.size(); ++i) {
+        if (touched[i].first <= touched[merged].second)
+            touched[merged].second = std::max(touched[merged].second, touched[i].second);
+        else
+            touched[++merged] = touched[i];
+    }
+    touched.resize(merged + 1);
+    // Each column's share of the boxes, as cairo's coverage of a box's edge within a pixel.
     shares.resize(static_cast<size_t>(width));
-    std::fill(shares.begin() + firstColumn, shares.begin() + endColumn, 0.0);
+    for (const auto& [first, end] : touched)
+        std::fill(shares.begin() + first, shares.begin() + end, 0.0);
     for (const auto& [left, right] : boxes) {
         const double from = std::max(left, static_cast<double>(area.L)) - area.L;
         const double to = std::min(right, static_cast<double>(area.R)) - area.L;
@@ -65,16 +74,18 @@ void ColumnBoxes::Paint(cairo_t* context, MaskBlend& blend) {
     }
     values.resize(static_cast<size_t>(width));
     runs.clear();
-    for (int32_t column = firstColumn; column < endColumn; ++column) {
-        const auto value =
-            static_cast<uint8_t>(std::clamp(shares[static_cast<size_t>(column)], 0.0, 1.0) * 255.0 + 0.5);
-        values[static_cast<size_t>(column)] = value;
-        if (value == 0)
-            continue;
-        if (!runs.empty() && runs.back().R == column)
-            runs.back().R = column + 1;
-        else
-            runs.push_back({column, 0, column + 1, height});
+    for (const auto& [first, end] : touched) {
+        for (int32_t column = first; column < end; ++column) {
+            const auto value =
+                static_cast<uint8_t>(std::clamp(shares[static_cast<size_t>(column)], 0.0, 1.0) * 255.0 + 0.5);
+            values[static_cast<size_t>(column)] = value;
+            if (value == 0)
+                continue;
+            if (!runs.empty() && runs.back().R == column)
+                runs.back().R = column + 1;
+            else
+                runs.push_back({column, 0, column + 1, height});
+        }
     }
     blend.Blend({values.data(), 0, area.L, area.T}, runs, 0, height, *pixel);
 }

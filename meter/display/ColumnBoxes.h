@@ -27,7 +27,9 @@ public:
 private:
     IRECT area{};
     std::vector<std::pair<double, double>> boxes;
-    // Per column of the area: the share covered, its mask value, and the runs of columns covered.
+    // The ranges of area columns that the boxes reach into; per column of the area: the share covered and its
+    // mask value; and the runs of columns covered.
+    std::vector<std::pair<int32_t, int32_t>> touched;
     std::vector<double> shares;
     std::vector<uint8_t> values;
     std::vector<IRECT> runs;

@@ -1,12 +1,16 @@
 #include "meter/display/MaskBlend.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 
-// SSE2 belongs to every x86-64 processor, the deliverables' baseline.
-#include <emmintrin.h>
+// SSE2 belongs to every x86-64 processor, the deliverables' baseline; the wider lanes are chosen at run time.
+#include <immintrin.h>
+
+// The vector helpers are always inlined into loops built for an instruction set; no call passes a vector.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace {
 
@@ -19,142 +23,372 @@ bool WholePixels(double value, int32_t& out) {
     return true;
 }
 
-// a × b / 255 in each 16-bit lane (bytes widened), rounded as cairo's pixel arithmetic rounds it:
-// t = a × b + 128, then (t + t / 256) / 256.
-inline __m128i MultiplyLanes(__m128i a, __m128i b) {
+// A band of rows that the same runs of columns cover.
+struct Band {
+    // The target's pixel at column 0 of the band's first row, and the distance between two rows in bytes.
+    uint32_t* pixels;
+    int32_t stride;
+    int32_t rows;
+    // The mask's values of the band's first row (the value of target column x at x − moveX), and the
+    // distance between two rows (0: the same values in every row).
+    const uint8_t* values;
+    int32_t maskStride;
+    int32_t moveX;
+    // The runs of target columns [left, right), left to right.
+    std::span<const std::pair<int32_t, int32_t>> runs;
+    // Each column's last blend, from column 0 on.
+    MaskBlend::LastBlends last;
+};
+
+// A step of the blend loops over every lane, or over the first n (0 < n < kWidth).
+struct Whole {};
+struct Part {
+    int32_t n;
+};
+
+// One pixel of a colour through mask value m over a background, in the baseline's lanes: the rows' few last
+// pixels of a run go one by one.
+[[gnu::always_inline]] inline uint32_t OverOnePixel(uint32_t pixel, uint32_t m, uint32_t background);
+
+// Two 16-bit lanes of a byte shuffle's control, each taking the mask value at `byte` into its low half and 0
+// into its high half: the controls that spread a pixel's mask value over its four widened components.
+constexpr int WidenedTwice(int byte) {
+    return static_cast<int>(0x80008000u | static_cast<uint32_t>(byte) << 16 | static_cast<uint32_t>(byte));
+}
+
+// The lanes of each instruction set. Their arithmetic is the same in all of them, on pixels widened to 16
+// bits a component: a × b / 255 rounded as cairo's pixel arithmetic rounds it, t = a × b + 128, then
+// (t + t / 256) / 256 (the high half of t × 257); and the blend is the source through the mask (masked) plus
+// the background through 255 minus the masked alpha.
+namespace baseline {
+#define CORVANE_LANES [[gnu::always_inline]] inline
+#define CORVANE_LANES_ENTRY
+
+constexpr int32_t kWidth = 4;
+using Source = __m128i;
+using Masks = uint32_t;
+using Pixels = __m128i;
+
+CORVANE_LANES __m128i Multiply(__m128i a, __m128i b) {
     const __m128i t = _mm_adds_epu16(_mm_mullo_epi16(a, b), _mm_set1_epi16(0x80));
     return _mm_mulhi_epu16(t, _mm_set1_epi16(0x101));
 }
 
 // Two pixels (widened, alpha in lanes 3 and 7) of the source through their mask values over the background.
-inline __m128i OverLanes(__m128i source, __m128i mask, __m128i background) {
-    const __m128i masked = MultiplyLanes(source, mask);
+CORVANE_LANES __m128i OverWords(__m128i source, __m128i mask, __m128i background) {
+    const __m128i masked = Multiply(source, mask);
     const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(masked, 0xFF), 0xFF);
     const __m128i keep = _mm_xor_si128(alpha, _mm_set1_epi16(0xFF));
-    return _mm_adds_epu16(masked, MultiplyLanes(background, keep));
+    return _mm_adds_epu16(masked, Multiply(background, keep));
 }
 
-// Four pixels through their four mask values (one byte each, first pixel lowest).
-inline __m128i OverFour(__m128i source, uint32_t masks, __m128i background) {
+CORVANE_LANES Source SourceOf(uint32_t pixel) {
+    return _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(pixel)), _mm_setzero_si128());
+}
+
+// Four mask values as one word, the first in the lowest byte.
+CORVANE_LANES Masks LoadMasks(const uint8_t* values, Whole) {
+    Masks masks = 0;
+    std::memcpy(&masks, values, sizeof masks);
+    return masks;
+}
+CORVANE_LANES Masks LoadMasks(const uint8_t* values, Part part) {
+    Masks masks = 0;
+    for (int32_t k = 0; k < part.n; ++k)
+        masks |= static_cast<Masks>(values[k]) << (8 * k);
+    return masks;
+}
+CORVANE_LANES void StoreMasks(uint8_t* values, Masks masks, Whole) {
+    std::memcpy(values, &masks, sizeof masks);
+}
+CORVANE_LANES void StoreMasks(uint8_t* values, Masks masks, Part part) {
+    for (int32_t k = 0; k < part.n; ++k)
+        values[k] = static_cast<uint8_t>(masks >> (8 * k));
+}
+CORVANE_LANES bool NoMask(Masks masks) {
+    return masks == 0;
+}
+CORVANE_LANES bool Same(Masks a, Masks b) {
+    return a == b;
+}
+
+CORVANE_LANES Pixels LoadPixels(const uint32_t* pixels, Whole) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
+}
+// One, two or three pixels, straight into the register (a copy through memory would stall its load).
+CORVANE_LANES Pixels LoadPixels(const uint32_t* pixels, Part part) {
+    const __m128i first = part.n == 1 ? _mm_cvtsi32_si128(static_cast<int>(pixels[0]))
+                                      : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixels));
+    return part.n == 3 ? _mm_unpacklo_epi64(first, _mm_cvtsi32_si128(static_cast<int>(pixels[2]))) : first;
+}
+CORVANE_LANES void StorePixels(uint32_t* pixels, Pixels values, Whole) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels), values);
+}
+CORVANE_LANES void StorePixels(uint32_t* pixels, Pixels values, Part part) {
+    if (part.n == 1) {
+        pixels[0] = static_cast<uint32_t>(_mm_cvtsi128_si32(values));
+        return;
+    }
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(pixels), values);
+    if (part.n == 3)
+        pixels[2] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(values, values)));
+}
+CORVANE_LANES bool Same(Pixels a, Pixels b) {
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(a, b)) == 0xFFFF;
+}
+
+CORVANE_LANES Pixels Over(const Source& source, Masks masks, Pixels background) {
     const __m128i zero = _mm_setzero_si128();
     __m128i m = _mm_cvtsi32_si128(static_cast<int>(masks));
     m = _mm_unpacklo_epi8(m, m);
     m = _mm_unpacklo_epi16(m, m);
-    const __m128i low = OverLanes(source, _mm_unpacklo_epi8(m, zero), _mm_unpacklo_epi8(background, zero));
-    const __m128i high = OverLanes(source, _mm_unpackhi_epi8(m, zero), _mm_unpackhi_epi8(background, zero));
+    const __m128i low = OverWords(source, _mm_unpacklo_epi8(m, zero), _mm_unpacklo_epi8(background, zero));
+    const __m128i high = OverWords(source, _mm_unpackhi_epi8(m, zero), _mm_unpackhi_epi8(background, zero));
     return _mm_packus_epi16(low, high);
 }
 
-// Four mask values as one word, the first in the lowest byte.
-inline uint32_t FourBytes(const uint8_t* values) {
-    uint32_t word = 0;
-    std::memcpy(&word, values, sizeof word);
-    return word;
+#include "meter/display/MaskBlendLanes.inc"
+#undef CORVANE_LANES
+#undef CORVANE_LANES_ENTRY
+} // namespace baseline
+
+uint32_t OverOnePixel(uint32_t pixel, uint32_t m, uint32_t background) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i words =
+        baseline::OverWords(baseline::SourceOf(pixel), _mm_set1_epi16(static_cast<int16_t>(m)),
+                            _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(background)), zero));
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
 }
 
-inline bool AllEqual(__m128i a, __m128i b) {
-    return _mm_movemask_epi8(_mm_cmpeq_epi32(a, b)) == 0xFFFF;
+namespace avx2 {
+#define CORVANE_LANES [[gnu::target("avx2"), gnu::always_inline]] inline
+#define CORVANE_LANES_ENTRY [[gnu::target("avx2")]]
+
+constexpr int32_t kWidth = 8;
+using Source = __m256i;
+using Masks = uint64_t;
+using Pixels = __m256i;
+
+CORVANE_LANES __m256i Multiply(__m256i a, __m256i b) {
+    const __m256i t = _mm256_adds_epu16(_mm256_mullo_epi16(a, b), _mm256_set1_epi16(0x80));
+    return _mm256_mulhi_epu16(t, _mm256_set1_epi16(0x101));
 }
 
-// Blends one colour through mask values into rows of pixels. Equal mask values over equal background
-// pixels blend to equal pixels, and under the curves' areas and the overlays a pixel mostly has the mask
-// value and the background of the pixel above it: each column's last blend is reused while they match.
-class RowBlender {
-public:
-    explicit RowBlender(uint32_t pixel)
-        : source(_mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(pixel)), _mm_setzero_si128())) {}
+CORVANE_LANES __m256i OverWords(__m256i source, __m256i mask, __m256i background) {
+    const __m256i masked = Multiply(source, mask);
+    const __m256i alpha = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(masked, 0xFF), 0xFF);
+    const __m256i keep = _mm256_xor_si256(alpha, _mm256_set1_epi16(0xFF));
+    return _mm256_adds_epu16(masked, Multiply(background, keep));
+}
 
-    // Blends `count` pixels of a row; `last` holds the last blend of each of their columns.
-    void Row(uint32_t* row, const uint8_t* values, int32_t count, const MaskBlend::LastBlends& last) {
-        int32_t i = 0;
-        // Four pixels at a time, then one by one.
-        for (; i + 4 <= count; i += 4) {
-            const uint32_t masks = FourBytes(values + i);
-            if (masks == 0)
-                continue;
-            auto* at = reinterpret_cast<__m128i*>(row + i);
-            auto* backgrounds = reinterpret_cast<__m128i*>(last.backgrounds + i);
-            auto* results = reinterpret_cast<__m128i*>(last.results + i);
-            const __m128i background = _mm_loadu_si128(at);
-            if (masks == FourBytes(last.masks + i) && AllEqual(background, _mm_loadu_si128(backgrounds))) {
-                _mm_storeu_si128(at, _mm_loadu_si128(results));
-                continue;
-            }
-            const __m128i result = OverFour(source, masks, background);
-            _mm_storeu_si128(at, result);
-            std::memcpy(last.masks + i, &masks, sizeof masks);
-            _mm_storeu_si128(backgrounds, background);
-            _mm_storeu_si128(results, result);
-        }
-        for (; i < count; ++i) {
-            const uint8_t m = values[i];
-            if (m == 0)
-                continue;
-            const uint32_t background = row[i];
-            if (m != last.masks[i] || background != last.backgrounds[i]) {
-                last.masks[i] = m;
-                last.backgrounds[i] = background;
-                last.results[i] = OverOne(m, background);
-            }
-            row[i] = last.results[i];
-        }
-    }
+CORVANE_LANES Source SourceOf(uint32_t pixel) {
+    return _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(pixel)), _mm256_setzero_si256());
+}
 
-    // Blends `count` columns of `rows` pixels from `top` down (rows `stride` bytes apart), each column
-    // through its one mask value.
-    void Columns(uint32_t* top, int32_t stride, int32_t rows, const uint8_t* values, int32_t count) {
-        int32_t i = 0;
-        // Four columns at a time, then one by one.
-        for (; i + 4 <= count; i += 4) {
-            const uint32_t masks = FourBytes(values + i);
-            if (masks == 0)
-                continue;
-            auto* at = reinterpret_cast<unsigned char*>(top + i);
-            __m128i lastBackground = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-            __m128i lastResult = OverFour(source, masks, lastBackground);
-            for (int32_t y = 0; y < rows; ++y, at += stride) {
-                const __m128i background = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-                if (!AllEqual(background, lastBackground)) {
-                    lastBackground = background;
-                    lastResult = OverFour(source, masks, background);
-                }
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(at), lastResult);
-            }
-        }
-        for (; i < count; ++i) {
-            const uint32_t m = values[i];
-            if (m == 0)
-                continue;
-            auto* at = reinterpret_cast<unsigned char*>(top + i);
-            uint32_t lastBackground = *reinterpret_cast<const uint32_t*>(at);
-            uint32_t lastResult = OverOne(m, lastBackground);
-            for (int32_t y = 0; y < rows; ++y, at += stride) {
-                uint32_t& pixel = *reinterpret_cast<uint32_t*>(at);
-                if (pixel != lastBackground) {
-                    lastBackground = pixel;
-                    lastResult = OverOne(m, pixel);
-                }
-                pixel = lastResult;
-            }
-        }
-    }
+// Eight mask values as one word, the first in the lowest byte.
+CORVANE_LANES Masks LoadMasks(const uint8_t* values, Whole) {
+    Masks masks = 0;
+    std::memcpy(&masks, values, sizeof masks);
+    return masks;
+}
+CORVANE_LANES Masks LoadMasks(const uint8_t* values, Part part) {
+    Masks masks = 0;
+    for (int32_t k = 0; k < part.n; ++k)
+        masks |= static_cast<Masks>(values[k]) << (8 * k);
+    return masks;
+}
+CORVANE_LANES void StoreMasks(uint8_t* values, Masks masks, Whole) {
+    std::memcpy(values, &masks, sizeof masks);
+}
+CORVANE_LANES void StoreMasks(uint8_t* values, Masks masks, Part part) {
+    for (int32_t k = 0; k < part.n; ++k)
+        values[k] = static_cast<uint8_t>(masks >> (8 * k));
+}
+CORVANE_LANES bool NoMask(Masks masks) {
+    return masks == 0;
+}
+CORVANE_LANES bool Same(Masks a, Masks b) {
+    return a == b;
+}
 
-private:
-    // One pixel through mask value m.
-    uint32_t OverOne(uint32_t m, uint32_t background) const {
-        const __m128i lanes = OverLanes(
-            source, _mm_set1_epi16(static_cast<int16_t>(m)),
-            _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(background)), _mm_setzero_si128()));
-        return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(lanes, lanes)));
-    }
+// The first n lanes, as a mask of the masked loads and stores.
+CORVANE_LANES __m256i LanesOf(Part part) {
+    return _mm256_cmpgt_epi32(_mm256_set1_epi32(part.n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+}
+CORVANE_LANES Pixels LoadPixels(const uint32_t* pixels, Whole) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels));
+}
+CORVANE_LANES Pixels LoadPixels(const uint32_t* pixels, Part part) {
+    return _mm256_maskload_epi32(reinterpret_cast<const int*>(pixels), LanesOf(part));
+}
+CORVANE_LANES void StorePixels(uint32_t* pixels, Pixels values, Whole) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels), values);
+}
+CORVANE_LANES void StorePixels(uint32_t* pixels, Pixels values, Part part) {
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(pixels), LanesOf(part), values);
+}
+CORVANE_LANES bool Same(Pixels a, Pixels b) {
+    return _mm256_movemask_epi8(_mm256_cmpeq_epi32(a, b)) == -1;
+}
 
-    // The colour's pixel, its bytes widened.
-    __m128i source;
-};
+// Each 128-bit half widens the mask values of its own four pixels: the low of them through the low
+// control, the high through the high one, as the halves' unpacking widens the background.
+CORVANE_LANES Pixels Over(const Source& source, Masks masks, Pixels background) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i m = _mm256_set1_epi64x(static_cast<long long>(masks));
+    const __m256i lowControl =
+        _mm256_setr_epi32(WidenedTwice(0), WidenedTwice(0), WidenedTwice(1), WidenedTwice(1), WidenedTwice(4),
+                          WidenedTwice(4), WidenedTwice(5), WidenedTwice(5));
+    const __m256i highControl =
+        _mm256_setr_epi32(WidenedTwice(2), WidenedTwice(2), WidenedTwice(3), WidenedTwice(3), WidenedTwice(6),
+                          WidenedTwice(6), WidenedTwice(7), WidenedTwice(7));
+    const __m256i low =
+        OverWords(source, _mm256_shuffle_epi8(m, lowControl), _mm256_unpacklo_epi8(background, zero));
+    const __m256i high =
+        OverWords(source, _mm256_shuffle_epi8(m, highControl), _mm256_unpackhi_epi8(background, zero));
+    return _mm256_packus_epi16(low, high);
+}
+
+#include "meter/display/MaskBlendLanes.inc"
+#undef CORVANE_LANES
+#undef CORVANE_LANES_ENTRY
+} // namespace avx2
+
+namespace avx512 {
+#define CORVANE_LANES [[gnu::target("avx512f,avx512bw,avx512vl,avx2"), gnu::always_inline]] inline
+#define CORVANE_LANES_ENTRY [[gnu::target("avx512f,avx512bw,avx512vl,avx2")]]
+
+constexpr int32_t kWidth = 16;
+using Source = __m512i;
+using Masks = __m128i;
+using Pixels = __m512i;
+
+CORVANE_LANES __m512i Multiply(__m512i a, __m512i b) {
+    const __m512i t = _mm512_adds_epu16(_mm512_mullo_epi16(a, b), _mm512_set1_epi16(0x80));
+    return _mm512_mulhi_epu16(t, _mm512_set1_epi16(0x101));
+}
+
+CORVANE_LANES __m512i OverWords(__m512i source, __m512i mask, __m512i background) {
+    const __m512i masked = Multiply(source, mask);
+    const __m512i alpha = _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(masked, 0xFF), 0xFF);
+    const __m512i keep = _mm512_xor_si512(alpha, _mm512_set1_epi16(0xFF));
+    return _mm512_adds_epu16(masked, Multiply(background, keep));
+}
+
+CORVANE_LANES Source SourceOf(uint32_t pixel) {
+    return _mm512_unpacklo_epi8(_mm512_set1_epi32(static_cast<int>(pixel)), _mm512_setzero_si512());
+}
+
+CORVANE_LANES __mmask16 LanesOf(Part part) {
+    return static_cast<__mmask16>((1u << part.n) - 1);
+}
+CORVANE_LANES Masks LoadMasks(const uint8_t* values, Whole) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(values));
+}
+CORVANE_LANES Masks LoadMasks(const uint8_t* values, Part part) {
+    return _mm_maskz_loadu_epi8(LanesOf(part), values);
+}
+CORVANE_LANES void StoreMasks(uint8_t* values, Masks masks, Whole) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(values), masks);
+}
+CORVANE_LANES void StoreMasks(uint8_t* values, Masks masks, Part part) {
+    _mm_mask_storeu_epi8(values, LanesOf(part), masks);
+}
+CORVANE_LANES bool NoMask(Masks masks) {
+    return _mm_testz_si128(masks, masks) != 0;
+}
+CORVANE_LANES bool Same(Masks a, Masks b) {
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(a, b)) == 0xFFFF;
+}
+
+CORVANE_LANES Pixels LoadPixels(const uint32_t* pixels, Whole) {
+    return _mm512_loadu_si512(pixels);
+}
+// A part of four pixels or fewer (as the overlays' runs of a column or two have in every row) is loaded and
+// stored as a quarter: the whole width, though masked, would cross into a second cache line as often as not.
+CORVANE_LANES Pixels LoadPixels(const uint32_t* pixels, Part part) {
+    if (part.n <= 4)
+        return _mm512_zextsi128_si512(_mm_maskz_loadu_epi32(LanesOf(part), pixels));
+    return _mm512_maskz_loadu_epi32(LanesOf(part), pixels);
+}
+CORVANE_LANES void StorePixels(uint32_t* pixels, Pixels values, Whole) {
+    _mm512_storeu_si512(pixels, values);
+}
+CORVANE_LANES void StorePixels(uint32_t* pixels, Pixels values, Part part) {
+    if (part.n <= 4)
+        _mm_mask_storeu_epi32(pixels, LanesOf(part), _mm512_maskz_extracti32x4_epi32(0xF, values, 0));
+    else
+        _mm512_mask_storeu_epi32(pixels, LanesOf(part), values);
+}
+CORVANE_LANES bool Same(Pixels a, Pixels b) {
+    return _mm512_cmpneq_epi32_mask(a, b) == 0;
+}
+
+// Every 128-bit quarter holds all sixteen mask values and widens those of its own four pixels, as in the
+// AVX2 lanes.
+CORVANE_LANES Pixels Over(const Source& source, Masks masks, Pixels background) {
+    const __m512i zero = _mm512_setzero_si512();
+    // (The unmasked broadcast trips a false warning of GCC 12 in its own header.)
+    const __m512i m = _mm512_maskz_broadcast_i32x4(0xFFFF, masks);
+    const __m512i lowControl = _mm512_setr_epi32(
+        WidenedTwice(0), WidenedTwice(0), WidenedTwice(1), WidenedTwice(1), WidenedTwice(4), WidenedTwice(4),
+        WidenedTwice(5), WidenedTwice(5), WidenedTwice(8), WidenedTwice(8), WidenedTwice(9), WidenedTwice(9),
+        WidenedTwice(12), WidenedTwice(12), WidenedTwice(13), WidenedTwice(13));
+    const __m512i highControl = _mm512_setr_epi32(
+        WidenedTwice(2), WidenedTwice(2), WidenedTwice(3), WidenedTwice(3), WidenedTwice(6), WidenedTwice(6),
+        WidenedTwice(7), WidenedTwice(7), WidenedTwice(10), WidenedTwice(10), WidenedTwice(11),
+        WidenedTwice(11), WidenedTwice(14), WidenedTwice(14), WidenedTwice(15), WidenedTwice(15));
+    const __m512i low =
+        OverWords(source, _mm512_shuffle_epi8(m, lowControl), _mm512_unpacklo_epi8(background, zero));
+    const __m512i high =
+        OverWords(source, _mm512_shuffle_epi8(m, highControl), _mm512_unpackhi_epi8(background, zero));
+    return _mm512_packus_epi16(low, high);
+}
+
+#include "meter/display/MaskBlendLanes.inc"
+#undef CORVANE_LANES
+#undef CORVANE_LANES_ENTRY
+} // namespace avx512
 
 } // namespace
 
-MaskBlend::MaskBlend(cairo_t* givenContext) : context(givenContext) {
+struct MaskBlend::Lanes {
+    void (*rows)(uint32_t pixel, const Band& band);
+    void (*columns)(uint32_t pixel, const Band& band);
+};
+
+namespace {
+
+constexpr MaskBlend::Lanes kBaselineLanes{baseline::BlendRows, baseline::BlendColumns};
+constexpr MaskBlend::Lanes kAvx2Lanes{avx2::BlendRows, avx2::BlendColumns};
+constexpr MaskBlend::Lanes kAvx512Lanes{avx512::BlendRows, avx512::BlendColumns};
+
+const MaskBlend::Lanes& LanesFor(InstructionSet set) {
+    switch (set) {
+    case InstructionSet::Avx512:
+        return kAvx512Lanes;
+    case InstructionSet::Avx2:
+        return kAvx2Lanes;
+    case InstructionSet::Baseline:
+        break;
+    }
+    return kBaselineLanes;
+}
+
+// The widest lanes this processor runs, chosen once.
+InstructionSet WidestSet() {
+    static const InstructionSet widest = ProcessorRuns(InstructionSet::Avx512) ? InstructionSet::Avx512
+                                         : ProcessorRuns(InstructionSet::Avx2) ? InstructionSet::Avx2
+                                                                               : InstructionSet::Baseline;
+    return widest;
+}
+
+} // namespace
+
+MaskBlend::MaskBlend(cairo_t* givenContext) : MaskBlend(givenContext, WidestSet()) {}
+
+MaskBlend::MaskBlend(cairo_t* givenContext, InstructionSet set)
+    : context(givenContext), lanes(&LanesFor(set)) {
     if (!context || cairo_status(context) != CAIRO_STATUS_SUCCESS ||
         cairo_get_operator(context) != CAIRO_OPERATOR_OVER)
         return;
@@ -251,66 +485,89 @@ void MaskBlend::Blend(const Mask& mask, std::span<const IRECT> boxes, int32_t to
     // A transparent source leaves every pixel as it is.
     if (!ready || !mask.data || top >= bottom || (pixel >> 24) == 0)
         return;
-    RowBlender blender(pixel);
     // No column has a last blend of this colour yet. A column of mask value 0 must keep its background when
-    // four columns are reused at once: its result starts equal to its background.
+    // the columns of a vector are reused at once: its result starts equal to its background.
     const auto width = static_cast<size_t>(cairo_image_surface_get_width(target));
     lastMasks.assign(width, 0);
     lastBackgrounds.assign(width, 0);
     lastResults.assign(width, 0);
-    // The rows where a box begins or ends: between two of them the same boxes hold every row.
-    edges.clear();
-    for (const IRECT& box : boxes) {
+    // The rows where each box begins and ends, in order, and the boxes that continue the box before them in
+    // the list (a box's left edge on its right edge).
+    events.clear();
+    const size_t words = (boxes.size() + 63) / 64;
+    joining.assign(words, 0);
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const IRECT& box = boxes[i];
         if (box.L < box.R && box.T < box.B) {
-            edges.push_back(std::clamp(box.T, top, bottom));
-            edges.push_back(std::clamp(box.B, top, bottom));
+            events.push_back(static_cast<int64_t>(box.T) << 32 | static_cast<int64_t>(i));
+            events.push_back(static_cast<int64_t>(box.B) << 32 | static_cast<int64_t>(i));
         }
+        if (i > 0 && box.L == boxes[i - 1].R)
+            joining[i / 64] |= uint64_t{1} << (i % 64);
     }
-    std::sort(edges.begin(), edges.end());
-    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    std::sort(events.begin(), events.end());
+    auto rowOf = [](int64_t event) { return static_cast<int32_t>(event >> 32); };
+    auto flip = [&](int64_t event) {
+        const auto i = static_cast<size_t>(event & 0xFFFFFFFF);
+        holding[i / 64] ^= uint64_t{1} << (i % 64);
+    };
     // Mask pixel (x, y) lies at target pixel (x + moveX, y + moveY).
     const int32_t moveX = mask.left + shiftX;
     const int32_t moveY = mask.top + shiftY;
     for (const IRECT& area : clip) {
-        for (size_t e = 1; e < edges.size(); ++e) {
-            const int32_t from = std::max(edges[e - 1], area.T - moveY);
-            const int32_t to = std::min(edges[e], area.B - moveY);
-            if (from >= to)
-                continue;
-            // The runs of neighbouring boxes that hold these rows, within the clip (target columns).
+        const int32_t first = std::max(top, area.T - moveY);
+        const int32_t end = std::min(bottom, area.B - moveY);
+        // A box holds the rows from its top to its bottom: its bit flips at both. Between two rows where
+        // boxes begin or end, the same boxes hold every row.
+        holding.assign(words, 0);
+        size_t e = 0;
+        for (; e < events.size() && rowOf(events[e]) <= first; ++e)
+            flip(events[e]);
+        for (int32_t from = first, to = first; from < end; from = to) {
+            to = e < events.size() ? std::min(rowOf(events[e]), end) : end;
+            // The runs of neighbouring boxes that hold these rows: a holding box that does not continue a
+            // holding box before it begins a run, and one that the box after it does not continue ends it.
             runs.clear();
-            for (size_t i = 0; i < boxes.size();) {
-                const IRECT& box = boxes[i++];
-                if (box.L >= box.R || from < box.T || from >= box.B)
-                    continue;
-                int32_t right = box.R;
-                for (; i < boxes.size() && boxes[i].L == right && from >= boxes[i].T && from < boxes[i].B;
-                     ++i)
-                    right = boxes[i].R;
-                const int32_t left = std::max(box.L + moveX, area.L);
-                right = std::min(right + moveX, area.R);
-                if (left < right)
-                    runs.emplace_back(left, right);
+            size_t ended = 0;
+            for (size_t w = 0; w < words; ++w) {
+                const uint64_t carried = w > 0 ? holding[w - 1] >> 63 : 0;
+                const uint64_t continued = joining[w] & holding[w] & (holding[w] << 1 | carried);
+                const uint64_t nextContinued =
+                    w + 1 < words ? joining[w + 1] & holding[w + 1] & holding[w] >> 63 & 1 : 0;
+                for (uint64_t begins = holding[w] & ~continued; begins != 0; begins &= begins - 1)
+                    runs.emplace_back(boxes[w * 64 + static_cast<size_t>(std::countr_zero(begins))].L, 0);
+                for (uint64_t ends = holding[w] & ~(continued >> 1 | nextContinued << 63); ends != 0;
+                     ends &= ends - 1)
+                    runs[ended++].second = boxes[w * 64 + static_cast<size_t>(std::countr_zero(ends))].R;
             }
+            for (; e < events.size() && rowOf(events[e]) == to; ++e)
+                flip(events[e]);
+            // Within the clip, in target columns.
+            size_t kept = 0;
+            for (const auto& [left, right] : runs) {
+                const int32_t inLeft = std::max(left + moveX, area.L);
+                const int32_t inRight = std::min(right + moveX, area.R);
+                if (inLeft < inRight)
+                    runs[kept++] = {inLeft, inRight};
+            }
+            runs.resize(kept);
             if (runs.empty())
                 continue;
-            auto* firstRow =
-                reinterpret_cast<uint32_t*>(pixels + static_cast<std::ptrdiff_t>(from + moveY) * stride);
-            if (mask.stride == 0) {
-                // Each column's mask value is the same in every row: down the columns, a few at a time.
-                for (const auto& [left, right] : runs)
-                    blender.Columns(firstRow + left, stride, to - from, mask.data + (left - moveX),
-                                    right - left);
-            } else {
-                for (int32_t y = from; y < to; ++y) {
-                    uint32_t* row = firstRow + static_cast<std::ptrdiff_t>(y - from) * (stride / 4);
-                    const uint8_t* values = mask.data + static_cast<std::ptrdiff_t>(y) * mask.stride;
-                    for (const auto& [left, right] : runs)
-                        blender.Row(row + left, values + (left - moveX), right - left,
-                                    {lastMasks.data() + left, lastBackgrounds.data() + left,
-                                     lastResults.data() + left});
-                }
-            }
+            const Band band{
+                reinterpret_cast<uint32_t*>(pixels + static_cast<std::ptrdiff_t>(from + moveY) * stride),
+                stride,
+                to - from,
+                mask.data + static_cast<std::ptrdiff_t>(from) * mask.stride,
+                mask.stride,
+                moveX,
+                runs,
+                {lastMasks.data(), lastBackgrounds.data(), lastResults.data()}};
+            // Each column's mask value is the same in every row of a mask of stride 0: down the columns (the
+            // runs of the overlays are mostly narrow); else row by row through the target's memory.
+            if (mask.stride == 0)
+                lanes->columns(pixel, band);
+            else
+                lanes->rows(pixel, band);
             int32_t leftmost = area.R;
             int32_t rightmost = area.L;
             for (const auto& [left, right] : runs) {

@@ -2,6 +2,7 @@
 
 #include "framework/graphics/IARGB.h"
 #include "framework/graphics/IRECT.h"
+#include "meter/engine/TruePeakInterpolation.h"
 
 #include <cairo.h>
 
@@ -16,7 +17,8 @@
 // cairo's set-up per paint and clip. It serves a target that is an RGB24 or ARGB32 image surface, drawn on
 // through a transformation that moves by whole pixels only, with the OVER operator and a clip of whole-pixel
 // rectangles; for anything else Ready() is false and the caller paints through cairo. The target is flushed
-// when the blend is made and the pixels written are marked dirty when it ends. Editor thread only.
+// when the blend is made and the pixels written are marked dirty when it ends. The blend runs in the widest
+// vector lanes the processor has (every instruction set gives the same pixels). Editor thread only.
 class MaskBlend {
 public:
     // An 8-bit mask whose pixel (0, 0) lies at (left, top) in the context's user space; a stride of 0 repeats
@@ -29,6 +31,8 @@ public:
     };
 
     explicit MaskBlend(cairo_t* context);
+    // In the lanes of `set`, which the processor must run.
+    MaskBlend(cairo_t* context, InstructionSet set);
     ~MaskBlend();
     MaskBlend(const MaskBlend&) = delete;
     MaskBlend& operator=(const MaskBlend&) = delete;
@@ -53,8 +57,12 @@ public:
         uint32_t* results;
     };
 
+    // The blend loops of one instruction set.
+    struct Lanes;
+
 private:
     cairo_t* context = nullptr;
+    const Lanes* lanes = nullptr;
     cairo_surface_t* target = nullptr;
     bool ready = false;
     uint8_t* pixels = nullptr;
@@ -68,8 +76,12 @@ private:
     std::vector<IRECT> clip;
     // The target pixels written, in target pixels.
     IRECT written{};
-    // During a blend: the rows where the boxes holding a row change, and the runs of boxes between two.
-    std::vector<int32_t> edges;
+    // During a blend: the rows where each box begins and ends (row × 2^32 + box), a bit for each box that
+    // holds the rows being blended and for each that continues the box before it, and the runs of boxes
+    // that hold them.
+    std::vector<int64_t> events;
+    std::vector<uint64_t> holding;
+    std::vector<uint64_t> joining;
     std::vector<std::pair<int32_t, int32_t>> runs;
     // Per column of the target, the last blend of the colour being blended.
     std::vector<uint8_t> lastMasks;

@@ -38,46 +38,53 @@ cairo_surface_t* Background() {
 }
 
 // Boxes with edges within pixels, two sharing a column, overlapping and touching ones, and ones reaching
-// past the area, painted translucent: the pixels of cairo's fill of the same rectangles clipped to the
-// area, blended straight into the image or, on a target the blend does not serve, filled by cairo.
+// past the area, in order and out of order (as a slope's box may lie left of the box before it), painted
+// translucent: the pixels of cairo's fill of the same rectangles clipped to the area, blended straight into
+// the image or, on a target the blend does not serve, filled by cairo.
 TEST(ColumnBoxes, PaintAsCairoFillsTheBoxesWithinTheArea) {
-    const std::vector<std::pair<double, double>> boxes{{4.0, 12.5},  {14.25, 14.75}, {15.5, 20.2},
-                                                       {20.6, 22.0}, {21.0, 30.3},   {30.3, 33.0},
-                                                       {40.1, 41.9}, {50.0, 51.0},   {66.4, 90.0}};
-    auto paint = [&](cairo_t* context) {
-        ColumnBoxes columns;
-        columns.Begin(kArea);
-        for (const auto& [left, right] : boxes)
-            columns.Add(left, right);
+    const std::vector<std::pair<double, double>> inOrder{{4.0, 12.5},  {14.25, 14.75}, {15.5, 20.2},
+                                                         {20.6, 22.0}, {21.0, 30.3},   {30.3, 33.0},
+                                                         {40.1, 41.9}, {50.0, 51.0},   {66.4, 90.0}};
+    const std::vector<std::pair<double, double>> outOfOrder{{40.1, 41.9}, {14.25, 14.75}, {66.4, 90.0},
+                                                            {4.0, 12.5},  {30.3, 33.0},   {15.5, 20.2},
+                                                            {50.0, 51.0}, {20.6, 22.0},   {21.0, 30.3}};
+    for (const auto* boxes : {&inOrder, &outOfOrder}) {
+        SCOPED_TRACE(boxes == &inOrder ? "in order" : "out of order");
+        auto paint = [&](cairo_t* context) {
+            ColumnBoxes columns;
+            columns.Begin(kArea);
+            for (const auto& [left, right] : *boxes)
+                columns.Add(left, right);
+            cairo_set_source_rgba(context, 1.0, 0.9, 0.2, 30.0 / 255.0);
+            MaskBlend blend(context);
+            columns.Paint(context, blend);
+        };
+        cairo_surface_t* direct = Background();
+        cairo_t* context = cairo_create(direct);
+        paint(context);
+        cairo_destroy(context);
+
+        cairo_surface_t* throughCairo = Background();
+        PaintThroughCairo(throughCairo, paint);
+
+        cairo_surface_t* reference = Background();
+        context = cairo_create(reference);
+        cairo_rectangle(context, kArea.L, kArea.T, kArea.R - kArea.L, kArea.B - kArea.T);
+        cairo_clip(context);
+        for (const auto& [left, right] : *boxes)
+            cairo_rectangle(context, left, kArea.T, right - left, kArea.B - kArea.T);
         cairo_set_source_rgba(context, 1.0, 0.9, 0.2, 30.0 / 255.0);
-        MaskBlend blend(context);
-        columns.Paint(context, blend);
-    };
-    cairo_surface_t* direct = Background();
-    cairo_t* context = cairo_create(direct);
-    paint(context);
-    cairo_destroy(context);
+        cairo_fill(context);
+        cairo_destroy(context);
 
-    cairo_surface_t* throughCairo = Background();
-    PaintThroughCairo(throughCairo, paint);
-
-    cairo_surface_t* reference = Background();
-    context = cairo_create(reference);
-    cairo_rectangle(context, kArea.L, kArea.T, kArea.R - kArea.L, kArea.B - kArea.T);
-    cairo_clip(context);
-    for (const auto& [left, right] : boxes)
-        cairo_rectangle(context, left, kArea.T, right - left, kArea.B - kArea.T);
-    cairo_set_source_rgba(context, 1.0, 0.9, 0.2, 30.0 / 255.0);
-    cairo_fill(context);
-    cairo_destroy(context);
-
-    EXPECT_LE(LargestDifference(direct, reference), 1);
-    EXPECT_LE(LargestDifference(throughCairo, reference), 1);
-    cairo_surface_flush(direct);
-    EXPECT_NE(PixelAt(direct, 25, 20), PixelAt(direct, 36, 20)) << "inside and outside the boxes";
-    EXPECT_EQ(PixelAt(direct, 5, 20), 0xFF000000u | 0x141414u * 4) << "left of the area";
-    for (cairo_surface_t* s : {direct, throughCairo, reference})
-        cairo_surface_destroy(s);
+        EXPECT_LE(LargestDifference(direct, reference), 1);
+        EXPECT_LE(LargestDifference(throughCairo, reference), 1);
+        cairo_surface_flush(direct);
+        EXPECT_NE(PixelAt(direct, 25, 20), PixelAt(direct, 36, 20)) << "inside and outside the boxes";
+        EXPECT_EQ(PixelAt(direct, 5, 20), 0xFF000000u | 0x141414u * 4) << "left of the area";
+        for (cairo_surface_t* s : {direct, throughCairo, reference})
+            cairo_surface_destroy(s);
+    }
 }
 
 } // namespace

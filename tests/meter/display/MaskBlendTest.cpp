@@ -83,6 +83,30 @@ struct Placement {
     std::vector<std::array<double, 4>> clip;
 };
 
+// The instruction sets whose lanes the blend can run here, the baseline first.
+std::vector<InstructionSet> SetsThisProcessorRuns() {
+    std::vector<InstructionSet> sets;
+    for (const InstructionSet set :
+         {InstructionSet::Baseline, InstructionSet::Avx2, InstructionSet::Avx512}) {
+        if (ProcessorRuns(set))
+            sets.push_back(set);
+    }
+    return sets;
+}
+
+// Whether two images hold the same bytes in every pixel, the unused byte of RGB24 too.
+bool SameBytes(cairo_surface_t* a, cairo_surface_t* b) {
+    cairo_surface_flush(a);
+    cairo_surface_flush(b);
+    for (int32_t y = 0; y < cairo_image_surface_get_height(a); ++y) {
+        for (int32_t x = 0; x < cairo_image_surface_get_width(a); ++x) {
+            if (PixelAt(a, x, y) != PixelAt(b, x, y))
+                return false;
+        }
+    }
+    return true;
+}
+
 cairo_t* ContextOn(cairo_surface_t* surface, const Placement& placement) {
     cairo_surface_set_device_offset(surface, placement.deviceX, placement.deviceY);
     cairo_t* context = cairo_create(surface);
@@ -169,6 +193,119 @@ TEST(MaskBlend, BlendsAsCairosMaskPaintDoes) {
     }
 }
 
+// Random masks (rows of 0, of one value, of a few values among zeros, of random values; or one row repeated),
+// boxes of random widths with gaps between them (sometimes more than 64), rows, clips, translations and
+// formats, with two colours blended one after the other through one blend: in every instruction set's lanes
+// the pixels are those of cairo's two mask paints, and every byte is that of the baseline's.
+TEST(MaskBlend, EveryInstructionSetBlendsRandomMasksAsCairoDoes) {
+    const std::vector<InstructionSet> sets = SetsThisProcessorRuns();
+    std::mt19937 random(2024);
+    auto uniform = [&](int32_t low, int32_t high) {
+        return std::uniform_int_distribution<int32_t>(low, high)(random);
+    };
+    for (int32_t round = 0; round < 300; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        // Every third round: more than 64 boxes, one or two columns wide, the mask moved left to the target.
+        const bool manyBoxes = round % 3 == 2;
+        const int32_t maskWidth = manyBoxes ? uniform(100, 160) : uniform(1, 60);
+        const int32_t maskHeight = uniform(1, 30);
+        const bool repeatedRow = round % 5 == 4;
+        cairo_surface_t* maskSurface = cairo_image_surface_create(CAIRO_FORMAT_A8, maskWidth, maskHeight);
+        unsigned char* data = cairo_image_surface_get_data(maskSurface);
+        const int32_t maskStride = cairo_image_surface_get_stride(maskSurface);
+        for (int32_t y = 0; y < maskHeight; ++y) {
+            unsigned char* row = data + y * maskStride;
+            if (repeatedRow && y > 0) {
+                std::copy_n(data, maskWidth, row);
+                continue;
+            }
+            const int32_t kind = uniform(0, 3);
+            const auto value = static_cast<unsigned char>(uniform(1, 255));
+            for (int32_t x = 0; x < maskWidth; ++x) {
+                row[x] = kind == 0   ? 0
+                         : kind == 1 ? value
+                         : kind == 2 ? (uniform(0, 5) == 0 ? static_cast<unsigned char>(uniform(0, 255)) : 0)
+                                     : static_cast<unsigned char>(uniform(0, 255));
+            }
+        }
+        cairo_surface_mark_dirty(maskSurface);
+        std::vector<IRECT> boxes;
+        for (int32_t left = 0; left < maskWidth;) {
+            const int32_t right = std::min(maskWidth, left + uniform(1, manyBoxes ? 2 : 20));
+            const int32_t top = uniform(0, maskHeight - 1);
+            if (uniform(0, 4) != 0)
+                boxes.push_back({left, top, right, uniform(top + 1, maskHeight)});
+            left = right;
+        }
+        const cairo_format_t format = round % 2 == 0 ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32;
+        Placement placement{static_cast<double>(uniform(-8, 8)),
+                            static_cast<double>(uniform(-8, 8)),
+                            static_cast<double>(uniform(-4, 4)),
+                            static_cast<double>(uniform(-4, 4)),
+                            {}};
+        for (int32_t i = uniform(0, 2); i > 0; --i)
+            placement.clip.push_back(
+                {static_cast<double>(uniform(-5, 40)), static_cast<double>(uniform(-5, 30)),
+                 static_cast<double>(uniform(1, 50)), static_cast<double>(uniform(1, 30))});
+        const int32_t maskLeft = manyBoxes ? uniform(-90, -20) : uniform(-10, kWidth - 10);
+        const int32_t maskTop = uniform(-10, kHeight - 10);
+        struct Stroke {
+            int32_t top, bottom;
+            double red, green, blue, alpha;
+        };
+        const int32_t split = uniform(0, maskHeight);
+        const Stroke strokes[] = {
+            {uniform(-2, split), split, 0.9, 0.3, 0.1, uniform(1, 255) / 255.0},
+            {split, maskHeight + uniform(0, 2), 0.2, 0.6, 0.8, uniform(1, 255) / 255.0}};
+        const uint32_t seed = static_cast<uint32_t>(round);
+
+        cairo_surface_t* theirs = Background(format, seed);
+        cairo_t* context = ContextOn(theirs, placement);
+        // Box by box: cairo 1.16 paints some pixels outside a clip of two rectangles intersected with one
+        // of two boxes.
+        for (const Stroke& s : strokes) {
+            for (const IRECT& box : boxes) {
+                const int32_t from = std::max(box.T, s.top);
+                const int32_t to = std::min(box.B, s.bottom);
+                if (from >= to)
+                    continue;
+                cairo_save(context);
+                cairo_rectangle(context, maskLeft + box.L, maskTop + from, box.R - box.L, to - from);
+                cairo_clip(context);
+                cairo_set_source_rgba(context, s.red, s.green, s.blue, s.alpha);
+                cairo_mask_surface(context, maskSurface, maskLeft, maskTop);
+                cairo_restore(context);
+            }
+        }
+        cairo_destroy(context);
+
+        cairo_surface_t* baseline = nullptr;
+        for (const InstructionSet set : sets) {
+            SCOPED_TRACE(testing::Message() << "instruction set " << static_cast<int>(set));
+            cairo_surface_t* ours = Background(format, seed);
+            context = ContextOn(ours, placement);
+            {
+                MaskBlend blend(context, set);
+                ASSERT_TRUE(blend.Ready());
+                const MaskBlend::Mask mask{data, repeatedRow ? 0 : maskStride, maskLeft, maskTop};
+                for (const Stroke& s : strokes)
+                    blend.Blend(mask, boxes, s.top, s.bottom,
+                                MaskBlend::PixelOf(s.red, s.green, s.blue, s.alpha));
+            }
+            cairo_destroy(context);
+            EXPECT_EQ(LargestDifference(ours, theirs), 0);
+            if (baseline) {
+                EXPECT_TRUE(SameBytes(ours, baseline));
+                cairo_surface_destroy(ours);
+            } else {
+                baseline = ours;
+            }
+        }
+        for (cairo_surface_t* s : {baseline, theirs, maskSurface})
+            cairo_surface_destroy(s);
+    }
+}
+
 // The premultiplied pixel of every 8-bit component at every 8-bit alpha, and at fractional alphas, is the
 // one cairo paints onto a clear target.
 TEST(MaskBlend, PixelOfIsThePixelCairoPaints) {
@@ -251,19 +388,8 @@ TEST(MaskBlend, ASecondColourLeavesUnmaskedPixelsAsTheyAre) {
     };
     const Stroke strokes[] = {{0, 5, 1.0, 0.0, 0.0}, {5, 20, 0.0, 0.0, 1.0}};
 
-    cairo_surface_t* ours = Background(CAIRO_FORMAT_RGB24, 5);
-    cairo_t* context = cairo_create(ours);
-    {
-        MaskBlend blend(context);
-        ASSERT_TRUE(blend.Ready());
-        const MaskBlend::Mask mask{data, maskStride, 0, 0};
-        for (const Stroke& s : strokes)
-            blend.Blend(mask, boxes, s.top, s.bottom, MaskBlend::PixelOf(s.red, s.green, s.blue, 1.0));
-    }
-    cairo_destroy(context);
-
     cairo_surface_t* theirs = Background(CAIRO_FORMAT_RGB24, 5);
-    context = cairo_create(theirs);
+    cairo_t* context = cairo_create(theirs);
     for (const Stroke& s : strokes) {
         cairo_save(context);
         for (const IRECT& box : boxes) {
@@ -279,9 +405,24 @@ TEST(MaskBlend, ASecondColourLeavesUnmaskedPixelsAsTheyAre) {
     }
     cairo_destroy(context);
 
-    EXPECT_EQ(LargestDifference(ours, theirs), 0);
-    EXPECT_EQ(PixelAt(ours, 21, 15), 0xFF141414u) << "mask 0 leaves the background";
-    for (cairo_surface_t* s : {ours, theirs, maskSurface})
+    // In every lane width: the columns that four, eight or sixteen lanes take together differ.
+    for (const InstructionSet set : SetsThisProcessorRuns()) {
+        SCOPED_TRACE(testing::Message() << "instruction set " << static_cast<int>(set));
+        cairo_surface_t* ours = Background(CAIRO_FORMAT_RGB24, 5);
+        context = cairo_create(ours);
+        {
+            MaskBlend blend(context, set);
+            ASSERT_TRUE(blend.Ready());
+            const MaskBlend::Mask mask{data, maskStride, 0, 0};
+            for (const Stroke& s : strokes)
+                blend.Blend(mask, boxes, s.top, s.bottom, MaskBlend::PixelOf(s.red, s.green, s.blue, 1.0));
+        }
+        cairo_destroy(context);
+        EXPECT_EQ(LargestDifference(ours, theirs), 0);
+        EXPECT_EQ(PixelAt(ours, 21, 15), 0xFF141414u) << "mask 0 leaves the background";
+        cairo_surface_destroy(ours);
+    }
+    for (cairo_surface_t* s : {theirs, maskSurface})
         cairo_surface_destroy(s);
 }
 
