@@ -70,9 +70,8 @@ struct Scene {
         plug.AttachEditor(editor);
         holder.AttachBackground(editor, &holder, IARGB{255, 20, 20, 20});
         const auto module = reinterpret_cast<platform::ModuleHandle>(&kFontModule);
-        platform::RegisterResource(module, platform::kEmbeddedFontType,
-                                   platform::kEmbeddedFontId, FontBytes().data(),
-                                   FontBytes().size());
+        platform::RegisterResource(module, platform::kEmbeddedFontType, platform::kEmbeddedFontId,
+                                   FontBytes().data(), FontBytes().size());
         holder.module = module;
         holder.LoadFont();
         editor->CreateBackBuffer();

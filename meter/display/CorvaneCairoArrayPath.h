@@ -77,8 +77,8 @@ private:
     void AppendPath(cairo_t* context, const Element* values, int32_t count, int32_t maxPoints) const;
     // The points DrawArrayPath draws with a point per value, as x and fraction, into stretchPoints.
     template <typename Element> void CollectPoints(const Element* values, int32_t count);
-    // The stretches between neighbouring points of stretchPoints that reach beyond fraction `lowest` at either
-    // end, into reachingStretches: those whose share may be more than nothing.
+    // The stretches between neighbouring points of stretchPoints that reach beyond fraction `lowest` at
+    // either end, into reachingStretches: those whose share may be more than nothing.
     void CollectStretchesBeyond(double lowest);
     // Paints a box for each of reachingStretches, at the full height of `area`: the share of the stretch's
     // length that share(fraction before, fraction after) gives, against the end of the larger fraction;

@@ -140,11 +140,11 @@ void AddRampSteps(double* steps, int32_t from, int32_t to, double high, double l
 }
 
 // Adds the second differences of the share below an edge that runs straight between four ends at the column's
-// edges and its two sample positions (`runs` between neighbouring ends, none as good as level), as AddEndSteps
-// does for each end with its stretches' scales, the ends lying in [from, kPositionLimit) (where truncation is
-// their floor). `sign` is 1 for a top edge and -1 for a bottom one.
-inline void AddEdgeEnds(double* steps, int32_t from, int32_t to, const double* ends, const std::array<double, 3>& runs,
-                        double sign) {
+// edges and its two sample positions (`runs` between neighbouring ends, none as good as level), as
+// AddEndSteps does for each end with its stretches' scales, the ends lying in [from, kPositionLimit) (where
+// truncation is their floor). `sign` is 1 for a top edge and -1 for a bottom one.
+inline void AddEdgeEnds(double* steps, int32_t from, int32_t to, const double* ends,
+                        const std::array<double, 3>& runs, double sign) {
     const double outer = sign * 0.25;
     const double inner = sign * 0.5;
     const double q0 = outer / runs[0];
@@ -300,7 +300,8 @@ void CurveCoverage::Trace() {
     // The boxes to paint: a few columns each, from the highest to the lowest row written in them.
     inked.clear();
     // Columns whose sample positions and neighbours' were all kept hold their values already.
-    const int32_t firstChanged = static_cast<int32_t>(std::max<int64_t>(keptBefore - 2, 0) / kSamplesPerColumn);
+    const int32_t firstChanged =
+        static_cast<int32_t>(std::max<int64_t>(keptBefore - 2, 0) / kSamplesPerColumn);
     for (int32_t column = first; column <= last; ++column) {
         if (column >= firstChanged)
             WriteColumn(data, stride, height, column, writtenFrom[column], writtenTo[column]);
@@ -415,7 +416,8 @@ void CurveCoverage::AddJoin(double x, double y) {
     const double squaredRadius = radius * radius;
     // Mostly the segments on both sides cover the circle already, which leaves the extent as it is; taking
     // the circle's extent anyway costs less than a branch that the curve's turns decide, where a curve with
-    // a point to each pixel turns at every one (crowded points, whose circles are covered, cost a little more).
+    // a point to each pixel turns at every one (crowded points, whose circles are covered, cost a little
+    // more).
     for (int64_t k = first; k <= last; ++k) {
         const double d = (k + 0.5) / S - x;
         const double h = std::sqrt(std::max(squaredRadius - d * d, 0.0));
@@ -424,8 +426,8 @@ void CurveCoverage::AddJoin(double x, double y) {
     }
 }
 
-void CurveCoverage::WriteColumn(unsigned char* data, int32_t stride, int32_t height, int32_t column, int32_t& from,
-                                int32_t& to) {
+void CurveCoverage::WriteColumn(unsigned char* data, int32_t stride, int32_t height, int32_t column,
+                                int32_t& from, int32_t& to) {
     unsigned char* pixel = data + column;
     const double base = style.base - maskArea.T;
     constexpr double S = kSamplesPerColumn;
@@ -472,7 +474,8 @@ void CurveCoverage::WriteColumn(unsigned char* data, int32_t stride, int32_t hei
     for (int32_t s = 0; s < kSamplesPerColumn; ++s) {
         const int64_t k = first + s;
         areas[s] = {0.0, 0.0, 0.0};
-        if (withArea && k >= touchedFirst && k <= touchedLast && samples[k].spanned > 0.0 && samples[k].areaHigh < base)
+        if (withArea && k >= touchedFirst && k <= touchedLast && samples[k].spanned > 0.0 &&
+            samples[k].areaHigh < base)
             areas[s] = {std::min(samples[k].spanned * S, 1.0), samples[k].areaHigh, samples[k].areaLow};
     }
 
@@ -564,9 +567,10 @@ void CurveCoverage::WriteColumn(unsigned char* data, int32_t stride, int32_t hei
             const int32_t b = lines[i + 1] ? i + 1 : i;
             const double stretch = i == 0 || i == kEdges - 2 ? 0.5 / S : 1.0 / S;
             const double length = lines[i] && lines[i + 1] ? stretch : stretch / 2.0;
-            AddRampSteps(lineSteps, newFrom, bandTo, std::min(tops[a], tops[b]), std::max(tops[a], tops[b]), length);
-            AddRampSteps(lineSteps, newFrom, bandTo, std::min(bottoms[a], bottoms[b]), std::max(bottoms[a], bottoms[b]),
-                         -length);
+            AddRampSteps(lineSteps, newFrom, bandTo, std::min(tops[a], tops[b]), std::max(tops[a], tops[b]),
+                         length);
+            AddRampSteps(lineSteps, newFrom, bandTo, std::min(bottoms[a], bottoms[b]),
+                         std::max(bottoms[a], bottoms[b]), -length);
         }
     }
     for (const AreaSample& area : areas) {

@@ -34,8 +34,8 @@ struct InterpolationCoefficients {
 using TruePeakInterpolation = double (*)(const InterpolationCoefficients& coefficients, const double* samples,
                                          int32_t count, double* lastPhases);
 
-// The instruction sets the vector code (this interpolation, the channel weighting, the display's mask blend) is
-// built for; the best one the processor runs is chosen once.
+// The instruction sets the vector code (this interpolation, the channel weighting, the display's mask blend)
+// is built for; the best one the processor runs is chosen once.
 enum class InstructionSet { Baseline, Avx2, Avx512 };
 
 bool ProcessorRuns(InstructionSet set);

@@ -333,7 +333,8 @@ uint64_t MaskChecksum(uint32_t seed, int32_t kind) {
         const double height = area.B - area.T;
         constexpr double kWidths[] = {1.0, 1.5, 2.0, 3.0};
         CurveCoverage::Style style{random() % 5 == 0 ? uniform(0.3, 6.0) : kWidths[random() % 4],
-                                   random() % 4 == 0 ? uniform(0.1, 1.0) : 1.0, 0.0, static_cast<double>(area.B)};
+                                   random() % 4 == 0 ? uniform(0.1, 1.0) : 1.0, 0.0,
+                                   static_cast<double>(area.B)};
         if (kind == 1) {
             style.areaOpacity = random() % 2 == 0 ? 100.0 / 255.0 : uniform(0.05, 1.0);
             style.base = random() % 2 == 0 ? area.B : area.T + uniform(0.0, height + 2.0);
@@ -345,7 +346,8 @@ uint64_t MaskChecksum(uint32_t seed, int32_t kind) {
         const auto count = std::max(static_cast<int32_t>((x1 - x0) * density), 2);
         // Beyond the mask: curves that leave it at the top or bottom, or lie wholly outside it.
         const double spread = kind == 3 ? 1.5 * height : uniform(0.0, height / 2);
-        const double middle = kind == 3 ? area.T + uniform(-height, 2 * height) : area.T + uniform(0.0, height);
+        const double middle =
+            kind == 3 ? area.T + uniform(-height, 2 * height) : area.T + uniform(0.0, height);
         std::vector<Point> points;
         for (int32_t i = 0; i < count; ++i)
             points.push_back({x0 + (x1 - x0) * i / (count - 1), middle + uniform(-spread, spread)});

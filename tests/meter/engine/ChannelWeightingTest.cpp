@@ -199,8 +199,8 @@ TEST(ChannelWeighting, ADecayToSilenceFlushesLikeTheFilterItselfAtEveryRate) {
 TEST(ChannelWeighting, UnusualSamplesAtEveryPlaceOfShortRunsFilterLikeTheFilterItself) {
     constexpr int32_t kMaxChannels = 6;
     const double weights[kMaxChannels] = {1, 1.4125375446227544, 1, 0, 1.4125375446227544, 0.5};
-    const double unusual[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
-                              -1e300, 1e-310, 1e-300};
+    const double unusual[] = {std::numeric_limits<double>::quiet_NaN(),
+                              std::numeric_limits<double>::infinity(), -1e300, 1e-310, 1e-300};
     for (const InstructionSet set :
          {InstructionSet::Baseline, InstructionSet::Avx2, InstructionSet::Avx512}) {
         if (!ProcessorRuns(set))
@@ -212,10 +212,10 @@ TEST(ChannelWeighting, UnusualSamplesAtEveryPlaceOfShortRunsFilterLikeTheFilterI
                     for (int32_t length = 0; length <= 20; ++length) {
                         for (int32_t at = 0; at < std::max(length, 1); ++at) {
                             for (const double value : unusual) {
-                                SCOPED_TRACE(testing::Message()
-                                             << "instruction set " << static_cast<int>(set) << ", " << channels
-                                             << " channels, " << rate << " Hz, windows at " << windowRate
-                                             << " Hz, " << value << " at " << at << " of " << length);
+                                SCOPED_TRACE(testing::Message() << "instruction set " << static_cast<int>(set)
+                                                                << ", " << channels << " channels, " << rate
+                                                                << " Hz, windows at " << windowRate << " Hz, "
+                                                                << value << " at " << at << " of " << length);
                                 KWeightingFilter filters[kMaxChannels], reference[kMaxChannels];
                                 TruePeakOversampler sources[kMaxChannels];
                                 MovingAverageWindow momentary, shortTerm, expectedMomentary,
@@ -242,8 +242,8 @@ TEST(ChannelWeighting, UnusualSamplesAtEveryPlaceOfShortRunsFilterLikeTheFilterI
                                                                  windowRate)
                                             .Take(power);
                                     }
-                                    weigh(filters, sources, weights, channels, run, rate, momentary, shortTerm,
-                                          windowRate);
+                                    weigh(filters, sources, weights, channels, run, rate, momentary,
+                                          shortTerm, windowRate);
                                     for (int32_t c = 0; c < channels; ++c) {
                                         sources[c].InterpolateStaged(run);
                                         ExpectSameFilter(filters[c], reference[c]);
@@ -254,7 +254,8 @@ TEST(ChannelWeighting, UnusualSamplesAtEveryPlaceOfShortRunsFilterLikeTheFilterI
                                         EXPECT_EQ(actual->writeIndex, expected->writeIndex);
                                         for (size_t i = 0; i < expected->ring.size(); ++i) {
                                             if (channels <= 2) {
-                                                EXPECT_TRUE(SameBits(actual->ring[i], expected->ring[i])) << i;
+                                                EXPECT_TRUE(SameBits(actual->ring[i], expected->ring[i]))
+                                                    << i;
                                             } else if (std::isfinite(expected->ring[i])) {
                                                 EXPECT_NEAR(actual->ring[i], expected->ring[i],
                                                             1e-12 * expected->ring[i]);

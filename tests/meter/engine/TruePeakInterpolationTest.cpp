@@ -122,8 +122,9 @@ TEST(TruePeakInterpolation, EveryInstructionSetFindsOneLoudSampleAtEveryPlace) {
         for (const auto& [faint, tolerance] : precisions) {
             for (int32_t count = 1; count <= 40; ++count) {
                 for (int32_t loud = 0; loud < count; ++loud) {
-                    SCOPED_TRACE(testing::Message() << "instruction set " << static_cast<int>(set) << ", faint "
-                                                    << faint << ", loud sample " << loud << " of " << count);
+                    SCOPED_TRACE(testing::Message()
+                                 << "instruction set " << static_cast<int>(set) << ", faint " << faint
+                                 << ", loud sample " << loud << " of " << count);
                     std::mt19937 random(static_cast<unsigned>(count * 64 + loud));
                     std::uniform_real_distribution<double> uniform(-1, 1);
                     std::vector<double> samples(static_cast<size_t>(kEarlier + count));
@@ -132,14 +133,15 @@ TEST(TruePeakInterpolation, EveryInstructionSetFindsOneLoudSampleAtEveryPlace) {
                     samples[static_cast<size_t>(kEarlier + loud)] = loud % 2 == 0 ? 1.0 : -1.0;
                     double expectedLargest = 0;
                     for (int32_t at = kEarlier; at < kEarlier + count; ++at) {
-                        expectedLargest = std::max(expectedLargest, std::fabs(samples[static_cast<size_t>(at)]));
+                        expectedLargest =
+                            std::max(expectedLargest, std::fabs(samples[static_cast<size_t>(at)]));
                         for (int k = 0; k < 4; ++k)
-                            expectedLargest =
-                                std::max(expectedLargest, std::fabs(DirectPhase(coefficients, samples, at, k)));
+                            expectedLargest = std::max(expectedLargest,
+                                                       std::fabs(DirectPhase(coefficients, samples, at, k)));
                     }
                     double last[4] = {};
-                    EXPECT_NEAR(interpolate(filter.coefficients, samples.data(), count, last), expectedLargest,
-                                tolerance * expectedLargest);
+                    EXPECT_NEAR(interpolate(filter.coefficients, samples.data(), count, last),
+                                expectedLargest, tolerance * expectedLargest);
                     if (HasFailure())
                         return;
                 }
