@@ -314,11 +314,17 @@ CORVANE_LANES Pixels LoadPixels(const uint32_t* pixels, Part part) {
 CORVANE_LANES void StorePixels(uint32_t* pixels, Pixels values, Whole) {
     _mm512_storeu_si512(pixels, values);
 }
+// The quarter goes through a register of its own before its masked store: the compiler would else fold the
+// two into a masked extract to memory, which may fault on the bytes of masked-off lanes (past a row that
+// ends just before a page that may not be touched), where a masked store does not.
 CORVANE_LANES void StorePixels(uint32_t* pixels, Pixels values, Part part) {
-    if (part.n <= 4)
-        _mm_mask_storeu_epi32(pixels, LanesOf(part), _mm512_maskz_extracti32x4_epi32(0xF, values, 0));
-    else
+    if (part.n <= 4) {
+        __m128i quarter = _mm512_maskz_extracti32x4_epi32(0xF, values, 0);
+        asm("" : "+v"(quarter));
+        _mm_mask_storeu_epi32(pixels, LanesOf(part), quarter);
+    } else {
         _mm512_mask_storeu_epi32(pixels, LanesOf(part), values);
+    }
 }
 CORVANE_LANES bool Same(Pixels a, Pixels b) {
     return _mm512_cmpneq_epi32_mask(a, b) == 0;

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cairo.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -424,6 +426,144 @@ TEST(MaskBlend, ASecondColourLeavesUnmaskedPixelsAsTheyAre) {
     }
     for (cairo_surface_t* s : {theirs, maskSurface})
         cairo_surface_destroy(s);
+}
+
+// Bytes of memory between two pages that may not be touched, placed against the one after them or the one
+// before: a read or write past either end faults.
+class GuardedBytes {
+public:
+    GuardedBytes(size_t size, bool againstEnd) {
+        const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        const size_t inner = (size + page - 1) / page * page;
+        length = inner + 2 * page;
+        void* mapped = mmap(nullptr, length, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED)
+            return;
+        start = static_cast<unsigned char*>(mapped);
+        if (mprotect(start + page, inner, PROT_READ | PROT_WRITE) != 0)
+            return;
+        data = againstEnd ? start + page + inner - size : start + page;
+    }
+    ~GuardedBytes() {
+        if (start)
+            munmap(start, length);
+    }
+    GuardedBytes(const GuardedBytes&) = delete;
+    GuardedBytes& operator=(const GuardedBytes&) = delete;
+
+    unsigned char* data = nullptr;
+
+private:
+    unsigned char* start = nullptr;
+    size_t length = 0;
+};
+
+// Targets and masks whose first or last pixel lies against a page that may not be touched: every tail width
+// of every lane width (1 to 70 pixels), strides past the width, masks reaching beyond the target's left, top,
+// right and bottom edges or a clip's, boxes one to three columns wide (more than 64 of them in the wider
+// masks) among empty ones, and masks of stride 0, blend without touching a byte outside the pixels they
+// cover, and as cairo paints.
+TEST(MaskBlend, TouchesNothingBeyondTheTargetsAndMasksPixels) {
+    constexpr int32_t kRows = 3;
+    std::mt19937 random(70);
+    for (const InstructionSet set : SetsThisProcessorRuns()) {
+        for (int32_t width = 1; width <= 70; ++width) {
+            for (const bool againstEnd : {true, false}) {
+                for (const bool repeatedRow : {false, true}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << "instruction set " << static_cast<int>(set) << ", width " << width
+                                 << (againstEnd ? ", at the end" : ", at the start")
+                                 << (repeatedRow ? ", one row repeated" : ""));
+                    const cairo_format_t format = width % 2 ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32;
+                    const int32_t stride = 4 * (width + (width % 3 == 0 ? 0 : width % 5));
+                    const bool clipped = width % 4 == 1;
+                    // The mask begins left of and above the target on some widths and ends at its right edge
+                    // and below its bottom one.
+                    const int32_t maskLeft = -(width % 3);
+                    const int32_t maskTop = -(width % 2);
+                    const int32_t maskWidth = width - maskLeft;
+                    const int32_t maskHeight = kRows - maskTop + 1;
+
+                    GuardedBytes targetBytes(static_cast<size_t>((kRows - 1) * stride + 4 * width),
+                                             againstEnd);
+                    GuardedBytes maskBytes(
+                        static_cast<size_t>(repeatedRow ? maskWidth : maskWidth * maskHeight), againstEnd);
+                    ASSERT_TRUE(targetBytes.data && maskBytes.data);
+                    std::vector<uint8_t> values(static_cast<size_t>(maskWidth * maskHeight));
+                    for (int32_t y = 0; y < maskHeight; ++y) {
+                        for (int32_t x = 0; x < maskWidth; ++x) {
+                            const auto value = static_cast<uint8_t>(random() % 3 == 0 ? 0 : random());
+                            values[static_cast<size_t>(y * maskWidth + x)] =
+                                repeatedRow && y > 0 ? values[static_cast<size_t>(x)] : value;
+                        }
+                    }
+                    // The last column covered, so that every tail reaches the last pixel.
+                    for (int32_t y = 0; y < maskHeight; ++y)
+                        values[static_cast<size_t>(y * maskWidth + maskWidth - 1)] = 255;
+                    std::copy_n(values.begin(), repeatedRow ? maskWidth : maskWidth * maskHeight,
+                                maskBytes.data);
+
+                    cairo_surface_t* ours =
+                        cairo_image_surface_create_for_data(targetBytes.data, format, width, kRows, stride);
+                    cairo_surface_t* theirs = cairo_image_surface_create(format, width, kRows);
+                    for (int32_t y = 0; y < kRows; ++y) {
+                        for (int32_t x = 0; x < width; ++x)
+                            PixelAt(ours, x, y) = PixelAt(theirs, x, y) = 0xFF000000u | (random() & 0xFFFFFF);
+                    }
+                    cairo_surface_mark_dirty(ours);
+                    cairo_surface_mark_dirty(theirs);
+
+                    // Boxes of all rows, one to three columns wide, an empty one (no columns or no rows)
+                    // after every few.
+                    std::vector<IRECT> boxes;
+                    for (int32_t left = 0; left < maskWidth;) {
+                        const int32_t right =
+                            std::min(maskWidth, left + 1 + static_cast<int32_t>(random() % 3));
+                        boxes.push_back({left, 0, right, maskHeight});
+                        if (boxes.size() % 4 == 0)
+                            boxes.push_back(random() % 2 ? IRECT{right, 0, right, maskHeight}
+                                                         : IRECT{right, 1, right + 1, 1});
+                        left = right;
+                    }
+                    const uint32_t pixel = MaskBlend::PixelOf(0.9, 0.4, 0.2, 200 / 255.0);
+                    // The clip touches the target's right and bottom edges.
+                    auto prepare = [&](cairo_t* context) {
+                        if (clipped) {
+                            cairo_rectangle(context, width / 2, 1, width, kRows);
+                            cairo_clip(context);
+                        }
+                    };
+
+                    cairo_t* context = cairo_create(ours);
+                    prepare(context);
+                    {
+                        MaskBlend blend(context, set);
+                        ASSERT_TRUE(blend.Ready());
+                        blend.Blend({maskBytes.data, repeatedRow ? 0 : maskWidth, maskLeft, maskTop}, boxes,
+                                    0, maskHeight, pixel);
+                    }
+                    cairo_destroy(context);
+
+                    cairo_surface_t* maskSurface =
+                        cairo_image_surface_create(CAIRO_FORMAT_A8, maskWidth, maskHeight);
+                    for (int32_t y = 0; y < maskHeight; ++y)
+                        std::copy_n(values.begin() + y * maskWidth, maskWidth,
+                                    cairo_image_surface_get_data(maskSurface) +
+                                        y * cairo_image_surface_get_stride(maskSurface));
+                    cairo_surface_mark_dirty(maskSurface);
+                    context = cairo_create(theirs);
+                    prepare(context);
+                    cairo_set_source_rgba(context, 0.9, 0.4, 0.2, 200 / 255.0);
+                    cairo_mask_surface(context, maskSurface, maskLeft, maskTop);
+                    cairo_destroy(context);
+
+                    EXPECT_EQ(LargestDifference(ours, theirs), 0);
+                    for (cairo_surface_t* s : {ours, theirs, maskSurface})
+                        cairo_surface_destroy(s);
+                }
+            }
+        }
+    }
 }
 
 // Targets, transformations, clips and operators that the blend does not serve: the caller paints through
