@@ -367,12 +367,12 @@ void CurveCoverage::AddSegment(double x0, double y0, double x1, double y1) {
     const int64_t last = FloorInt((x1 + reach) * S - 0.5);
     const double slope = upright ? 0.0 : dy / dx;
     const double halfWidth = upright ? 0.0 : radius * length / dx;
-    const double across = level ? 0.0 : dx / dy;
-    const double between = level ? 0.0 : squaredLength / dy;
     const int64_t from = std::max(first, keptBefore);
     const int64_t to = std::min(last, touchedLast);
     if (!upright && !level) {
-        // The usual segment, sloping: the same extents as below, without the branches on its direction.
+        // The usual segment, sloping.
+        const double across = dx / dy;
+        const double between = squaredLength / dy;
         for (int64_t k = from; k <= to; ++k) {
             const double d = (k + 0.5) / S - x0;
             const double centre = y0 + d * slope;
@@ -387,6 +387,7 @@ void CurveCoverage::AddSegment(double x0, double y0, double x1, double y1) {
         }
         return;
     }
+    // Upright: the range between the ends; level: the band about the centre line.
     for (int64_t k = from; k <= to; ++k) {
         const double d = (k + 0.5) / S - x0;
         double top = std::min(y0, y1);
@@ -395,12 +396,6 @@ void CurveCoverage::AddSegment(double x0, double y0, double x1, double y1) {
             const double centre = y0 + d * slope;
             top = centre - halfWidth;
             bottom = centre + halfWidth;
-            if (!level) {
-                const double a = y0 - d * across;
-                const double b = a + between;
-                top = std::max(top, std::min(a, b));
-                bottom = std::min(bottom, std::max(a, b));
-            }
         }
         if (top <= bottom) {
             samples[k].lineTop = std::min(samples[k].lineTop, top);
