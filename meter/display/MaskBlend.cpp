@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <concepts>
 #include <cstddef>
 #include <cstring>
 
@@ -46,6 +47,36 @@ struct Part {
     int32_t n;
 };
 
+// Mask values held as one integer word, the first in the lowest byte (the baseline's and AVX2's lanes).
+namespace maskwords {
+template <typename Word> [[gnu::always_inline]] inline Word Load(const uint8_t* values, Whole) {
+    Word masks = 0;
+    std::memcpy(&masks, values, sizeof masks);
+    return masks;
+}
+template <typename Word> [[gnu::always_inline]] inline Word Load(const uint8_t* values, Part part) {
+    Word masks = 0;
+    for (int32_t k = 0; k < part.n; ++k)
+        masks |= static_cast<Word>(values[k]) << (8 * k);
+    return masks;
+}
+template <std::unsigned_integral Word>
+[[gnu::always_inline]] inline void StoreMasks(uint8_t* values, Word masks, Whole) {
+    std::memcpy(values, &masks, sizeof masks);
+}
+template <std::unsigned_integral Word>
+[[gnu::always_inline]] inline void StoreMasks(uint8_t* values, Word masks, Part part) {
+    for (int32_t k = 0; k < part.n; ++k)
+        values[k] = static_cast<uint8_t>(masks >> (8 * k));
+}
+template <std::unsigned_integral Word> [[gnu::always_inline]] inline bool NoMask(Word masks) {
+    return masks == 0;
+}
+template <std::unsigned_integral Word> [[gnu::always_inline]] inline bool Same(Word a, Word b) {
+    return a == b;
+}
+} // namespace maskwords
+
 // One pixel of a colour through mask value m over a background, in the baseline's lanes: the rows' few last
 // pixels of a run go one by one.
 [[gnu::always_inline]] inline uint32_t OverOnePixel(uint32_t pixel, uint32_t m, uint32_t background);
@@ -86,31 +117,16 @@ CORVANE_LANES Source SourceOf(uint32_t pixel) {
     return _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(pixel)), _mm_setzero_si128());
 }
 
-// Four mask values as one word, the first in the lowest byte.
-CORVANE_LANES Masks LoadMasks(const uint8_t* values, Whole) {
-    Masks masks = 0;
-    std::memcpy(&masks, values, sizeof masks);
-    return masks;
+// Four mask values as one word.
+CORVANE_LANES Masks LoadMasks(const uint8_t* values, Whole whole) {
+    return maskwords::Load<Masks>(values, whole);
 }
 CORVANE_LANES Masks LoadMasks(const uint8_t* values, Part part) {
-    Masks masks = 0;
-    for (int32_t k = 0; k < part.n; ++k)
-        masks |= static_cast<Masks>(values[k]) << (8 * k);
-    return masks;
+    return maskwords::Load<Masks>(values, part);
 }
-CORVANE_LANES void StoreMasks(uint8_t* values, Masks masks, Whole) {
-    std::memcpy(values, &masks, sizeof masks);
-}
-CORVANE_LANES void StoreMasks(uint8_t* values, Masks masks, Part part) {
-    for (int32_t k = 0; k < part.n; ++k)
-        values[k] = static_cast<uint8_t>(masks >> (8 * k));
-}
-CORVANE_LANES bool NoMask(Masks masks) {
-    return masks == 0;
-}
-CORVANE_LANES bool Same(Masks a, Masks b) {
-    return a == b;
-}
+using maskwords::NoMask;
+using maskwords::Same;
+using maskwords::StoreMasks;
 
 CORVANE_LANES Pixels LoadPixels(const uint32_t* pixels, Whole) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
@@ -185,31 +201,16 @@ CORVANE_LANES Source SourceOf(uint32_t pixel) {
     return _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(pixel)), _mm256_setzero_si256());
 }
 
-// Eight mask values as one word, the first in the lowest byte.
-CORVANE_LANES Masks LoadMasks(const uint8_t* values, Whole) {
-    Masks masks = 0;
-    std::memcpy(&masks, values, sizeof masks);
-    return masks;
+// Eight mask values as one word.
+CORVANE_LANES Masks LoadMasks(const uint8_t* values, Whole whole) {
+    return maskwords::Load<Masks>(values, whole);
 }
 CORVANE_LANES Masks LoadMasks(const uint8_t* values, Part part) {
-    Masks masks = 0;
-    for (int32_t k = 0; k < part.n; ++k)
-        masks |= static_cast<Masks>(values[k]) << (8 * k);
-    return masks;
+    return maskwords::Load<Masks>(values, part);
 }
-CORVANE_LANES void StoreMasks(uint8_t* values, Masks masks, Whole) {
-    std::memcpy(values, &masks, sizeof masks);
-}
-CORVANE_LANES void StoreMasks(uint8_t* values, Masks masks, Part part) {
-    for (int32_t k = 0; k < part.n; ++k)
-        values[k] = static_cast<uint8_t>(masks >> (8 * k));
-}
-CORVANE_LANES bool NoMask(Masks masks) {
-    return masks == 0;
-}
-CORVANE_LANES bool Same(Masks a, Masks b) {
-    return a == b;
-}
+using maskwords::NoMask;
+using maskwords::Same;
+using maskwords::StoreMasks;
 
 // The first n lanes, as a mask of the masked loads and stores.
 CORVANE_LANES __m256i LanesOf(Part part) {
