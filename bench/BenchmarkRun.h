@@ -1,10 +1,14 @@
 #pragma once
 // What the benchmark programs here do around Google Benchmark alike: the median of repetitions for their
-// side-by-side summaries, and a start with every benchmark's repetitions in shuffled order.
+// side-by-side summaries, a start with every benchmark's repetitions in shuffled order, and one scene kept
+// per history length.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <map>
+#include <memory>
 #include <vector>
 
 inline double Median(std::vector<double> values) {
@@ -23,4 +27,13 @@ inline bool InitializeWithShuffledRepetitions(std::vector<char*> arguments) {
     arguments.push_back(nullptr);
     benchmark::Initialize(&argc, arguments.data());
     return !benchmark::ReportUnrecognizedArguments(argc, arguments.data());
+}
+
+// The scene over a history of the given length, made at its first use and kept for every later benchmark.
+template <typename Scene> Scene& SceneOfLength(int64_t slots) {
+    static std::map<int64_t, std::unique_ptr<Scene>> scenes;
+    std::unique_ptr<Scene>& scene = scenes[slots];
+    if (!scene)
+        scene = std::make_unique<Scene>(slots);
+    return *scene;
 }

@@ -197,14 +197,6 @@ struct Scene {
     std::vector<int32_t> flags = std::vector<int32_t>(kGraph.R - kGraph.L);
 };
 
-Scene& SceneOf(int64_t slots) {
-    static std::map<int64_t, std::unique_ptr<Scene>> scenes;
-    std::unique_ptr<Scene>& scene = scenes[slots];
-    if (!scene)
-        scene = std::make_unique<Scene>(slots);
-    return *scene;
-}
-
 // Milliseconds per frame of every repetition, by frame kind, measurer and history length.
 std::map<std::string, std::map<std::string, std::map<int64_t, std::vector<double>>>> frameTimes;
 
@@ -235,7 +227,7 @@ void Prepare(Scene& scene, Frame frame) {
 }
 
 void Ours(benchmark::State& state, Frame frame) {
-    Scene& scene = SceneOf(state.range(0));
+    Scene& scene = SceneOfLength<Scene>(state.range(0));
     double total = 0;
     for (auto _ : state) {
         Prepare(scene, frame);
@@ -254,7 +246,7 @@ void Ours(benchmark::State& state, Frame frame) {
 // The resampling alone: literal (the peer) or through the reduction. In a live frame the newest column's
 // slots are rewritten first, so that the reduction's time includes bringing their blocks up to date.
 void Resampling(benchmark::State& state, Frame frame, bool literal) {
-    Scene& scene = SceneOf(state.range(0));
+    Scene& scene = SceneOfLength<Scene>(state.range(0));
     double total = 0;
     for (auto _ : state) {
         if (frame == Frame::Live)
@@ -274,7 +266,7 @@ void Resampling(benchmark::State& state, Frame frame, bool literal) {
 
 // The audio thread's per-sample feeding of graph and overview.
 void UpdatePerSample(benchmark::State& state) {
-    Scene& scene = SceneOf(kSizes[0]);
+    Scene& scene = SceneOfLength<Scene>(kSizes[0]);
     int64_t position = 0;
     for (auto _ : state) {
         scene.graph->UpdateHistory(position, &scene.history);

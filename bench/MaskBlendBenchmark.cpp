@@ -148,16 +148,8 @@ struct Scene {
     cairo_surface_t* surface;
 };
 
-Scene& SceneOf(int64_t slots) {
-    static std::map<int64_t, std::unique_ptr<Scene>> scenes;
-    std::unique_ptr<Scene>& scene = scenes[slots];
-    if (!scene)
-        scene = std::make_unique<Scene>(slots);
-    return *scene;
-}
-
 void BlendFrame(benchmark::State& state, InstructionSet set) {
-    Scene& scene = SceneOf(state.range(0));
+    Scene& scene = SceneOfLength<Scene>(state.range(0));
     for (auto _ : state) {
         for (int32_t y = kGraph.T; y < kGraph.B; ++y) {
             const auto first = static_cast<size_t>(y * kTargetWidth + kGraph.L);
@@ -174,7 +166,7 @@ void BlendFrame(benchmark::State& state, InstructionSet set) {
 // The paused spans of the generated programme over the whole graph, as its overlay paints them: 36 spans
 // two thirds of a column wide, full height.
 void PausedSpans(benchmark::State& state, InstructionSet set) {
-    Scene& scene = SceneOf(kWindow);
+    Scene& scene = SceneOfLength<Scene>(kWindow);
     const double perSlot = (kGraph.R - kGraph.L) / static_cast<double>(kWindow);
     for (auto _ : state) {
         cairo_t* context = cairo_create(scene.surface);
