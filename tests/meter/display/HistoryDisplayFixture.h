@@ -3,6 +3,7 @@
 #include "DisplayTestFixture.h"
 #include "HistoryProgramme.h"
 
+#include "meter/display/HistoryReduction.h"
 #include "meter/display/LoggerDisplay.h"
 #include "meter/display/LoggerDisplayControl.h"
 #include "meter/display/LoggerText.h"
@@ -11,6 +12,7 @@
 #include "meter/engine/TransportTracker.h"
 
 #include <cstdint>
+#include <vector>
 
 // The history displays' colour that the other controls don't use (the rest are in DisplayTestFixture.h).
 inline constexpr IARGB kRed{255, 255, 0, 0};
@@ -65,6 +67,31 @@ protected:
         history.Resize(0);
         for (int64_t i = 0; i < length; ++i)
             history.Write(i, values);
+    }
+
+    // The graph's curves as a fresh reduction of its view gives them: those the graph shows, the others as
+    // they start (loudness -100, true peaks 0).
+    struct FreshCurves {
+        std::vector<float> shortTerm;
+        std::vector<float> momentary;
+        std::vector<float> truePeak;
+        std::vector<int32_t> pauses;
+    };
+    FreshCurves FreshReductionOfGraph() {
+        const SlotHistory::View view = history.Read();
+        HistoryReduction fresh;
+        fresh.Update(view, fresh.TakeChanges(history));
+        const size_t n = graph->shortTermCurve.size();
+        FreshCurves curves{std::vector<float>(n, -100.0f), std::vector<float>(n, -100.0f),
+                           std::vector<float>(n, 0.0f), std::vector<int32_t>(n)};
+        const bool showShortTerm = graph->showShortTerm;
+        const bool showMomentary = graph->showMomentary || !showShortTerm;
+        fresh.Resample(view, graph->viewStart, graph->viewCount, static_cast<int32_t>(n),
+                       {showShortTerm ? curves.shortTerm.data() : nullptr,
+                        showMomentary ? curves.momentary.data() : nullptr,
+                        graph->showTruePeak ? curves.truePeak.data() : nullptr, curves.pauses.data(),
+                        nullptr});
+        return curves;
     }
 
     TransportTracker tracker{&plug};

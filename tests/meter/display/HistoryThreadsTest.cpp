@@ -137,20 +137,12 @@ TEST_F(HistoryThreads, ALiveGraphKeptThroughRewritesEndsEqualToAFreshReduction) 
     graph->recomputeCurves = true;
     DrawAll();
 
-    const SlotHistory::View view = history.Read();
-    HistoryReduction fresh;
-    fresh.Update(view, fresh.TakeChanges(history));
-    const size_t n = graph->momentaryCurve.size();
-    ASSERT_GT(n, 0u);
-    std::vector<float> momentary(n);
-    std::vector<float> truePeak(n);
-    std::vector<int32_t> pauses(n);
-    fresh.Resample(view, graph->viewStart, graph->viewCount, static_cast<int32_t>(n),
-                   {nullptr, momentary.data(), truePeak.data(), pauses.data(), nullptr});
-    EXPECT_EQ(graph->viewStart + graph->viewCount, view.Size());
-    EXPECT_EQ(graph->momentaryCurve, momentary);
-    EXPECT_EQ(graph->truePeakCurve, truePeak);
-    EXPECT_EQ(graph->pauseCurve, pauses);
+    ASSERT_GT(graph->momentaryCurve.size(), 0u);
+    const FreshCurves fresh = FreshReductionOfGraph();
+    EXPECT_EQ(graph->viewStart + graph->viewCount, history.Size());
+    EXPECT_EQ(graph->momentaryCurve, fresh.momentary);
+    EXPECT_EQ(graph->truePeakCurve, fresh.truePeak);
+    EXPECT_EQ(graph->pauseCurve, fresh.pauses);
 }
 
 // The audio thread moves a fixed view's offset with every new slot while the mouse drags it: neither loses

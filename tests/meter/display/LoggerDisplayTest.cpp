@@ -262,31 +262,22 @@ TEST_F(HistoryGraph, CurvesKeptThroughLiveFramesEqualAFreshReduction) {
         graph->recomputeCurves = true; // as the redraw period does
         DrawAll();
 
-        const SlotHistory::View view = history.Read();
-        HistoryReduction fresh;
-        fresh.Update(view, fresh.TakeChanges(history));
-        const size_t n = graph->shortTermCurve.size();
-        ASSERT_GT(n, 0u);
-        std::vector<float> shortTerm(n, -100.0f);
-        std::vector<float> momentary(n, -100.0f);
-        std::vector<float> truePeak(n, 0.0f);
-        std::vector<int32_t> pauses(n);
+        ASSERT_GT(graph->shortTermCurve.size(), 0u);
+        FreshCurves fresh = FreshReductionOfGraph();
         const bool showShortTerm = graph->showShortTerm;
         const bool showMomentary = graph->showMomentary || !showShortTerm;
-        fresh.Resample(view, graph->viewStart, graph->viewCount, static_cast<int32_t>(n),
-                       {showShortTerm ? shortTerm.data() : nullptr,
-                        showMomentary ? momentary.data() : nullptr,
-                        graph->showTruePeak ? truePeak.data() : nullptr, pauses.data(), nullptr});
-        if (showShortTerm)
-            EXPECT_EQ(graph->shortTermCurve, shortTerm);
-        if (showMomentary)
-            EXPECT_EQ(graph->momentaryCurve, momentary);
-        EXPECT_EQ(graph->pauseCurve, pauses);
+        if (showShortTerm) {
+            EXPECT_EQ(graph->shortTermCurve, fresh.shortTerm);
+        }
+        if (showMomentary) {
+            EXPECT_EQ(graph->momentaryCurve, fresh.momentary);
+        }
+        EXPECT_EQ(graph->pauseCurve, fresh.pauses);
         if (graph->showTruePeak) {
-            EXPECT_EQ(graph->truePeakCurve, truePeak);
-            graph->MarkOverThreshold(truePeak, graph->truePeakThreshold, static_cast<float>(B - T),
-                                     view.Size(), graph->visibleSpan);
-            EXPECT_EQ(graph->truePeakMarks, truePeak);
+            EXPECT_EQ(graph->truePeakCurve, fresh.truePeak);
+            graph->MarkOverThreshold(fresh.truePeak, graph->truePeakThreshold, static_cast<float>(B - T),
+                                     history.Size(), graph->visibleSpan);
+            EXPECT_EQ(graph->truePeakMarks, fresh.truePeak);
         }
     }
 }
