@@ -104,7 +104,13 @@ void AddEndSteps(double* steps, int32_t from, int32_t to, double end, double sca
     const double f = end - row;
     const double terms[3] = {(1.0 - f) * (1.0 - f) / 2.0, 0.5 + f * (1.0 - f), f * f / 2.0};
     double* at = steps + (row - from);
-    for (int32_t i = std::max(firstRow - row, 0); i < 3; ++i)
+    if (row >= firstRow) {
+        AddToStep(at, scale * terms[0]);
+        AddToStep(at + 1, scale * terms[1]);
+        AddToStep(at + 2, scale * terms[2]);
+        return;
+    }
+    for (int32_t i = firstRow - row; i < 3; ++i)
         AddToStep(at + i, scale * terms[i]);
 }
 
@@ -612,7 +618,7 @@ void CurveCoverage::WriteColumn(unsigned char* data, int32_t stride, int32_t hei
     const int32_t bandRows = bandTo - newFrom;
     const int32_t areaRows = std::clamp(areaEnd - newFrom, 0, bandRows);
     int32_t crossedRow = -1;
-    if (FloorInt(base) < base)
+    if (areaWeight > 0.0 && FloorInt(base) < base)
         crossedRow = FloorInt(base);
     // The next row's shares, its steps cleared as they are taken.
     double lineSlope = 0.0;
