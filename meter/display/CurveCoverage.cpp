@@ -97,7 +97,7 @@ inline void AddToStep(double* step, double value) {
 // = row + f (0 <= f < 1), negated, in the rows at or past `firstRow`: (1 - f)^2 / 2, 1/2 + f (1 - f) and
 // f^2 / 2 in the rows from `row` on. Those of the share below a top spread evenly over [high, low] are those
 // at `high` less those at `low`, over low - high.
-void AddEndSteps(double* steps, int32_t from, int32_t to, double end, double scale, int32_t firstRow) {
+inline void AddEndSteps(double* steps, int32_t from, int32_t to, double end, double scale, int32_t firstRow) {
     const int32_t row = FloorInt(end);
     if (row >= to || row + 2 < firstRow)
         return;
