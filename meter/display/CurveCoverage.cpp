@@ -85,9 +85,10 @@ inline double ShareBelow(double high, double low, double inverse, double top) {
 // each share taken as 0 above `from`: summed twice from `from` down, the steps give the share in each row of
 // [from, to) (rows past `to` hold what is to be cleared).
 
-// Adds `value` to a step on its own. The compiler would read and write two neighbouring steps as one 16-byte
-// value, and the steps that neighbouring ends add to overlap by a row or two: a 16-byte read across two
-// earlier writes waits for both to reach the cache, where a read of what one write wrote takes it directly.
+// Adds `value` to a step, reading and writing that step alone (volatile keeps the compiler from pairing it
+// with its neighbour into one 16-byte access). The steps that neighbouring ends add to overlap by a row or
+// two: a 16-byte read across two earlier writes waits for both to reach the cache, where a read of what one
+// write wrote takes it directly.
 inline void AddToStep(double* step, double value) {
     volatile double& kept = *step;
     kept = kept + value;
