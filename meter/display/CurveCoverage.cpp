@@ -10,6 +10,9 @@
 #include <limits>
 #include <optional>
 
+// SSE2 belongs to every x86-64 processor, the deliverables' baseline.
+#include <immintrin.h>
+
 namespace {
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
@@ -32,8 +35,11 @@ int32_t CeilInt(double v) {
     return v > i ? i + 1 : i;
 }
 
-unsigned char MaskValue(double opacity) {
-    return static_cast<unsigned char>(std::clamp(opacity, 0.0, 1.0) * 255.0 + 0.5);
+// The mask's values of two opacities side by side, in the low bytes of the first two lanes: each held within
+// [0, 1] (NaN kept, as std::clamp keeps it) and rounded to 0..255.
+__m128i MaskValues(__m128d opacities) {
+    const __m128d held = _mm_min_pd(_mm_set1_pd(1.0), _mm_max_pd(_mm_setzero_pd(), opacities));
+    return _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(held, _mm_set1_pd(255.0)), _mm_set1_pd(0.5)));
 }
 
 // How much of row `row` lies between a top and `base` (below it), on average over tops spread evenly over
@@ -79,11 +85,20 @@ inline double ShareBelow(double high, double low, double inverse, double top) {
 // each share taken as 0 above `from`: summed twice from `from` down, the steps give the share in each row of
 // [from, to) (rows past `to` hold what is to be cleared).
 
+// Adds `value` to a step, reading and writing that step alone (volatile keeps the compiler from pairing it
+// with its neighbour into one 16-byte access). The steps that neighbouring ends add to overlap by a row or
+// two: a 16-byte read across two earlier writes waits for both to reach the cache, where a read of what one
+// write wrote takes it directly.
+inline void AddToStep(double* step, double value) {
+    volatile double& kept = *step;
+    kept = kept + value;
+}
+
 // Adds `scale` times the second differences of the antiderivative of the share below a top at `end`
 // = row + f (0 <= f < 1), negated, in the rows at or past `firstRow`: (1 - f)^2 / 2, 1/2 + f (1 - f) and
 // f^2 / 2 in the rows from `row` on. Those of the share below a top spread evenly over [high, low] are those
 // at `high` less those at `low`, over low - high.
-void AddEndSteps(double* steps, int32_t from, int32_t to, double end, double scale, int32_t firstRow) {
+inline void AddEndSteps(double* steps, int32_t from, int32_t to, double end, double scale, int32_t firstRow) {
     const int32_t row = FloorInt(end);
     if (row >= to || row + 2 < firstRow)
         return;
@@ -91,13 +106,13 @@ void AddEndSteps(double* steps, int32_t from, int32_t to, double end, double sca
     const double terms[3] = {(1.0 - f) * (1.0 - f) / 2.0, 0.5 + f * (1.0 - f), f * f / 2.0};
     double* at = steps + (row - from);
     if (row >= firstRow) {
-        at[0] += scale * terms[0];
-        at[1] += scale * terms[1];
-        at[2] += scale * terms[2];
+        AddToStep(at, scale * terms[0]);
+        AddToStep(at + 1, scale * terms[1]);
+        AddToStep(at + 2, scale * terms[2]);
         return;
     }
     for (int32_t i = firstRow - row; i < 3; ++i)
-        at[i] += scale * terms[i];
+        AddToStep(at + i, scale * terms[i]);
 }
 
 // Adds `weight` times the second differences of the share below a top at `top` = row + f, at or below
@@ -108,9 +123,9 @@ void AddSharpSteps(double* steps, int32_t from, int32_t to, double top, double w
         return;
     const double f = top - row;
     double* at = steps + (row - from);
-    at[0] += weight * (1.0 - f);
-    at[1] += weight * (2.0 * f - 1.0);
-    at[2] -= weight * f;
+    AddToStep(at, weight * (1.0 - f));
+    AddToStep(at + 1, weight * (2.0 * f - 1.0));
+    AddToStep(at + 2, -(weight * f));
 }
 
 // Adds `weight` times the second differences of ShareBelow(high, low).
@@ -131,8 +146,8 @@ void AddRampSteps(double* steps, int32_t from, int32_t to, double high, double l
         const double inverse = 1.0 / (low - high);
         const double first = ShareBelow(high, low, inverse, from);
         const double second = ShareBelow(high, low, inverse, from + 1.0);
-        steps[0] += weight * first;
-        steps[1] += weight * (second - 2.0 * first);
+        AddToStep(steps, weight * first);
+        AddToStep(steps + 1, weight * (second - 2.0 * first));
         firstRow = from + 2;
     }
     AddEndSteps(steps, from, to, high, scale, firstRow);
@@ -157,9 +172,9 @@ inline void AddEdgeEnds(double* steps, int32_t from, int32_t to, const double* e
             continue;
         const double f = ends[e] - row;
         double* at = steps + (row - from);
-        at[0] += scales[e] * ((1.0 - f) * (1.0 - f) / 2.0);
-        at[1] += scales[e] * (0.5 + f * (1.0 - f));
-        at[2] += scales[e] * (f * f / 2.0);
+        AddToStep(at, scales[e] * ((1.0 - f) * (1.0 - f) / 2.0));
+        AddToStep(at + 1, scales[e] * (0.5 + f * (1.0 - f)));
+        AddToStep(at + 2, scales[e] * (f * f / 2.0));
     }
 }
 
@@ -572,11 +587,15 @@ void CurveCoverage::WriteColumn(unsigned char* data, int32_t stride, int32_t hei
         if (area.weight > 0.0)
             AddRampSteps(areaSteps, newFrom, bandTo, area.high, area.low, area.weight);
     }
-    // The opacities as locals: the mask's bytes may alias any member, which the compiler would reload.
-    const double areaOpacity = style.areaOpacity;
-    const double lineOpacity = style.lineOpacity;
-    auto valueOf = [=](double line, double area) {
-        return MaskValue(1.0 - (1.0 - areaOpacity * area / S) * (1.0 - lineOpacity * line));
+    // The values of two rows from the line's and the area's shares of them, side by side (lane 0 the upper
+    // row). The opacities as locals: the mask's bytes may alias any member, which the compiler would reload.
+    const __m128d areaOpacity = _mm_set1_pd(style.areaOpacity);
+    const __m128d lineOpacity = _mm_set1_pd(style.lineOpacity);
+    auto valuesOf = [=](__m128d line, __m128d area) {
+        const __m128d one = _mm_set1_pd(1.0);
+        const __m128d areaLeft = _mm_sub_pd(one, _mm_div_pd(_mm_mul_pd(areaOpacity, area), _mm_set1_pd(S)));
+        const __m128d lineLeft = _mm_sub_pd(one, _mm_mul_pd(lineOpacity, line));
+        return MaskValues(_mm_sub_pd(one, _mm_mul_pd(areaLeft, lineLeft)));
     };
     // The area's share of the row that the base crosses, from the run of its top directly.
     auto areaInBaseRow = [&](int32_t row) {
@@ -592,41 +611,69 @@ void CurveCoverage::WriteColumn(unsigned char* data, int32_t stride, int32_t hei
         for (int32_t row = fromRow; row < toRow; ++row)
             store(row, v);
     };
-    // The band's shares, summed twice from its top in one pass: the area's counts in the rows above the base
-    // (its sums run on below them unused), and the row that the base crosses takes its share directly.
+    auto valueOf = [&](double line, double area) {
+        return static_cast<unsigned char>(_mm_cvtsi128_si32(valuesOf(_mm_set1_pd(line), _mm_set1_pd(area))));
+    };
+    // The band's shares, summed twice from its top: the area's count in the rows above the base, and the row
+    // that the base crosses (the one after them, where it lies in the band) takes its share directly.
     const int32_t bandRows = bandTo - newFrom;
     const int32_t areaRows = std::clamp(areaEnd - newFrom, 0, bandRows);
     int32_t crossedRow = -1;
-    if (FloorInt(base) < base)
+    if (areaWeight > 0.0 && FloorInt(base) < base)
         crossedRow = FloorInt(base);
+    // The next row's shares, its steps cleared as they are taken.
     double lineSlope = 0.0;
     double line = 0.0;
+    auto nextLine = [&](int32_t i) {
+        lineSlope += lineSteps[i];
+        lineSteps[i] = 0.0;
+        return line += lineSlope;
+    };
+    double areaSlope = 0.0;
+    double area = 0.0;
+    auto nextArea = [&](int32_t i) {
+        areaSlope += areaSteps[i];
+        areaSteps[i] = 0.0;
+        return area += areaSlope;
+    };
     unsigned char* out = pixel + static_cast<std::ptrdiff_t>(newFrom) * stride;
-    if (areaWeight > 0.0) {
-        double areaSlope = 0.0;
-        double area = 0.0;
-        for (int32_t i = 0; i < bandRows; ++i, out += stride) {
-            lineSlope += lineSteps[i];
-            line += lineSlope;
-            areaSlope += areaSteps[i];
-            area += areaSlope;
-            lineSteps[i] = 0.0;
-            areaSteps[i] = 0.0;
-            double areaShare = i < areaRows ? area : 0.0;
-            if (newFrom + i == crossedRow)
-                areaShare = areaInBaseRow(crossedRow);
-            *out = valueOf(line, areaShare);
-        }
-    } else {
-        for (int32_t i = 0; i < bandRows; ++i, out += stride) {
-            lineSlope += lineSteps[i];
-            line += lineSlope;
-            lineSteps[i] = 0.0;
-            *out = valueOf(line, 0.0);
-        }
+    auto putPair = [&](__m128i values) {
+        out[0] = static_cast<unsigned char>(_mm_cvtsi128_si32(values));
+        out[stride] = static_cast<unsigned char>(_mm_cvtsi128_si32(_mm_srli_si128(values, 4)));
+        out += 2 * static_cast<std::ptrdiff_t>(stride);
+    };
+    auto put = [&](double lineShare, double areaShare) {
+        *out = valueOf(lineShare, areaShare);
+        out += stride;
+    };
+    int32_t i = 0;
+    for (; i + 1 < areaRows; i += 2) {
+        const double upperLine = nextLine(i);
+        const double upperArea = nextArea(i);
+        const double lowerLine = nextLine(i + 1);
+        putPair(valuesOf(_mm_set_pd(lowerLine, upperLine), _mm_set_pd(nextArea(i + 1), upperArea)));
     }
+    if (i < areaRows) {
+        const double lineShare = nextLine(i);
+        put(lineShare, nextArea(i));
+        ++i;
+    }
+    if (i < bandRows && newFrom + i == crossedRow) {
+        put(nextLine(i), areaInBaseRow(crossedRow));
+        ++i;
+    }
+    for (; i + 1 < bandRows; i += 2) {
+        const double upperLine = nextLine(i);
+        putPair(valuesOf(_mm_set_pd(nextLine(i + 1), upperLine), _mm_setzero_pd()));
+    }
+    if (i < bandRows)
+        put(nextLine(i), 0.0);
     std::fill_n(lineSteps + bandRows, kStepRowsPast, 0.0);
-    std::fill_n(areaSteps + bandRows, kStepRowsPast, 0.0);
+    if (areaWeight > 0.0) {
+        // The area's steps below the rows above the base, whose sums are not needed.
+        for (int32_t k = areaRows; k < bandRows + kStepRowsPast; ++k)
+            areaSteps[k] = 0.0;
+    }
     // Below the band: the area's interior run of one value, rewritten only where the column did not hold
     // that value before (a curve that moves a little rewrites little), and the row that the base crosses.
     RowRun interior{};
