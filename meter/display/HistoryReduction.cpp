@@ -256,10 +256,14 @@ void HistoryReduction::RecomputeGroups(size_t level, int64_t firstEntry, int64_t
                 above.maxima = before.maxima;
                 above.hugeValues = hugeValues;
             }
+            // `after` holds the maxima after entry i, `fromNext` those from entry i + 1 on as that one's own
+            // and those after it.
             Maxima after = kEmpty.maxima;
+            Maxima fromNext = kEmpty.maxima;
             for (int64_t i = end - 1; i >= begin; --i) {
                 Entry& entry = entries[static_cast<size_t>(i)];
-                entry.maximaAfter = after;
+                entry.maximaFromNext = fromNext;
+                fromNext = Larger(entry.maxima, after);
                 after = Larger(after, entry.maxima);
             }
         }
@@ -367,6 +371,12 @@ void HistoryReduction::AddMaxima(const SlotHistory::View& view, int64_t first, i
 }
 
 HistoryReduction::Node HistoryReduction::FromGroupStart(size_t level, int64_t last) const {
+    // The next entry of the group holds this sum and these maxima as its own before it.
+    const int64_t next = last + 1;
+    if (next % kGroup != 0 && next < static_cast<int64_t>(levels_[level].size())) {
+        const Entry& entry = At(level, next);
+        return {entry.sumsBefore, entry.maximaBefore};
+    }
     const Entry& entry = At(level, last);
     return {{entry.sumsBefore.shortTerm + entry.sums.shortTerm,
              entry.sumsBefore.momentary + entry.sums.momentary},
@@ -386,10 +396,11 @@ HistoryReduction::Node HistoryReduction::ToGroupEnd(size_t level, int64_t first)
             std::min((first / kGroup + 1) * kGroup, static_cast<int64_t>(levels_[level].size()));
         return EachEntry(level, first, end - 1);
     }
-    const Entry& entry = At(level, first);
-    return {{group.sums.shortTerm - entry.sumsBefore.shortTerm,
-             group.sums.momentary - entry.sumsBefore.momentary},
-            Larger(entry.maxima, entry.maximaAfter)};
+    // The entry before it, in its group: the sums before the entry are that one's before it plus its own.
+    const Entry& previous = At(level, first - 1);
+    return {{group.sums.shortTerm - (previous.sumsBefore.shortTerm + previous.sums.shortTerm),
+             group.sums.momentary - (previous.sumsBefore.momentary + previous.sums.momentary)},
+            previous.maximaFromNext};
 }
 
 HistoryReduction::Node HistoryReduction::EachEntry(size_t level, int64_t first, int64_t last) const {
@@ -457,16 +468,17 @@ void HistoryReduction::Prefetch(const SlotHistory::View& view, int64_t at, uint3
     }
     if (need & kTruePeak)
         view.TruePeak().Prefetch(at);
-    // The entries of the block and its two neighbours, and of their group.
+    // The entries of the block and of its group, which hold what the runs meeting there read of their
+    // neighbours.
+    auto prefetchEntry = [this](size_t level, int64_t index) {
+        const auto* entry = reinterpret_cast<const char*>(&At(level, index));
+        __builtin_prefetch(entry);
+        __builtin_prefetch(entry + sizeof(Entry) - 1);
+    };
     const int64_t block = at / kBlock;
-    const int64_t lastBlock = static_cast<int64_t>(levels_[0].size()) - 1;
-    const auto* first = reinterpret_cast<const char*>(&At(0, std::max<int64_t>(block - 1, 0)));
-    const auto* last = reinterpret_cast<const char*>(&At(0, std::min(block + 1, lastBlock)) + 1) - 1;
-    for (const char* line = first; line < last; line += 64)
-        __builtin_prefetch(line);
-    __builtin_prefetch(last);
+    prefetchEntry(0, block);
     if (levels_.size() > 1)
-        __builtin_prefetch(&At(1, block / kGroup));
+        prefetchEntry(1, block / kGroup);
 }
 
 std::pair<int64_t, int64_t> HistoryReduction::RunOf(int32_t d, int64_t count, int32_t points) {

@@ -98,8 +98,13 @@ private:
         Sums sums;
         Maxima maxima;
     };
-    // One entry of a level: its own reduction, what its group holds beside it (sums before it, maxima before
-    // and after it) and, at level 0, what lets a part of the block skip reading its slots. 72 bytes.
+    // One entry of a level: its own reduction, what its group holds beside it (sums and maxima before it, the
+    // maxima after it) and, at level 0, what lets a part of the block skip reading its slots. 72 bytes.
+    //
+    // A run's ends need the entries on both sides of the block where it ends, and of that block's group: the
+    // reductions from the group's start up to an entry, and from the entry after it to the group's end. Each
+    // entry holds both for its neighbours, in the very bits the neighbours give (the sums after it are its
+    // sums before it plus its own, as the group was summed), so that an end reads one entry per level.
     struct Entry {
         Sums sums;
         Maxima maxima;
@@ -111,7 +116,9 @@ private:
         uint8_t unused;
         Sums sumsBefore;
         Maxima maximaBefore;
-        Maxima maximaAfter;
+        // The maxima of the entries after it in its group, as the next entry reduces its own and those after
+        // it (the larger of a maximum and zero of the other sign depends on the order).
+        Maxima maximaFromNext;
     };
     // Which columns a resampling reads.
     static constexpr uint32_t kSums = 1;
@@ -157,7 +164,8 @@ private:
     // The reduction of the entries [first, last] of a level.
     Node ReduceEntries(size_t level, int64_t first, int64_t last) const;
     // Entries of one group: from `first` to the group's end, from the group's start to `last`, and [first,
-    // last] by reading every entry.
+    // last] by reading every entry. The first two read the entry beside the one asked for where they can, as
+    // the run's split block is.
     Node ToGroupEnd(size_t level, int64_t first) const;
     Node FromGroupStart(size_t level, int64_t last) const;
     Node EachEntry(size_t level, int64_t first, int64_t last) const;
