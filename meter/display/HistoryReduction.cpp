@@ -236,7 +236,7 @@ void HistoryReduction::SummariseBlock(const Float* shortTerm, const Float* momen
 
 void HistoryReduction::RecomputeGroups(size_t level, int64_t firstEntry, int64_t lastEntry) {
     for (; level < levels_.size(); ++level) {
-        std::vector<Entry>& entries = levels_[level];
+        auto& entries = levels_[level];
         const auto n = static_cast<int64_t>(entries.size());
         for (int64_t group = firstEntry / kGroup; group <= lastEntry / kGroup; ++group) {
             const int64_t begin = group * kGroup;

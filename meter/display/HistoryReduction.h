@@ -1,5 +1,6 @@
 #pragma once
 
+#include "meter/display/HugePageAllocator.h"
 #include "meter/engine/SlotHistory.h"
 
 #include <cstdint>
@@ -192,6 +193,8 @@ private:
         int64_t firstSlot = 0;
     };
     Change lastChange_;
-    // Level 0 holds the blocks, each level above the groups of the one below; the last holds one entry.
-    std::vector<std::vector<Entry>> levels_;
+    // Level 0 holds the blocks, each level above the groups of the one below; the last holds one entry. A
+    // resampling reads one entry per run end and level, far apart: in huge pages, the large levels cost few
+    // misses of the address translations.
+    std::vector<std::vector<Entry, HugePageAllocator<Entry>>> levels_;
 };
