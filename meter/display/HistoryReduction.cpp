@@ -42,13 +42,18 @@ constexpr auto LargerValue = [](auto a, auto b) { return a < b ? b : a; };
 // while four remain, the rest on lane 0, then the lanes. Every sum and maximum of slots is folded in this
 // order (a sum of a block's floats in double precision changes with it at most in its last bits).
 template <typename Value> double SumOf(const Value* values, int64_t count) {
-    Doubles lanes = {0.0, 0.0, 0.0, 0.0};
+    // Lanes 0 and 1 apart from lanes 2 and 3, each pair one register wide.
+    typedef double Pair __attribute__((vector_size(16)));
+    Pair low = {0.0, 0.0};
+    Pair high = {0.0, 0.0};
     int64_t i = 0;
-    for (; i + 4 <= count; i += 4)
-        lanes += __builtin_convertvector(LanesOf(values + i), Doubles);
+    for (; i + 4 <= count; i += 4) {
+        low += Pair{ValueOf(values[i]), ValueOf(values[i + 1])};
+        high += Pair{ValueOf(values[i + 2]), ValueOf(values[i + 3])};
+    }
     for (; i < count; ++i)
-        lanes[0] += ValueOf(values[i]);
-    return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+        low[0] += ValueOf(values[i]);
+    return (low[0] + low[1]) + (high[0] + high[1]);
 }
 template <typename Value> auto MaximumOf(const Value* values, int64_t count) {
     using T = decltype(ValueOf(*values));
