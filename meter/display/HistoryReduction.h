@@ -104,7 +104,7 @@ private:
     //
     // A run's ends need the entries on both sides of the block where it ends, and of that block's group: the
     // reductions from the group's start up to an entry, and from the entry after it to the group's end. Each
-    // entry holds both for its neighbours, in the very bits the neighbours give (the sums after it are its
+    // entry holds both for its neighbours, bit for bit as the neighbours give them (the sums after it are its
     // sums before it plus its own, as the group was summed), so that an end reads one entry per level.
     struct Entry {
         Sums sums;
@@ -165,8 +165,8 @@ private:
     // The reduction of the entries [first, last] of a level.
     Node ReduceEntries(size_t level, int64_t first, int64_t last) const;
     // Entries of one group: from `first` to the group's end, from the group's start to `last`, and [first,
-    // last] by reading every entry. The first two read the entry beside the one asked for where they can, as
-    // the run's split block is.
+    // last] by reading every entry. The first two read the entry before `first` or after `last` where the
+    // group holds one: at level 0 that is the block split at the run's end, read anyway.
     Node ToGroupEnd(size_t level, int64_t first) const;
     Node FromGroupStart(size_t level, int64_t last) const;
     Node EachEntry(size_t level, int64_t first, int64_t last) const;
