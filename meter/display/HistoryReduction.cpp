@@ -17,28 +17,9 @@ constexpr int64_t kGroup = HistoryReduction::kGroupEntries;
 // the rest in such a difference.
 constexpr double kOrdinaryMagnitude = 1e6;
 
-// Hands the indices 0 to count − 1 to `step` in four lanes side by side, so that the steps of a fold overlap:
-// index i on lane i mod 4 while four remain, the rest on lane 0.
-template <typename Step> void ForEachLane(int64_t count, Step step) {
-    int64_t i = 0;
-    for (; i + 4 <= count; i += 4) {
-        for (int lane = 0; lane < 4; ++lane)
-            step(lane, i + lane);
-    }
-    for (; i < count; ++i)
-        step(0, i);
-}
-
-// Folds `count` values (`values[0]` on, a column's stretch) into `seed` lane by lane, then the
-// lanes: for maxima and minima the order does not matter, and a sum of a block's floats in double precision
-// changes at most in its last bits.
-template <typename Result, typename Values, typename Fold>
-Result FoldOf(const Values& values, int64_t count, Result seed, Fold fold) {
-    Result lanes[4] = {seed, seed, seed, seed};
-    ForEachLane(
-        count, [&](int lane, int64_t i) { lanes[lane] = fold(lanes[lane], static_cast<Result>(values[i])); });
-    return fold(fold(lanes[0], lanes[1]), fold(lanes[2], lanes[3]));
-}
+typedef float Floats __attribute__((vector_size(16)));
+typedef double Doubles __attribute__((vector_size(32)));
+typedef int32_t Ints __attribute__((vector_size(16)));
 
 // A value of a column read in place, or of a copy.
 template <typename T> T ValueOf(const std::atomic<T>& value) {
@@ -48,19 +29,56 @@ template <typename T> T ValueOf(const T& value) {
     return value;
 }
 
-// The values of a column from `first` on, read in place.
-template <typename T> struct ColumnFrom {
-    HistoryColumn<T> column;
-    int64_t first;
-    T operator[](int64_t i) const { return column[first + i]; }
-};
+// Four values side by side, one in each lane.
+template <typename Value> auto LanesOf(const Value* values) {
+    using Lanes = std::conditional_t<std::is_same_v<decltype(ValueOf(*values)), float>, Floats, Ints>;
+    return Lanes{ValueOf(values[0]), ValueOf(values[1]), ValueOf(values[2]), ValueOf(values[3])};
+}
 
 // A larger value replaces the running maximum, as the resampling's maximum does.
 constexpr auto LargerValue = [](auto a, auto b) { return a < b ? b : a; };
 
-// The maximum of `count` values of a column from `first` on.
-template <typename T> T MaximumOf(const HistoryColumn<T>& column, int64_t first, int64_t count) {
-    return FoldOf(ColumnFrom<T>{column, first}, count, std::numeric_limits<T>::lowest(), LargerValue);
+// Folds of a column's stretch in four lanes side by side, so that the steps overlap: value i on lane i mod 4
+// while four remain, the rest on lane 0, then the lanes. Every sum and maximum of slots is folded in this
+// order (a sum of a block's floats in double precision changes with it at most in its last bits).
+template <typename Value> double SumOf(const Value* values, int64_t count) {
+    // Lanes 0 and 1 apart from lanes 2 and 3, each pair one register wide.
+    typedef double Pair __attribute__((vector_size(16)));
+    Pair low = {0.0, 0.0};
+    Pair high = {0.0, 0.0};
+    int64_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        low += Pair{ValueOf(values[i]), ValueOf(values[i + 1])};
+        high += Pair{ValueOf(values[i + 2]), ValueOf(values[i + 3])};
+    }
+    for (; i < count; ++i)
+        low[0] += ValueOf(values[i]);
+    return (low[0] + low[1]) + (high[0] + high[1]);
+}
+template <typename Value> auto MaximumOf(const Value* values, int64_t count) {
+    using T = decltype(ValueOf(*values));
+    constexpr T kLowest = std::numeric_limits<T>::lowest();
+    auto lanes = decltype(LanesOf(values)){kLowest, kLowest, kLowest, kLowest};
+    int64_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const auto next = LanesOf(values + i);
+        lanes = lanes < next ? next : lanes;
+    }
+    for (; i < count; ++i)
+        lanes[0] = LargerValue(lanes[0], ValueOf(values[i]));
+    return LargerValue(LargerValue(lanes[0], lanes[1]), LargerValue(lanes[2], lanes[3]));
+}
+
+// Hands `use` the `count` values (at most a block's) of a column from `first` on side by side: in place, or
+// copied when they lie across two segments (after a prepend of a number of slots not a multiple of a block).
+template <typename T, typename Use>
+auto WithStretch(const HistoryColumn<T>& column, int64_t first, int64_t count, Use use) {
+    const auto [values, inPlace] = column.Stretch(first, count);
+    if (inPlace == count)
+        return use(values);
+    T copy[kBlock];
+    column.Copy(first, count, copy);
+    return use(static_cast<const T*>(copy));
 }
 
 } // namespace
@@ -146,16 +164,9 @@ template <typename Float, typename Int>
 void HistoryReduction::SummariseBlock(const Float* shortTerm, const Float* momentary, const Float* truePeak,
                                       const Int* pauseFlags, const Int* slotStates, int64_t count,
                                       Entry& entry) {
-    // Four slots at a time, one in each lane: the sums and the true-peak maximum are folded in FoldOf's order
+    // Four slots at a time, one in each lane: the sums and the true-peak maximum are folded in SumOf's order
     // (slot i on lane i mod 4 while four remain, the rest on lane 0, then the lanes); the flags' maxima and
     // minima and whether a value is huge do not depend on the order.
-    typedef float Floats __attribute__((vector_size(16)));
-    typedef double Doubles __attribute__((vector_size(32)));
-    typedef int32_t Ints __attribute__((vector_size(16)));
-    auto lanes = [](const auto* values) {
-        using Lanes = std::conditional_t<std::is_same_v<decltype(ValueOf(*values)), float>, Floats, Ints>;
-        return Lanes{ValueOf(values[0]), ValueOf(values[1]), ValueOf(values[2]), ValueOf(values[3])};
-    };
     constexpr float kLowestFloat = std::numeric_limits<float>::lowest();
     constexpr int32_t kLowestInt = std::numeric_limits<int32_t>::lowest();
     constexpr int32_t kLargestInt = std::numeric_limits<int32_t>::max();
@@ -174,11 +185,11 @@ void HistoryReduction::SummariseBlock(const Float* shortTerm, const Float* momen
     float peaks[kBlock];
     int64_t i = 0;
     for (; i + 4 <= count; i += 4) {
-        const Floats shortTermValues = lanes(shortTerm + i);
-        const Floats momentaryValues = lanes(momentary + i);
-        const Floats peak = lanes(truePeak + i);
-        const Ints pause = lanes(pauseFlags + i);
-        const Ints slotState = lanes(slotStates + i);
+        const Floats shortTermValues = LanesOf(shortTerm + i);
+        const Floats momentaryValues = LanesOf(momentary + i);
+        const Floats peak = LanesOf(truePeak + i);
+        const Ints pause = LanesOf(pauseFlags + i);
+        const Ints slotState = LanesOf(slotStates + i);
         std::memcpy(peaks + i, &peak, sizeof peak);
         shortTermLanes += __builtin_convertvector(shortTermValues, Doubles);
         momentaryLanes += __builtin_convertvector(momentaryValues, Doubles);
@@ -230,7 +241,7 @@ void HistoryReduction::SummariseBlock(const Float* shortTerm, const Float* momen
 
 void HistoryReduction::RecomputeGroups(size_t level, int64_t firstEntry, int64_t lastEntry) {
     for (; level < levels_.size(); ++level) {
-        std::vector<Entry>& entries = levels_[level];
+        auto& entries = levels_[level];
         const auto n = static_cast<int64_t>(entries.size());
         for (int64_t group = firstEntry / kGroup; group <= lastEntry / kGroup; ++group) {
             const int64_t begin = group * kGroup;
@@ -250,10 +261,14 @@ void HistoryReduction::RecomputeGroups(size_t level, int64_t firstEntry, int64_t
                 above.maxima = before.maxima;
                 above.hugeValues = hugeValues;
             }
+            // `after` holds the maxima after entry i, `fromNext` those from entry i + 1 on as that one's own
+            // and those after it.
             Maxima after = kEmpty.maxima;
+            Maxima fromNext = kEmpty.maxima;
             for (int64_t i = end - 1; i >= begin; --i) {
                 Entry& entry = entries[static_cast<size_t>(i)];
-                entry.maximaAfter = after;
+                entry.maximaFromNext = fromNext;
+                fromNext = Larger(entry.maxima, after);
                 after = Larger(after, entry.maxima);
             }
         }
@@ -263,16 +278,11 @@ void HistoryReduction::RecomputeGroups(size_t level, int64_t firstEntry, int64_t
 }
 
 HistoryReduction::Sums HistoryReduction::SumsOf(const SlotHistory::View& view, int64_t first, int64_t count) {
-    const ColumnFrom<float> shortTerm{view.ShortTerm(), first};
-    const ColumnFrom<float> momentary{view.Momentary(), first};
-    double shortTermLanes[4] = {0.0, 0.0, 0.0, 0.0};
-    double momentaryLanes[4] = {0.0, 0.0, 0.0, 0.0};
-    ForEachLane(count, [&](int lane, int64_t i) {
-        shortTermLanes[lane] += shortTerm[i];
-        momentaryLanes[lane] += momentary[i];
+    return WithStretch(view.ShortTerm(), first, count, [&](const auto* shortTerm) {
+        return WithStretch(view.Momentary(), first, count, [&](const auto* momentary) {
+            return Sums{SumOf(shortTerm, count), SumOf(momentary, count)};
+        });
     });
-    auto total = [](const double* lanes) { return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]); };
-    return {total(shortTermLanes), total(momentaryLanes)};
 }
 
 void HistoryReduction::AddSlots(const SlotHistory::View& view, int64_t first, int64_t end, uint32_t need,
@@ -343,7 +353,9 @@ void HistoryReduction::AddMaxima(const SlotHistory::View& view, int64_t first, i
             blockStart + block.peakAt < end) {
             result.truePeak = LargerValue(result.truePeak, block.maxima.truePeak);
         } else {
-            result.truePeak = LargerValue(result.truePeak, MaximumOf(view.TruePeak(), first, count));
+            result.truePeak = LargerValue(
+                result.truePeak, WithStretch(view.TruePeak(), first, count,
+                                             [&](const auto* values) { return MaximumOf(values, count); }));
         }
     }
     // A column that holds one value throughout the block needs no read.
@@ -353,7 +365,9 @@ void HistoryReduction::AddMaxima(const SlotHistory::View& view, int64_t first, i
             maximum = LargerValue(maximum, blockMaximum);
             return;
         }
-        maximum = LargerValue(maximum, MaximumOf(column, first, count));
+        maximum = LargerValue(maximum, WithStretch(column, first, count, [&](const auto* values) {
+                                  return MaximumOf(values, count);
+                              }));
     };
     if (need & kPause)
         addFlags(view.PauseFlags(), block.maxima.pause, kUniformPause, result.pause);
@@ -362,6 +376,12 @@ void HistoryReduction::AddMaxima(const SlotHistory::View& view, int64_t first, i
 }
 
 HistoryReduction::Node HistoryReduction::FromGroupStart(size_t level, int64_t last) const {
+    // The next entry of the group holds this sum and these maxima as its own before it.
+    const int64_t next = last + 1;
+    if (next % kGroup != 0 && next < static_cast<int64_t>(levels_[level].size())) {
+        const Entry& entry = At(level, next);
+        return {entry.sumsBefore, entry.maximaBefore};
+    }
     const Entry& entry = At(level, last);
     return {{entry.sumsBefore.shortTerm + entry.sums.shortTerm,
              entry.sumsBefore.momentary + entry.sums.momentary},
@@ -381,10 +401,11 @@ HistoryReduction::Node HistoryReduction::ToGroupEnd(size_t level, int64_t first)
             std::min((first / kGroup + 1) * kGroup, static_cast<int64_t>(levels_[level].size()));
         return EachEntry(level, first, end - 1);
     }
-    const Entry& entry = At(level, first);
-    return {{group.sums.shortTerm - entry.sumsBefore.shortTerm,
-             group.sums.momentary - entry.sumsBefore.momentary},
-            Larger(entry.maxima, entry.maximaAfter)};
+    // The entry before it, in its group: the sums before the entry are that one's before it plus its own.
+    const Entry& previous = At(level, first - 1);
+    return {{group.sums.shortTerm - (previous.sumsBefore.shortTerm + previous.sums.shortTerm),
+             group.sums.momentary - (previous.sumsBefore.momentary + previous.sums.momentary)},
+            previous.maximaFromNext};
 }
 
 HistoryReduction::Node HistoryReduction::EachEntry(size_t level, int64_t first, int64_t last) const {
@@ -452,16 +473,17 @@ void HistoryReduction::Prefetch(const SlotHistory::View& view, int64_t at, uint3
     }
     if (need & kTruePeak)
         view.TruePeak().Prefetch(at);
-    // The entries of the block and its two neighbours, and of their group.
+    // The entries of the block and of its group, which hold what the runs meeting there read of their
+    // neighbours.
+    auto prefetchEntry = [this](size_t level, int64_t index) {
+        const auto* entry = reinterpret_cast<const char*>(&At(level, index));
+        __builtin_prefetch(entry);
+        __builtin_prefetch(entry + sizeof(Entry) - 1);
+    };
     const int64_t block = at / kBlock;
-    const int64_t lastBlock = static_cast<int64_t>(levels_[0].size()) - 1;
-    const auto* first = reinterpret_cast<const char*>(&At(0, std::max<int64_t>(block - 1, 0)));
-    const auto* last = reinterpret_cast<const char*>(&At(0, std::min(block + 1, lastBlock)) + 1) - 1;
-    for (const char* line = first; line < last; line += 64)
-        __builtin_prefetch(line);
-    __builtin_prefetch(last);
+    prefetchEntry(0, block);
     if (levels_.size() > 1)
-        __builtin_prefetch(&At(1, block / kGroup));
+        prefetchEntry(1, block / kGroup);
 }
 
 std::pair<int64_t, int64_t> HistoryReduction::RunOf(int32_t d, int64_t count, int32_t points) {

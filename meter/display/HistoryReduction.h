@@ -1,5 +1,6 @@
 #pragma once
 
+#include "meter/display/HugePageAllocator.h"
 #include "meter/engine/SlotHistory.h"
 
 #include <cstdint>
@@ -98,8 +99,13 @@ private:
         Sums sums;
         Maxima maxima;
     };
-    // One entry of a level: its own reduction, what its group holds beside it (sums before it, maxima before
-    // and after it) and, at level 0, what lets a part of the block skip reading its slots. 72 bytes.
+    // One entry of a level: its own reduction, what its group holds beside it (sums and maxima before it, the
+    // maxima after it) and, at level 0, what lets a part of the block skip reading its slots. 72 bytes.
+    //
+    // A run's ends need the entries on both sides of the block where it ends, and of that block's group: the
+    // reductions from the group's start up to an entry, and from the entry after it to the group's end. Each
+    // entry holds both for its neighbours, bit for bit as the neighbours give them (the sums after it are its
+    // sums before it plus its own, as the group was summed), so that an end reads one entry per level.
     struct Entry {
         Sums sums;
         Maxima maxima;
@@ -111,7 +117,9 @@ private:
         uint8_t unused;
         Sums sumsBefore;
         Maxima maximaBefore;
-        Maxima maximaAfter;
+        // The maxima of the entries after it in its group, as the next entry reduces its own and those after
+        // it (the larger of a maximum and zero of the other sign depends on the order).
+        Maxima maximaFromNext;
     };
     // Which columns a resampling reads.
     static constexpr uint32_t kSums = 1;
@@ -157,7 +165,8 @@ private:
     // The reduction of the entries [first, last] of a level.
     Node ReduceEntries(size_t level, int64_t first, int64_t last) const;
     // Entries of one group: from `first` to the group's end, from the group's start to `last`, and [first,
-    // last] by reading every entry.
+    // last] by reading every entry. The first two read the entry before `first` or after `last` where the
+    // group holds one: at level 0 that is the block split at the run's end, read anyway.
     Node ToGroupEnd(size_t level, int64_t first) const;
     Node FromGroupStart(size_t level, int64_t last) const;
     Node EachEntry(size_t level, int64_t first, int64_t last) const;
@@ -184,6 +193,8 @@ private:
         int64_t firstSlot = 0;
     };
     Change lastChange_;
-    // Level 0 holds the blocks, each level above the groups of the one below; the last holds one entry.
-    std::vector<std::vector<Entry>> levels_;
+    // Level 0 holds the blocks, each level above the groups of the one below; the last holds one entry. A
+    // resampling reads one entry per run end and level, far apart: in huge pages, the large levels cost few
+    // misses of the address translations.
+    std::vector<std::vector<Entry, HugePageAllocator<Entry>>> levels_;
 };
