@@ -492,35 +492,60 @@ void MaskBlend::Blend(const Mask& mask, std::span<const IRECT> boxes, int32_t to
     // A transparent source leaves every pixel as it is.
     if (!ready || !mask.data || top >= bottom || (pixel >> 24) == 0)
         return;
-    // No column has a last blend of this colour yet. A column of mask value 0 must keep its background when
-    // the columns of a vector are reused at once: its result starts equal to its background.
-    const auto width = static_cast<size_t>(cairo_image_surface_get_width(target));
-    lastMasks.assign(width, 0);
-    lastBackgrounds.assign(width, 0);
-    lastResults.assign(width, 0);
+    // Mask pixel (x, y) lies at target pixel (x + moveX, y + moveY).
+    const int32_t moveX = mask.left + shiftX;
+    const int32_t moveY = mask.top + shiftY;
     // The rows where each box begins and ends, in order, and the boxes that continue the box before them in
-    // the list (a box's left edge on its right edge).
-    events.clear();
+    // the list (a box's left edge on its right edge): kept from the last blend through the same boxes, as
+    // the colours painted through one mask are.
     const size_t words = (boxes.size() + 63) / 64;
-    joining.assign(words, 0);
-    for (size_t i = 0; i < boxes.size(); ++i) {
-        const IRECT& box = boxes[i];
-        if (box.L < box.R && box.T < box.B) {
-            events.push_back(static_cast<int64_t>(box.T) << 32 | static_cast<int64_t>(i));
-            events.push_back(static_cast<int64_t>(box.B) << 32 | static_cast<int64_t>(i));
+    if (!std::equal(boxes.begin(), boxes.end(), eventBoxes.begin(), eventBoxes.end())) {
+        eventBoxes.assign(boxes.begin(), boxes.end());
+        events.clear();
+        joining.assign(words, 0);
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            const IRECT& box = boxes[i];
+            if (box.L < box.R && box.T < box.B)
+                events.push_back(static_cast<int64_t>(box.T) << 32 | static_cast<int64_t>(i));
+            if (i > 0 && box.L == boxes[i - 1].R)
+                joining[i / 64] |= uint64_t{1} << (i % 64);
         }
-        if (i > 0 && box.L == boxes[i - 1].R)
-            joining[i / 64] |= uint64_t{1} << (i % 64);
+        // Boxes of the same rows (the overlays' columns) leave the events in order already.
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            const IRECT& box = boxes[i];
+            if (box.L < box.R && box.T < box.B)
+                events.push_back(static_cast<int64_t>(box.B) << 32 | static_cast<int64_t>(i));
+        }
+        if (!std::is_sorted(events.begin(), events.end()))
+            std::sort(events.begin(), events.end());
     }
-    std::sort(events.begin(), events.end());
+    // No column has a last blend of this colour yet. A column of mask value 0 must keep its background when
+    // the columns of a vector are reused at once: its result starts equal to its background. Only a mask of
+    // several rows reads them, and only in the boxes' columns.
+    if (mask.stride != 0) {
+        const int32_t width = cairo_image_surface_get_width(target);
+        int32_t leftmost = width;
+        int32_t rightmost = 0;
+        for (const IRECT& box : boxes) {
+            if (box.L < box.R && box.T < box.B) {
+                leftmost = std::min(leftmost, std::max(box.L + moveX, 0));
+                rightmost = std::max(rightmost, std::min(box.R + moveX, width));
+            }
+        }
+        lastMasks.resize(static_cast<size_t>(width));
+        lastBackgrounds.resize(static_cast<size_t>(width));
+        lastResults.resize(static_cast<size_t>(width));
+        if (leftmost < rightmost) {
+            std::fill(lastMasks.begin() + leftmost, lastMasks.begin() + rightmost, 0);
+            std::fill(lastBackgrounds.begin() + leftmost, lastBackgrounds.begin() + rightmost, 0);
+            std::fill(lastResults.begin() + leftmost, lastResults.begin() + rightmost, 0);
+        }
+    }
     auto rowOf = [](int64_t event) { return static_cast<int32_t>(event >> 32); };
     auto flip = [&](int64_t event) {
         const auto i = static_cast<size_t>(event & 0xFFFFFFFF);
         holding[i / 64] ^= uint64_t{1} << (i % 64);
     };
-    // Mask pixel (x, y) lies at target pixel (x + moveX, y + moveY).
-    const int32_t moveX = mask.left + shiftX;
-    const int32_t moveY = mask.top + shiftY;
     for (const IRECT& area : clip) {
         const int32_t first = std::max(top, area.T - moveY);
         const int32_t end = std::min(bottom, area.B - moveY);
@@ -569,8 +594,8 @@ void MaskBlend::Blend(const Mask& mask, std::span<const IRECT> boxes, int32_t to
                 moveX,
                 runs,
                 {lastMasks.data(), lastBackgrounds.data(), lastResults.data()}};
-            // Each column's mask value is the same in every row of a mask of stride 0: down the columns (the
-            // runs of the overlays are mostly narrow); else row by row through the target's memory.
+            // Down the columns a vector's width at a time, each column's last blend at hand: through the one
+            // value of each column of a mask of stride 0, else through each row's values.
             if (mask.stride == 0)
                 lanes->columns(pixel, band);
             else
