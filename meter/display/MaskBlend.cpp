@@ -219,14 +219,25 @@ CORVANE_LANES __m256i LanesOf(Part part) {
 CORVANE_LANES Pixels LoadPixels(const uint32_t* pixels, Whole) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels));
 }
+// A part of four pixels or fewer (as the overlays' runs of a column or two have in every row) goes through
+// the baseline's loads and stores, as a half: AVX2's masked store is slow on some processors.
 CORVANE_LANES Pixels LoadPixels(const uint32_t* pixels, Part part) {
+    if (part.n < 4)
+        return _mm256_zextsi128_si256(baseline::LoadPixels(pixels, part));
+    if (part.n == 4)
+        return _mm256_zextsi128_si256(baseline::LoadPixels(pixels, Whole{}));
     return _mm256_maskload_epi32(reinterpret_cast<const int*>(pixels), LanesOf(part));
 }
 CORVANE_LANES void StorePixels(uint32_t* pixels, Pixels values, Whole) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels), values);
 }
 CORVANE_LANES void StorePixels(uint32_t* pixels, Pixels values, Part part) {
-    _mm256_maskstore_epi32(reinterpret_cast<int*>(pixels), LanesOf(part), values);
+    if (part.n < 4)
+        baseline::StorePixels(pixels, _mm256_castsi256_si128(values), part);
+    else if (part.n == 4)
+        baseline::StorePixels(pixels, _mm256_castsi256_si128(values), Whole{});
+    else
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(pixels), LanesOf(part), values);
 }
 CORVANE_LANES bool Same(Pixels a, Pixels b) {
     return _mm256_movemask_epi8(_mm256_cmpeq_epi32(a, b)) == -1;
