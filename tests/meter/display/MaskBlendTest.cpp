@@ -196,10 +196,10 @@ TEST(MaskBlend, BlendsAsCairosMaskPaintDoes) {
 }
 
 // Random masks (rows of 0, of one value, of a few values among zeros, of random values; or one row repeated),
-// boxes of random widths with gaps between them (sometimes more than 64), rows, clips, translations and
-// formats, with two colours blended one after the other through one blend (in some rounds the second through
-// other boxes, as many, in the same vector): in every instruction set's lanes the pixels are those of cairo's
-// two mask paints, and every byte is that of the baseline's.
+// boxes of random widths with gaps between them (sometimes more than 64, sometimes out of order), rows,
+// clips, translations and formats, with two colours blended one after the other through one blend (in some
+// rounds the second through other boxes, as many, in the same vector): in every instruction set's lanes the
+// pixels are those of cairo's two mask paints, and every byte is that of the baseline's.
 TEST(MaskBlend, EveryInstructionSetBlendsRandomMasksAsCairoDoes) {
     const std::vector<InstructionSet> sets = SetsThisProcessorRuns();
     std::mt19937 random(2024);
@@ -240,6 +240,9 @@ TEST(MaskBlend, EveryInstructionSetBlendsRandomMasksAsCairoDoes) {
                 boxes.push_back({left, top, right, uniform(top + 1, maskHeight)});
             left = right;
         }
+        // In some rounds out of order, as the blend takes them.
+        if (round % 7 == 3)
+            std::shuffle(boxes.begin(), boxes.end(), random);
         // The same columns in other rows.
         const bool otherBoxes = round % 4 >= 2;
         std::vector<IRECT> secondBoxes = boxes;
