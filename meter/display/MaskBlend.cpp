@@ -543,13 +543,15 @@ void MaskBlend::Blend(const Mask& mask, std::span<const IRECT> boxes, int32_t to
                 rightmost = std::max(rightmost, std::min(box.R + moveX, width));
             }
         }
-        lastMasks.resize(static_cast<size_t>(width));
-        lastBackgrounds.resize(static_cast<size_t>(width));
-        lastResults.resize(static_cast<size_t>(width));
+        if (!lastMasks) {
+            lastMasks = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(width));
+            lastBackgrounds = std::make_unique_for_overwrite<uint32_t[]>(static_cast<size_t>(width));
+            lastResults = std::make_unique_for_overwrite<uint32_t[]>(static_cast<size_t>(width));
+        }
         if (leftmost < rightmost) {
-            std::fill(lastMasks.begin() + leftmost, lastMasks.begin() + rightmost, 0);
-            std::fill(lastBackgrounds.begin() + leftmost, lastBackgrounds.begin() + rightmost, 0);
-            std::fill(lastResults.begin() + leftmost, lastResults.begin() + rightmost, 0);
+            std::fill(lastMasks.get() + leftmost, lastMasks.get() + rightmost, 0);
+            std::fill(lastBackgrounds.get() + leftmost, lastBackgrounds.get() + rightmost, 0);
+            std::fill(lastResults.get() + leftmost, lastResults.get() + rightmost, 0);
         }
     }
     auto rowOf = [](int64_t event) { return static_cast<int32_t>(event >> 32); };
@@ -604,7 +606,7 @@ void MaskBlend::Blend(const Mask& mask, std::span<const IRECT> boxes, int32_t to
                 mask.stride,
                 moveX,
                 runs,
-                {lastMasks.data(), lastBackgrounds.data(), lastResults.data()}};
+                {lastMasks.get(), lastBackgrounds.get(), lastResults.get()}};
             // Down the columns a vector's width at a time, each column's last blend at hand: through the one
             // value of each column of a mask of stride 0, else through each row's values.
             if (mask.stride == 0)

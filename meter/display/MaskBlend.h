@@ -7,6 +7,7 @@
 #include <cairo.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <utility>
@@ -84,8 +85,9 @@ private:
     std::vector<uint64_t> holding;
     std::vector<uint64_t> joining;
     std::vector<std::pair<int32_t, int32_t>> runs;
-    // Per column of the target, the last blend of the colour being blended.
-    std::vector<uint8_t> lastMasks;
-    std::vector<uint32_t> lastBackgrounds;
-    std::vector<uint32_t> lastResults;
+    // Per column of the target, the last blend of the colour being blended (made at the first blend through
+    // a mask of several rows; each blend sets the columns it reads).
+    std::unique_ptr<uint8_t[]> lastMasks;
+    std::unique_ptr<uint32_t[]> lastBackgrounds;
+    std::unique_ptr<uint32_t[]> lastResults;
 };
