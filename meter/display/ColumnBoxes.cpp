@@ -60,7 +60,8 @@ void ColumnBoxes::Paint(cairo_t* context, MaskBlend& blend) {
             touched[++merged] = touched[i];
     }
     touched.resize(merged + 1);
-    // Each column's share of the boxes, as cairo's coverage of a box's edge within a pixel.
+    // Each column's share of the boxes, as cairo's coverage of a box's edge within a pixel: a box covers the
+    // columns between the one or two that its edges cross wholly.
     shares.resize(static_cast<size_t>(width));
     for (const auto& [first, end] : touched)
         std::fill(shares.begin() + first, shares.begin() + end, 0.0);
@@ -69,22 +70,33 @@ void ColumnBoxes::Paint(cairo_t* context, MaskBlend& blend) {
         const double to = std::min(right, static_cast<double>(area.R)) - area.L;
         if (!(to > from))
             continue;
-        for (auto column = static_cast<int32_t>(std::floor(from)); column < to; ++column)
+        auto edge = [&](int32_t column) {
             shares[static_cast<size_t>(column)] += std::min(to, column + 1.0) - std::max(from, 1.0 * column);
+        };
+        const auto wholeFrom = static_cast<int32_t>(std::ceil(from));
+        const auto wholeTo = std::max(static_cast<int32_t>(std::floor(to)), wholeFrom);
+        for (auto column = static_cast<int32_t>(std::floor(from)); column < wholeFrom; ++column)
+            edge(column);
+        for (int32_t column = wholeFrom; column < wholeTo; ++column)
+            shares[static_cast<size_t>(column)] += 1.0;
+        for (int32_t column = wholeTo; column < to; ++column)
+            edge(column);
     }
     values.resize(static_cast<size_t>(width));
     runs.clear();
     for (const auto& [first, end] : touched) {
-        for (int32_t column = first; column < end; ++column) {
-            const auto value =
+        for (int32_t column = first; column < end; ++column)
+            values[static_cast<size_t>(column)] =
                 static_cast<uint8_t>(std::clamp(shares[static_cast<size_t>(column)], 0.0, 1.0) * 255.0 + 0.5);
-            values[static_cast<size_t>(column)] = value;
-            if (value == 0)
-                continue;
-            if (!runs.empty() && runs.back().R == column)
-                runs.back().R = column + 1;
-            else
-                runs.push_back({column, 0, column + 1, height});
+        // The runs of columns of nonzero value.
+        for (int32_t column = first; column < end;) {
+            while (column < end && values[static_cast<size_t>(column)] == 0)
+                ++column;
+            const int32_t runFrom = column;
+            while (column < end && values[static_cast<size_t>(column)] != 0)
+                ++column;
+            if (runFrom < column)
+                runs.push_back({runFrom, 0, column, height});
         }
     }
     blend.Blend({values.data(), 0, area.L, area.T}, runs, 0, height, *pixel);

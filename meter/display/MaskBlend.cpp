@@ -219,14 +219,25 @@ CORVANE_LANES __m256i LanesOf(Part part) {
 CORVANE_LANES Pixels LoadPixels(const uint32_t* pixels, Whole) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels));
 }
+// A part of four pixels or fewer (as the overlays' runs of a column or two have in every row) goes through
+// the baseline's loads and stores, as a half: AVX2's masked store is slow on some processors.
 CORVANE_LANES Pixels LoadPixels(const uint32_t* pixels, Part part) {
+    if (part.n < 4)
+        return _mm256_zextsi128_si256(baseline::LoadPixels(pixels, part));
+    if (part.n == 4)
+        return _mm256_zextsi128_si256(baseline::LoadPixels(pixels, Whole{}));
     return _mm256_maskload_epi32(reinterpret_cast<const int*>(pixels), LanesOf(part));
 }
 CORVANE_LANES void StorePixels(uint32_t* pixels, Pixels values, Whole) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels), values);
 }
 CORVANE_LANES void StorePixels(uint32_t* pixels, Pixels values, Part part) {
-    _mm256_maskstore_epi32(reinterpret_cast<int*>(pixels), LanesOf(part), values);
+    if (part.n < 4)
+        baseline::StorePixels(pixels, _mm256_castsi256_si128(values), part);
+    else if (part.n == 4)
+        baseline::StorePixels(pixels, _mm256_castsi256_si128(values), Whole{});
+    else
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(pixels), LanesOf(part), values);
 }
 CORVANE_LANES bool Same(Pixels a, Pixels b) {
     return _mm256_movemask_epi8(_mm256_cmpeq_epi32(a, b)) == -1;
@@ -492,35 +503,62 @@ void MaskBlend::Blend(const Mask& mask, std::span<const IRECT> boxes, int32_t to
     // A transparent source leaves every pixel as it is.
     if (!ready || !mask.data || top >= bottom || (pixel >> 24) == 0)
         return;
-    // No column has a last blend of this colour yet. A column of mask value 0 must keep its background when
-    // the columns of a vector are reused at once: its result starts equal to its background.
-    const auto width = static_cast<size_t>(cairo_image_surface_get_width(target));
-    lastMasks.assign(width, 0);
-    lastBackgrounds.assign(width, 0);
-    lastResults.assign(width, 0);
+    // Mask pixel (x, y) lies at target pixel (x + moveX, y + moveY).
+    const int32_t moveX = mask.left + shiftX;
+    const int32_t moveY = mask.top + shiftY;
     // The rows where each box begins and ends, in order, and the boxes that continue the box before them in
-    // the list (a box's left edge on its right edge).
-    events.clear();
+    // the list (a box's left edge on its right edge): kept from the last blend through the same boxes, as
+    // the colours painted through one mask are.
     const size_t words = (boxes.size() + 63) / 64;
-    joining.assign(words, 0);
-    for (size_t i = 0; i < boxes.size(); ++i) {
-        const IRECT& box = boxes[i];
-        if (box.L < box.R && box.T < box.B) {
-            events.push_back(static_cast<int64_t>(box.T) << 32 | static_cast<int64_t>(i));
-            events.push_back(static_cast<int64_t>(box.B) << 32 | static_cast<int64_t>(i));
+    if (!std::equal(boxes.begin(), boxes.end(), eventBoxes.begin(), eventBoxes.end())) {
+        eventBoxes.assign(boxes.begin(), boxes.end());
+        events.clear();
+        joining.assign(words, 0);
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            const IRECT& box = boxes[i];
+            if (box.L < box.R && box.T < box.B)
+                events.push_back(static_cast<int64_t>(box.T) << 32 | static_cast<int64_t>(i));
+            if (i > 0 && box.L == boxes[i - 1].R)
+                joining[i / 64] |= uint64_t{1} << (i % 64);
         }
-        if (i > 0 && box.L == boxes[i - 1].R)
-            joining[i / 64] |= uint64_t{1} << (i % 64);
+        // Boxes of the same rows (the overlays' columns) leave the events in order already.
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            const IRECT& box = boxes[i];
+            if (box.L < box.R && box.T < box.B)
+                events.push_back(static_cast<int64_t>(box.B) << 32 | static_cast<int64_t>(i));
+        }
+        if (!std::is_sorted(events.begin(), events.end()))
+            std::sort(events.begin(), events.end());
     }
-    std::sort(events.begin(), events.end());
+    // No column has a last blend of this colour yet. A column of mask value 0 must keep its background when
+    // the columns of a vector are reused at once: its result starts equal to its background. Only a mask of
+    // several rows reads them, and only in the boxes' columns.
+    if (mask.stride != 0) {
+        const int32_t width = cairo_image_surface_get_width(target);
+        int32_t leftmost = width;
+        int32_t rightmost = 0;
+        for (const IRECT& box : boxes) {
+            if (box.L < box.R && box.T < box.B) {
+                leftmost = std::min(leftmost, std::max(box.L + moveX, 0));
+                rightmost = std::max(rightmost, std::min(box.R + moveX, width));
+            }
+        }
+        if (!lastMasks) {
+            lastMasks = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(width));
+            lastBackgrounds = std::make_unique_for_overwrite<uint32_t[]>(static_cast<size_t>(width));
+            lastResults = std::make_unique_for_overwrite<uint32_t[]>(static_cast<size_t>(width));
+        }
+        if (leftmost < rightmost) {
+            std::fill(lastMasks.get() + leftmost, lastMasks.get() + rightmost, 0);
+            std::fill(lastBackgrounds.get() + leftmost, lastBackgrounds.get() + rightmost, 0);
+            std::fill(lastResults.get() + leftmost, lastResults.get() + rightmost, 0);
+        }
+    }
     auto rowOf = [](int64_t event) { return static_cast<int32_t>(event >> 32); };
     auto flip = [&](int64_t event) {
         const auto i = static_cast<size_t>(event & 0xFFFFFFFF);
         holding[i / 64] ^= uint64_t{1} << (i % 64);
     };
-    // Mask pixel (x, y) lies at target pixel (x + moveX, y + moveY).
-    const int32_t moveX = mask.left + shiftX;
-    const int32_t moveY = mask.top + shiftY;
     for (const IRECT& area : clip) {
         const int32_t first = std::max(top, area.T - moveY);
         const int32_t end = std::min(bottom, area.B - moveY);
@@ -568,9 +606,9 @@ void MaskBlend::Blend(const Mask& mask, std::span<const IRECT> boxes, int32_t to
                 mask.stride,
                 moveX,
                 runs,
-                {lastMasks.data(), lastBackgrounds.data(), lastResults.data()}};
-            // Each column's mask value is the same in every row of a mask of stride 0: down the columns (the
-            // runs of the overlays are mostly narrow); else row by row through the target's memory.
+                {lastMasks.get(), lastBackgrounds.get(), lastResults.get()}};
+            // Down the columns a vector's width at a time, each column's last blend at hand: through the one
+            // value of each column of a mask of stride 0, else through each row's values.
             if (mask.stride == 0)
                 lanes->columns(pixel, band);
             else

@@ -7,6 +7,7 @@
 #include <cairo.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <utility>
@@ -46,8 +47,8 @@ public:
     static uint32_t PixelOf(const IARGB& colour, double alpha);
 
     // Blends `pixel` through the mask's pixels in `boxes` (mask coordinates, rows [T, B) and columns [L, R);
-    // boxes that do not overlap) and in the rows [top, bottom) that lie within the clip and the target, row
-    // by row through the target's memory. Nothing unless Ready().
+    // boxes that do not overlap) and in the rows [top, bottom) that lie within the clip and the target.
+    // Nothing unless Ready().
     void Blend(const Mask& mask, std::span<const IRECT> boxes, int32_t top, int32_t bottom, uint32_t pixel);
 
     // Each column's last blend, from a column on: mask value (0: none yet), background and result.
@@ -76,15 +77,17 @@ private:
     std::vector<IRECT> clip;
     // The target pixels written, in target pixels.
     IRECT written{};
-    // During a blend: the rows where each box begins and ends (row × 2^32 + box), a bit for each box that
-    // holds the rows being blended and for each that continues the box before it, and the runs of boxes
-    // that hold them.
+    // The boxes of the last blend, the rows where each begins and ends (row × 2^32 + box) and a bit for each
+    // that continues the box before it; during a blend: a bit for each box that holds the rows being
+    // blended, and the runs of boxes that hold them.
+    std::vector<IRECT> eventBoxes;
     std::vector<int64_t> events;
     std::vector<uint64_t> holding;
     std::vector<uint64_t> joining;
     std::vector<std::pair<int32_t, int32_t>> runs;
-    // Per column of the target, the last blend of the colour being blended.
-    std::vector<uint8_t> lastMasks;
-    std::vector<uint32_t> lastBackgrounds;
-    std::vector<uint32_t> lastResults;
+    // Per column of the target, the last blend of the colour being blended (made at the first blend through
+    // a mask of several rows; each blend sets the columns it reads).
+    std::unique_ptr<uint8_t[]> lastMasks;
+    std::unique_ptr<uint32_t[]> lastBackgrounds;
+    std::unique_ptr<uint32_t[]> lastResults;
 };

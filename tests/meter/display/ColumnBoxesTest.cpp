@@ -87,4 +87,67 @@ TEST(ColumnBoxes, PaintAsCairoFillsTheBoxesWithinTheArea) {
     }
 }
 
+// Boxes of random widths, edges on and within pixels, apart (two may share a column, one may lie within a
+// column) and reaching past the area: each column is blended through the sum of the boxes' overlaps with it,
+// added in the boxes' order, exactly (a column wholly inside a box and one an edge crosses alike).
+TEST(ColumnBoxes, EachColumnTakesTheSumOfTheBoxesOverlapsWithIt) {
+    std::mt19937 random(11);
+    auto uniform = [&](double low, double high) {
+        return std::uniform_real_distribution<double>(low, high)(random);
+    };
+    for (int32_t round = 0; round < 200; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        std::vector<std::pair<double, double>> boxes;
+        for (double left = kArea.L - 6.0 + uniform(0.0, 4.0); left < kArea.R + 4;) {
+            // Whole pixels now and then, else within one.
+            auto edge = [&](double x) { return random() % 3 == 0 ? std::round(x) : x; };
+            // Apart from the box before, which it would else join.
+            const double onEdge = edge(left);
+            const double from = boxes.empty() || onEdge > boxes.back().second ? onEdge : left;
+            const double to = std::max(edge(from + uniform(0.05, 6.0)), from + 0.05);
+            boxes.emplace_back(from, to);
+            left = to + uniform(0.05, 3.0);
+        }
+        std::vector<uint8_t> values(static_cast<size_t>(kArea.R - kArea.L));
+        for (int32_t column = 0; column < kArea.R - kArea.L; ++column) {
+            double share = 0.0;
+            for (const auto& [left, right] : boxes) {
+                const double from = std::max(left, static_cast<double>(kArea.L)) - kArea.L;
+                const double to = std::min(right, static_cast<double>(kArea.R)) - kArea.L;
+                if (to > from && from < column + 1.0 && to > column)
+                    share += std::min(to, column + 1.0) - std::max(from, 1.0 * column);
+            }
+            values[static_cast<size_t>(column)] =
+                static_cast<uint8_t>(std::clamp(share, 0.0, 1.0) * 255.0 + 0.5);
+        }
+
+        cairo_surface_t* painted = Background();
+        cairo_t* context = cairo_create(painted);
+        cairo_set_source_rgba(context, 0.3, 0.9, 1.0, 90.0 / 255.0);
+        {
+            ColumnBoxes columns;
+            columns.Begin(kArea);
+            for (const auto& [left, right] : boxes)
+                columns.Add(left, right);
+            MaskBlend blend(context);
+            ASSERT_TRUE(blend.Ready());
+            columns.Paint(context, blend);
+        }
+        cairo_destroy(context);
+
+        cairo_surface_t* expected = Background();
+        context = cairo_create(expected);
+        {
+            MaskBlend blend(context);
+            const IRECT all{0, 0, kArea.R - kArea.L, kArea.B - kArea.T};
+            blend.Blend({values.data(), 0, kArea.L, kArea.T}, {&all, 1}, 0, all.B,
+                        MaskBlend::PixelOf(0.3, 0.9, 1.0, 90.0 / 255.0));
+        }
+        cairo_destroy(context);
+        EXPECT_EQ(LargestDifference(painted, expected), 0);
+        for (cairo_surface_t* s : {painted, expected})
+            cairo_surface_destroy(s);
+    }
+}
+
 } // namespace

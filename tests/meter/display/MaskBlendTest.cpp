@@ -196,9 +196,10 @@ TEST(MaskBlend, BlendsAsCairosMaskPaintDoes) {
 }
 
 // Random masks (rows of 0, of one value, of a few values among zeros, of random values; or one row repeated),
-// boxes of random widths with gaps between them (sometimes more than 64), rows, clips, translations and
-// formats, with two colours blended one after the other through one blend: in every instruction set's lanes
-// the pixels are those of cairo's two mask paints, and every byte is that of the baseline's.
+// boxes of random widths with gaps between them (sometimes more than 64, sometimes out of order), rows,
+// clips, translations and formats, with two colours blended one after the other through one blend (in some
+// rounds the second through other boxes, as many, in the same vector): in every instruction set's lanes the
+// pixels are those of cairo's two mask paints, and every byte is that of the baseline's.
 TEST(MaskBlend, EveryInstructionSetBlendsRandomMasksAsCairoDoes) {
     const std::vector<InstructionSet> sets = SetsThisProcessorRuns();
     std::mt19937 random(2024);
@@ -239,6 +240,18 @@ TEST(MaskBlend, EveryInstructionSetBlendsRandomMasksAsCairoDoes) {
                 boxes.push_back({left, top, right, uniform(top + 1, maskHeight)});
             left = right;
         }
+        // In some rounds out of order, as the blend takes them.
+        if (round % 7 == 3)
+            std::shuffle(boxes.begin(), boxes.end(), random);
+        // The same columns in other rows.
+        const bool otherBoxes = round % 4 >= 2;
+        std::vector<IRECT> secondBoxes = boxes;
+        if (otherBoxes) {
+            for (IRECT& box : secondBoxes) {
+                const int32_t top = uniform(0, maskHeight - 1);
+                box = {box.L, top, box.R, uniform(top + 1, maskHeight)};
+            }
+        }
         const cairo_format_t format = round % 2 == 0 ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32;
         Placement placement{static_cast<double>(uniform(-8, 8)),
                             static_cast<double>(uniform(-8, 8)),
@@ -254,11 +267,12 @@ TEST(MaskBlend, EveryInstructionSetBlendsRandomMasksAsCairoDoes) {
         struct Stroke {
             int32_t top, bottom;
             double red, green, blue, alpha;
+            const std::vector<IRECT>* boxes;
         };
         const int32_t split = uniform(0, maskHeight);
         const Stroke strokes[] = {
-            {uniform(-2, split), split, 0.9, 0.3, 0.1, uniform(1, 255) / 255.0},
-            {split, maskHeight + uniform(0, 2), 0.2, 0.6, 0.8, uniform(1, 255) / 255.0}};
+            {uniform(-2, split), split, 0.9, 0.3, 0.1, uniform(1, 255) / 255.0, &boxes},
+            {split, maskHeight + uniform(0, 2), 0.2, 0.6, 0.8, uniform(1, 255) / 255.0, &secondBoxes}};
         const uint32_t seed = static_cast<uint32_t>(round);
 
         cairo_surface_t* theirs = Background(format, seed);
@@ -266,7 +280,7 @@ TEST(MaskBlend, EveryInstructionSetBlendsRandomMasksAsCairoDoes) {
         // Box by box: cairo 1.16 paints some pixels outside a clip of two rectangles intersected with one
         // of two boxes.
         for (const Stroke& s : strokes) {
-            for (const IRECT& box : boxes) {
+            for (const IRECT& box : *s.boxes) {
                 const int32_t from = std::max(box.T, s.top);
                 const int32_t to = std::min(box.B, s.bottom);
                 if (from >= to)
@@ -290,9 +304,12 @@ TEST(MaskBlend, EveryInstructionSetBlendsRandomMasksAsCairoDoes) {
                 MaskBlend blend(context, set);
                 ASSERT_TRUE(blend.Ready());
                 const MaskBlend::Mask mask{data, repeatedRow ? 0 : maskStride, maskLeft, maskTop};
-                for (const Stroke& s : strokes)
-                    blend.Blend(mask, boxes, s.top, s.bottom,
+                std::vector<IRECT> strokeBoxes;
+                for (const Stroke& s : strokes) {
+                    strokeBoxes.assign(s.boxes->begin(), s.boxes->end());
+                    blend.Blend(mask, strokeBoxes, s.top, s.bottom,
                                 MaskBlend::PixelOf(s.red, s.green, s.blue, s.alpha));
+                }
             }
             cairo_destroy(context);
             EXPECT_EQ(LargestDifference(ours, theirs), 0);
@@ -370,7 +387,9 @@ TEST(MaskBlend, AMaskOfStrideZeroRepeatsItsRow) {
 
 // Two colours blended one after the other through one blend, as a split curve is: where the second colour's
 // mask is 0 the pixels stay as they are, though the first colour blended those columns over the same
-// background and the boxes of the second group the columns differently from one band of rows to the next.
+// background and the boxes of the second group the columns differently from one band of rows to the next;
+// and where the first colour blended the same mask values over the same background, the second is blended,
+// the mask at the target's left edge or moved right.
 TEST(MaskBlend, ASecondColourLeavesUnmaskedPixelsAsTheyAre) {
     constexpr int32_t kMaskWidth = 24;
     constexpr int32_t kMaskHeight = 20;
@@ -390,42 +409,47 @@ TEST(MaskBlend, ASecondColourLeavesUnmaskedPixelsAsTheyAre) {
     };
     const Stroke strokes[] = {{0, 5, 1.0, 0.0, 0.0}, {5, 20, 0.0, 0.0, 1.0}};
 
-    cairo_surface_t* theirs = Background(CAIRO_FORMAT_RGB24, 5);
-    cairo_t* context = cairo_create(theirs);
-    for (const Stroke& s : strokes) {
-        cairo_save(context);
-        for (const IRECT& box : boxes) {
-            const int32_t from = std::max(box.T, s.top);
-            const int32_t to = std::min(box.B, s.bottom);
-            if (from < to)
-                cairo_rectangle(context, box.L, from, box.R - box.L, to - from);
-        }
-        cairo_clip(context);
-        cairo_set_source_rgb(context, s.red, s.green, s.blue);
-        cairo_mask_surface(context, maskSurface, 0, 0);
-        cairo_restore(context);
-    }
-    cairo_destroy(context);
-
-    // In every lane width: the columns that four, eight or sixteen lanes take together differ.
-    for (const InstructionSet set : SetsThisProcessorRuns()) {
-        SCOPED_TRACE(testing::Message() << "instruction set " << static_cast<int>(set));
-        cairo_surface_t* ours = Background(CAIRO_FORMAT_RGB24, 5);
-        context = cairo_create(ours);
-        {
-            MaskBlend blend(context, set);
-            ASSERT_TRUE(blend.Ready());
-            const MaskBlend::Mask mask{data, maskStride, 0, 0};
-            for (const Stroke& s : strokes)
-                blend.Blend(mask, boxes, s.top, s.bottom, MaskBlend::PixelOf(s.red, s.green, s.blue, 1.0));
+    // Both within the background's uniform left half.
+    for (const int32_t maskLeft : {0, 8}) {
+        cairo_surface_t* theirs = Background(CAIRO_FORMAT_RGB24, 5);
+        cairo_t* context = cairo_create(theirs);
+        for (const Stroke& s : strokes) {
+            cairo_save(context);
+            for (const IRECT& box : boxes) {
+                const int32_t from = std::max(box.T, s.top);
+                const int32_t to = std::min(box.B, s.bottom);
+                if (from < to)
+                    cairo_rectangle(context, maskLeft + box.L, from, box.R - box.L, to - from);
+            }
+            cairo_clip(context);
+            cairo_set_source_rgb(context, s.red, s.green, s.blue);
+            cairo_mask_surface(context, maskSurface, maskLeft, 0);
+            cairo_restore(context);
         }
         cairo_destroy(context);
-        EXPECT_EQ(LargestDifference(ours, theirs), 0);
-        EXPECT_EQ(PixelAt(ours, 21, 15), 0xFF141414u) << "mask 0 leaves the background";
-        cairo_surface_destroy(ours);
+
+        // In every lane width: the columns that four, eight or sixteen lanes take together differ.
+        for (const InstructionSet set : SetsThisProcessorRuns()) {
+            SCOPED_TRACE(testing::Message()
+                         << "instruction set " << static_cast<int>(set) << ", mask at " << maskLeft);
+            cairo_surface_t* ours = Background(CAIRO_FORMAT_RGB24, 5);
+            context = cairo_create(ours);
+            {
+                MaskBlend blend(context, set);
+                ASSERT_TRUE(blend.Ready());
+                const MaskBlend::Mask mask{data, maskStride, maskLeft, 0};
+                for (const Stroke& s : strokes)
+                    blend.Blend(mask, boxes, s.top, s.bottom,
+                                MaskBlend::PixelOf(s.red, s.green, s.blue, 1.0));
+            }
+            cairo_destroy(context);
+            EXPECT_EQ(LargestDifference(ours, theirs), 0);
+            EXPECT_EQ(PixelAt(ours, maskLeft + 21, 15), 0xFF141414u) << "mask 0 leaves the background";
+            cairo_surface_destroy(ours);
+        }
+        cairo_surface_destroy(theirs);
     }
-    for (cairo_surface_t* s : {theirs, maskSurface})
-        cairo_surface_destroy(s);
+    cairo_surface_destroy(maskSurface);
 }
 
 // Bytes of memory between two pages that may not be touched, placed against the one after them or the one
