@@ -69,7 +69,7 @@ template <typename Value> auto MaximumOf(const Value* values, int64_t count) {
     return LargerValue(LargerValue(lanes[0], lanes[1]), LargerValue(lanes[2], lanes[3]));
 }
 
-// Hands `use` the `count` values (at most a block's) of a column from `first` on side by side: in place, or
+// Hands `use` the `count` values (one to a block's) of a column from `first` on side by side: in place, or
 // copied when they lie across two segments (after a prepend of a number of slots not a multiple of a block).
 template <typename T, typename Use>
 auto WithStretch(const HistoryColumn<T>& column, int64_t first, int64_t count, Use use) {
@@ -278,6 +278,9 @@ void HistoryReduction::RecomputeGroups(size_t level, int64_t firstEntry, int64_t
 }
 
 HistoryReduction::Sums HistoryReduction::SumsOf(const SlotHistory::View& view, int64_t first, int64_t count) {
+    // No slots, none read: `first` may be the history's end, where no storage need follow.
+    if (count == 0)
+        return {0.0, 0.0};
     return WithStretch(view.ShortTerm(), first, count, [&](const auto* shortTerm) {
         return WithStretch(view.Momentary(), first, count, [&](const auto* momentary) {
             return Sums{SumOf(shortTerm, count), SumOf(momentary, count)};

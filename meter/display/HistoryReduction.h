@@ -166,7 +166,8 @@ private:
     Node ReduceEntries(size_t level, int64_t first, int64_t last) const;
     // Entries of one group: from `first` to the group's end, from the group's start to `last`, and [first,
     // last] by reading every entry. The first two read the entry before `first` or after `last` where the
-    // group holds one: at level 0 that is the block split at the run's end, read anyway.
+    // group holds one. At level 0 that is the block next to the run's whole blocks, which is read anyway
+    // where the run starts or ends inside it.
     Node ToGroupEnd(size_t level, int64_t first) const;
     Node FromGroupStart(size_t level, int64_t last) const;
     Node EachEntry(size_t level, int64_t first, int64_t last) const;

@@ -247,6 +247,24 @@ TEST(HistoryReduction, MatchesTheLiteralResamplingForShortLastBlocks) {
     }
 }
 
+// A history whose last slot is the last one its storage holds, alone in its block: a prepend that fills the
+// directory's last entry brings the end there. Reducing a run that ends with that slot reads nothing beyond
+// it (under AddressSanitizer a read of the place after it would fault).
+TEST(HistoryReduction, ARunEndingAtTheEndOfTheStorageReadsNothingPastIt) {
+    SlotHistory history;
+    constexpr int64_t kSlots = HistorySegment::kSlots;
+    FillProgramme(history, kSlots);
+    // The front fills the directory's other entries and shifts the slots by a block less one.
+    constexpr int64_t kFront =
+        (HistoryDirectory::kInitialEntries - 1) * kSlots - (HistoryReduction::kBlockSlots - 1);
+    ASSERT_TRUE(history.Prepend(kFront));
+    constexpr int64_t kLength = kFront + kSlots;
+    static_assert(kLength % HistoryReduction::kBlockSlots == 1);
+    for (int64_t i = kLength - 100; i < kLength; ++i)
+        history.Write(i, ProgrammeSlot(i, 0));
+    ExpectSpansMatchLiteral(history, {{kLength - 100, 100, 2}, {kLength - 1, 1, 1}, {kLength - 70, 70, 70}});
+}
+
 // Sets the two loudness values of one slot.
 void SetLoudness(SlotHistory& history, int64_t at, float shortTerm, float momentary) {
     SlotValues values = history.At(at);
