@@ -90,9 +90,21 @@ inline double ShareBelow(double high, double low, double inverse, double top) {
 // two: a 16-byte read across two earlier writes waits for both to reach the cache, where a read of what one
 // write wrote takes it directly.
 inline void AddToStep(double* step, double value) {
-    volatile double& kept = *step;
-    kept = kept + value;
+    volatile double& alone = *step;
+    alone = alone + value;
 }
+
+// The running sums of a column's steps from its first row: Next gives row i's share and clears its step.
+struct StepSums {
+    double* steps;
+    double slope = 0.0;
+    double share = 0.0;
+    double Next(int32_t i) {
+        slope += steps[i];
+        steps[i] = 0.0;
+        return share += slope;
+    }
+};
 
 // Adds `scale` times the second differences of the antiderivative of the share below a top at `end`
 // = row + f (0 <= f < 1), negated, in the rows at or past `firstRow`: (1 - f)^2 / 2, 1/2 + f (1 - f) and
@@ -622,20 +634,8 @@ void CurveCoverage::WriteColumn(unsigned char* data, int32_t stride, int32_t hei
     if (areaWeight > 0.0 && FloorInt(base) < base)
         crossedRow = FloorInt(base);
     // The next row's shares, its steps cleared as they are taken.
-    double lineSlope = 0.0;
-    double line = 0.0;
-    auto nextLine = [&](int32_t i) {
-        lineSlope += lineSteps[i];
-        lineSteps[i] = 0.0;
-        return line += lineSlope;
-    };
-    double areaSlope = 0.0;
-    double area = 0.0;
-    auto nextArea = [&](int32_t i) {
-        areaSlope += areaSteps[i];
-        areaSteps[i] = 0.0;
-        return area += areaSlope;
-    };
+    StepSums lineSums{lineSteps};
+    StepSums areaSums{areaSteps};
     unsigned char* out = pixel + static_cast<std::ptrdiff_t>(newFrom) * stride;
     auto putPair = [&](__m128i values) {
         out[0] = static_cast<unsigned char>(_mm_cvtsi128_si32(values));
@@ -648,26 +648,26 @@ void CurveCoverage::WriteColumn(unsigned char* data, int32_t stride, int32_t hei
     };
     int32_t i = 0;
     for (; i + 1 < areaRows; i += 2) {
-        const double upperLine = nextLine(i);
-        const double upperArea = nextArea(i);
-        const double lowerLine = nextLine(i + 1);
-        putPair(valuesOf(_mm_set_pd(lowerLine, upperLine), _mm_set_pd(nextArea(i + 1), upperArea)));
+        const double upperLine = lineSums.Next(i);
+        const double upperArea = areaSums.Next(i);
+        const double lowerLine = lineSums.Next(i + 1);
+        putPair(valuesOf(_mm_set_pd(lowerLine, upperLine), _mm_set_pd(areaSums.Next(i + 1), upperArea)));
     }
     if (i < areaRows) {
-        const double lineShare = nextLine(i);
-        put(lineShare, nextArea(i));
+        const double lineShare = lineSums.Next(i);
+        put(lineShare, areaSums.Next(i));
         ++i;
     }
     if (i < bandRows && newFrom + i == crossedRow) {
-        put(nextLine(i), areaInBaseRow(crossedRow));
+        put(lineSums.Next(i), areaInBaseRow(crossedRow));
         ++i;
     }
     for (; i + 1 < bandRows; i += 2) {
-        const double upperLine = nextLine(i);
-        putPair(valuesOf(_mm_set_pd(nextLine(i + 1), upperLine), _mm_setzero_pd()));
+        const double upperLine = lineSums.Next(i);
+        putPair(valuesOf(_mm_set_pd(lineSums.Next(i + 1), upperLine), _mm_setzero_pd()));
     }
     if (i < bandRows)
-        put(nextLine(i), 0.0);
+        put(lineSums.Next(i), 0.0);
     std::fill_n(lineSteps + bandRows, kStepRowsPast, 0.0);
     if (areaWeight > 0.0) {
         // The area's steps below the rows above the base, whose sums are not needed.
