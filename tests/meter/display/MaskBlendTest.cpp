@@ -452,6 +452,64 @@ TEST(MaskBlend, ASecondColourLeavesUnmaskedPixelsAsTheyAre) {
     cairo_surface_destroy(maskSurface);
 }
 
+// A second colour through the same mask value over the same background as the first, in boxes that take
+// none, some or all of the first's columns, alone at its left or right edge (a column blended pixel by pixel)
+// or a vector's width: each pixel of the second is blended anew, none takes the first colour's last blend of
+// its column.
+TEST(MaskBlend, ASecondColourTakesNoLastBlendOfTheFirst) {
+    constexpr int32_t kMaskWidth = 20;
+    constexpr int32_t kMaskHeight = 10;
+    cairo_surface_t* maskSurface = cairo_image_surface_create(CAIRO_FORMAT_A8, kMaskWidth, kMaskHeight);
+    unsigned char* data = cairo_image_surface_get_data(maskSurface);
+    const int32_t maskStride = cairo_image_surface_get_stride(maskSurface);
+    std::fill_n(data, maskStride * kMaskHeight, 200);
+    cairo_surface_mark_dirty(maskSurface);
+    const std::vector<IRECT> first{{0, 0, kMaskWidth, 5}};
+    const struct {
+        std::string name;
+        std::vector<IRECT> second;
+    } cases[] = {
+        {"all columns", {{0, 5, kMaskWidth, 10}}},
+        {"the left column", {{0, 5, 1, 10}}},
+        {"the right column", {{kMaskWidth - 1, 5, kMaskWidth, 10}}},
+        {"both edge columns", {{0, 5, 1, 10}, {kMaskWidth - 1, 5, kMaskWidth, 10}}},
+        {"three columns from the left", {{0, 5, 3, 10}}},
+    };
+    const int32_t maskLeft = 3;
+    for (const auto& c : cases) {
+        cairo_surface_t* theirs = Background(CAIRO_FORMAT_RGB24, 9);
+        cairo_t* context = cairo_create(theirs);
+        for (const auto* boxes : {&first, &c.second}) {
+            cairo_save(context);
+            for (const IRECT& box : *boxes)
+                cairo_rectangle(context, maskLeft + box.L, box.T, box.R - box.L, box.B - box.T);
+            cairo_clip(context);
+            cairo_set_source_rgb(context, boxes == &first ? 1.0 : 0.0, 0.0, boxes == &first ? 0.0 : 1.0);
+            cairo_mask_surface(context, maskSurface, maskLeft, 0);
+            cairo_restore(context);
+        }
+        cairo_destroy(context);
+
+        for (const InstructionSet set : SetsThisProcessorRuns()) {
+            SCOPED_TRACE(testing::Message() << c.name << ", instruction set " << static_cast<int>(set));
+            cairo_surface_t* ours = Background(CAIRO_FORMAT_RGB24, 9);
+            context = cairo_create(ours);
+            {
+                MaskBlend blend(context, set);
+                ASSERT_TRUE(blend.Ready());
+                const MaskBlend::Mask mask{data, maskStride, maskLeft, 0};
+                blend.Blend(mask, first, 0, kMaskHeight, MaskBlend::PixelOf(1.0, 0.0, 0.0, 1.0));
+                blend.Blend(mask, c.second, 0, kMaskHeight, MaskBlend::PixelOf(0.0, 0.0, 1.0, 1.0));
+            }
+            cairo_destroy(context);
+            EXPECT_EQ(LargestDifference(ours, theirs), 0);
+            cairo_surface_destroy(ours);
+        }
+        cairo_surface_destroy(theirs);
+    }
+    cairo_surface_destroy(maskSurface);
+}
+
 // Bytes of memory between two pages that may not be touched, placed against the one after them or the one
 // before: a read or write past either end faults.
 class GuardedBytes {
