@@ -137,25 +137,39 @@ TEST(MeterThreads, ASaveWhileAudioPlaysIsTheStateOfOneMoment) {
 
     auto meter = prepare();
     std::atomic<bool> done{false};
+    // Saves finished by the first saving thread, and whether saving stopped on a failure. However busy the
+    // machine, the audio thread waits at every tenth of its blocks for one more save of the first thread,
+    // so that saves fall throughout the programme.
+    std::atomic<size_t> firstSaves{0};
+    std::atomic<bool> savingFailed{false};
     std::thread audio([&] {
-        for (int32_t block = 0; block < kBlocks; ++block)
+        for (int32_t block = 0; block < kBlocks; ++block) {
+            if (block % (kBlocks / 10) == 0) {
+                const size_t seen = firstSaves.load();
+                while (firstSaves.load() == seen && !savingFailed.load())
+                    std::this_thread::yield();
+            }
             play(*meter, block);
+        }
         done = true;
     });
     // Two saving threads: while one copies without the lock, the other copies under it.
     std::vector<std::vector<uint8_t>> saves[2];
-    auto save = [&](std::vector<std::vector<uint8_t>>& into) {
+    auto save = [&](std::vector<std::vector<uint8_t>>& into, bool first) {
         while (!done.load()) {
             StateChunk chunk;
             if (!meter->SaveState(&chunk)) {
                 ADD_FAILURE() << "a save failed";
+                savingFailed = true;
                 return;
             }
             into.push_back(bytes(chunk));
+            if (first)
+                ++firstSaves;
         }
     };
-    std::thread second([&] { save(saves[1]); });
-    save(saves[0]);
+    std::thread second([&] { save(saves[1], false); });
+    save(saves[0], true);
     audio.join();
     second.join();
     ASSERT_GT(saves[0].size(), 5u);
