@@ -109,6 +109,22 @@ bool SameBytes(cairo_surface_t* a, cairo_surface_t* b) {
     return true;
 }
 
+// What MaskBlend::Blend gives, painted by cairo: the context's source through `mask` at (left, top), within
+// `boxes` (mask coordinates) cut to the mask rows [fromRow, toRow).
+void CairoMaskInBoxes(cairo_t* context, cairo_surface_t* mask, int32_t left, int32_t top,
+                      const std::vector<IRECT>& boxes, int32_t fromRow, int32_t toRow) {
+    cairo_save(context);
+    for (const IRECT& box : boxes) {
+        const int32_t from = std::max(box.T, fromRow);
+        const int32_t to = std::min(box.B, toRow);
+        if (from < to)
+            cairo_rectangle(context, left + box.L, top + from, box.R - box.L, to - from);
+    }
+    cairo_clip(context);
+    cairo_mask_surface(context, mask, left, top);
+    cairo_restore(context);
+}
+
 cairo_t* ContextOn(cairo_surface_t* surface, const Placement& placement) {
     cairo_surface_set_device_offset(surface, placement.deviceX, placement.deviceY);
     cairo_t* context = cairo_create(surface);
@@ -178,15 +194,8 @@ TEST(MaskBlend, BlendsAsCairosMaskPaintDoes) {
         cairo_destroy(context);
 
         context = ContextOn(theirs, c.placement);
-        for (const IRECT& box : boxes) {
-            const int32_t from = std::max(box.T, top);
-            const int32_t to = std::min(box.B, bottom);
-            if (from < to)
-                cairo_rectangle(context, maskLeft + box.L, maskTop + from, box.R - box.L, to - from);
-        }
-        cairo_clip(context);
         cairo_set_source_rgba(context, c.red, c.green, c.blue, c.alpha);
-        cairo_mask_surface(context, mask.surface, maskLeft, maskTop);
+        CairoMaskInBoxes(context, mask.surface, maskLeft, maskTop, boxes, top, bottom);
         cairo_destroy(context);
 
         EXPECT_EQ(LargestDifference(ours, theirs), 0);
@@ -414,17 +423,8 @@ TEST(MaskBlend, ASecondColourLeavesUnmaskedPixelsAsTheyAre) {
         cairo_surface_t* theirs = Background(CAIRO_FORMAT_RGB24, 5);
         cairo_t* context = cairo_create(theirs);
         for (const Stroke& s : strokes) {
-            cairo_save(context);
-            for (const IRECT& box : boxes) {
-                const int32_t from = std::max(box.T, s.top);
-                const int32_t to = std::min(box.B, s.bottom);
-                if (from < to)
-                    cairo_rectangle(context, maskLeft + box.L, from, box.R - box.L, to - from);
-            }
-            cairo_clip(context);
             cairo_set_source_rgb(context, s.red, s.green, s.blue);
-            cairo_mask_surface(context, maskSurface, maskLeft, 0);
-            cairo_restore(context);
+            CairoMaskInBoxes(context, maskSurface, maskLeft, 0, boxes, s.top, s.bottom);
         }
         cairo_destroy(context);
 
@@ -480,13 +480,8 @@ TEST(MaskBlend, ASecondColourTakesNoLastBlendOfTheFirst) {
         cairo_surface_t* theirs = Background(CAIRO_FORMAT_RGB24, 9);
         cairo_t* context = cairo_create(theirs);
         for (const auto* boxes : {&first, &c.second}) {
-            cairo_save(context);
-            for (const IRECT& box : *boxes)
-                cairo_rectangle(context, maskLeft + box.L, box.T, box.R - box.L, box.B - box.T);
-            cairo_clip(context);
             cairo_set_source_rgb(context, boxes == &first ? 1.0 : 0.0, 0.0, boxes == &first ? 0.0 : 1.0);
-            cairo_mask_surface(context, maskSurface, maskLeft, 0);
-            cairo_restore(context);
+            CairoMaskInBoxes(context, maskSurface, maskLeft, 0, *boxes, 0, kMaskHeight);
         }
         cairo_destroy(context);
 
