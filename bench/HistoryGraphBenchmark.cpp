@@ -7,6 +7,9 @@
 //   graph recomputes its curves, and graph, labels and overview are drawn;
 // - hover: the mouse moves over the graph, which alone is drawn;
 // - drag: a horizontal drag step on the graph, then graph, labels and overview are drawn.
+// In a 24-hour window the shorter histories cover only part of the graph (36 k slots two of its 475 columns),
+// so their frames also draw less. Our frames of 36 k slots at Window Size 9 (a 6-minute window, which they
+// fill as 8.64 M slots fill the 24-hour one) compare the two lengths at the same drawn width.
 // Also the audio thread's per-sample UpdateHistory of graph and overview.
 
 #include "bench/BenchmarkRun.h"
@@ -41,6 +44,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int64_t kSizes[] = {36000, 360000, 2160000, 8640000};
+constexpr int32_t kDayWindow = 44;      // 24 hours, 8.64 M slots
+constexpr int32_t kSixMinuteWindow = 9; // 6 minutes, 36 k slots
 constexpr IRECT kGraph{440, 85, 915, 455};
 constexpr IRECT kLabels{440, 465, 915, 480};
 constexpr IRECT kStrip{440, 490, 915, 520};
@@ -62,9 +67,9 @@ std::vector<uint8_t>& FontBytes() {
 
 // The editor with the three history displays over a history of the given length, live, in Elapsed mode.
 struct Scene {
-    explicit Scene(int64_t slots) {
+    explicit Scene(int64_t slots, int32_t windowSize = kDayWindow) {
         DefineMeterParameters(plug);
-        plug.ParameterAt(kParamWindowSize)->Set(44);
+        plug.ParameterAt(kParamWindowSize)->Set(windowSize);
         plug.ParameterAt(kParamTrackingLogger)->Set(0);
         editor = new RecordingGraphics(&plug, &log);
         plug.AttachEditor(editor);
@@ -197,6 +202,11 @@ struct Scene {
     std::vector<int32_t> flags = std::vector<int32_t>(kGraph.R - kGraph.L);
 };
 
+// The same editor in a 6-minute window.
+struct SixMinuteScene : Scene {
+    explicit SixMinuteScene(int64_t slots) : Scene(slots, kSixMinuteWindow) {}
+};
+
 // Milliseconds per frame of every repetition, by frame kind, measurer and history length.
 std::map<std::string, std::map<std::string, std::map<int64_t, std::vector<double>>>> frameTimes;
 
@@ -226,8 +236,8 @@ void Prepare(Scene& scene, Frame frame) {
     }
 }
 
-void Ours(benchmark::State& state, Frame frame) {
-    Scene& scene = SceneOfLength<Scene>(state.range(0));
+template <typename SceneType> void Ours(benchmark::State& state, Frame frame, const char* measurer) {
+    Scene& scene = SceneOfLength<SceneType>(state.range(0));
     double total = 0;
     for (auto _ : state) {
         Prepare(scene, frame);
@@ -240,7 +250,7 @@ void Ours(benchmark::State& state, Frame frame) {
         state.SetIterationTime(seconds);
         total += seconds;
     }
-    frameTimes[NameOf(frame)]["ours"][state.range(0)].push_back(1e3 * total / state.iterations());
+    frameTimes[NameOf(frame)][measurer][state.range(0)].push_back(1e3 * total / state.iterations());
 }
 
 // The resampling alone: literal (the peer) or through the reduction. In a live frame the newest column's
@@ -275,6 +285,8 @@ void UpdatePerSample(benchmark::State& state) {
     }
 }
 
+constexpr const char* kSixMinuteMeasurer = "ours-6min";
+
 void PrintSummary() {
     std::printf("\nmilliseconds per frame at Window Size 44 (median of the repetitions)\n");
     std::printf("%-6s %-8s", "frame", "measurer");
@@ -283,6 +295,8 @@ void PrintSummary() {
     std::printf("  %s\n", "8.64M/36k");
     for (const auto& [frame, measurers] : frameTimes) {
         for (const auto& [measurer, sizes] : measurers) {
+            if (measurer == kSixMinuteMeasurer)
+                continue;
             std::printf("%-6s %-8s", frame.c_str(), measurer.c_str());
             for (const int64_t size : kSizes) {
                 const auto found = sizes.find(size);
@@ -295,10 +309,31 @@ void PrintSummary() {
             std::printf("\n");
         }
     }
+
+    std::printf(
+        "\nat the same drawn width: 36 k slots at Window Size 9 against 8.64 M at 44 (ours, medians)\n");
+    std::printf("%-6s %10s %10s  %s\n", "frame", "36k@9", "8.64M@44", "8.64M/36k");
+    for (const auto& [frame, measurers] : frameTimes) {
+        const auto sixMinutes = measurers.find(kSixMinuteMeasurer);
+        const auto ours = measurers.find("ours");
+        if (sixMinutes == measurers.end() || ours == measurers.end())
+            continue;
+        const auto first = sixMinutes->second.find(kSizes[0]);
+        const auto last = ours->second.find(kSizes[3]);
+        if (first == sixMinutes->second.end() || last == ours->second.end())
+            continue;
+        const double shorter = Median(first->second);
+        const double longer = Median(last->second);
+        std::printf("%-6s %10.3f %10.3f  %8.2fx\n", frame.c_str(), shorter, longer, longer / shorter);
+    }
+}
+
+benchmark::internal::Benchmark* Timed(benchmark::internal::Benchmark* benchmark) {
+    return benchmark->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40)->Repetitions(5);
 }
 
 void Configure(benchmark::internal::Benchmark* benchmark) {
-    benchmark->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40)->Repetitions(5);
+    Timed(benchmark);
     for (const int64_t size : kSizes)
         benchmark->Arg(size);
 }
@@ -308,7 +343,10 @@ void Configure(benchmark::internal::Benchmark* benchmark) {
 int main(int argc, char** argv) {
     for (const Frame frame : {Frame::Live, Frame::Hover, Frame::Drag}) {
         const std::string name = NameOf(frame);
-        Configure(benchmark::RegisterBenchmark(("Ours/" + name).c_str(), Ours, frame));
+        Configure(benchmark::RegisterBenchmark(("Ours/" + name).c_str(), Ours<Scene>, frame, "ours"));
+        Timed(benchmark::RegisterBenchmark(("Ours6min/" + name).c_str(), Ours<SixMinuteScene>, frame,
+                                           kSixMinuteMeasurer))
+            ->Arg(kSizes[0]);
         Configure(benchmark::RegisterBenchmark(("Literal/" + name).c_str(), Resampling, frame, true));
         Configure(benchmark::RegisterBenchmark(("Reduced/" + name).c_str(), Resampling, frame, false));
     }
