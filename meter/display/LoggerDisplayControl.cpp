@@ -139,7 +139,9 @@ bool LoggerDisplayControl::Draw(IGraphics* graphics) {
         return true;
 
     // The whole history, reduced to one point per pixel; the points of the last draw while the reduction
-    // and what is reduced stay the same (a drag on the graph moves the frame only).
+    // and what is reduced stay the same (a drag on the graph moves the frame only). After one update of the
+    // reduction that left the length as it was (a live frame's newest slots written again) only the points
+    // whose runs reach the rewritten slots are reduced again, into the curves as they were.
     const auto points = static_cast<int32_t>(W);
     const HistoryReduction::Request request{.version = reduction.Version(),
                                             .start = 0,
@@ -151,25 +153,34 @@ bool LoggerDisplayControl::Draw(IGraphics* graphics) {
                                             .slotStates = timeCode};
     const ReductionInputs inputs{request, threshold, B - T};
     if (!(inputs == lastReduction)) {
+        ReductionInputs sameButVersion = inputs;
+        sameButVersion.request.version = lastReduction.request.version;
+        const bool changedOnly = sameButVersion == lastReduction;
+        const uint64_t since = lastReduction.request.version;
         lastReduction = inputs;
         const auto n = static_cast<size_t>(points);
-        shortTermCurve.assign(n, -100.0f);
-        momentaryCurve.assign(n, -100.0f);
-        truePeakBand.assign(n, 0.0f);
-        pauseCurve.assign(n, 0);
-        slotStateCurve.assign(timeCode ? n : 0, 0);
+        if (!changedOnly) {
+            shortTermCurve.assign(n, -100.0f);
+            momentaryCurve.assign(n, -100.0f);
+            truePeakMaxima.assign(n, 0.0f);
+            pauseCurve.assign(n, 0);
+            slotStateCurve.assign(timeCode ? n : 0, 0);
+        }
         HistoryReduction::Curves curves;
         curves.shortTermAverage = request.shortTerm ? shortTermCurve.data() : nullptr;
         curves.momentaryAverage = request.momentary ? momentaryCurve.data() : nullptr;
-        curves.truePeakMaximum = request.truePeak ? truePeakBand.data() : nullptr;
+        curves.truePeakMaximum = request.truePeak ? truePeakMaxima.data() : nullptr;
         curves.pauseMaximum = pauseCurve.data();
         curves.slotStateMaximum = request.slotStates ? slotStateCurve.data() : nullptr;
         // The graph reduces the same slots to the same points while it shows the whole history.
-        if (!graph->CopyReducedCurves(request, curves))
+        if (changedOnly)
+            reduction.ResampleChanged(*view, 0, H, points, curves, since);
+        else if (!graph->CopyReducedCurves(request, curves))
             reduction.Resample(*view, 0, H, points, curves);
+        truePeakBand.assign(n, 0.0f);
         if (showTruePeak) {
-            for (float& v : truePeakBand)
-                v = v >= threshold ? static_cast<float>(B - T) : 0.0f;
+            for (size_t i = 0; i < n; ++i)
+                truePeakBand[i] = truePeakMaxima[i] >= threshold ? static_cast<float>(B - T) : 0.0f;
         }
     }
 

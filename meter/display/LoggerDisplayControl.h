@@ -94,4 +94,6 @@ private:
         bool operator==(const ReductionInputs&) const = default;
     };
     ReductionInputs lastReduction;
+    // The true peaks as reduced, before the threshold makes them the band.
+    std::vector<float> truePeakMaxima;
 };

@@ -2,6 +2,7 @@
 
 #include "meter/display/HistoryTime.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -182,6 +183,103 @@ TEST_F(HistoryOverview, CurvesAreTheWholeHistoryReducedWhetherOrNotTheGraphReduc
         overview->Draw(editor);
         expectOwnReduction();
     }
+}
+
+// Live frames rewrite the newest slots and keep the length. With the graph scrolled away from the whole
+// history the strip reduces it itself, again only at the points whose runs reach the rewritten slots. After
+// every frame its curves and band equal a fresh reduction's: also after a frame that changes nothing, a
+// rewrite far back, two updates between its draws, and curves left out and shown again.
+TEST_F(HistoryOverview, CurvesKeptThroughLiveFramesEqualAFreshReduction) {
+    AttachGraph();
+    AttachOverview();
+    SetParameter(kParamWindowSize, 4); // 6000 slots: the graph shows a part only
+    SetParameter(kParamTruePeakLogger, 1);
+    constexpr int32_t kThreshold = -3;
+    SetParameter(kParamTruePeakThreshold, kThreshold);
+    constexpr int64_t kLength = 100000;
+    history.Resize(0);
+    WriteProgramme(history, 0, kLength, kLength);
+    Update();
+    DrawAll();
+    auto rewrite = [&](int64_t first, int64_t end, float truePeak) {
+        for (int64_t i = first; i < end; ++i) {
+            SlotValues values = ProgrammeSlot(i + 777, kLength);
+            values.truePeak = i % 97 == 0 ? truePeak : values.truePeak;
+            values.pauseFlag = (i / 50) % 2;
+            history.Write(i, values);
+        }
+    };
+    struct Frame {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Frame frames[] = {
+        {"newest slots", [&] { rewrite(kLength - 300, kLength, -1.0f); }},
+        {"newest slots again", [&] { rewrite(kLength - 250, kLength, -20.0f); }},
+        {"nothing", [] {}},
+        {"far back", [&] { rewrite(1000, 1100, -2.0f); }},
+        {"two updates before the strip draws",
+         [&] {
+             rewrite(5000, 5100, -1.0f);
+             Update();
+             graph->Draw(editor);
+             rewrite(kLength - 100, kLength, -1.0f);
+         }},
+        {"true peaks left out",
+         [&] {
+             SetParameter(kParamTruePeakLogger, 0);
+             rewrite(2000, 2100, -1.0f);
+         }},
+        {"true peaks shown again",
+         [&] {
+             SetParameter(kParamTruePeakLogger, 1);
+             rewrite(kLength - 200, kLength, -1.5f);
+         }},
+        {"short-term left out",
+         [&] {
+             SetParameter(kParamShortTermLogger, 0);
+             rewrite(3000, 3100, -1.0f);
+         }},
+        {"short-term shown again",
+         [&] {
+             SetParameter(kParamShortTermLogger, 1);
+             rewrite(kLength - 100, kLength, -1.0f);
+         }},
+    };
+    for (const Frame& frame : frames) {
+        SCOPED_TRACE(frame.what);
+        frame.change();
+        Update();
+        DrawAll();
+
+        const SlotHistory::View view = history.Read();
+        const auto points = static_cast<int32_t>(overview->shortTermCurve.size());
+        ASSERT_GT(points, 0);
+        const auto n = static_cast<size_t>(points);
+        std::vector<float> shortTerm(n, -100.0f);
+        std::vector<float> momentary(n, -100.0f);
+        std::vector<float> truePeaks(n, 0.0f);
+        std::vector<int32_t> pauses(n, 0);
+        const bool showShortTerm = MeterParameterOn(&plug, kParamShortTermLogger);
+        const bool showMomentary = MeterParameterOn(&plug, kParamMomentaryLogger) || !showShortTerm;
+        const bool showTruePeak = MeterParameterOn(&plug, kParamTruePeakLogger);
+        graph->reduction.Resample(view, 0, view.Size(), points,
+                                  {showShortTerm ? shortTerm.data() : nullptr,
+                                   showMomentary ? momentary.data() : nullptr,
+                                   showTruePeak ? truePeaks.data() : nullptr, pauses.data(), nullptr});
+        std::vector<float> band(n, 0.0f);
+        const auto height = static_cast<float>(kOverviewRect.B - kOverviewRect.T);
+        for (size_t i = 0; showTruePeak && i < n; ++i)
+            band[i] = truePeaks[i] >= kThreshold ? height : 0.0f;
+        EXPECT_EQ(overview->shortTermCurve, shortTerm);
+        EXPECT_EQ(overview->momentaryCurve, momentary);
+        EXPECT_EQ(overview->pauseCurve, pauses);
+        EXPECT_EQ(overview->truePeakBand, band);
+    }
+    // The band marks true peaks at all, so that its comparison means something.
+    EXPECT_GT(std::count(overview->truePeakBand.begin(), overview->truePeakBand.end(), 0.0f), 0);
+    EXPECT_LT(std::count(overview->truePeakBand.begin(), overview->truePeakBand.end(), 0.0f),
+              static_cast<std::ptrdiff_t>(overview->truePeakBand.size()));
 }
 
 TEST_F(HistoryOverview, ChevronsPointToDataOutsideTheStrip) {
