@@ -12,6 +12,7 @@
 #include "meter/engine/TransportTracker.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // The history displays' colour that the other controls don't use (the rest are in DisplayTestFixture.h).
@@ -69,29 +70,72 @@ protected:
             history.Write(i, values);
     }
 
-    // The graph's curves as a fresh reduction of its view gives them: those the graph shows, the others as
-    // they start (loudness -100, true peaks 0).
+    // Curves of `n` points as a fresh reduction of `count` slots from `start` on gives them: those asked
+    // for, the others as they start (loudness -100, true peaks 0).
     struct FreshCurves {
         std::vector<float> shortTerm;
         std::vector<float> momentary;
         std::vector<float> truePeak;
         std::vector<int32_t> pauses;
     };
-    FreshCurves FreshReductionOfGraph() {
+    FreshCurves FreshReduction(int64_t start, int64_t count, size_t n, bool shortTerm, bool momentary,
+                               bool truePeak) {
         const SlotHistory::View view = history.Read();
         HistoryReduction fresh;
         fresh.Update(view, fresh.TakeChanges(history));
-        const size_t n = graph->shortTermCurve.size();
         FreshCurves curves{std::vector<float>(n, -100.0f), std::vector<float>(n, -100.0f),
                            std::vector<float>(n, 0.0f), std::vector<int32_t>(n)};
-        const bool showShortTerm = graph->showShortTerm;
-        const bool showMomentary = graph->showMomentary || !showShortTerm;
-        fresh.Resample(view, graph->viewStart, graph->viewCount, static_cast<int32_t>(n),
-                       {showShortTerm ? curves.shortTerm.data() : nullptr,
-                        showMomentary ? curves.momentary.data() : nullptr,
-                        graph->showTruePeak ? curves.truePeak.data() : nullptr, curves.pauses.data(),
-                        nullptr});
+        fresh.Resample(view, start, count, static_cast<int32_t>(n),
+                       {shortTerm ? curves.shortTerm.data() : nullptr,
+                        momentary ? curves.momentary.data() : nullptr,
+                        truePeak ? curves.truePeak.data() : nullptr, curves.pauses.data(), nullptr});
         return curves;
+    }
+    // The graph's curves as a fresh reduction of its view gives them.
+    FreshCurves FreshReductionOfGraph() {
+        const bool showShortTerm = graph->showShortTerm;
+        return FreshReduction(graph->viewStart, graph->viewCount, graph->shortTermCurve.size(), showShortTerm,
+                              graph->showMomentary || !showShortTerm, graph->showTruePeak);
+    }
+
+    // Live frames over a programme of `length` slots: its newest slots rewritten twice, a frame that changes
+    // nothing, a rewrite far back, curves left out while slots far from the end change and then shown again
+    // after a live frame, and new slots.
+    struct LiveFrame {
+        const char* what;
+        std::function<void()> change;
+    };
+    std::vector<LiveFrame> LiveFrames(int64_t length) {
+        auto rewrite = [this, length](int64_t first, int64_t end, float truePeak) {
+            RewriteProgramme(history, first, end, length, truePeak);
+        };
+        return {
+            {"newest slots", [=] { rewrite(length - 300, length, -1.0f); }},
+            {"newest slots again", [=] { rewrite(length - 250, length, -20.0f); }},
+            {"nothing", [] {}},
+            {"far back", [=] { rewrite(1000, 1100, -2.0f); }},
+            {"true peaks left out",
+             [=, this] {
+                 SetParameter(kParamTruePeakLogger, 0);
+                 rewrite(2000, 2100, -1.0f);
+             }},
+            {"true peaks shown again",
+             [=, this] {
+                 SetParameter(kParamTruePeakLogger, 1);
+                 rewrite(length - 200, length, -1.5f);
+             }},
+            {"short-term left out",
+             [=, this] {
+                 SetParameter(kParamShortTermLogger, 0);
+                 rewrite(3000, 3100, -1.0f);
+             }},
+            {"short-term shown again",
+             [=, this] {
+                 SetParameter(kParamShortTermLogger, 1);
+                 rewrite(length - 100, length, -1.0f);
+             }},
+            {"new slots", [=] { rewrite(length, length + 40, -1.0f); }},
+        };
     }
 
     TransportTracker tracker{&plug};

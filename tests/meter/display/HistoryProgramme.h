@@ -40,3 +40,15 @@ inline void FillProgramme(SlotHistory& history, int64_t length) {
     history.Resize(0);
     WriteProgramme(history, 0, length, length);
 }
+
+// Slots from `first` up to `end` written again as a live frame does, with other values than the programme's
+// there: every 97th true peak at `truePeak` and pauses flipping every 50 slots.
+inline void RewriteProgramme(SlotHistory& history, int64_t first, int64_t end, int64_t length,
+                             float truePeak) {
+    for (int64_t i = first; i < end; ++i) {
+        SlotValues values = ProgrammeSlot(i + 777, length);
+        values.truePeak = i % 97 == 0 ? truePeak : values.truePeak;
+        values.pauseFlag = (i / 50) % 2;
+        history.Write(i, values);
+    }
+}

@@ -215,47 +215,7 @@ TEST_F(HistoryGraph, CurvesKeptThroughLiveFramesEqualAFreshReduction) {
     WriteProgramme(history, 0, kLength, kLength);
     Update();
     DrawAll();
-    auto rewrite = [&](int64_t first, int64_t end, float truePeak) {
-        for (int64_t i = first; i < end; ++i) {
-            SlotValues values = ProgrammeSlot(i + 777, kLength);
-            values.truePeak = i % 97 == 0 ? truePeak : values.truePeak;
-            values.pauseFlag = (i / 50) % 2;
-            history.Write(i, values);
-        }
-    };
-    struct Frame {
-        const char* what;
-        std::function<void()> change;
-    };
-    const Frame frames[] = {
-        {"newest slots", [&] { rewrite(kLength - 300, kLength, -1.0f); }},
-        {"newest slots again", [&] { rewrite(kLength - 250, kLength, -20.0f); }},
-        {"nothing", [] {}},
-        {"far back", [&] { rewrite(1000, 1100, -2.0f); }},
-        // Curves left out while slots far from the end change, then shown again after a live frame.
-        {"true peaks left out",
-         [&] {
-             SetParameter(kParamTruePeakLogger, 0);
-             rewrite(2000, 2100, -1.0f);
-         }},
-        {"true peaks shown again",
-         [&] {
-             SetParameter(kParamTruePeakLogger, 1);
-             rewrite(kLength - 200, kLength, -1.5f);
-         }},
-        {"short-term left out",
-         [&] {
-             SetParameter(kParamShortTermLogger, 0);
-             rewrite(3000, 3100, -1.0f);
-         }},
-        {"short-term shown again",
-         [&] {
-             SetParameter(kParamShortTermLogger, 1);
-             rewrite(kLength - 100, kLength, -1.0f);
-         }},
-        {"new slots", [&] { rewrite(kLength, kLength + 40, -1.0f); }},
-    };
-    for (const Frame& frame : frames) {
+    for (const LiveFrame& frame : LiveFrames(kLength)) {
         SCOPED_TRACE(frame.what);
         frame.change();
         Update();

@@ -187,8 +187,8 @@ TEST_F(HistoryOverview, CurvesAreTheWholeHistoryReducedWhetherOrNotTheGraphReduc
 
 // Live frames rewrite the newest slots and keep the length. With the graph scrolled away from the whole
 // history the strip reduces it itself, again only at the points whose runs reach the rewritten slots. After
-// every frame its curves and band equal a fresh reduction's: also after a frame that changes nothing, a
-// rewrite far back, two updates between its draws, and curves left out and shown again.
+// every frame its curves and band equal a fresh reduction's, through the graph's live frames and two updates
+// between two of its draws.
 TEST_F(HistoryOverview, CurvesKeptThroughLiveFramesEqualAFreshReduction) {
     AttachGraph();
     AttachOverview();
@@ -201,79 +201,33 @@ TEST_F(HistoryOverview, CurvesKeptThroughLiveFramesEqualAFreshReduction) {
     WriteProgramme(history, 0, kLength, kLength);
     Update();
     DrawAll();
-    auto rewrite = [&](int64_t first, int64_t end, float truePeak) {
-        for (int64_t i = first; i < end; ++i) {
-            SlotValues values = ProgrammeSlot(i + 777, kLength);
-            values.truePeak = i % 97 == 0 ? truePeak : values.truePeak;
-            values.pauseFlag = (i / 50) % 2;
-            history.Write(i, values);
-        }
-    };
-    struct Frame {
-        const char* what;
-        std::function<void()> change;
-    };
-    const Frame frames[] = {
-        {"newest slots", [&] { rewrite(kLength - 300, kLength, -1.0f); }},
-        {"newest slots again", [&] { rewrite(kLength - 250, kLength, -20.0f); }},
-        {"nothing", [] {}},
-        {"far back", [&] { rewrite(1000, 1100, -2.0f); }},
-        {"two updates before the strip draws",
-         [&] {
-             rewrite(5000, 5100, -1.0f);
-             Update();
-             graph->Draw(editor);
-             rewrite(kLength - 100, kLength, -1.0f);
-         }},
-        {"true peaks left out",
-         [&] {
-             SetParameter(kParamTruePeakLogger, 0);
-             rewrite(2000, 2100, -1.0f);
-         }},
-        {"true peaks shown again",
-         [&] {
-             SetParameter(kParamTruePeakLogger, 1);
-             rewrite(kLength - 200, kLength, -1.5f);
-         }},
-        {"short-term left out",
-         [&] {
-             SetParameter(kParamShortTermLogger, 0);
-             rewrite(3000, 3100, -1.0f);
-         }},
-        {"short-term shown again",
-         [&] {
-             SetParameter(kParamShortTermLogger, 1);
-             rewrite(kLength - 100, kLength, -1.0f);
-         }},
-    };
-    for (const Frame& frame : frames) {
+    std::vector<LiveFrame> frames = LiveFrames(kLength);
+    frames.push_back({"two updates before the strip draws", [&] {
+                          RewriteProgramme(history, 5000, 5100, kLength, -1.0f);
+                          Update();
+                          graph->Draw(editor);
+                          RewriteProgramme(history, kLength - 100, kLength, kLength, -1.0f);
+                      }});
+    for (const LiveFrame& frame : frames) {
         SCOPED_TRACE(frame.what);
         frame.change();
         Update();
         DrawAll();
 
-        const SlotHistory::View view = history.Read();
-        const auto points = static_cast<int32_t>(overview->shortTermCurve.size());
-        ASSERT_GT(points, 0);
-        const auto n = static_cast<size_t>(points);
-        std::vector<float> shortTerm(n, -100.0f);
-        std::vector<float> momentary(n, -100.0f);
-        std::vector<float> truePeaks(n, 0.0f);
-        std::vector<int32_t> pauses(n, 0);
+        const size_t n = overview->shortTermCurve.size();
+        ASSERT_GT(n, 0u);
         const bool showShortTerm = MeterParameterOn(&plug, kParamShortTermLogger);
-        const bool showMomentary = MeterParameterOn(&plug, kParamMomentaryLogger) || !showShortTerm;
         const bool showTruePeak = MeterParameterOn(&plug, kParamTruePeakLogger);
-        graph->reduction.Resample(view, 0, view.Size(), points,
-                                  {showShortTerm ? shortTerm.data() : nullptr,
-                                   showMomentary ? momentary.data() : nullptr,
-                                   showTruePeak ? truePeaks.data() : nullptr, pauses.data(), nullptr});
+        const FreshCurves fresh =
+            FreshReduction(0, history.Size(), n, showShortTerm,
+                           MeterParameterOn(&plug, kParamMomentaryLogger) || !showShortTerm, showTruePeak);
         std::vector<float> band(n, 0.0f);
         const auto height = static_cast<float>(kOverviewRect.B - kOverviewRect.T);
         for (size_t i = 0; showTruePeak && i < n; ++i)
-            band[i] = truePeaks[i] >= kThreshold ? height : 0.0f;
-        EXPECT_EQ(overview->shortTermCurve, shortTerm);
-        EXPECT_EQ(overview->momentaryCurve, momentary);
-        EXPECT_EQ(overview->pauseCurve, pauses);
+            band[i] = fresh.truePeak[i] >= kThreshold ? height : 0.0f;
+        EXPECT_EQ(overview->shortTermCurve, fresh.shortTerm);
+        EXPECT_EQ(overview->momentaryCurve, fresh.momentary);
+        EXPECT_EQ(overview->pauseCurve, fresh.pauses);
         EXPECT_EQ(overview->truePeakBand, band);
     }
     // The band marks true peaks at all, so that its comparison means something.
