@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -234,6 +235,152 @@ TEST_F(HistoryOverview, CurvesKeptThroughLiveFramesEqualAFreshReduction) {
     EXPECT_GT(std::count(overview->truePeakBand.begin(), overview->truePeakBand.end(), 0.0f), 0);
     EXPECT_LT(std::count(overview->truePeakBand.begin(), overview->truePeakBand.end(), 0.0f),
               static_cast<std::ptrdiff_t>(overview->truePeakBand.size()));
+}
+
+// Random sequences of what happens between two draws of the strip: live frames, rewrites far back, growth,
+// prepends, shrinks, exchanged and replaced histories, parameter and mode changes, resizes (to no width as
+// well), scrolling, and graph draws that update the shared reduction once, twice or not at all, and that
+// reduce the whole history for the strip to copy. After every draw of the strip its curves and band equal a
+// fresh reduction of the whole history.
+TEST_F(HistoryOverview, CurvesAfterRandomSequencesEqualAFreshReduction) {
+    AttachGraph();
+    AttachOverview();
+    SlotHistory other;
+    SlotHistory* current = &history;
+    auto draw = [&](const IRECT& rect) {
+        graph->UpdateHistory(0, current);
+        overview->UpdateHistory(0, current);
+        overview->SetDrawRECT(rect);
+        overview->Draw(editor);
+    };
+    auto expectFreshReduction = [&](const IRECT& rect) {
+        const SlotHistory::View view = current->Read();
+        const auto points = static_cast<int32_t>(rect.R - rect.L);
+        if (view.Size() <= 0 || points <= 0)
+            return;
+        HistoryReduction fresh;
+        fresh.Update(view, fresh.TakeChanges(*current));
+        const auto n = static_cast<size_t>(points);
+        std::vector<float> shortTerm(n, -100.0f);
+        std::vector<float> momentary(n, -100.0f);
+        std::vector<float> truePeaks(n, 0.0f);
+        std::vector<int32_t> pauses(n, 0);
+        const bool timeCode = tracker.modeTimeCode;
+        std::vector<int32_t> slotStates(timeCode ? n : 0, 0);
+        const bool showShortTerm = MeterParameterOn(&plug, kParamShortTermLogger);
+        const bool showMomentary = MeterParameterOn(&plug, kParamMomentaryLogger) || !showShortTerm;
+        const bool showTruePeak = MeterParameterOn(&plug, kParamTruePeakLogger);
+        fresh.Resample(view, 0, view.Size(), points,
+                       {showShortTerm ? shortTerm.data() : nullptr,
+                        showMomentary ? momentary.data() : nullptr, showTruePeak ? truePeaks.data() : nullptr,
+                        pauses.data(), timeCode ? slotStates.data() : nullptr});
+        const auto threshold = static_cast<int32_t>(MeterParameterValue(&plug, kParamTruePeakThreshold));
+        std::vector<float> band(n, 0.0f);
+        for (size_t i = 0; showTruePeak && i < n; ++i)
+            band[i] = truePeaks[i] >= threshold ? static_cast<float>(rect.B - rect.T) : 0.0f;
+        ASSERT_EQ(overview->shortTermCurve, shortTerm);
+        ASSERT_EQ(overview->momentaryCurve, momentary);
+        ASSERT_EQ(overview->pauseCurve, pauses);
+        ASSERT_EQ(overview->slotStateCurve, slotStates);
+        ASSERT_EQ(overview->truePeakBand, band);
+    };
+
+    for (const uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        std::mt19937 random(seed);
+        auto below = [&](int64_t n) {
+            return static_cast<int64_t>(random() % static_cast<uint32_t>(std::max<int64_t>(n, 1)));
+        };
+        auto slot = [&] {
+            SlotValues values;
+            values.shortTerm = -40.0f + static_cast<float>(below(300)) / 10.0f;
+            values.momentary = -40.0f + static_cast<float>(below(350)) / 10.0f;
+            values.truePeak = -12.0f + static_cast<float>(below(130)) / 10.0f;
+            values.pauseFlag = below(8) == 0 ? 1 : 0;
+            values.slotState = static_cast<int32_t>(below(3));
+            return values;
+        };
+        auto rewrite = [&](SlotHistory& target, int64_t first, int64_t end) {
+            for (int64_t i = std::max<int64_t>(first, 0); i < end; ++i)
+                target.Write(i, slot());
+        };
+        current = &history;
+        history.Resize(0);
+        rewrite(history, 0, 20000 + below(20000));
+        SetParameter(kParamWindowSize, seed % 2 ? 4 : 44);
+        SetMode(1);
+        IRECT rect = kOverviewRect;
+        graph->scrollOffset = 0;
+        draw(rect);
+        expectFreshReduction(rect);
+
+        for (int step = 0; step < 150; ++step) {
+            SCOPED_TRACE(testing::Message() << "step " << step);
+            SlotHistory& target = *current;
+            SlotHistory& spare = current == &history ? other : history;
+            const int64_t size = target.Size();
+            const int64_t what = below(100);
+            if (what < 40) { // a live frame: the newest slots written again
+                rewrite(target, size - 1 - below(300), size);
+            } else if (what < 46) {
+                const int64_t first = below(size);
+                rewrite(target, first, std::min(size, first + 1 + below(200)));
+            } else if (what < 52) {
+                rewrite(target, size, size + 1 + below(500));
+            } else if (what < 55) {
+                target.Prepend(1 + below(100));
+            } else if (what < 58) {
+                target.Resize(std::max<int64_t>(size - 1 - below(500), 1));
+            } else if (what < 60) { // a load exchanges the slots, often for as many
+                spare.Resize(0);
+                rewrite(spare, 0, below(2) ? size : 1 + below(30000));
+                target.Exchange(spare);
+            } else if (what < 62) { // other histories, as many slots
+                spare.Resize(0);
+                rewrite(spare, 0, size);
+                current = &spare;
+            } else if (what < 66) {
+                SetParameter(kParamShortTermLogger, below(2));
+            } else if (what < 69) {
+                SetParameter(kParamMomentaryLogger, below(2));
+            } else if (what < 72) {
+                SetParameter(kParamTruePeakLogger, below(2));
+            } else if (what < 75) {
+                SetParameter(kParamTruePeakThreshold, -static_cast<double>(below(12)));
+            } else if (what < 78) {
+                SetMode(below(3) == 0 ? 2 : 1);
+            } else if (what < 82) { // the graph shows a part, or the whole history (reducing it as the strip)
+                SetParameter(kParamWindowSize, below(2) ? 4 : 44);
+            } else if (what < 85) {
+                graph->scrollOffset = below(3) == 0 ? below(size) : 0;
+            } else if (what < 90) {
+                const int64_t choice = below(4);
+                const auto width = static_cast<int32_t>(choice == 0   ? below(3)
+                                                        : choice == 1 ? 100 + below(375)
+                                                                      : kOverviewRect.R - kOverviewRect.L);
+                rect = IRECT{kOverviewRect.L, kOverviewRect.T, kOverviewRect.L + width, kOverviewRect.B};
+            }
+            // The graph draws before the strip, not at all, or twice with a live frame between.
+            const int64_t graphDraws = below(4) == 0 ? 0 : below(4) == 0 ? 2 : 1;
+            for (int64_t i = 0; i < graphDraws; ++i) {
+                if (i > 0)
+                    rewrite(*current, current->Size() - 1 - below(200), current->Size());
+                graph->UpdateHistory(0, current);
+                // As the graph's redraw counter does now and then: the graph reduces its view again.
+                graph->recomputeCurves = below(3) != 0;
+                graph->Draw(editor);
+            }
+            draw(rect);
+            expectFreshReduction(rect);
+            if (HasFatalFailure())
+                break;
+        }
+        if (HasFatalFailure())
+            break;
+    }
+    // The displays show the fixture's history again: `other` goes first.
+    current = &history;
+    draw(kOverviewRect);
 }
 
 TEST_F(HistoryOverview, ChevronsPointToDataOutsideTheStrip) {
