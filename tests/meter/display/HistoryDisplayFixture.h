@@ -70,32 +70,65 @@ protected:
             history.Write(i, values);
     }
 
-    // Curves of `n` points as a fresh reduction of `count` slots from `start` on gives them: those asked
-    // for, the others as they start (loudness -100, true peaks 0).
+    // Curves of `n` points as a fresh reduction of `count` slots of `source` from `start` on gives them:
+    // those asked for, the others as they start (loudness -100, true peaks 0; no slot states unless asked
+    // for).
     struct FreshCurves {
         std::vector<float> shortTerm;
         std::vector<float> momentary;
         std::vector<float> truePeak;
         std::vector<int32_t> pauses;
+        std::vector<int32_t> slotStates;
     };
-    FreshCurves FreshReduction(int64_t start, int64_t count, size_t n, bool shortTerm, bool momentary,
-                               bool truePeak) {
-        const SlotHistory::View view = history.Read();
+    struct CurveChoice {
+        bool shortTerm = false;
+        bool momentary = false;
+        bool truePeak = false;
+        bool slotStates = false;
+    };
+    static FreshCurves FreshReduction(SlotHistory& source, int64_t start, int64_t count, size_t n,
+                                      CurveChoice choice) {
+        const SlotHistory::View view = source.Read();
         HistoryReduction fresh;
-        fresh.Update(view, fresh.TakeChanges(history));
+        fresh.Update(view, fresh.TakeChanges(source));
         FreshCurves curves{std::vector<float>(n, -100.0f), std::vector<float>(n, -100.0f),
-                           std::vector<float>(n, 0.0f), std::vector<int32_t>(n)};
+                           std::vector<float>(n, 0.0f), std::vector<int32_t>(n),
+                           std::vector<int32_t>(choice.slotStates ? n : 0)};
         fresh.Resample(view, start, count, static_cast<int32_t>(n),
-                       {shortTerm ? curves.shortTerm.data() : nullptr,
-                        momentary ? curves.momentary.data() : nullptr,
-                        truePeak ? curves.truePeak.data() : nullptr, curves.pauses.data(), nullptr});
+                       {choice.shortTerm ? curves.shortTerm.data() : nullptr,
+                        choice.momentary ? curves.momentary.data() : nullptr,
+                        choice.truePeak ? curves.truePeak.data() : nullptr, curves.pauses.data(),
+                        choice.slotStates ? curves.slotStates.data() : nullptr});
         return curves;
     }
     // The graph's curves as a fresh reduction of its view gives them.
     FreshCurves FreshReductionOfGraph() {
         const bool showShortTerm = graph->showShortTerm;
-        return FreshReduction(graph->viewStart, graph->viewCount, graph->shortTermCurve.size(), showShortTerm,
-                              graph->showMomentary || !showShortTerm, graph->showTruePeak);
+        return FreshReduction(history, graph->viewStart, graph->viewCount, graph->shortTermCurve.size(),
+                              {.shortTerm = showShortTerm,
+                               .momentary = graph->showMomentary || !showShortTerm,
+                               .truePeak = graph->showTruePeak});
+    }
+    // The overview's curves of `n` points as a fresh reduction of the whole of `source` gives them, for the
+    // curves its parameters and the mode show, and its true-peak band `height` high.
+    struct FreshStrip {
+        FreshCurves curves;
+        std::vector<float> band;
+    };
+    FreshStrip FreshReductionOfOverview(SlotHistory& source, size_t n, double height) {
+        const bool showShortTerm = MeterParameterOn(&plug, kParamShortTermLogger);
+        const bool showTruePeak = MeterParameterOn(&plug, kParamTruePeakLogger);
+        const auto threshold = static_cast<int32_t>(MeterParameterValue(&plug, kParamTruePeakThreshold));
+        FreshStrip strip{
+            FreshReduction(source, 0, source.Size(), n,
+                           {.shortTerm = showShortTerm,
+                            .momentary = MeterParameterOn(&plug, kParamMomentaryLogger) || !showShortTerm,
+                            .truePeak = showTruePeak,
+                            .slotStates = tracker.modeTimeCode}),
+            std::vector<float>(n, 0.0f)};
+        for (size_t i = 0; showTruePeak && i < n; ++i)
+            strip.band[i] = strip.curves.truePeak[i] >= threshold ? static_cast<float>(height) : 0.0f;
+        return strip;
     }
 
     // Live frames over a programme of `length` slots: its newest slots rewritten twice, a frame that changes

@@ -211,8 +211,7 @@ TEST_F(HistoryGraph, CurvesKeptThroughLiveFramesEqualAFreshReduction) {
     SetParameter(kParamTruePeakLogger, 1);
     SetParameter(kParamTruePeakThreshold, -3);
     constexpr int64_t kLength = 100000;
-    history.Resize(0);
-    WriteProgramme(history, 0, kLength, kLength);
+    FillProgramme(history, kLength);
     Update();
     DrawAll();
     for (const LiveFrame& frame : LiveFrames(kLength)) {

@@ -195,11 +195,9 @@ TEST_F(HistoryOverview, CurvesKeptThroughLiveFramesEqualAFreshReduction) {
     AttachOverview();
     SetParameter(kParamWindowSize, 4); // 6000 slots: the graph shows a part only
     SetParameter(kParamTruePeakLogger, 1);
-    constexpr int32_t kThreshold = -3;
-    SetParameter(kParamTruePeakThreshold, kThreshold);
+    SetParameter(kParamTruePeakThreshold, -3);
     constexpr int64_t kLength = 100000;
-    history.Resize(0);
-    WriteProgramme(history, 0, kLength, kLength);
+    FillProgramme(history, kLength);
     Update();
     DrawAll();
     std::vector<LiveFrame> frames = LiveFrames(kLength);
@@ -217,19 +215,11 @@ TEST_F(HistoryOverview, CurvesKeptThroughLiveFramesEqualAFreshReduction) {
 
         const size_t n = overview->shortTermCurve.size();
         ASSERT_GT(n, 0u);
-        const bool showShortTerm = MeterParameterOn(&plug, kParamShortTermLogger);
-        const bool showTruePeak = MeterParameterOn(&plug, kParamTruePeakLogger);
-        const FreshCurves fresh =
-            FreshReduction(0, history.Size(), n, showShortTerm,
-                           MeterParameterOn(&plug, kParamMomentaryLogger) || !showShortTerm, showTruePeak);
-        std::vector<float> band(n, 0.0f);
-        const auto height = static_cast<float>(kOverviewRect.B - kOverviewRect.T);
-        for (size_t i = 0; showTruePeak && i < n; ++i)
-            band[i] = fresh.truePeak[i] >= kThreshold ? height : 0.0f;
-        EXPECT_EQ(overview->shortTermCurve, fresh.shortTerm);
-        EXPECT_EQ(overview->momentaryCurve, fresh.momentary);
-        EXPECT_EQ(overview->pauseCurve, fresh.pauses);
-        EXPECT_EQ(overview->truePeakBand, band);
+        const FreshStrip fresh = FreshReductionOfOverview(history, n, kOverviewRect.B - kOverviewRect.T);
+        EXPECT_EQ(overview->shortTermCurve, fresh.curves.shortTerm);
+        EXPECT_EQ(overview->momentaryCurve, fresh.curves.momentary);
+        EXPECT_EQ(overview->pauseCurve, fresh.curves.pauses);
+        EXPECT_EQ(overview->truePeakBand, fresh.band);
     }
     // The band marks true peaks at all, so that its comparison means something.
     EXPECT_GT(std::count(overview->truePeakBand.begin(), overview->truePeakBand.end(), 0.0f), 0);
@@ -254,35 +244,16 @@ TEST_F(HistoryOverview, CurvesAfterRandomSequencesEqualAFreshReduction) {
         overview->Draw(editor);
     };
     auto expectFreshReduction = [&](const IRECT& rect) {
-        const SlotHistory::View view = current->Read();
         const auto points = static_cast<int32_t>(rect.R - rect.L);
-        if (view.Size() <= 0 || points <= 0)
+        if (current->Size() <= 0 || points <= 0)
             return;
-        HistoryReduction fresh;
-        fresh.Update(view, fresh.TakeChanges(*current));
-        const auto n = static_cast<size_t>(points);
-        std::vector<float> shortTerm(n, -100.0f);
-        std::vector<float> momentary(n, -100.0f);
-        std::vector<float> truePeaks(n, 0.0f);
-        std::vector<int32_t> pauses(n, 0);
-        const bool timeCode = tracker.modeTimeCode;
-        std::vector<int32_t> slotStates(timeCode ? n : 0, 0);
-        const bool showShortTerm = MeterParameterOn(&plug, kParamShortTermLogger);
-        const bool showMomentary = MeterParameterOn(&plug, kParamMomentaryLogger) || !showShortTerm;
-        const bool showTruePeak = MeterParameterOn(&plug, kParamTruePeakLogger);
-        fresh.Resample(view, 0, view.Size(), points,
-                       {showShortTerm ? shortTerm.data() : nullptr,
-                        showMomentary ? momentary.data() : nullptr, showTruePeak ? truePeaks.data() : nullptr,
-                        pauses.data(), timeCode ? slotStates.data() : nullptr});
-        const auto threshold = static_cast<int32_t>(MeterParameterValue(&plug, kParamTruePeakThreshold));
-        std::vector<float> band(n, 0.0f);
-        for (size_t i = 0; showTruePeak && i < n; ++i)
-            band[i] = truePeaks[i] >= threshold ? static_cast<float>(rect.B - rect.T) : 0.0f;
-        ASSERT_EQ(overview->shortTermCurve, shortTerm);
-        ASSERT_EQ(overview->momentaryCurve, momentary);
-        ASSERT_EQ(overview->pauseCurve, pauses);
-        ASSERT_EQ(overview->slotStateCurve, slotStates);
-        ASSERT_EQ(overview->truePeakBand, band);
+        const FreshStrip fresh =
+            FreshReductionOfOverview(*current, static_cast<size_t>(points), rect.B - rect.T);
+        ASSERT_EQ(overview->shortTermCurve, fresh.curves.shortTerm);
+        ASSERT_EQ(overview->momentaryCurve, fresh.curves.momentary);
+        ASSERT_EQ(overview->pauseCurve, fresh.curves.pauses);
+        ASSERT_EQ(overview->slotStateCurve, fresh.curves.slotStates);
+        ASSERT_EQ(overview->truePeakBand, fresh.band);
     };
 
     for (const uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
