@@ -3,6 +3,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -158,6 +159,12 @@ protected:
         return path;
     }
 
+    static std::string ReadBytes(const std::string& path) {
+        std::stringstream bytes;
+        bytes << std::ifstream(path, std::ios::binary).rdbuf();
+        return bytes.str();
+    }
+
     ToolResult Run(const std::string& arguments) {
         const std::string out = (directory / "stdout").string();
         const std::string err = (directory / "stderr").string();
@@ -211,19 +218,49 @@ TEST_F(LoudnessMeasureTest, SteadySineAtMinus23DbfsReadsMinus23Lufs) {
     EXPECT_FALSE(json.Has("process_seconds"));
 }
 
-// Every accepted encoding, plain and extensible, decodes to the same scale.
-TEST_F(LoudnessMeasureTest, ReadsEveryPcmAndFloatEncodingPlainAndExtensible) {
-    const Signal sine = Sine(2, 48000, 1, 1000, -6);
-    for (const int container : {SF_FORMAT_WAV, SF_FORMAT_WAVEX}) {
-        for (const int encoding : {SF_FORMAT_PCM_16, SF_FORMAT_PCM_24, SF_FORMAT_PCM_32, SF_FORMAT_FLOAT}) {
-            SCOPED_TRACE(testing::Message()
-                         << "container " << std::hex << container << " encoding " << encoding);
-            const std::string path = WriteWav("sine.wav", sine, 48000, container | encoding);
-            const Json json = Measure("--layout stereo " + path);
-            EXPECT_EQ(json.Number("frames"), 48000);
-            ExpectNear(json.Number("TP_max"), -6.0, 0.01, "TP_max");
-            ExpectNear(json.Number("M_max"), -6.0, 0.05, "M_max");
+struct ContainerCase {
+    const char* what;
+    int format;
+    double tolerance; // dB against the 24-bit WAV; 0: the same JSON
+};
+
+// The same audio in every container gives the results of the WAV: exactly where the container holds the same
+// 24-bit samples, within the rounding of the encoding elsewhere. libsndfile writes full scale as 127 in 8
+// bits and reads 128 as full scale, 0.07 dB low.
+TEST_F(LoudnessMeasureTest, EveryContainerAndEncodingGivesTheResultsOfWav) {
+    const Signal noise = Noise({-12, -18}, 48000, 3.5);
+    const ToolResult reference = Run("--layout stereo " + WriteWav("reference.wav", noise, 48000));
+    ASSERT_EQ(reference.exitStatus, 0) << reference.err;
+    const Json wav(reference.out);
+    const ContainerCase cases[] = {
+        {"WAV extensible", SF_FORMAT_WAVEX | SF_FORMAT_PCM_24, 0},
+        {"RF64", SF_FORMAT_RF64 | SF_FORMAT_PCM_24, 0},
+        {"W64", SF_FORMAT_W64 | SF_FORMAT_PCM_24, 0},
+        {"AIFF", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, 0},
+        {"FLAC", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 0},
+        {"CAF", SF_FORMAT_CAF | SF_FORMAT_PCM_24, 0},
+        {"WAV 32-bit float", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1e-5},
+        {"WAV 64-bit float", SF_FORMAT_WAV | SF_FORMAT_DOUBLE, 1e-5},
+        {"WAV 32-bit", SF_FORMAT_WAV | SF_FORMAT_PCM_32, 1e-5},
+        {"WAV 16-bit", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 0.001},
+        {"FLAC 16-bit", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 0.001},
+        {"WAV 8-bit", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 0.1},
+        {"AIFF 8-bit", SF_FORMAT_AIFF | SF_FORMAT_PCM_S8, 0.1},
+        {"RF64 8-bit", SF_FORMAT_RF64 | SF_FORMAT_PCM_U8, 0.1},
+    };
+    for (const ContainerCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = WriteWav("noise", noise, 48000, c.format);
+        const ToolResult result = Run("--layout stereo " + path);
+        ASSERT_EQ(result.exitStatus, 0) << result.err;
+        if (c.tolerance == 0) {
+            EXPECT_EQ(result.out, reference.out);
+            continue;
         }
+        const Json json(result.out);
+        EXPECT_EQ(json.Number("frames"), wav.Number("frames"));
+        for (const char* key : {"I", "LRA", "M_max", "S_max", "TP_max"})
+            ExpectNear(json.Number(key), *wav.Number(key), c.tolerance, key);
     }
 }
 
@@ -380,13 +417,8 @@ TEST_F(LoudnessMeasureTest, ChannelCountThatDoesNotFitTheLayoutExits3) {
 }
 
 TEST_F(LoudnessMeasureTest, UnreadableOrMalformedFilesExit2WithAMessage) {
-    // A valid 16-bit file to cut short.
     const std::string valid =
         WriteWav("valid.wav", Sine(2, 48000, 0.1, 1000, -20), 48000, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
-    std::stringstream validBytes;
-    validBytes << std::ifstream(valid, std::ios::binary).rdbuf();
-    const std::string header = validBytes.str().substr(0, 30);
-
     const struct {
         const char* what;
         std::string path;
@@ -395,17 +427,8 @@ TEST_F(LoudnessMeasureTest, UnreadableOrMalformedFilesExit2WithAMessage) {
         {"missing file", (directory / "missing.wav").string(), "cannot read"},
         {"empty file", WriteBytes("empty.wav", ""), "cannot read"},
         {"garbage", WriteBytes("garbage.wav", std::string(4096, '\x5a')), "cannot read"},
-        {"header cut short", WriteBytes("cut.wav", header), "cannot read"},
+        {"header cut short", WriteBytes("cut.wav", ReadBytes(valid).substr(0, 30)), "cannot read"},
         {"a directory", directory.string(), "cannot read"},
-        {"AIFF file",
-         WriteWav("file.aiff", Sine(2, 48000, 0.1, 1000, -20), 48000, SF_FORMAT_AIFF | SF_FORMAT_PCM_16),
-         "not a WAV file"},
-        {"8-bit WAV",
-         WriteWav("u8.wav", Sine(2, 48000, 0.1, 1000, -20), 48000, SF_FORMAT_WAV | SF_FORMAT_PCM_U8),
-         "unsupported sample format"},
-        {"64-bit float WAV",
-         WriteWav("double.wav", Sine(2, 48000, 0.1, 1000, -20), 48000, SF_FORMAT_WAV | SF_FORMAT_DOUBLE),
-         "unsupported sample format"},
         {"rate below the 10 ms raster", WriteWav("slow.wav", Sine(2, 50, 1, 10, -20), 50),
          "unsupported sample rate"},
     };
@@ -415,6 +438,40 @@ TEST_F(LoudnessMeasureTest, UnreadableOrMalformedFilesExit2WithAMessage) {
         EXPECT_EQ(result.exitStatus, 2);
         EXPECT_TRUE(result.out.empty());
         EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    }
+}
+
+// A file whose header promises more audio than the file holds is refused, not measured as far as it goes: cut
+// just after its header (100 bytes), in the middle, and one byte short. Some cuts leave libsndfile no stream
+// to open ("cannot read" and its reason).
+TEST_F(LoudnessMeasureTest, FilesCutShortExit2WithAMessage) {
+    const Signal sine = Sine(2, 48000, 3, 1000, -20);
+    const struct {
+        const char* what;
+        int format;
+        std::array<const char*, 3> messages; // at 100 bytes, half, all but one byte
+    } cases[] = {
+        {"WAV", SF_FORMAT_WAV | SF_FORMAT_PCM_16, {"cut short", "cut short", "cut short"}},
+        {"WAV extensible", SF_FORMAT_WAVEX | SF_FORMAT_PCM_24, {"cut short", "cut short", "cut short"}},
+        {"RF64", SF_FORMAT_RF64 | SF_FORMAT_PCM_16, {"cannot read", "cut short", "cut short"}},
+        {"W64", SF_FORMAT_W64 | SF_FORMAT_FLOAT, {"cannot read", "cut short", "cut short"}},
+        {"AIFF", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, {"cut short", "cut short", "cut short"}},
+        {"AU", SF_FORMAT_AU | SF_FORMAT_PCM_16, {"cut short", "cut short", "cut short"}},
+        {"FLAC", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, {"cannot read", "cannot read", "cannot read"}},
+        // Its frame count in the header as written; one byte short, the last frame cannot be decoded.
+        {"MP3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, {"cannot read", "cannot read", "cut short"}},
+    };
+    for (const auto& c : cases) {
+        const std::string bytes = ReadBytes(WriteWav("whole", sine, 48000, c.format));
+        const std::size_t lengths[] = {100, bytes.size() / 2, bytes.size() - 1};
+        for (std::size_t i = 0; i < 3; ++i) {
+            SCOPED_TRACE(testing::Message() << c.what << " cut to " << lengths[i] << " of " << bytes.size());
+            const std::string path = WriteBytes("cut", bytes.substr(0, lengths[i]));
+            const ToolResult result = Run("--layout stereo " + path);
+            EXPECT_EQ(result.exitStatus, 2);
+            EXPECT_TRUE(result.out.empty()) << result.out;
+            EXPECT_NE(result.err.find(c.messages[i]), std::string::npos) << result.err;
+        }
     }
 }
 

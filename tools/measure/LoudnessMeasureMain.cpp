@@ -1,11 +1,11 @@
-// loudness-measure: measures a WAV file with the meter's loudness engine and prints the results as JSON.
+// loudness-measure: measures a sound file with the meter's loudness engine and prints the results as JSON.
 
 #include "tools/measure/MeasureError.h"
 #include "tools/measure/MeasureOptions.h"
 #include "tools/measure/MeasurementReport.h"
 #include "tools/measure/MeasurementRun.h"
+#include "tools/measure/SoundFileSource.h"
 #include "tools/measure/ThreadClock.h"
-#include "tools/measure/WavSource.h"
 
 #include <chrono>
 #include <iostream>
@@ -14,7 +14,7 @@
 namespace {
 
 MeasurementReport Measure(const MeasureOptions& options) {
-    WavSource source(options.path);
+    SoundFileSource source(options.path);
     if (source.ChannelCount() != options.layout.channelCount)
         throw MeasureError(MeasureError::kLayoutMismatch,
                            "\"" + options.path + "\" has " + std::to_string(source.ChannelCount()) +
@@ -23,18 +23,16 @@ MeasurementReport Measure(const MeasureOptions& options) {
 
     MeasurementRun run(source.SampleRate(), options.layout);
     ThreadClock::duration processTime{};
-    std::int64_t frames = 0;
     while (const int block = source.ReadBlock()) {
         const auto start = ThreadClock::now();
         run.Process(source.Channels(), block);
         processTime += ThreadClock::now() - start;
-        frames += block;
     }
 
     MeasurementReport report;
     report.sampleRate = source.SampleRate();
     report.channelCount = source.ChannelCount();
-    report.frameCount = frames;
+    report.frameCount = source.FramesRead();
     report.layout = options.layout.name;
     run.Report(report, options.series && !options.bench);
     if (options.bench)

@@ -6,7 +6,7 @@
 #include <string_view>
 
 const char* const kMeasureUsage =
-    "usage: loudness-measure --layout {mono|stereo|5.1-itu|5.1-dts|5.1-film} [--series] [--bench] FILE.wav";
+    "usage: loudness-measure --layout {mono|stereo|5.1-itu|5.1-dts|5.1-film} [--series] [--bench] FILE";
 
 namespace {
 
