@@ -195,10 +195,57 @@ void LiveEditor::Run(IEffectBase* plug, IGraphics* editor) {
         return;
     }
     LiveEditState& state = editor->LiveEdit();
-    IEffectGUIResize* resize = plug ? plug->GUIResize() : nullptr;
     const double scale = editor->GetGUIScale();
+    ReadViewModes(plug, state, scale);
+    // The header file is read once, before any write.
+    if (!headerLoaded_) {
+        LoadHeaderFile();
+        headerLoaded_ = true;
+    }
+    TakeKey(state);
+    if (!state.editing) {
+        groupMarker_ = kEmptyMarker;
+        return;
+    }
 
-    // 1. Grid and view mode.
+    // The whole editor is redrawn on every pass.
+    for (int32_t i = 0; i < editor->GetNControls(); ++i) {
+        editor->GetControl(i)->SetDirty(false);
+    }
+    DrawDeletedBanner(editor);
+
+    int32_t n = EditableEnd(plug, editor);
+    if (state.hitIndex >= n) {
+        state.hitIndex = -1;
+    }
+    gripSize_ = static_cast<int32_t>(scale * 8.0);
+    const int32_t x = editor->GetMouseX();
+    const int32_t y = editor->GetMouseY();
+    UpdateHover(editor, state, n, x, y);
+    FollowMouse(plug, editor, state, n, x, y);
+
+    // Read again: what the mouse did may have changed it.
+    n = EditableEnd(plug, editor);
+    if (state.hitIndex >= n) {
+        state.hitIndex = -1;
+    }
+    DrawOverlay(editor, state, n);
+
+    // The context menu opens once per right press: the platform's modal menu takes the release for itself, so
+    // the editor's copy of the button is released here, and the press picks nothing any more (otherwise the
+    // next press anywhere would take the right-clicked control).
+    if (state.mouse.R) {
+        state.mouse.R = false;
+        lastRight_ = false;
+        state.hitIndex = -1;
+        previousHit_ = -1;
+        ShowContextMenu(plug, editor, x, y, state.rectMode, scale);
+    }
+    GenerateHeader(plug, editor, scale, viewMode_, false);
+}
+
+void LiveEditor::ReadViewModes(IEffectBase* plug, const LiveEditState& state, double scale) {
+    IEffectGUIResize* resize = plug ? plug->GUIResize() : nullptr;
     gridPixels_ = resize ? static_cast<int32_t>(state.gridSize * scale) : state.gridSize;
     viewMode_ = resize ? resize->CurrentViewMode() : 0;
     viewModeCount_ = resize ? resize->ViewModeCount() : 1;
@@ -206,14 +253,10 @@ void LiveEditor::Run(IEffectBase* plug, IGraphics* editor) {
         viewModeCount_ = 1;
     }
     headerSections_.resize(static_cast<std::size_t>(viewModeCount_));
+}
 
-    // 2. The header file is read once, before any write.
-    if (!headerLoaded_) {
-        LoadHeaderFile();
-        headerLoaded_ = true;
-    }
-
-    // 3. Keys act whether or not editing is on, and every key is consumed.
+// Keys act whether or not editing is on, and every key is consumed.
+void LiveEditor::TakeKey(LiveEditState& state) {
     const int32_t key = state.lastKey;
     if (key == KEY_ALPHA_E) {
         state.editing = !state.editing;
@@ -232,49 +275,33 @@ void LiveEditor::Run(IEffectBase* plug, IGraphics* editor) {
     if (!state.mouse.S) {
         shownMode_ = state.rectMode;
     }
+}
 
-    // 4.
-    if (!state.editing) {
-        groupMarker_ = kEmptyMarker;
+// Hover over a grip shows the resizing cursor (outside a group).
+void LiveEditor::UpdateHover(IGraphics* editor, const LiveEditState& state, int32_t n, int32_t x, int32_t y) {
+    hover_ = false;
+    if (!(groupMarker_ == kEmptyMarker)) {
         return;
     }
-
-    // 5. The whole editor is redrawn on every pass.
-    for (int32_t i = 0; i < editor->GetNControls(); ++i) {
-        editor->GetControl(i)->SetDirty(false);
-    }
-    DrawDeletedBanner(editor);
-
-    // 6.
-    int32_t n = EditableEnd(plug, editor);
-    if (state.hitIndex >= n) {
-        state.hitIndex = -1;
-    }
-    gripSize_ = static_cast<int32_t>(scale * 8.0);
-
-    const int32_t x = editor->GetMouseX();
-    const int32_t y = editor->GetMouseY();
-
-    // 7. Hover over a grip.
-    hover_ = false;
-    if (groupMarker_ == kEmptyMarker) {
-        for (int32_t i = 1; i < n; ++i) {
-            const IControl* control = editor->GetControl(i);
-            if (IsDeleted(control)) {
-                continue;
-            }
-            const IRECT rect = ModeRect(control, state.rectMode);
-            if (rect.Contains(x, y)) {
-                hover_ = Grip(rect).Contains(x, y);
-            }
+    for (int32_t i = 1; i < n; ++i) {
+        const IControl* control = editor->GetControl(i);
+        if (IsDeleted(control)) {
+            continue;
         }
-        if (!state.dragged) {
-            platform::SetCursor(hover_ ? platform::CursorShape::SizeNorthWestSouthEast
-                                       : platform::CursorShape::Arrow);
+        const IRECT rect = ModeRect(control, state.rectMode);
+        if (rect.Contains(x, y)) {
+            hover_ = Grip(rect).Contains(x, y);
         }
     }
+    if (!state.dragged) {
+        platform::SetCursor(hover_ ? platform::CursorShape::SizeNorthWestSouthEast : platform::CursorShape::Arrow);
+    }
+}
 
-    // 8. A right press selects.
+// Selection, moving and resizing, bands and groups, by the mouse buttons of this pass.
+void LiveEditor::FollowMouse(IEffectBase* plug, IGraphics* editor, LiveEditState& state, int32_t n, int32_t x,
+                             int32_t y) {
+    // A right press selects.
     IControl* hit = state.hitIndex >= 0 ? editor->GetControl(state.hitIndex) : nullptr;
     if (state.mouse.R && hit && !IsDeleted(hit)) {
         selectedDraw_ = hit->GetDrawRECT();
@@ -285,7 +312,6 @@ void LiveEditor::Run(IEffectBase* plug, IGraphics* editor) {
         }
     }
 
-    // 9.
     if (!state.mouse.L) {
         undoArmed_ = true;
     }
@@ -296,33 +322,29 @@ void LiveEditor::Run(IEffectBase* plug, IGraphics* editor) {
         lastRight_ = state.mouse.R;
     }
 
-    // 10. A left press outside the group ends it.
+    // A left press outside the group ends it.
     if (state.mouse.L && !state.mouse.C && !groupUnion_.Contains(buttonChangeX_, buttonChangeY_)) {
         groupMarker_ = kEmptyMarker;
     }
     groupActive_ = !(groupMarker_ == kEmptyMarker);
 
-    // 11. A single control follows the left button.
+    // A single control follows the left button.
     if (state.mouse.L && !state.mouse.C && !groupActive_ && hit && !IsDeleted(hit)) {
         MoveOrResizeSelected(plug, editor);
     }
 
-    // 12. Bands and groups.
     if (state.mouse.C || groupActive_) {
         RubberBandSelect(plug, editor, n);
     } else {
         bandLeftButton_ = false;
     }
 
-    // 13.
     state.dragged = false;
     previousHit_ = state.hitIndex;
+}
 
-    // 14. Outlines of every editable control (a group drag may have changed nothing about n).
-    n = EditableEnd(plug, editor);
-    if (state.hitIndex >= n) {
-        state.hitIndex = -1;
-    }
+// Outlines of every editable control, the selected one, the grips, the grid and the labels.
+void LiveEditor::DrawOverlay(IGraphics* editor, const LiveEditState& state, int32_t n) {
     Raster_SysBitmap* bitmap = editor->GetBackBuffer();
     for (int32_t i = 1; i < n; ++i) {
         const IControl* control = editor->GetControl(i);
@@ -339,7 +361,6 @@ void LiveEditor::Run(IEffectBase* plug, IGraphics* editor) {
         }
     }
 
-    // 15. The selected control.
     if (selected_ > 0 && selected_ < n) {
         const IControl* control = editor->GetControl(selected_);
         const IRECT& draw = control->GetDrawRECT();
@@ -356,7 +377,6 @@ void LiveEditor::Run(IEffectBase* plug, IGraphics* editor) {
         }
     }
 
-    // 16. Grips.
     const IARGB& modeColour = ColourOfMode(state.rectMode);
     for (int32_t i = 1; i < n; ++i) {
         const IControl* control = editor->GetControl(i);
@@ -372,7 +392,6 @@ void LiveEditor::Run(IEffectBase* plug, IGraphics* editor) {
                             modeColour.ToPixel(), 1.0f, Raster_ModeUseAlpha);
     }
 
-    // 17.-19.
     if (showGrid_) {
         DrawGrid(bitmap, editor->Width(), editor->Height());
     }
@@ -380,20 +399,6 @@ void LiveEditor::Run(IEffectBase* plug, IGraphics* editor) {
     if (showMouseCoordinates_) {
         DrawMouseCoordinates(editor);
     }
-
-    // 20. The context menu opens once per right press: the platform's modal menu takes the release for
-    // itself, so the editor's copy of the button is released here, and the press picks nothing any more
-    // (otherwise the next press anywhere would take the right-clicked control).
-    if (state.mouse.R) {
-        state.mouse.R = false;
-        lastRight_ = false;
-        state.hitIndex = -1;
-        previousHit_ = -1;
-        ShowContextMenu(plug, editor, x, y, state.rectMode, scale);
-    }
-
-    // 21.
-    GenerateHeader(plug, editor, scale, viewMode_, false);
 }
 
 void LiveEditor::TakePress(IControl* control, int32_t x, int32_t y, int32_t rectMode) {

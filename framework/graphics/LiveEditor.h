@@ -12,6 +12,7 @@
 class IControl;
 class IEffectBase;
 class IGraphics;
+struct LiveEditState;
 class Raster_SysBitmap;
 
 // A developer's tool over the plug-in's own editor window: while the editor's live-edit switch is on and
@@ -123,6 +124,13 @@ private:
     int32_t AttachIndex(const IControl* control) const { return IndexOfControl(control, attachOrder_); }
     // A selected, existing, not deleted control of the editable range, and no group; else null.
     IControl* SingleSelection(IEffectBase* plug, IGraphics* editor) const;
+    // The steps of a pass (Run), in order.
+    void ReadViewModes(IEffectBase* plug, const LiveEditState& state, double scale);
+    void TakeKey(LiveEditState& state);
+    void UpdateHover(IGraphics* editor, const LiveEditState& state, int32_t n, int32_t x, int32_t y);
+    void FollowMouse(IEffectBase* plug, IGraphics* editor, LiveEditState& state, int32_t n, int32_t x, int32_t y);
+    void DrawOverlay(IGraphics* editor, const LiveEditState& state, int32_t n);
+
     void DrawDashedOutline(Raster_SysBitmap* bitmap, const IRECT& rect, const IARGB& colour);
     void DrawSelectionLabel(IGraphics* editor);
     void DrawMouseCoordinates(IGraphics* editor);

@@ -111,16 +111,6 @@ bool IEffectParameter::ToString(double normalized, vst3::String128 text) const {
     return true;
 }
 
-bool IEffectParameter::FromString(const vst3::TChar* text, double& normalized) const {
-    char narrow[128];
-    NarrowText(text, narrow);
-    double value = 0.0;
-    if (!ParseDecimal(narrow, value))
-        return false;
-    normalized = ToNormalized(value);
-    return true;
-}
-
 double IEffectParameter::ToPlain(double normalized) const {
     const double x = std::isnan(normalized) ? 0.0 : std::clamp(normalized, 0.0, 1.0);
     return parameter_->Minimum() +

@@ -51,7 +51,6 @@ public:
     IEffectParameter(IParameter* parameter, vst3::ParamID id, vst3::UnitID unit);
 
     bool ToString(double normalized, vst3::String128 text) const override;
-    bool FromString(const vst3::TChar* text, double& normalized) const override;
     double ToPlain(double normalized) const override;
     double ToNormalized(double plain) const override;
 
