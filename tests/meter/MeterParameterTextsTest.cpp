@@ -19,23 +19,23 @@ struct SteppedParameter {
 };
 
 constexpr SteppedParameter kParameters[] = {
-    {0, -60, 30, false},  // Offset
-    {1, -70, 30, false},  // Split
-    {2, 10, 70, false},   // Zoom
-    {3, 1, 44, false},    // Window Size
-    {4, 0, 1, true},      // Short Term - Logger
-    {5, 0, 1, true},      // Momentary - Logger
-    {6, 0, 1, true},      // True Peak - Logger
-    {7, -20, 0, false},   // True Peak Threshold
-    {8, 0, 1, true},      // Tracking - Logger
-    {9, 0, 1, true},      // Integrated - Logger
-    {10, 0, 3, false},    // History Mode
-    {11, 0, 1, true},     // Auto Reset - Transport
-    {12, 0, 1, true},     // Pause - Transport
-    {13, 0, 4, false},    // Channel Configuration
-    {14, 0, 1, true},     // Settings
-    {15, 0, 6, false},    // Loudness Standard
-    {16, 0, 1, true},     // Relative Scale
+    {0, -60, 30, false}, // Offset
+    {1, -70, 30, false}, // Split
+    {2, 10, 70, false},  // Zoom
+    {3, 1, 44, false},   // Window Size
+    {4, 0, 1, true},     // Short Term - Logger
+    {5, 0, 1, true},     // Momentary - Logger
+    {6, 0, 1, true},     // True Peak - Logger
+    {7, -20, 0, false},  // True Peak Threshold
+    {8, 0, 1, true},     // Tracking - Logger
+    {9, 0, 1, true},     // Integrated - Logger
+    {10, 0, 3, false},   // History Mode
+    {11, 0, 1, true},    // Auto Reset - Transport
+    {12, 0, 1, true},    // Pause - Transport
+    {13, 0, 4, false},   // Channel Configuration
+    {14, 0, 1, true},    // Settings
+    {15, 0, 6, false},   // Loudness Standard
+    {16, 0, 1, true},    // Relative Scale
 };
 constexpr int32_t kZoom = 2;
 
@@ -101,7 +101,8 @@ TEST(MeterParameterTexts, Vst2TextOfEveryIntegerValueIsTheValueItTakes) {
         for (int32_t v = p.minimum; v <= p.maximum; ++v, ++values) {
             SCOPED_TRACE(testing::Message() << "parameter " << p.index << ", value " << v);
             // A host's normalised values are floats.
-            const float normalized = static_cast<float>(v - p.minimum) / static_cast<float>(p.maximum - p.minimum);
+            const float normalized =
+                static_cast<float>(v - p.minimum) / static_cast<float>(p.maximum - p.minimum);
             char text[512] = {};
             EXPECT_EQ(host.Dispatch(testhost::kVendorSpecific, 7, p.index, text, normalized), 0xBEEF);
             EXPECT_EQ(std::string(text), Expected(p, v));
