@@ -218,20 +218,30 @@ void IEffectVST3::CreateBusesAndParameters() {
 }
 
 tresult IEffectVST3::terminate() {
-    requestedPreset_.store(-1, std::memory_order_relaxed);
-    views_.clear();
-    hostParameters_.clear();
-    audioInputs_.clear();
-    audioOutputs_.clear();
-    eventInputs_.clear();
-    GroupNames().DeleteAll();
-    componentHandler_ = nullptr;
-    peer_ = nullptr;
-    if (hostContext_)
-        hostContext_->release();
-    hostContext_ = nullptr;
-    initialized_ = false;
-    return kResultOk;
+    try {
+        requestedPreset_.store(-1, std::memory_order_relaxed);
+        views_.clear();
+        hostParameters_.clear();
+        // A host that still runs process reads the buses under the plug-in lock; they leave the lists under
+        // it and are freed after it.
+        BusList inputs, outputs, events;
+        {
+            RecursiveLockGuard guard(PluginLock());
+            inputs.swap(audioInputs_);
+            outputs.swap(audioOutputs_);
+            events.swap(eventInputs_);
+        }
+        GroupNames().DeleteAll();
+        componentHandler_ = nullptr;
+        peer_ = nullptr;
+        if (hostContext_)
+            hostContext_->release();
+        hostContext_ = nullptr;
+        initialized_ = false;
+        return kResultOk;
+    } catch (...) {
+        return kInternalError;
+    }
 }
 
 // ---- IComponent ----
