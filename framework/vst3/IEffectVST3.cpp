@@ -677,8 +677,21 @@ void IEffectVST3::PerformParameterEdit(int32_t index, double normalised) {
             queue->addPoint(0, normalised, pointIndex);
         return;
     }
-    if (componentHandler_)
-        componentHandler_->performEdit(static_cast<ParamID>(index), normalised);
+    // Outside processing an edit is the user's, made in the editor.
+    if (!componentHandler_)
+        return;
+    componentHandler_->performEdit(static_cast<ParamID>(index), normalised);
+    MarkHostStateChanged();
+}
+
+void IEffectVST3::MarkHostStateChanged() {
+    IComponentHandler2* handler2 = nullptr;
+    if (componentHandler_->queryInterface(IComponentHandler2::iid.bytes,
+                                          reinterpret_cast<void**>(&handler2)) != kResultOk ||
+        !handler2)
+        return;
+    handler2->setDirty(1);
+    handler2->release();
 }
 
 void IEffectVST3::EndParameterEdit(int32_t index) {
