@@ -18,6 +18,7 @@
 using namespace vst3;
 using inprocess::Blob;
 using inprocess::HostSide;
+using inprocess::InPlaceBlock;
 using inprocess::OnePointQueue;
 
 namespace {
@@ -115,13 +116,7 @@ TEST(Vst3Threads, ProcessingBesideTheHostsGuiThread) {
             changes.queues[0].value = (i % 100) / 100.0;
             changes.queues[1].value = (i / 50) % 2;
             context.projectTimeSamples = int64_t{i} * 128;
-            ProcessData data{};
-            data.symbolicSampleSize = kSample64;
-            data.numSamples = 128;
-            data.numInputs = 1;
-            data.numOutputs = 1;
-            data.inputs = &bus;
-            data.outputs = &bus;
+            ProcessData data = InPlaceBlock(&bus, kSample64, 128);
             data.inputParameterChanges = &changes;
             data.processContext = &context;
             effect->process(data);
@@ -166,13 +161,7 @@ TEST(Vst3Threads, TerminateBesideProcess) {
         bus.numChannels = 2;
         bus.channelBuffers32 = channels;
         for (int after = 0; after < 200;) {
-            ProcessData data{};
-            data.symbolicSampleSize = kSample32;
-            data.numSamples = 128;
-            data.numInputs = 1;
-            data.numOutputs = 1;
-            data.inputs = &bus;
-            data.outputs = &bus;
+            ProcessData data = InPlaceBlock(&bus, kSample32, 128);
             if (effect->process(data) != kResultOk)
                 ++failures;
             ++blocks;
