@@ -91,13 +91,17 @@ void IParameter::Set(double v) {
 double IParameter::SetFromNormalized(double x) {
     if (std::isnan(x))
         return Value();
+    const double v = PlainFromNormalized(x);
+    value_.store(v, std::memory_order_relaxed);
+    return v;
+}
+
+double IParameter::PlainFromNormalized(double x) const {
     x = std::clamp(x, 0.0, 1.0);
     double v = minimum_ + std::pow(x, shape_) * (maximum_ - minimum_);
     if (kind_ != ParameterKind::Double)
         v = std::floor(v / step_ + 0.5) * step_;
-    v = std::min(v, maximum_);
-    value_.store(v, std::memory_order_relaxed);
-    return v;
+    return std::min(v, maximum_);
 }
 
 double IParameter::NormalizedValue() const {
@@ -145,12 +149,9 @@ void IParameter::FormatDisplayText(char* out) const {
 
 void IParameter::FormatDisplayTextFor(double value, bool isNormalized, char* out,
                                       bool useDisplayTexts) const {
-    double plain = value;
-    if (isNormalized) {
-        // A host's normalised value outside [0, 1] (or not a number) is shown as the nearest end.
-        const double x = std::isnan(value) ? 0.0 : std::clamp(value, 0.0, 1.0);
-        plain = minimum_ + std::pow(x, shape_) * (maximum_ - minimum_);
-    }
+    // A normalised value shows the plain value the parameter would take from it, snapped to the step; one
+    // outside [0, 1] (or not a number) shows as the nearest end.
+    const double plain = isNormalized ? PlainFromNormalized(std::isnan(value) ? 0.0 : value) : value;
     if (useDisplayTexts) {
         const DisplayTextEntry* entry = DisplayTextForValue(plain);
         if (entry && entry->text[0] != '\0') {

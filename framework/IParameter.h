@@ -43,7 +43,8 @@ public:
     const char* HostUnitLabel() const;
     // The display text of the current value; out holds at least kDisplayTextSize characters.
     void FormatDisplayText(char* out) const;
-    // The display text of a plain or normalised value (normalised values are mapped without snapping).
+    // The display text of a plain or normalised value (a normalised value as the value SetFromNormalized
+    // gives the parameter).
     void FormatDisplayTextFor(double value, bool isNormalized, char* out, bool useDisplayTexts) const;
 
     ParameterKind Kind() const { return kind_; }
@@ -67,6 +68,9 @@ public:
     bool FindDisplayTextValue(const char* text, double& value) const;
 
 private:
+    // The plain value of x (held within [0, 1]): snapped to the step unless the kind is Double, capped at the
+    // maximum.
+    double PlainFromNormalized(double x) const;
     const DisplayTextEntry* DisplayTextForValue(double plain) const;
 
     ParameterKind kind_ = ParameterKind::None;

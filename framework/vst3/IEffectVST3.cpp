@@ -218,20 +218,30 @@ void IEffectVST3::CreateBusesAndParameters() {
 }
 
 tresult IEffectVST3::terminate() {
-    requestedPreset_.store(-1, std::memory_order_relaxed);
-    views_.clear();
-    hostParameters_.clear();
-    audioInputs_.clear();
-    audioOutputs_.clear();
-    eventInputs_.clear();
-    GroupNames().DeleteAll();
-    componentHandler_ = nullptr;
-    peer_ = nullptr;
-    if (hostContext_)
-        hostContext_->release();
-    hostContext_ = nullptr;
-    initialized_ = false;
-    return kResultOk;
+    try {
+        requestedPreset_.store(-1, std::memory_order_relaxed);
+        views_.clear();
+        hostParameters_.clear();
+        // A host that still runs process reads the buses under the plug-in lock; they leave the lists under
+        // it and are freed after it.
+        BusList inputs, outputs, events;
+        {
+            RecursiveLockGuard guard(PluginLock());
+            inputs.swap(audioInputs_);
+            outputs.swap(audioOutputs_);
+            events.swap(eventInputs_);
+        }
+        GroupNames().DeleteAll();
+        componentHandler_ = nullptr;
+        peer_ = nullptr;
+        if (hostContext_)
+            hostContext_->release();
+        hostContext_ = nullptr;
+        initialized_ = false;
+        return kResultOk;
+    } catch (...) {
+        return kInternalError;
+    }
 }
 
 // ---- IComponent ----
@@ -667,8 +677,21 @@ void IEffectVST3::PerformParameterEdit(int32_t index, double normalised) {
             queue->addPoint(0, normalised, pointIndex);
         return;
     }
-    if (componentHandler_)
-        componentHandler_->performEdit(static_cast<ParamID>(index), normalised);
+    // Outside processing an edit is the user's, made in the editor.
+    if (!componentHandler_)
+        return;
+    componentHandler_->performEdit(static_cast<ParamID>(index), normalised);
+    MarkHostStateChanged();
+}
+
+void IEffectVST3::MarkHostStateChanged() {
+    IComponentHandler2* handler2 = nullptr;
+    if (componentHandler_->queryInterface(IComponentHandler2::iid.bytes,
+                                          reinterpret_cast<void**>(&handler2)) != kResultOk ||
+        !handler2)
+        return;
+    handler2->setDirty(1);
+    handler2->release();
 }
 
 void IEffectVST3::EndParameterEdit(int32_t index) {

@@ -192,6 +192,10 @@ private:
     // Writes the host's output buffers of active buses that the call's processing did not write.
     void FillUnwrittenOutputs(const vst3::ProcessData& data, bool processed);
     void KeepTransport(const vst3::ProcessContext& context);
+    // Tells the host through IComponentHandler2, where its handler offers it, that the state changed: a
+    // host may ignore performEdit for parameters that are not automatable (Ardour does), and would then
+    // lose the user's edit on quitting. Only a user's edit in the editor calls it.
+    void MarkHostStateChanged();
     vst3::tresult ProcessUnderLock(vst3::ProcessData& data);
     // The preset lock, which a recall running on another thread holds until it ends; not taken by a thread
     // that holds the plug-in lock (a host answering inside an edit), which must never wait for it.

@@ -213,6 +213,14 @@ public:
     virtual tresult restartComponent(int32_t flags) = 0;
 };
 
+// Offered by a host's component handler beside IComponentHandler; its slots up to the one the plug-in calls.
+class IComponentHandler2 : public FUnknown {
+public:
+    static constexpr Uid iid = MakeUid(0xF040B4B3, 0xA36045EC, 0xABCDC045, 0xB4D5A2CC);
+    // Tells the host that the plug-in's state changed, so that the project needs saving.
+    virtual tresult setDirty(TBool state) = 0;
+};
+
 class IContextMenuTarget : public FUnknown {
 public:
     static constexpr Uid iid = MakeUid(0x3CDF2E75, 0x85D34144, 0xBF86D36B, 0xD7C4894D);

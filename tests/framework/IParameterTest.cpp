@@ -232,6 +232,13 @@ TEST(IParameter, FormatDisplayTextForGeneralForm) {
     EXPECT_STREQ(out, "-7");
     integer.FormatDisplayTextFor(1e300, false, out, true); // beyond int: held, no overflow
     EXPECT_STREQ(out, "-2147483648");
+
+    // A normalised value shows the step it snaps to, as SetFromNormalized takes it: -31 maps back to
+    // -30.999999999999996 before the snap.
+    IParameter offset;
+    offset.DefineInt("Offset", 0, -60, 30);
+    offset.FormatDisplayTextFor(offset.NormalizeValue(-31), true, out, true);
+    EXPECT_STREQ(out, "-31");
 }
 
 TEST(IParameter, HugeNumbersAreCutToTheTextSize) {

@@ -43,6 +43,7 @@ constexpr Iid kTimerHandler = ParseIid("10BDD94F41424774821FAD8FECA72CA9");
 constexpr Iid kEventHandler = ParseIid("561E65C913A0496F813A2C35654D7983");
 constexpr Iid kHostApplication = ParseIid("58E595CCDB2D49698B6AAF8C36A664E5");
 constexpr Iid kComponentHandler = ParseIid("93A0BEA30BD045DB8E890B0CC1E46AC6");
+constexpr Iid kComponentHandler2 = ParseIid("F040B4B3A36045ECABCDC045B4D5A2CC");
 constexpr Iid kStream = ParseIid("C3BF6EA2309947529B6BF9901EE33E9B");
 constexpr Iid kParameterChanges = ParseIid("A47796630BB64A56B44384A8466FEB9D");
 constexpr Iid kParamValueQueue = ParseIid("01263A18ED074F6F98C9D3564686F9BA");
@@ -307,6 +308,11 @@ public:
     virtual Result performEdit(uint32_t id, double value) = 0;
     virtual Result endEdit(uint32_t id) = 0;
     virtual Result restartComponent(int32_t flags) = 0;
+};
+
+class ComponentHandler2 : public Unknown {
+public:
+    virtual Result setDirty(uint8_t state) = 0;
 };
 
 class ParamValueQueue : public Unknown {

@@ -128,9 +128,15 @@ public:
     }
 };
 
-class RecordingHandler : public ComponentHandler {
+// Records the edits and the state changes the plug-in reports; offers IComponentHandler2 as Ardour does,
+// unless told not to.
+class RecordingHandler : public ComponentHandler, public ComponentHandler2 {
 public:
-    HOST_UNKNOWN(kComponentHandler)
+    HOST_UNKNOWN(
+        kComponentHandler, if (offersDirty && SameIid(iid, kComponentHandler2)) {
+            *obj = static_cast<ComponentHandler2*>(this);
+        })
+    bool offersDirty = true;
     std::vector<std::string> calls;
     Result beginEdit(uint32_t id) override {
         calls.push_back("begin " + std::to_string(id));
@@ -146,6 +152,10 @@ public:
     }
     Result restartComponent(int32_t flags) override {
         calls.push_back("restart " + std::to_string(flags));
+        return kOk;
+    }
+    Result setDirty(uint8_t state) override {
+        calls.push_back("dirty " + std::to_string(state));
         return kOk;
     }
 };

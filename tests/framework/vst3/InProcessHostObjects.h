@@ -67,4 +67,16 @@ private:
     int32_t readAt_ = 0;
 };
 
+// A process call's data for one bus that is both the input and the output, processed in place.
+inline vst3::ProcessData InPlaceBlock(vst3::AudioBusBuffers* bus, int32_t sampleSize, int32_t frames) {
+    vst3::ProcessData data{};
+    data.symbolicSampleSize = sampleSize;
+    data.numSamples = frames;
+    data.numInputs = 1;
+    data.numOutputs = 1;
+    data.inputs = bus;
+    data.outputs = bus;
+    return data;
+}
+
 } // namespace inprocess

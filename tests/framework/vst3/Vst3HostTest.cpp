@@ -1171,8 +1171,10 @@ TEST_F(MeterVst3Host, MeterReadsAMinus23LufsToneAsMinus23Lufs) {
 }
 
 // Setting up, the first blocks, saving, loading and recalling the preset are no one's edits: the meter sends
-// the host none (nor output parameter changes), and the values a loaded state's reactions set still read
-// back; a click in the editor is a user's edit and reaches the handler.
+// the host none (nor output parameter changes) and never marks the state changed, and the values a loaded
+// state's reactions set still read back; a click in the editor is a user's edit and reaches the handler, each
+// perform followed by setDirty, which tells a host that ignores edits of parameters it cannot automate
+// (Ardour) that the project changed.
 TEST_F(MeterVst3Host, MeterSendsTheHostOnlyTheUsersEdits) {
     X11TestHost x;
     ASSERT_TRUE(x.Connected()) << "the view tests need an X display";
@@ -1233,11 +1235,14 @@ TEST_F(MeterVst3Host, MeterSendsTheHostOnlyTheUsersEdits) {
     x.Click(children[0], 900, 40); // the gear: "Settings" on
     RunHostLoop(view.frame, x);
     // Each control bound to "Settings" passes the value on, so a perform may come more than once.
-    ASSERT_GE(handler.calls.size(), 3u);
+    ASSERT_GE(handler.calls.size(), 4u);
+    EXPECT_EQ(handler.calls.size() % 2, 0u);
     EXPECT_EQ(handler.calls.front(), "begin 14");
     EXPECT_EQ(handler.calls.back(), "end 14");
-    for (size_t i = 1; i + 1 < handler.calls.size(); ++i)
+    for (size_t i = 1; i + 1 < handler.calls.size(); i += 2) {
         EXPECT_EQ(handler.calls[i], "perform 14 1.000000");
+        EXPECT_EQ(handler.calls[i + 1], "dirty 1");
+    }
     EXPECT_EQ(plugin.controller->getParamNormalized(kSettings), 1.0);
     EXPECT_EQ(view->removed(), kOk);
     view.Release();

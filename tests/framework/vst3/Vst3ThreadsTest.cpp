@@ -18,6 +18,7 @@
 using namespace vst3;
 using inprocess::Blob;
 using inprocess::HostSide;
+using inprocess::InPlaceBlock;
 using inprocess::OnePointQueue;
 
 namespace {
@@ -115,13 +116,7 @@ TEST(Vst3Threads, ProcessingBesideTheHostsGuiThread) {
             changes.queues[0].value = (i % 100) / 100.0;
             changes.queues[1].value = (i / 50) % 2;
             context.projectTimeSamples = int64_t{i} * 128;
-            ProcessData data{};
-            data.symbolicSampleSize = kSample64;
-            data.numSamples = 128;
-            data.numInputs = 1;
-            data.numOutputs = 1;
-            data.inputs = &bus;
-            data.outputs = &bus;
+            ProcessData data = InPlaceBlock(&bus, kSample64, 128);
             data.inputParameterChanges = &changes;
             data.processContext = &context;
             effect->process(data);
@@ -145,6 +140,43 @@ TEST(Vst3Threads, ProcessingBesideTheHostsGuiThread) {
     static_cast<IComponent*>(effect)->terminate();
     EXPECT_EQ(static_cast<IComponent*>(effect)->release(), 0u);
     x.DestroyWindow(parent);
+}
+
+// A host that terminates the plug-in while its audio thread still calls process: the buses go under the
+// plug-in lock that process holds (ThreadSanitizer sees the race otherwise), and the calls after it answer
+// as before, with no bus to write.
+TEST(Vst3Threads, TerminateBesideProcess) {
+    auto* effect = new StandInEffect();
+    ASSERT_EQ(effect->initialize(nullptr), kResultOk);
+    ProcessSetup setup{kRealtime, kSample32, 128, 48000.0};
+    ASSERT_EQ(effect->setupProcessing(setup), kResultOk);
+
+    std::atomic<int> blocks{0};
+    std::atomic<bool> terminated{false};
+    std::atomic<int> failures{0};
+    std::thread audio([&] {
+        std::vector<float> left(128, 0.1f), right(128, -0.1f);
+        float* channels[2] = {left.data(), right.data()};
+        AudioBusBuffers bus{};
+        bus.numChannels = 2;
+        bus.channelBuffers32 = channels;
+        for (int after = 0; after < 200;) {
+            ProcessData data = InPlaceBlock(&bus, kSample32, 128);
+            if (effect->process(data) != kResultOk)
+                ++failures;
+            ++blocks;
+            if (terminated.load())
+                ++after;
+        }
+    });
+    while (blocks.load() < 200)
+        std::this_thread::yield();
+    EXPECT_EQ(static_cast<IComponent*>(effect)->terminate(), kResultOk);
+    terminated = true;
+    audio.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(effect->getBusCount(kAudio, kOutput), 0);
+    EXPECT_EQ(static_cast<IComponent*>(effect)->release(), 0u);
 }
 
 // The stand-in whose first state load after Hold waits, once inside, until Release.

@@ -3,7 +3,8 @@
 # plug-in's editor open; the editor must show inside Ardour's plug-in window, which is written to OUT.png.
 # Then the pointer works the editor there: a click on the gear must open the settings panel (OUT-settings.png),
 # and "5.1 ITU" taken from the channel layout's menu (OUT-layout.png) must reach the meter's state that Ardour
-# saves on Ctrl+S (parameter 13, "Channel Configuration").
+# saves on Ctrl+S (parameter 13, "Channel Configuration"). Each of the two edits must mark the session modified
+# (a "*" before the main window's title), which opening the session and the editor must not.
 #   ardour-editor-screenshot.sh vst3|lxvst PLUGIN NAME VENDOR OUT.png
 # PLUGIN is the VST3 bundle or the VST2 library.
 set -euo pipefail
@@ -133,6 +134,15 @@ pixel() { convert "$1" -format "%[hex:p{$((dx + $2)),$((dy + $3))}]" info:; }
 # A point of the open settings panel has the title bar's colour.
 panel_shown() { [ "$(pixel "$1" 710 300)" = "$(pixel "$1" 30 40)" ]; }
 
+# Ardour's main window; its title starts with "*" while the session has unsaved changes. Opening the session
+# and the editor is no edit; the user's click in the editor is one, which must reach Ardour, or quitting would
+# lose it.
+main=$(xdotool search --name "^\\*?editor - Ardour\$" 2>/dev/null | head -n 1) || true
+[ -n "$main" ] || fail "no main window of Ardour"
+title() { xdotool getwindowname "$main" 2>/dev/null || true; }
+modified() { [[ "$(title)" == \** ]]; }
+! modified || fail "the session shows modified before any edit: \"$(title)\""
+
 shot=$work/shot.png
 import -window "$window" "$shot"
 ! panel_shown "$shot" || fail "the settings panel shows before any click"
@@ -145,6 +155,19 @@ done
 panel_shown "$shot" || fail "a click on the gear opened no settings panel"
 cp "$shot" "$pictures/$base-settings.png"
 echo "the gear opened the settings panel: $pictures/$base-settings.png"
+for _ in $(seq 20); do
+    modified && break
+    sleep 0.25
+done
+modified || fail "the click on the gear left the session unmodified: \"$(title)\""
+echo "the click on the gear marked the session modified: \"$(title)\""
+# Saved, the session is unmodified until the next edit.
+xdotool key --window "$main" ctrl+s
+for _ in $(seq 40); do
+    modified || break
+    sleep 0.25
+done
+! modified || fail "Ctrl+S left the session modified: \"$(title)\""
 
 # The channel layout's menu: our own override-redirect window on the root, new after the click.
 windows() { xwininfo -root -children | awk '/^ +0x/{print $1}' | sort; }
@@ -166,11 +189,14 @@ done
 xdotool mousemove --window "$menu" 40 $((4 + 3 * 22 + 11)) sleep 0.3 click 1
 sleep 1
 import -window "$window" "$pictures/$base-layout.png"
+for _ in $(seq 20); do
+    modified && break
+    sleep 0.25
+done
+modified || fail "taking \"5.1 ITU\" left the session unmodified: \"$(title)\""
+echo "taking \"5.1 ITU\" marked the session modified: \"$(title)\""
 
 # Ctrl+S in Ardour's main window saves the session with the meter's state.
-# The title starts with "*" while the session has unsaved changes.
-main=$(xdotool search --name "^\\*?editor - Ardour\$" 2>/dev/null | head -n 1) || true
-[ -n "$main" ] || fail "no main window of Ardour"
 saved=false
 for attempt in $(seq 0 59); do
     # Saved again every 5 s: on a busy machine the choice may reach the plug-in after an earlier save.
