@@ -1,6 +1,5 @@
 #include "meter/display/CorvaneCairoArrayPath.h"
 
-#include "meter/display/MaskBlend.h"
 
 #include <algorithm>
 #include <cmath>
@@ -154,8 +153,9 @@ void CorvaneCairoArrayPath::PaintFlaggedColumns(cairo_t* context, const IRECT& a
     // A few boxes fill at the cost of their pixels, where the slopes' edges would cost a row's work each.
     CollectPoints(flags.data(), static_cast<int32_t>(flags.size()));
     CollectStretchesBeyond(0.0);
-    MaskBlend blend(context);
-    PaintStretchBoxes(context, blend, area, ShareUnderStretch);
+    cairo_new_path(context);
+    AppendStretchBoxes(context, area, ShareUnderStretch);
+    cairo_fill(context);
 }
 
 void CorvaneCairoArrayPath::PaintBandUnderCurve(cairo_t* context, const IRECT& band, const float* values,
@@ -169,17 +169,19 @@ void CorvaneCairoArrayPath::PaintBandUnderCurve(cairo_t* context, const IRECT& b
     const double topMiddle = (band.T + 0.5 - y2) / (y1 - y2);
     const double bottomMiddle = (band.B - 0.5 - y2) / (y1 - y2);
     CollectStretchesBeyond(std::min(topMiddle, bottomMiddle));
-    MaskBlend blend(context);
+    // The rows' boxes lie apart, so one fill paints them all.
+    cairo_new_path(context);
     for (int32_t row = band.T; row < band.B; ++row) {
         const double middle = (row + 0.5 - y2) / (y1 - y2);
         if (!std::isfinite(middle))
-            return;
-        PaintStretchBoxes(context, blend, {band.L, row, band.R, row + 1}, [middle](double from, double to) {
+            break;
+        AppendStretchBoxes(context, {band.L, row, band.R, row + 1}, [middle](double from, double to) {
             if (std::abs(to - from) < 1e-12)
                 return from > middle ? 1.0 : 0.0;
             return std::clamp((std::max(from, to) - middle) / std::abs(to - from), 0.0, 1.0);
         });
     }
+    cairo_fill(context);
 }
 
 template <typename Element> void CorvaneCairoArrayPath::CollectPoints(const Element* values, int32_t count) {
@@ -197,8 +199,7 @@ void CorvaneCairoArrayPath::CollectStretchesBeyond(double lowest) {
 }
 
 template <typename Share>
-void CorvaneCairoArrayPath::PaintStretchBoxes(cairo_t* context, MaskBlend& blend, const IRECT& area,
-                                              Share&& share) {
+void CorvaneCairoArrayPath::AppendStretchBoxes(cairo_t* context, const IRECT& area, Share&& share) {
     columnBoxes.Begin(area);
     for (const size_t i : reachingStretches) {
         const auto [previousX, previousFraction] = stretchPoints[i - 1];
@@ -208,7 +209,7 @@ void CorvaneCairoArrayPath::PaintStretchBoxes(cairo_t* context, MaskBlend& blend
         const double to = from + (previousFraction >= fraction ? 1.0 : -1.0) * length * (x - previousX);
         columnBoxes.Add(std::min(from, to), std::max(from, to));
     }
-    columnBoxes.Paint(context, blend);
+    columnBoxes.AppendPath(context);
 }
 
 double CorvaneCairoArrayPath::ShareUnderStretch(double from, double to) {

@@ -11,8 +11,6 @@
 
 #include <cairo.h>
 
-class MaskBlend;
-
 // Mix-in of the curve displays: turns an array of values into a polyline inside a rectangle. The points
 // run along x from x1 towards x2 (or along y from y1 towards y2 when vertical); a value's fraction of the
 // value range places it between the value axis' edges: fraction 0 on y2 and 1 on y1 for horizontal
@@ -80,11 +78,10 @@ private:
     // The stretches between neighbouring points of stretchPoints that reach beyond fraction `lowest` at
     // either end, into reachingStretches: those whose share may be more than nothing.
     void CollectStretchesBeyond(double lowest);
-    // Paints a box for each of reachingStretches, at the full height of `area`: the share of the stretch's
-    // length that share(fraction before, fraction after) gives, against the end of the larger fraction;
-    // through `blend` (made on the context) when it is ready.
-    template <typename Share>
-    void PaintStretchBoxes(cairo_t* context, MaskBlend& blend, const IRECT& area, Share&& share);
+    // Appends to the context's path a box for each of reachingStretches, at the full height of `area`: the
+    // share of the stretch's length that share(fraction before, fraction after) gives, against the end of the
+    // larger fraction.
+    template <typename Share> void AppendStretchBoxes(cairo_t* context, const IRECT& area, Share&& share);
     template <typename Element>
     void TraceCoverage(CurveCoverage& coverage, const IRECT& area, const CurveCoverage::Style& style,
                        const Element* values, int32_t count) const;

@@ -1,6 +1,5 @@
 #include "meter/display/CurveCoverage.h"
 
-#include "meter/display/MaskBlend.h"
 #include "meter/display/corvane_cairo_gui.h"
 
 #include <algorithm>
@@ -8,7 +7,6 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
-#include <optional>
 
 // SSE2 belongs to every x86-64 processor, the deliverables' baseline.
 #include <immintrin.h>
@@ -696,20 +694,10 @@ void CurveCoverage::WriteColumn(unsigned char* data, int32_t stride, int32_t hei
     to = newTo;
 }
 
-void CurveCoverage::BlendRows(MaskBlend& blend, int32_t top, int32_t bottom, uint32_t pixel) const {
-    const MaskBlend::Mask values{cairo_image_surface_get_data(mask), cairo_image_surface_get_stride(mask),
-                                 maskArea.L, maskArea.T};
-    blend.Blend(values, inked, top - maskArea.T, bottom - maskArea.T, pixel);
-}
-
 void CurveCoverage::Paint(cairo_t* context, int32_t top, int32_t bottom) const {
     if (!mask || inked.empty())
         return;
-    MaskBlend blend(context);
-    if (const std::optional<uint32_t> pixel = blend.SourcePixel()) {
-        BlendRows(blend, top, bottom, *pixel);
-        return;
-    }
+    // Through the inked boxes only: cairo reads no mask pixels beyond them, where the mask holds zeros.
     top -= maskArea.T;
     bottom -= maskArea.T;
     bool any = false;
@@ -733,22 +721,12 @@ void CurveCoverage::Paint(cairo_t* context, int32_t top, int32_t bottom) const {
 
 void CurveCoverage::PaintSplit(cairo_t* context, double split, const IARGB& above, double aboveAlpha,
                                const IARGB& below, double belowAlpha) const {
+    if (!mask || inked.empty())
+        return;
     split = std::clamp(split, static_cast<double>(maskArea.T), static_cast<double>(maskArea.B));
     const auto row = static_cast<int32_t>(std::floor(split));
     const double share = split - row;
-    // Straight into an image target: each row once in the colour of its side, the crossed row in both.
-    if (!mask || inked.empty())
-        return;
-    MaskBlend blend(context);
-    if (blend.Ready()) {
-        BlendRows(blend, maskArea.T, row, MaskBlend::PixelOf(above, aboveAlpha));
-        if (share > 0.0) {
-            BlendRows(blend, row, row + 1, MaskBlend::PixelOf(above, aboveAlpha * share));
-            BlendRows(blend, row, row + 1, MaskBlend::PixelOf(below, belowAlpha * (1.0 - share)));
-        }
-        BlendRows(blend, share > 0.0 ? row + 1 : row, maskArea.B, MaskBlend::PixelOf(below, belowAlpha));
-        return;
-    }
+    // Each row once in the colour of its side, the crossed row in both.
     SetSourceColour(context, above, aboveAlpha);
     Paint(context, maskArea.T, row);
     if (share > 0.0) {

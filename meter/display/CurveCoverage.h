@@ -9,8 +9,6 @@
 #include <limits>
 #include <vector>
 
-class MaskBlend;
-
 // The pixels that a curve covers, computed column by column into an 8-bit mask and painted through it: a line
 // of some width with round joins and butt ends through points of increasing x, and the area between the line
 // and a base below it. Each column is sampled at a few x positions: the line's vertical extent there is
@@ -66,8 +64,6 @@ private:
     // Columns of a box that the mask is painted through (see inked).
     static constexpr int32_t kColumnsPerBox = 8;
 
-    // Blends `pixel` through the inked boxes' rows [top, bottom) (editor pixels) into the blend's target.
-    void BlendRows(MaskBlend& blend, int32_t top, int32_t bottom, uint32_t pixel) const;
     bool SameAsKept() const;
     bool SameStyleAsKept() const;
     void Trace();
