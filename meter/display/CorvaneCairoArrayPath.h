@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -78,10 +79,10 @@ private:
     // The stretches between neighbouring points of stretchPoints that reach beyond fraction `lowest` at
     // either end, into reachingStretches: those whose share may be more than nothing.
     void CollectStretchesBeyond(double lowest);
-    // Appends to the context's path a box for each of reachingStretches, at the full height of `area`: the
-    // share of the stretch's length that share(fraction before, fraction after) gives, against the end of the
+    // Collects into columnBoxes a box for each of reachingStretches, at the full height of `area`: the share
+    // of the stretch's length that share(fraction before, fraction after) gives, against the end of the
     // larger fraction.
-    template <typename Share> void AppendStretchBoxes(cairo_t* context, const IRECT& area, Share&& share);
+    template <typename Share> void CollectStretchBoxes(const IRECT& area, Share&& share);
     template <typename Element>
     void TraceCoverage(CurveCoverage& coverage, const IRECT& area, const CurveCoverage::Style& style,
                        const Element* values, int32_t count) const;
@@ -90,4 +91,9 @@ private:
     // Each as the index of its end point in stretchPoints.
     std::vector<std::size_t> reachingStretches;
     ColumnBoxes columnBoxes;
+    // The coverage of PaintBandUnderCurve's rows, an 8-bit surface of the band's size.
+    struct SurfaceDestroyer {
+        void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+    };
+    std::unique_ptr<cairo_surface_t, SurfaceDestroyer> bandMask;
 };

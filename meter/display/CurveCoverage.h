@@ -61,8 +61,6 @@ private:
     static constexpr double kEmptyTop = std::numeric_limits<double>::infinity();
     // x positions at which each column is sampled.
     static constexpr int32_t kSamplesPerColumn = 2;
-    // Columns of a box that the mask is painted through (see inked).
-    static constexpr int32_t kColumnsPerBox = 8;
 
     bool SameAsKept() const;
     bool SameStyleAsKept() const;
@@ -119,7 +117,7 @@ private:
     std::vector<double> areaSecondDifferences;
     int32_t writtenFirstColumn = 0;
     int32_t writtenLastColumn = -1;
-    // Boxes (mask coordinates) that hold every nonzero value: the written rows of up to kColumnsPerBox
-    // neighbouring columns each.
-    std::vector<IRECT> inked;
+    // A rectangle (mask coordinates) that holds every nonzero value: the columns written and their rows
+    // written.
+    IRECT inked{};
 };

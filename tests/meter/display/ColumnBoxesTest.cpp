@@ -105,15 +105,15 @@ TEST(ColumnBoxes, FillAsCairoFillsTheBoxesWithinTheArea) {
 }
 
 // Boxes of random widths, edges on and within pixels, apart (two may share a column, one may lie within a
-// column) and reaching past the area: each column is painted through the sum of the boxes' overlaps with it
-// (a column wholly inside a box and one an edge crosses alike).
-TEST(ColumnBoxes, EachColumnTakesTheSumOfTheBoxesOverlapsWithIt) {
+// column) and reaching past the area: each column's coverage is the sum of the boxes' overlaps with it
+// (a column wholly inside a box and one an edge crosses alike), rounded to 0..255.
+TEST(ColumnBoxes, EachColumnsCoverageIsTheSumOfTheBoxesOverlapsWithIt) {
     std::mt19937 random(11);
     auto uniform = [&](double low, double high) {
         return std::uniform_real_distribution<double>(low, high)(random);
     };
-    constexpr int32_t kAreaWidth = kArea.R - kArea.L;
-    constexpr int32_t kAreaHeight = kArea.B - kArea.T;
+    constexpr auto kAreaWidth = static_cast<size_t>(kArea.R - kArea.L);
+    ColumnBoxes columns;
     for (int32_t round = 0; round < 200; ++round) {
         SCOPED_TRACE(testing::Message() << "round " << round);
         std::vector<std::pair<double, double>> boxes;
@@ -127,10 +127,8 @@ TEST(ColumnBoxes, EachColumnTakesTheSumOfTheBoxesOverlapsWithIt) {
             boxes.emplace_back(from, to);
             left = to + uniform(0.05, 3.0);
         }
-        // The columns' sums, down every row of an 8-bit mask over the area.
-        cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, kAreaWidth, kAreaHeight);
-        cairo_surface_flush(mask);
-        for (int32_t column = 0; column < kAreaWidth; ++column) {
+        std::vector<uint8_t> expected(kAreaWidth);
+        for (size_t column = 0; column < kAreaWidth; ++column) {
             double share = 0.0;
             for (const auto& [left, right] : boxes) {
                 const double from = std::max(left, static_cast<double>(kArea.L)) - kArea.L;
@@ -138,23 +136,17 @@ TEST(ColumnBoxes, EachColumnTakesTheSumOfTheBoxesOverlapsWithIt) {
                 if (to > from && from < column + 1.0 && to > column)
                     share += std::min(to, column + 1.0) - std::max(from, 1.0 * column);
             }
-            const auto value = static_cast<uint8_t>(std::clamp(share, 0.0, 1.0) * 255.0 + 0.5);
-            for (int32_t row = 0; row < kAreaHeight; ++row)
-                cairo_image_surface_get_data(mask)[row * cairo_image_surface_get_stride(mask) + column] = value;
+            expected[column] = static_cast<uint8_t>(std::clamp(share, 0.0, 1.0) * 255.0 + 0.5);
         }
-        cairo_surface_mark_dirty(mask);
 
-        cairo_surface_t* filled = Background();
-        FillBoxes(filled, boxes, 0.3, 0.9, 1.0, 90.0 / 255.0);
-
-        cairo_surface_t* expected = Background();
-        cairo_t* context = cairo_create(expected);
-        cairo_set_source_rgba(context, 0.3, 0.9, 1.0, 90.0 / 255.0);
-        cairo_mask_surface(context, mask, kArea.L, kArea.T);
-        cairo_destroy(context);
-        EXPECT_LE(LargestDifference(filled, expected), 1);
-        for (cairo_surface_t* s : {filled, expected, mask})
-            cairo_surface_destroy(s);
+        columns.Begin(kArea);
+        for (const auto& [left, right] : boxes)
+            columns.Add(left, right);
+        // A byte past the area's columns stays as it is.
+        std::vector<uint8_t> written(kAreaWidth + 1, 7);
+        columns.WriteCoverage(written.data());
+        EXPECT_EQ(std::vector<uint8_t>(written.begin(), written.end() - 1), expected);
+        EXPECT_EQ(written.back(), 7);
     }
 }
 
