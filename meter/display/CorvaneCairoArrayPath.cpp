@@ -1,6 +1,5 @@
 #include "meter/display/CorvaneCairoArrayPath.h"
 
-
 #include <algorithm>
 #include <cmath>
 #include <limits>

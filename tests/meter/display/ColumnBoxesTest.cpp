@@ -41,8 +41,8 @@ int32_t LargestDifference(cairo_surface_t* a, cairo_surface_t* b) {
 }
 
 // Fills the boxes added in order to a set in the area with a translucent colour.
-void FillBoxes(cairo_surface_t* target, const std::vector<std::pair<double, double>>& boxes,
-               double red, double green, double blue, double alpha) {
+void FillBoxes(cairo_surface_t* target, const std::vector<std::pair<double, double>>& boxes, double red,
+               double green, double blue, double alpha) {
     ColumnBoxes columns;
     columns.Begin(kArea);
     for (const auto& [left, right] : boxes)
