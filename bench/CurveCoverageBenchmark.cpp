@@ -11,7 +11,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cairo.h>
+
 #include <array>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace {
@@ -62,36 +68,153 @@ void TraceCurve(CurveCoverage& coverage, const IRECT& area, const CurveCoverage:
     coverage.End();
 }
 
-void DragFrame(benchmark::State& state) {
-    const int64_t slots = state.range(0);
+// An 8-bit surface over an area, cleared and drawn into by cairo as the mask would be written.
+class CairoMask {
+public:
+    explicit CairoMask(const IRECT& area)
+        : surface(cairo_image_surface_create(CAIRO_FORMAT_A8, area.R - area.L, area.B - area.T)),
+          context(cairo_create(surface)) {
+        cairo_translate(context, -area.L, -area.T);
+    }
+    ~CairoMask() {
+        cairo_destroy(context);
+        cairo_surface_destroy(surface);
+    }
+    CairoMask(const CairoMask&) = delete;
+    CairoMask& operator=(const CairoMask&) = delete;
+
+    // The area under the curve down to the base filled at the style's area opacity, then the curve stroked
+    // (round joins, butt ends) at its line opacity.
+    void FillAndStroke(const CurveCoverage::Style& style, const Curve& curve) {
+        cairo_set_operator(context, CAIRO_OPERATOR_CLEAR);
+        cairo_paint(context);
+        cairo_set_operator(context, CAIRO_OPERATOR_OVER);
+        auto polyline = [&] {
+            cairo_new_path(context);
+            for (size_t i = 0; i < curve.x.size(); ++i)
+                cairo_line_to(context, curve.x[i], curve.y[i]);
+        };
+        if (style.areaOpacity > 0.0) {
+            polyline();
+            cairo_line_to(context, curve.x.back(), style.base);
+            cairo_line_to(context, curve.x.front(), style.base);
+            cairo_close_path(context);
+            cairo_set_source_rgba(context, 0, 0, 0, style.areaOpacity);
+            cairo_fill(context);
+        }
+        polyline();
+        cairo_set_line_width(context, style.lineWidth);
+        cairo_set_line_join(context, CAIRO_LINE_JOIN_ROUND);
+        cairo_set_line_cap(context, CAIRO_LINE_CAP_BUTT);
+        cairo_set_source_rgba(context, 0, 0, 0, style.lineOpacity);
+        cairo_stroke(context);
+        cairo_surface_flush(surface);
+    }
+
+private:
+    cairo_surface_t* surface;
+    cairo_t* context;
+};
+
+const CurveCoverage::Style kGraphMainStyle{3.0, 1.0, 100.0 / 255.0, static_cast<double>(kGraph.B)};
+const CurveCoverage::Style kGraphMomentaryStyle{2.0, 1.0, 0.0, static_cast<double>(kGraph.B)};
+const CurveCoverage::Style kStripMainStyle{1.5, 1.0, 0.0, static_cast<double>(kStrip.B)};
+const CurveCoverage::Style kStripMomentaryStyle{1.0, 1.0, 0.0, static_cast<double>(kStrip.B)};
+
+// Microseconds per frame of each repetition, by measurer and history length.
+std::map<std::string, std::map<int64_t, std::vector<double>>> frameTimes;
+
+// The graph's and the strip's curves of two frames a drag step apart.
+struct DragCurves {
+    std::array<std::array<Curve, 2>, 2> graph;
+    std::array<std::array<Curve, 2>, 2> strip;
+};
+
+DragCurves DragCurvesOf(int64_t slots) {
     const int64_t shift = 5 * std::max<int64_t>(kWindow / (kGraph.R - kGraph.L), 1);
-    const std::array<std::array<Curve, 2>, 2> graph{CurvesOf(slots, 0, kGraph), CurvesOf(slots, shift, kGraph)};
-    const std::array<std::array<Curve, 2>, 2> strip{CurvesOf(slots, 0, kStrip), CurvesOf(slots, shift, kStrip)};
+    return {{CurvesOf(slots, 0, kGraph), CurvesOf(slots, shift, kGraph)},
+            {CurvesOf(slots, 0, kStrip), CurvesOf(slots, shift, kStrip)}};
+}
+
+// Runs draw(index of the frame's curves) once per iteration and records the repetition's time per frame.
+template <typename Draw> void TimeFrames(benchmark::State& state, const std::string& measurer, Draw&& draw) {
+    size_t frame = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        draw(frame++ % 2);
+        benchmark::ClobberMemory();
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    frameTimes[measurer][state.range(0)].push_back(1e6 * seconds / static_cast<double>(state.iterations()));
+}
+
+void DragFrame(benchmark::State& state) {
+    const DragCurves curves = DragCurvesOf(state.range(0));
     CurveCoverage graphMain;
     CurveCoverage graphMomentary;
     CurveCoverage stripMain;
     CurveCoverage stripMomentary;
-    size_t frame = 0;
-    for (auto _ : state) {
-        const size_t k = frame++ % 2;
-        TraceCurve(graphMain, kGraph, {3.0, 1.0, 100.0 / 255.0, static_cast<double>(kGraph.B)}, graph[k][0]);
-        TraceCurve(graphMomentary, kGraph, {2.0, 1.0, 0.0, static_cast<double>(kGraph.B)}, graph[k][1]);
-        TraceCurve(stripMain, kStrip, {1.5, 1.0, 0.0, static_cast<double>(kStrip.B)}, strip[k][0]);
-        TraceCurve(stripMomentary, kStrip, {1.0, 1.0, 0.0, static_cast<double>(kStrip.B)}, strip[k][1]);
-        benchmark::ClobberMemory();
+    TimeFrames(state, "coverage", [&](size_t k) {
+        TraceCurve(graphMain, kGraph, kGraphMainStyle, curves.graph[k][0]);
+        TraceCurve(graphMomentary, kGraph, kGraphMomentaryStyle, curves.graph[k][1]);
+        TraceCurve(stripMain, kStrip, kStripMainStyle, curves.strip[k][0]);
+        TraceCurve(stripMomentary, kStrip, kStripMomentaryStyle, curves.strip[k][1]);
+    });
+}
+
+void CairoDragFrame(benchmark::State& state) {
+    const DragCurves curves = DragCurvesOf(state.range(0));
+    CairoMask graphMain(kGraph);
+    CairoMask graphMomentary(kGraph);
+    CairoMask stripMain(kStrip);
+    CairoMask stripMomentary(kStrip);
+    TimeFrames(state, "cairo", [&](size_t k) {
+        graphMain.FillAndStroke(kGraphMainStyle, curves.graph[k][0]);
+        graphMomentary.FillAndStroke(kGraphMomentaryStyle, curves.graph[k][1]);
+        stripMain.FillAndStroke(kStripMainStyle, curves.strip[k][0]);
+        stripMomentary.FillAndStroke(kStripMomentaryStyle, curves.strip[k][1]);
+    });
+}
+
+void PrintSummary() {
+    std::printf("\nmicroseconds per drag frame's four curves (median of the repetitions)\n");
+    std::printf("%-9s", "measurer");
+    for (const int64_t size : kSizes)
+        std::printf(" %10lld", static_cast<long long>(size));
+    std::printf("\n");
+    for (const char* measurer : {"coverage", "cairo"}) {
+        std::printf("%-9s", measurer);
+        for (const int64_t size : kSizes) {
+            const std::vector<double>& times = frameTimes[measurer][size];
+            std::printf(" %10.1f", times.empty() ? 0.0 : Median(times));
+        }
+        std::printf("\n");
     }
+    std::printf("%-9s", "cairo/cov");
+    for (const int64_t size : kSizes) {
+        const std::vector<double>& ours = frameTimes["coverage"][size];
+        const std::vector<double>& theirs = frameTimes["cairo"][size];
+        if (ours.empty() || theirs.empty())
+            std::printf(" %10s", "-");
+        else
+            std::printf(" %9.1fx", Median(theirs) / Median(ours));
+    }
+    std::printf("\n");
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    auto* benchmark = benchmark::RegisterBenchmark("DragFrameTracing", DragFrame);
-    benchmark->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
-    for (const int64_t size : kSizes)
-        benchmark->Arg(size);
+    for (auto* benchmark : {benchmark::RegisterBenchmark("DragFrameTracing", DragFrame),
+                            benchmark::RegisterBenchmark("CairoDragFrameFillAndStroke", CairoDragFrame)}) {
+        benchmark->Unit(benchmark::kMicrosecond)->Iterations(50)->Repetitions(5)->ReportAggregatesOnly(true);
+        for (const int64_t size : kSizes)
+            benchmark->Arg(size);
+    }
     if (!InitializeWithShuffledRepetitions({argv, argv + argc}))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    PrintSummary();
     return 0;
 }

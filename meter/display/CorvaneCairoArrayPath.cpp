@@ -1,7 +1,5 @@
 #include "meter/display/CorvaneCairoArrayPath.h"
 
-#include "meter/display/MaskBlend.h"
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -154,8 +152,10 @@ void CorvaneCairoArrayPath::PaintFlaggedColumns(cairo_t* context, const IRECT& a
     // A few boxes fill at the cost of their pixels, where the slopes' edges would cost a row's work each.
     CollectPoints(flags.data(), static_cast<int32_t>(flags.size()));
     CollectStretchesBeyond(0.0);
-    MaskBlend blend(context);
-    PaintStretchBoxes(context, blend, area, ShareUnderStretch);
+    CollectStretchBoxes(area, ShareUnderStretch);
+    cairo_new_path(context);
+    columnBoxes.AppendPath(context);
+    cairo_fill(context);
 }
 
 void CorvaneCairoArrayPath::PaintBandUnderCurve(cairo_t* context, const IRECT& band, const float* values,
@@ -169,17 +169,41 @@ void CorvaneCairoArrayPath::PaintBandUnderCurve(cairo_t* context, const IRECT& b
     const double topMiddle = (band.T + 0.5 - y2) / (y1 - y2);
     const double bottomMiddle = (band.B - 0.5 - y2) / (y1 - y2);
     CollectStretchesBeyond(std::min(topMiddle, bottomMiddle));
-    MaskBlend blend(context);
-    for (int32_t row = band.T; row < band.B; ++row) {
-        const double middle = (row + 0.5 - y2) / (y1 - y2);
-        if (!std::isfinite(middle))
+    if (reachingStretches.empty())
+        return;
+    // The rows' coverages, written into a mask of the band and painted through it at once: a row holds
+    // boxes of as many stretches as reach it, which cairo would otherwise fill one by one.
+    const int32_t width = band.R - band.L;
+    const int32_t height = band.B - band.T;
+    if (width <= 0 || height <= 0)
+        return;
+    if (!bandMask || cairo_image_surface_get_width(bandMask.get()) != width ||
+        cairo_image_surface_get_height(bandMask.get()) != height) {
+        bandMask.reset(cairo_image_surface_create(CAIRO_FORMAT_A8, width, height));
+        if (cairo_surface_status(bandMask.get()) != CAIRO_STATUS_SUCCESS) {
+            bandMask.reset();
             return;
-        PaintStretchBoxes(context, blend, {band.L, row, band.R, row + 1}, [middle](double from, double to) {
+        }
+    }
+    cairo_surface_flush(bandMask.get());
+    unsigned char* const data = cairo_image_surface_get_data(bandMask.get());
+    const int32_t stride = cairo_image_surface_get_stride(bandMask.get());
+    for (int32_t row = band.T; row < band.B; ++row) {
+        unsigned char* const values = data + static_cast<std::ptrdiff_t>(row - band.T) * stride;
+        const double middle = (row + 0.5 - y2) / (y1 - y2);
+        if (!std::isfinite(middle)) {
+            std::fill(values, values + width, 0);
+            continue;
+        }
+        CollectStretchBoxes({band.L, row, band.R, row + 1}, [middle](double from, double to) {
             if (std::abs(to - from) < 1e-12)
                 return from > middle ? 1.0 : 0.0;
             return std::clamp((std::max(from, to) - middle) / std::abs(to - from), 0.0, 1.0);
         });
+        columnBoxes.WriteCoverage(values);
     }
+    cairo_surface_mark_dirty(bandMask.get());
+    cairo_mask_surface(context, bandMask.get(), band.L, band.T);
 }
 
 template <typename Element> void CorvaneCairoArrayPath::CollectPoints(const Element* values, int32_t count) {
@@ -196,9 +220,7 @@ void CorvaneCairoArrayPath::CollectStretchesBeyond(double lowest) {
     }
 }
 
-template <typename Share>
-void CorvaneCairoArrayPath::PaintStretchBoxes(cairo_t* context, MaskBlend& blend, const IRECT& area,
-                                              Share&& share) {
+template <typename Share> void CorvaneCairoArrayPath::CollectStretchBoxes(const IRECT& area, Share&& share) {
     columnBoxes.Begin(area);
     for (const size_t i : reachingStretches) {
         const auto [previousX, previousFraction] = stretchPoints[i - 1];
@@ -208,7 +230,6 @@ void CorvaneCairoArrayPath::PaintStretchBoxes(cairo_t* context, MaskBlend& blend
         const double to = from + (previousFraction >= fraction ? 1.0 : -1.0) * length * (x - previousX);
         columnBoxes.Add(std::min(from, to), std::max(from, to));
     }
-    columnBoxes.Paint(context, blend);
 }
 
 double CorvaneCairoArrayPath::ShareUnderStretch(double from, double to) {

@@ -6,12 +6,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include <cairo.h>
-
-class MaskBlend;
 
 // Mix-in of the curve displays: turns an array of values into a polyline inside a rectangle. The points
 // run along x from x1 towards x2 (or along y from y1 towards y2 when vertical); a value's fraction of the
@@ -80,11 +79,10 @@ private:
     // The stretches between neighbouring points of stretchPoints that reach beyond fraction `lowest` at
     // either end, into reachingStretches: those whose share may be more than nothing.
     void CollectStretchesBeyond(double lowest);
-    // Paints a box for each of reachingStretches, at the full height of `area`: the share of the stretch's
-    // length that share(fraction before, fraction after) gives, against the end of the larger fraction;
-    // through `blend` (made on the context) when it is ready.
-    template <typename Share>
-    void PaintStretchBoxes(cairo_t* context, MaskBlend& blend, const IRECT& area, Share&& share);
+    // Collects into columnBoxes a box for each of reachingStretches, at the full height of `area`: the share
+    // of the stretch's length that share(fraction before, fraction after) gives, against the end of the
+    // larger fraction.
+    template <typename Share> void CollectStretchBoxes(const IRECT& area, Share&& share);
     template <typename Element>
     void TraceCoverage(CurveCoverage& coverage, const IRECT& area, const CurveCoverage::Style& style,
                        const Element* values, int32_t count) const;
@@ -93,4 +91,9 @@ private:
     // Each as the index of its end point in stretchPoints.
     std::vector<std::size_t> reachingStretches;
     ColumnBoxes columnBoxes;
+    // The coverage of PaintBandUnderCurve's rows, an 8-bit surface of the band's size.
+    struct SurfaceDestroyer {
+        void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+    };
+    std::unique_ptr<cairo_surface_t, SurfaceDestroyer> bandMask;
 };

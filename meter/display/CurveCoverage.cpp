@@ -1,6 +1,5 @@
 #include "meter/display/CurveCoverage.h"
 
-#include "meter/display/MaskBlend.h"
 #include "meter/display/corvane_cairo_gui.h"
 
 #include <algorithm>
@@ -8,7 +7,6 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
-#include <optional>
 
 // SSE2 belongs to every x86-64 processor, the deliverables' baseline.
 #include <immintrin.h>
@@ -216,7 +214,7 @@ void CurveCoverage::Begin(const IRECT& area, const Style& newStyle) {
         areaSecondDifferences.assign(static_cast<size_t>(height + kStepRowsPast), 0.0);
         writtenFirstColumn = 0;
         writtenLastColumn = -1;
-        inked.clear();
+        inked = {};
         kept = false;
     }
     maskArea = area;
@@ -324,8 +322,8 @@ void CurveCoverage::Trace() {
         writtenFrom[column] = writtenTo[column] = 0;
         columnInterior[column] = RowRun{};
     }
-    // The boxes to paint: a few columns each, from the highest to the lowest row written in them.
-    inked.clear();
+    // The rectangle to paint through: the columns written and the highest to the lowest row written in them.
+    inked = {};
     // Columns whose sample positions and neighbours' were all kept hold their values already.
     const int32_t firstChanged =
         static_cast<int32_t>(std::max<int64_t>(keptBefore - 2, 0) / kSamplesPerColumn);
@@ -334,15 +332,11 @@ void CurveCoverage::Trace() {
             WriteColumn(data, stride, height, column, writtenFrom[column], writtenTo[column]);
         if (writtenFrom[column] >= writtenTo[column])
             continue;
-        const int32_t group = column / kColumnsPerBox;
-        if (inked.empty() || inked.back().R <= group * kColumnsPerBox || inked.back().R != column) {
-            inked.push_back({column, writtenFrom[column], column + 1, writtenTo[column]});
-        } else {
-            IRECT& box = inked.back();
-            box.R = column + 1;
-            box.T = std::min(box.T, writtenFrom[column]);
-            box.B = std::max(box.B, writtenTo[column]);
-        }
+        if (inked.R <= inked.L)
+            inked = {column, writtenFrom[column], column + 1, writtenTo[column]};
+        inked.R = column + 1;
+        inked.T = std::min(inked.T, writtenFrom[column]);
+        inked.B = std::max(inked.B, writtenTo[column]);
     }
     writtenFirstColumn = first;
     writtenLastColumn = last;
@@ -696,59 +690,29 @@ void CurveCoverage::WriteColumn(unsigned char* data, int32_t stride, int32_t hei
     to = newTo;
 }
 
-void CurveCoverage::BlendRows(MaskBlend& blend, int32_t top, int32_t bottom, uint32_t pixel) const {
-    const MaskBlend::Mask values{cairo_image_surface_get_data(mask), cairo_image_surface_get_stride(mask),
-                                 maskArea.L, maskArea.T};
-    blend.Blend(values, inked, top - maskArea.T, bottom - maskArea.T, pixel);
-}
-
 void CurveCoverage::Paint(cairo_t* context, int32_t top, int32_t bottom) const {
-    if (!mask || inked.empty())
+    // Through one rectangle: cairo paints a clip of many boxes box by box, at a cost per box that exceeds
+    // the mask's zeros it would leave out.
+    const int32_t from = std::max(inked.T, top - maskArea.T);
+    const int32_t to = std::min(inked.B, bottom - maskArea.T);
+    if (!mask || inked.R <= inked.L || from >= to)
         return;
-    MaskBlend blend(context);
-    if (const std::optional<uint32_t> pixel = blend.SourcePixel()) {
-        BlendRows(blend, top, bottom, *pixel);
-        return;
-    }
-    top -= maskArea.T;
-    bottom -= maskArea.T;
-    bool any = false;
     cairo_save(context);
     cairo_new_path(context);
-    for (const IRECT& box : inked) {
-        const int32_t from = std::max(box.T, top);
-        const int32_t to = std::min(box.B, bottom);
-        if (from >= to)
-            continue;
-        cairo_rectangle(context, maskArea.L + box.L, maskArea.T + from, box.R - box.L, to - from);
-        any = true;
-    }
-    if (any) {
-        cairo_clip(context);
-        cairo_mask_surface(context, mask, maskArea.L, maskArea.T);
-    }
-    cairo_new_path(context);
+    cairo_rectangle(context, maskArea.L + inked.L, maskArea.T + from, inked.R - inked.L, to - from);
+    cairo_clip(context);
+    cairo_mask_surface(context, mask, maskArea.L, maskArea.T);
     cairo_restore(context);
 }
 
 void CurveCoverage::PaintSplit(cairo_t* context, double split, const IARGB& above, double aboveAlpha,
                                const IARGB& below, double belowAlpha) const {
+    if (!mask || inked.R <= inked.L)
+        return;
     split = std::clamp(split, static_cast<double>(maskArea.T), static_cast<double>(maskArea.B));
     const auto row = static_cast<int32_t>(std::floor(split));
     const double share = split - row;
-    // Straight into an image target: each row once in the colour of its side, the crossed row in both.
-    if (!mask || inked.empty())
-        return;
-    MaskBlend blend(context);
-    if (blend.Ready()) {
-        BlendRows(blend, maskArea.T, row, MaskBlend::PixelOf(above, aboveAlpha));
-        if (share > 0.0) {
-            BlendRows(blend, row, row + 1, MaskBlend::PixelOf(above, aboveAlpha * share));
-            BlendRows(blend, row, row + 1, MaskBlend::PixelOf(below, belowAlpha * (1.0 - share)));
-        }
-        BlendRows(blend, share > 0.0 ? row + 1 : row, maskArea.B, MaskBlend::PixelOf(below, belowAlpha));
-        return;
-    }
+    // Each row once in the colour of its side, the crossed row in both.
     SetSourceColour(context, above, aboveAlpha);
     Paint(context, maskArea.T, row);
     if (share > 0.0) {

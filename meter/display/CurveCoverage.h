@@ -9,8 +9,6 @@
 #include <limits>
 #include <vector>
 
-class MaskBlend;
-
 // The pixels that a curve covers, computed column by column into an 8-bit mask and painted through it: a line
 // of some width with round joins and butt ends through points of increasing x, and the area between the line
 // and a base below it. Each column is sampled at a few x positions: the line's vertical extent there is
@@ -63,11 +61,7 @@ private:
     static constexpr double kEmptyTop = std::numeric_limits<double>::infinity();
     // x positions at which each column is sampled.
     static constexpr int32_t kSamplesPerColumn = 2;
-    // Columns of a box that the mask is painted through (see inked).
-    static constexpr int32_t kColumnsPerBox = 8;
 
-    // Blends `pixel` through the inked boxes' rows [top, bottom) (editor pixels) into the blend's target.
-    void BlendRows(MaskBlend& blend, int32_t top, int32_t bottom, uint32_t pixel) const;
     bool SameAsKept() const;
     bool SameStyleAsKept() const;
     void Trace();
@@ -123,7 +117,7 @@ private:
     std::vector<double> areaSecondDifferences;
     int32_t writtenFirstColumn = 0;
     int32_t writtenLastColumn = -1;
-    // Boxes (mask coordinates) that hold every nonzero value: the written rows of up to kColumnsPerBox
-    // neighbouring columns each.
-    std::vector<IRECT> inked;
+    // A rectangle (mask coordinates) that holds every nonzero value: the columns written and their rows
+    // written.
+    IRECT inked{};
 };
