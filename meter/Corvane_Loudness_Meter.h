@@ -146,8 +146,11 @@ private:
     void Construct();
     void DefineParameters();
     void CreateControls(IGraphics* editor);
-    // Tracker restart, engine reset, histogram cleared, history graph to the live end, tracking on.
+    // Tracker restart, engine reset, histogram and held maxima cleared, history graph to the live end,
+    // tracking on.
     void RestartMeasurement();
+    // The momentary, short-term and true-peak maxima start again from the next values.
+    void ClearHeldMaxima();
     // "Tracking - Logger" on, shown by its controls and passed on to the host.
     void TurnTrackingOn();
     void ApplyLoudnessStandard(int32_t standard);

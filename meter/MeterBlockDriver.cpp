@@ -141,10 +141,7 @@ void Corvane_Loudness_Meter::ProcessBlockDouble(double** inputs, double** output
         if (tracker.resetRequested && isRunning()) {
             analyzer.Reset();
             distributionDisplay->ClearHistogram();
-            for (TextReadout* readout : {momentaryMaxReadout, shortTermMaxReadout, truePeakMaxReadout}) {
-                readout->ClearHeldMaximum();
-                readout->SetDirty(true);
-            }
+            ClearHeldMaxima();
             loggerDisplay->jumpToLive.store(true, relaxed);
             feedAll = true;
             TurnTrackingOn();
