@@ -42,7 +42,16 @@ void Corvane_Loudness_Meter::OnProcessingReset() {
     SetSampleRate(rate);
     outputChannelCount = OutputCount();
     // The analyzer reads one input per measured channel: never more than the host's records hold.
+    const int64_t slotBefore = analyzer.SlotLength();
     analyzer.SetProcessingConfiguration(sampleRate, std::min(OutputCount(), InputCount()), rings);
+    // Positions count samples of the rate in force: at a new rate the measurement goes on in its slots (a
+    // loaded history too, whatever rate it was loaded at). The windows start again in the new rate, and, as
+    // after a jump, what they give while they fill neither overwrites full-window slots nor enters the
+    // loudness range.
+    if (analyzer.SlotLength() != slotBefore) {
+        tracker.RescalePositions(slotBefore, analyzer.SlotLength());
+        analyzer.ResetWindows();
+    }
     const bool rateChanged = loggerDisplay->sampleRate.load(relaxed) != static_cast<int64_t>(sampleRate);
     loggerDisplay->sampleRate.store(static_cast<int64_t>(sampleRate), relaxed);
     loggerDisplayControl->sampleRate.store(static_cast<int64_t>(sampleRate), relaxed);
@@ -110,6 +119,13 @@ void Corvane_Loudness_Meter::ProcessBlockDouble(double** inputs, double** output
     if (!initialised.load(relaxed)) {
         NotifyAllParametersChanged();
         initialised.store(true, relaxed);
+    }
+    // A loaded measurement goes on after its history in Elapsed mode, in slots of the rate now in force: the
+    // saved position counts samples of a rate the state does not keep (and is clamped to 32 bits).
+    if (tracker.loadedSlots >= 0) {
+        if (tracker.modeElapsed.load(relaxed))
+            tracker.position.store(tracker.loadedSlots * analyzer.SlotLength(), relaxed);
+        tracker.loadedSlots = -1;
     }
     tracker.Update(frames);
     // Anything may have changed since the last block (a reset, a loaded state, a cleared maximum).
