@@ -54,6 +54,7 @@ public:
     void OnProcessingReset() override;
     void OnParameterChanged(int32_t index) override;
     void ProcessBlockDouble(double** inputs, double** outputs, int32_t frames) override;
+    void OnBypassedSlice(int32_t frames) override;
     bool SaveState(StateChunk* chunk) override;
     int32_t LoadState(const StateChunk* chunk, int32_t position) override;
     int32_t StateEnd(const StateChunk* chunk, int32_t position) override;

@@ -114,6 +114,13 @@ void Corvane_Loudness_Meter::FeedHistories(int64_t samples, bool advancing) {
         loggerText->SetDirty(true);
 }
 
+void Corvane_Loudness_Meter::OnBypassedSlice(int32_t frames) {
+    // A bypass pauses the measurement as a stopped transport does: the tracker follows the host's position,
+    // so that the end of the bypass is no jump that would restart the measurement.
+    RecursiveLockGuard guard(PluginLock());
+    tracker.Update(frames, true);
+}
+
 void Corvane_Loudness_Meter::ProcessBlockDouble(double** inputs, double** outputs, int32_t frames) {
     RecursiveLockGuard guard(PluginLock());
     if (!initialised.load(relaxed)) {

@@ -192,6 +192,9 @@ private:
     // Writes the host's output buffers of active buses that the call's processing did not write.
     void FillUnwrittenOutputs(const vst3::ProcessData& data, bool processed);
     void KeepTransport(const vst3::ProcessContext& context);
+    // A call without a process context: the kept transport, if it plays, moves on by the previous call's
+    // frames, where the host's would be had it sent one.
+    void MoveKeptTransportOn();
     vst3::tresult ProcessUnderLock(vst3::ProcessData& data);
     // The preset lock, which a recall running on another thread holds until it ends; not taken by a thread
     // that holds the plug-in lock (a host answering inside an edit), which must never wait for it.
@@ -229,6 +232,7 @@ private:
     // The host's transport as its validity bits allowed it to be read; written and read inside process.
     vst3::ProcessContext transport_{};
     bool haveTransport_ = false;
+    int32_t framesSinceTransport_ = 0;
     // Output parameter changes of the running process call, for edits that start on the audio thread.
     vst3::IParameterChanges* outputChanges_ = nullptr;
 
