@@ -960,6 +960,44 @@ TEST_F(Vst3Host, TransportFieldsAreTakenOnlyWhenValid) {
     TearDownAsArdour(plugin);
 }
 
+// A call without a process context finds the transport of the last context moved on by the frames of the
+// calls since, while it plays, where the host's would be: a host that leaves contexts out for a while and
+// then sends them again has not jumped.
+TEST_F(Vst3Host, ACallWithoutContextFindsAPlayingTransportMovedOn) {
+    Plugin plugin;
+    Application application;
+    RecordingHandler handler;
+    ASSERT_NO_FATAL_FAILURE(SetUpAsArdour(plugin, application, handler, kSample32, 64));
+    BusBuffers<float> in(2, 32, 1), out(2, 32, 2);
+    auto call = [&](const ProcessContext* context) {
+        ProcessContext copy = context ? *context : ProcessContext{};
+        ProcessData data = Data(kSample32, 32, &in.bus, &out.bus);
+        data.processContext = context ? &copy : nullptr;
+        EXPECT_EQ(plugin.processor->process(data), kOk);
+        return State(plugin.controller);
+    };
+    ProcessContext context{};
+    context.state = kPlaying | kTempoValid | kProjectTimeMusicValid;
+    context.sampleRate = 48000.0;
+    context.tempo = 120.0;
+    context.projectTimeSamples = 96000;
+    context.projectTimeMusic = 4.0;
+    call(&context);
+    StandInState s = call(nullptr);
+    EXPECT_EQ(s.samplePosition, 96032.0);
+    EXPECT_DOUBLE_EQ(s.musicalPosition, 4.0 + 32 * 2.0 / 48000);
+    s = call(nullptr);
+    EXPECT_EQ(s.samplePosition, 96064.0);
+    EXPECT_DOUBLE_EQ(s.musicalPosition, 4.0 + 64 * 2.0 / 48000);
+    // The next context is taken as it comes.
+    context.projectTimeSamples = 192000;
+    context.projectTimeMusic = 8.0;
+    s = call(&context);
+    EXPECT_EQ(s.samplePosition, 192000.0);
+    EXPECT_EQ(s.musicalPosition, 8.0);
+    TearDownAsArdour(plugin);
+}
+
 // ---- State ----
 
 TEST_F(Vst3Host, StateRoundTripsIntoANewInstance) {
