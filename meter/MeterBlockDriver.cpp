@@ -42,13 +42,13 @@ void Corvane_Loudness_Meter::OnProcessingReset() {
     SetSampleRate(rate);
     outputChannelCount = OutputCount();
     // The analyzer reads one input per measured channel: never more than the host's records hold.
+    const double rateBefore = analyzer.sampleRate;
     const int64_t slotBefore = analyzer.SlotLength();
     analyzer.SetProcessingConfiguration(sampleRate, std::min(OutputCount(), InputCount()), rings);
-    // Positions count samples of the rate in force: at a new rate the measurement goes on in its slots (a
-    // loaded history too, whatever rate it was loaded at). The windows start again in the new rate, and, as
-    // after a jump, what they give while they fill neither overwrites full-window slots nor enters the
-    // loudness range.
-    if (analyzer.SlotLength() != slotBefore) {
+    // Positions count samples of the rate in force: at a new rate the measurement goes on in its slots. The
+    // windows start again in the new rate, and, as after a jump, what they give while they fill neither
+    // overwrites full-window slots nor enters the loudness range.
+    if (analyzer.sampleRate != rateBefore) {
         tracker.RescalePositions(slotBefore, analyzer.SlotLength());
         analyzer.ResetWindows();
     }
