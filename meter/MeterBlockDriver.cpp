@@ -127,14 +127,16 @@ void Corvane_Loudness_Meter::ProcessBlockDouble(double** inputs, double** output
         NotifyAllParametersChanged();
         initialised.store(true, relaxed);
     }
-    // A loaded measurement goes on after its history in Elapsed mode, in slots of the rate now in force: the
-    // saved position counts samples of a rate the state does not keep (and is clamped to 32 bits).
-    if (tracker.loadedSlots >= 0) {
-        if (tracker.modeElapsed.load(relaxed))
+    tracker.Update(frames);
+    // A loaded measurement goes on after its history in Elapsed mode, from the first block that plays, in
+    // slots of the rate then in force: the saved position counts samples of a rate the state does not keep
+    // (and is clamped to 32 bits). Until then the loaded position stays, so that a host that stands still
+    // saves the state it loaded; a relocation has already restarted the position.
+    if (tracker.loadedSlots >= 0 && tracker.playing.load(relaxed)) {
+        if (tracker.modeElapsed.load(relaxed) && !(tracker.jumped && !tracker.loopWrapped))
             tracker.position.store(tracker.loadedSlots * analyzer.SlotLength(), relaxed);
         tracker.loadedSlots = -1;
     }
-    tracker.Update(frames);
     // Anything may have changed since the last block (a reset, a loaded state, a cleared maximum).
     feedAll = true;
 

@@ -67,8 +67,9 @@ public:
     double previousRate = 0;
     std::atomic<int64_t> hostPosition{0};
     std::atomic<int64_t> runningHostPosition{0};
-    // The slot count of a loaded measurement while `position` is the saved one, −1 otherwise: once audio runs
-    // at the rate in force, Elapsed mode goes on after those slots (the driver takes it). Restart forgets it.
+    // The slot count of a loaded measurement while `position` is the saved one, −1 otherwise: once the
+    // transport plays, Elapsed mode goes on after those slots at the rate in force (the driver takes it).
+    // Restart forgets it.
     int64_t loadedSlots = -1;
     // Source of the local time of day (SecondsOfDay; tests put a clock of their own here).
     Clock secondsOfDay = SecondsOfDay;

@@ -164,11 +164,11 @@ TEST_F(MeterState, SaveLoadSaveGivesTheSameBytesAndTheSameHistories) {
 }
 
 // A host that reloads a project and runs the meter with its transport standing (Ardour does) gets the same
-// state back when it saves again.
+// state back when it saves again, also when the measurement stopped within a slot.
 TEST_F(MeterState, AReloadedMeterWhoseHostStandsStillSavesTheSameState) {
     Prepare();
     meter->transport.playing = true;
-    Play(1.0, -20.0);
+    Play(1.0 + 100 / 48000.0, -20.0);
     const std::vector<uint8_t> saved = Saved(*meter);
 
     auto reopened = std::make_unique<Corvane_Loudness_Meter>();
