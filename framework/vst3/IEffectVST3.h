@@ -183,6 +183,9 @@ private:
     // last.
     int32_t PresetIndexFor(double normalized) const;
     IParameter* FrameworkParameter(vst3::ParamID id) const;
+    // A call without a process context: the kept transport, if it plays, moves on by the previous call's
+    // frames, where the host's would be had it sent one.
+    void MoveKeptTransportOn();
     void ApplyParameterChanges(vst3::IParameterChanges* changes);
     void ApplyMidiEvents(vst3::IEventList* events);
     void ConnectInputs(const vst3::ProcessData& data, bool doubles);
@@ -192,9 +195,6 @@ private:
     // Writes the host's output buffers of active buses that the call's processing did not write.
     void FillUnwrittenOutputs(const vst3::ProcessData& data, bool processed);
     void KeepTransport(const vst3::ProcessContext& context);
-    // A call without a process context: the kept transport, if it plays, moves on by the previous call's
-    // frames, where the host's would be had it sent one.
-    void MoveKeptTransportOn();
     vst3::tresult ProcessUnderLock(vst3::ProcessData& data);
     // The preset lock, which a recall running on another thread holds until it ends; not taken by a thread
     // that holds the plug-in lock (a host answering inside an edit), which must never wait for it.
