@@ -278,9 +278,12 @@ void IEffectBase::ExportFloatSlice(int32_t offset, int32_t frames) {
 }
 
 void IEffectBase::ProcessSlice(int32_t frames, bool bypassed) {
-    if (!bypassed)
+    if (!bypassed) {
         ProcessBlockDouble(InputData(), OutputData(), frames);
-    else if (latency_ != 0 && delayLine_ && delayLine_->Delay() > 0)
+        return;
+    }
+    OnBypassedSlice(frames);
+    if (latency_ != 0 && delayLine_ && delayLine_->Delay() > 0)
         delayLine_->ProcessBlock(InputData(), OutputData(), frames);
     else
         PassThroughDouble(InputData(), OutputData(), frames);

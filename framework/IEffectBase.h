@@ -69,6 +69,9 @@ public:
     virtual void OnParameterChanged(int32_t index);
     virtual void ProcessBlockDouble(double** inputs, double** outputs, int32_t frames);
     virtual void ProcessBlockFloat(float** inputs, float** outputs, int32_t frames);
+    // A slice of frames that the host bypassed, under the plug-in lock, before its outputs take the bypass
+    // pass-through: the plug-in's processing does not run, but it may follow the host's transport.
+    virtual void OnBypassedSlice(int32_t) {}
     virtual void OnEditorOpened() {}
     virtual void OnEditorClosed() {}
     virtual void SpareNotifyA() {}

@@ -54,6 +54,7 @@ public:
     void OnProcessingReset() override;
     void OnParameterChanged(int32_t index) override;
     void ProcessBlockDouble(double** inputs, double** outputs, int32_t frames) override;
+    void OnBypassedSlice(int32_t frames) override;
     bool SaveState(StateChunk* chunk) override;
     int32_t LoadState(const StateChunk* chunk, int32_t position) override;
     int32_t StateEnd(const StateChunk* chunk, int32_t position) override;
@@ -146,8 +147,11 @@ private:
     void Construct();
     void DefineParameters();
     void CreateControls(IGraphics* editor);
-    // Tracker restart, engine reset, histogram cleared, history graph to the live end, tracking on.
+    // Tracker restart, engine reset, histogram and held maxima cleared, history graph to the live end,
+    // tracking on.
     void RestartMeasurement();
+    // The momentary, short-term and true-peak maxima start again from the next values.
+    void ClearHeldMaxima();
     // "Tracking - Logger" on, shown by its controls and passed on to the host.
     void TurnTrackingOn();
     void ApplyLoudnessStandard(int32_t standard);

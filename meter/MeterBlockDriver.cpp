@@ -42,7 +42,16 @@ void Corvane_Loudness_Meter::OnProcessingReset() {
     SetSampleRate(rate);
     outputChannelCount = OutputCount();
     // The analyzer reads one input per measured channel: never more than the host's records hold.
+    const double rateBefore = analyzer.sampleRate;
+    const int64_t slotBefore = analyzer.SlotLength();
     analyzer.SetProcessingConfiguration(sampleRate, std::min(OutputCount(), InputCount()), rings);
+    // Positions count samples of the rate in force: at a new rate the measurement goes on in its slots. The
+    // windows start again in the new rate, and, as after a jump, what they give while they fill neither
+    // overwrites full-window slots nor enters the loudness range.
+    if (analyzer.sampleRate != rateBefore) {
+        tracker.RescalePositions(slotBefore, analyzer.SlotLength());
+        analyzer.ResetWindows();
+    }
     const bool rateChanged = loggerDisplay->sampleRate.load(relaxed) != static_cast<int64_t>(sampleRate);
     loggerDisplay->sampleRate.store(static_cast<int64_t>(sampleRate), relaxed);
     loggerDisplayControl->sampleRate.store(static_cast<int64_t>(sampleRate), relaxed);
@@ -105,6 +114,13 @@ void Corvane_Loudness_Meter::FeedHistories(int64_t samples, bool advancing) {
         loggerText->SetDirty(true);
 }
 
+void Corvane_Loudness_Meter::OnBypassedSlice(int32_t frames) {
+    // A bypass pauses the measurement as a stopped transport does: the tracker follows the host's position,
+    // so that the end of the bypass is no jump that would restart the measurement.
+    RecursiveLockGuard guard(PluginLock());
+    tracker.Update(frames, true);
+}
+
 void Corvane_Loudness_Meter::ProcessBlockDouble(double** inputs, double** outputs, int32_t frames) {
     RecursiveLockGuard guard(PluginLock());
     if (!initialised.load(relaxed)) {
@@ -112,6 +128,15 @@ void Corvane_Loudness_Meter::ProcessBlockDouble(double** inputs, double** output
         initialised.store(true, relaxed);
     }
     tracker.Update(frames);
+    // A loaded measurement goes on after its history in Elapsed mode, from the first block that plays, in
+    // slots of the rate then in force: the saved position counts samples of a rate the state does not keep
+    // (and is clamped to 32 bits). Until then the loaded position stays, so that a host that stands still
+    // saves the state it loaded; a relocation has already restarted the position.
+    if (tracker.loadedSlots >= 0 && tracker.playing.load(relaxed)) {
+        if (tracker.modeElapsed.load(relaxed) && !(tracker.jumped && !tracker.loopWrapped))
+            tracker.position.store(tracker.loadedSlots * analyzer.SlotLength(), relaxed);
+        tracker.loadedSlots = -1;
+    }
     // Anything may have changed since the last block (a reset, a loaded state, a cleared maximum).
     feedAll = true;
 
@@ -141,10 +166,7 @@ void Corvane_Loudness_Meter::ProcessBlockDouble(double** inputs, double** output
         if (tracker.resetRequested && isRunning()) {
             analyzer.Reset();
             distributionDisplay->ClearHistogram();
-            for (TextReadout* readout : {momentaryMaxReadout, shortTermMaxReadout, truePeakMaxReadout}) {
-                readout->ClearHeldMaximum();
-                readout->SetDirty(true);
-            }
+            ClearHeldMaxima();
             loggerDisplay->jumpToLive.store(true, relaxed);
             feedAll = true;
             TurnTrackingOn();

@@ -11,6 +11,7 @@
 #include "meter/display/MeterLines.h"
 #include "meter/display/MeterParameters.h"
 #include "meter/display/MeterTextScale.h"
+#include "meter/display/TextReadout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -39,10 +40,19 @@ void Corvane_Loudness_Meter::TurnTrackingOn() {
     SetAsUser(this, kParamTrackingLogger, 1.0);
 }
 
+void Corvane_Loudness_Meter::ClearHeldMaxima() {
+    for (TextReadout* readout : {momentaryMaxReadout, shortTermMaxReadout, truePeakMaxReadout}) {
+        // Shown and saved as cleared at once, not only from the next value fed.
+        readout->ClearHeldMaximum();
+        readout->SetReadoutValue(TextReadout::kNoValue);
+    }
+}
+
 void Corvane_Loudness_Meter::RestartMeasurement() {
     tracker.Restart();
     analyzer.Reset();
     distributionDisplay->ClearHistogram();
+    ClearHeldMaxima();
     loggerDisplay->jumpToLive.store(true, relaxed);
     TurnTrackingOn();
 }

@@ -512,6 +512,7 @@ void Corvane_Loudness_Meter::ApplyMeterState(LoadedMeasurement& loaded) {
     if (loaded.savedPosition == std::numeric_limits<int32_t>::max() || restored > (slots + 1) * slotBound)
         restored = slots * analyzer.SlotLength();
     tracker.position.store(restored, relaxed);
+    tracker.loadedSlots = slots;
     tracker.startSecondsOfDay.store(std::clamp(loaded.startSeconds, 0, kSecondsPerDay - 1), relaxed);
     loggerDisplay->recomputeCurves.store(true, relaxed);
     feedAll = true;

@@ -428,6 +428,21 @@ tresult IEffectVST3::setProcessing(TBool) {
     return kNotImplemented;
 }
 
+void IEffectVST3::MoveKeptTransportOn() {
+    // Left where the last context put it, a playing transport would read as a jump once the host sends
+    // contexts again.
+    ProcessContext& kept = transport_;
+    const int32_t frames = framesSinceTransport_;
+    if (!haveTransport_ || !(kept.state & kPlaying) || frames <= 0)
+        return;
+    kept.projectTimeSamples += frames;
+    if (kept.state & kContTimeValid)
+        kept.continousTimeSamples += frames;
+    const double rate = SampleRate();
+    if ((kept.state & kProjectTimeMusicValid) && kept.tempo > 0.0 && rate > 0.0)
+        kept.projectTimeMusic += frames * kept.tempo / (60.0 * rate);
+}
+
 void IEffectVST3::KeepTransport(const ProcessContext& context) {
     // Only what the validity bits vouch for; a tempo or time signature that makes no sense is ignored.
     ProcessContext& kept = transport_;
@@ -634,6 +649,9 @@ tresult IEffectVST3::ProcessUnderLock(ProcessData& data) {
     outputChanges_ = data.outputParameterChanges;
     if (data.processContext)
         KeepTransport(*data.processContext);
+    else
+        MoveKeptTransportOn();
+    framesSinceTransport_ = std::max(data.numSamples, 0);
     if (data.inputParameterChanges)
         ApplyParameterChanges(data.inputParameterChanges);
     if (TakesMidi() && data.inputEvents)

@@ -183,6 +183,9 @@ private:
     // last.
     int32_t PresetIndexFor(double normalized) const;
     IParameter* FrameworkParameter(vst3::ParamID id) const;
+    // A call without a process context: the kept transport, if it plays, moves on by the previous call's
+    // frames, where the host's would be had it sent one.
+    void MoveKeptTransportOn();
     void ApplyParameterChanges(vst3::IParameterChanges* changes);
     void ApplyMidiEvents(vst3::IEventList* events);
     void ConnectInputs(const vst3::ProcessData& data, bool doubles);
@@ -233,6 +236,7 @@ private:
     // The host's transport as its validity bits allowed it to be read; written and read inside process.
     vst3::ProcessContext transport_{};
     bool haveTransport_ = false;
+    int32_t framesSinceTransport_ = 0;
     // Output parameter changes of the running process call, for edits that start on the audio thread.
     vst3::IParameterChanges* outputChanges_ = nullptr;
 

@@ -39,9 +39,9 @@ double TransportTracker::SampleRate() const {
     return owner->SampleRate();
 }
 
-int64_t TransportTracker::Update(int32_t blockSize) {
+int64_t TransportTracker::Update(int32_t blockSize, bool bypassed) {
     owner->FillTransportInfo(&transport);
-    const bool isPlaying = transport.playing;
+    const bool isPlaying = transport.playing && !bypassed;
     playing.store(isPlaying, relaxed);
     const bool timeCode = modeTimeCode.load(relaxed);
     const bool systemTime = modeSystemTime.load(relaxed);
@@ -49,7 +49,8 @@ int64_t TransportTracker::Update(int32_t blockSize) {
         UpdateSystemTime();
 
     // Samples per quarter note; a tempo of 0 gives no conversion rather than a division by zero.
-    const double samplesPerBeat = transport.tempo != 0 ? 60.0 / transport.tempo * SampleRate() : 0.0;
+    const double rate = SampleRate();
+    const double samplesPerBeat = transport.tempo != 0 ? 60.0 / transport.tempo * rate : 0.0;
     const int64_t host = ToSamples(samplesPerBeat * transport.musicalPosition);
     hostPosition.store(host, relaxed);
     runningHostPosition.store(host, relaxed);
@@ -57,7 +58,7 @@ int64_t TransportTracker::Update(int32_t blockSize) {
     loopEnd = ToSamples(samplesPerBeat * transport.loopEnd);
 
     jumped = std::llabs(lastHostPosition - host + lastBlockSize) > lastBlockSize;
-    if (transport.tempo != previousTempo)
+    if (transport.tempo != previousTempo || rate != previousRate)
         jumped = false; // the conversion changed, not the position
     loopWrapped = host != lastHostPosition && std::llabs(host - loopStart) < blockSize &&
                   std::llabs((loopEnd - lastBlockSize) - lastHostPosition) < lastBlockSize;
@@ -90,7 +91,8 @@ int64_t TransportTracker::Update(int32_t blockSize) {
             position.store(host, relaxed);
         }
     } else if (systemTime && resetOnJump) {
-        if ((jumped && !loopWrapped && isPlaying) || (isPlaying && !wasPlaying)) {
+        // The end of a bypass is no start of the transport.
+        if ((jumped && !loopWrapped && isPlaying) || (isPlaying && !wasPlaying && !wasBypassed)) {
             resetRequested = true;
             position.store(0, relaxed);
             startSecondsOfDay.store(secondsOfDay(), relaxed);
@@ -98,7 +100,9 @@ int64_t TransportTracker::Update(int32_t blockSize) {
     }
 
     previousTempo = transport.tempo;
+    previousRate = rate;
     wasPlaying = isPlaying;
+    wasBypassed = bypassed;
     lastBlockSize = blockSize;
     lastHostPosition = host;
     return host;
@@ -110,6 +114,7 @@ bool TransportTracker::IsRunning() {
 }
 
 void TransportTracker::Restart() {
+    loadedSlots = -1;
     if (modeTimeCode.load(relaxed))
         position.store(autoReset.load(relaxed) ? 0 : hostPosition.load(relaxed), relaxed);
     else
@@ -138,4 +143,18 @@ void TransportTracker::AdvancePosition(int64_t samples) {
     runningHostPosition.store(runningHostPosition.load(relaxed) + samples, relaxed);
     jumped = false;
     resetRequested = false;
+}
+
+void TransportTracker::RescalePositions(int64_t fromSlot, int64_t toSlot) {
+    if (fromSlot <= 0 || toSlot <= 0 || fromSlot == toSlot || loadedSlots >= 0)
+        return;
+    // In doubles, held to the range ToSamples gives: an absurd host position must not overflow. Slots are
+    // counted by floor division, so that a position before 0 keeps its slot too.
+    const auto rescale = [from = static_cast<double>(fromSlot), to = static_cast<double>(toSlot)](int64_t at) {
+        const double samples = static_cast<double>(at);
+        const double slot = std::floor(samples / from);
+        return ToSamples(slot * to + std::floor((samples - slot * from) * to / from));
+    };
+    position.store(rescale(position.load(relaxed)), relaxed);
+    runningHostPosition.store(rescale(runningHostPosition.load(relaxed)), relaxed);
 }

@@ -23,8 +23,10 @@ public:
 
     explicit TransportTracker(IEffectBase* owner);
 
-    // Once per block, before its first sample: reads the host transport; returns hostPosition.
-    int64_t Update(int32_t blockSize);
+    // Once per block, before its first sample: reads the host transport; returns hostPosition. A bypassed
+    // block follows the host's position but counts as a stopped transport: nothing is measured, and when the
+    // bypass ends the position goes on where it stood (System Time: where the clock stands), without a reset.
+    int64_t Update(int32_t blockSize, bool bypassed = false);
     // firstRun or playing; consumes the one-shot firstRun.
     bool IsRunning();
     // Restarts the position for the current mode and takes the wall-clock origin.
@@ -36,6 +38,10 @@ public:
     // Per measured sample: the position and the running host position advance by one (by `samples` for as
     // many measured samples at once); the jump and the reset request have been handled.
     void AdvancePosition(int64_t samples = 1);
+    // The sample rate changed from the rate of `fromSlot` samples per 10 ms slot to that of `toSlot`: the
+    // positions keep their slot and their share of it, so the measurement goes on in its slots. A loaded
+    // position (loadedSlots set) counts samples of the rate it was saved at, which no rate set since changes.
+    void RescalePositions(int64_t fromSlot, int64_t toSlot);
 
     IEffectBase* owner;
     TransportInfo transport;
@@ -56,9 +62,15 @@ public:
     std::atomic<bool> firstRun{true};
     std::atomic<int32_t> startSecondsOfDay{0};
     bool wasPlaying = false;
+    bool wasBypassed = false;
     double previousTempo = 0;
+    double previousRate = 0;
     std::atomic<int64_t> hostPosition{0};
     std::atomic<int64_t> runningHostPosition{0};
+    // The slot count of a loaded measurement while `position` is the saved one, −1 otherwise: once the
+    // transport plays, Elapsed mode goes on after those slots at the rate in force (the driver takes it).
+    // Restart forgets it.
+    int64_t loadedSlots = -1;
     // Source of the local time of day (SecondsOfDay; tests put a clock of their own here).
     Clock secondsOfDay = SecondsOfDay;
 

@@ -332,7 +332,8 @@ TEST(IEffectBase, ImportHandsHostBuffersToConnectedChannelsInOrder) {
     }
 }
 
-// Writes a constant, so that a bypass that ran the plug-in's processing would show.
+// Writes a constant, so that a bypass that ran the plug-in's processing would show, and records the slices
+// it is told were bypassed.
 class Constant : public TestEffect {
 public:
     using TestEffect::TestEffect;
@@ -340,20 +341,31 @@ public:
         for (int32_t c = 0; c < OutputCount(); ++c)
             std::fill_n(outputs[c], frames, 7.0);
     }
+    void OnBypassedSlice(int32_t frames) override { bypassedSlices.push_back(frames); }
+    std::vector<int32_t> bypassedSlices;
 };
 
+// The plug-in's processing does not run while bypassed, but it hears of every bypassed slice (to follow the
+// host's transport), and of no processed one.
 TEST(IEffectBase, BypassPassesThroughWithoutTheProcessing) {
     Constant effect(0, "2-2");
     ASSERT_TRUE(effect.ChangeBlockSize(8));
-    auto in = Pattern<float>(2, 8);
-    std::vector<std::vector<float>> out(2, std::vector<float>(8));
+    auto in = Pattern<float>(2, 20);
+    std::vector<std::vector<float>> out(2, std::vector<float>(20));
     auto inputs = Pointers(in);
     ConnectFloat(effect, out);
     effect.ImportFloatInputs(0, 2, inputs.data(), 8);
     effect.BypassToFloatOutputs(8);
-    EXPECT_EQ(out, in);
+    EXPECT_EQ(out[0][7], in[0][7]);
+    EXPECT_EQ(effect.bypassedSlices, std::vector<int32_t>{8});
     effect.ProcessToFloatOutputs(8);
-    EXPECT_EQ(out[1], std::vector<float>(8, 7.0f));
+    EXPECT_EQ(out[1][7], 7.0f);
+    effect.ProcessFloatBlock(0, 2, inputs.data(), 20, true);
+    EXPECT_EQ(out, in);
+    EXPECT_EQ(effect.bypassedSlices, (std::vector<int32_t>{8, 8, 8, 4}));
+    effect.ProcessFloatBlock(0, 2, inputs.data(), 20, false);
+    EXPECT_EQ(out[1], std::vector<float>(20, 7.0f));
+    EXPECT_EQ(effect.bypassedSlices.size(), 4u);
 }
 
 TEST(IEffectBase, BypassDelaysByTheLatency) {

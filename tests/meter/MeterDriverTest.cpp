@@ -1,6 +1,7 @@
 // The audio-block driver: measuring while the transport plays, resets, relocation, loops, slices,
 // pass-through.
 #include "MeterFixture.h"
+#include "tests/meter/Libebur128Reference.h"
 
 #include "framework/graphics/IGraphics.h"
 #include "meter/display/DistributionDisplay.h"
@@ -190,10 +191,42 @@ TEST_F(MeterDriver, RateChangesResetNothingAndAbsurdRatesKeepTheLastGoodOne) {
     }
     meter->Prepare(96000, 2, 512);
     EXPECT_EQ(meter->analyzer.sampleRate, 96000.0);
-    EXPECT_EQ(meter->tracker.position.load(), position);
+    EXPECT_EQ(meter->tracker.position.load(), 2 * position) << "the same slot, in samples of the new rate";
     EXPECT_EQ(meter->analyzer.integratedLoudness, integrated);
     EXPECT_EQ(meter->loggerDisplay->sampleRate.load(), 96000);
     EXPECT_EQ(meter->distributionDisplay->RedrawPeriod(), 960);
+}
+
+// 10 s at -20 dBFS at 48 kHz, then the host stops its engine, sets 44.1 kHz and plays 10 s at -30 dBFS on
+// from where it stood: the measurement goes on in its 10 ms slots, with or without Auto Reset, and reads as
+// libebur128 does over both parts (its windows too start again in the new rate); the maxima stay.
+TEST_F(MeterDriver, ARateChangeGoesOnMeasuringInItsSlots) {
+    for (const bool autoReset : {true, false}) {
+        SCOPED_TRACE(autoReset ? "Auto Reset" : "no Auto Reset");
+        meter = std::make_unique<Corvane_Loudness_Meter>();
+        SetParameter(kParamAutoReset, autoReset ? 1.0 : 0.0);
+        Prepare(48000);
+        keepPlayed = true;
+        played.clear();
+        meter->transport.playing = true;
+        Play(10.0, -20.0);
+        const ReferencePart first{48000, played};
+        const double momentaryMaximum = meter->momentaryMaxReadout->ReadoutValue();
+        played.clear();
+        Prepare(44100);
+        meter->Locate(10.0 * 44100);
+        Play(10.0, -30.0);
+        const ReferenceReadings reference = MeasureStereoParts({first, {44100, played}});
+
+        EXPECT_EQ(meter->analyzer.histories.Size(), 2000);
+        EXPECT_EQ(meter->tracker.position.load(), 10 * 44100 + 10 * 44100);
+        EXPECT_NEAR(meter->analyzer.histories.At(500).momentary, -20.43, 0.05);
+        EXPECT_NEAR(meter->analyzer.histories.At(1500).momentary, -30.43, 0.05);
+        // The windows' first blocks after the start and after the change reach 0.03 LU below the reference.
+        EXPECT_NEAR(meter->analyzer.integratedLoudness, reference.integrated, 0.04);
+        EXPECT_NEAR(meter->analyzer.loudnessRange, reference.range, 0.1);
+        EXPECT_EQ(meter->momentaryMaxReadout->ReadoutValue(), momentaryMaximum);
+    }
 }
 
 TEST_F(MeterDriver, PauseKeepsTheDisplaysMovingButGatesNothing) {

@@ -51,6 +51,10 @@ protected:
                 std::pow(10.0, level(t) / 20.0) * std::sin(2 * std::numbers::pi * 1000.0 * t);
             for (size_t c = 0; c < inputs.size(); ++c)
                 inputs[c][static_cast<size_t>(f)] = value * (1.0 - 0.1 * static_cast<double>(c));
+            if (keepPlayed) {
+                for (size_t c = 0; c < 2 && c < inputs.size(); ++c)
+                    played.push_back(inputs[c][static_cast<size_t>(f)]);
+            }
         }
     }
     // A change from the host: the parameter, its controls, then the reaction.
@@ -67,4 +71,7 @@ protected:
     std::vector<std::vector<double>> inputs;
     std::vector<std::vector<double>> outputs;
     int64_t phase = 0;
+    // While keepPlayed is set, Fill appends the first two channels of what it generates, interleaved.
+    bool keepPlayed = false;
+    std::vector<double> played;
 };

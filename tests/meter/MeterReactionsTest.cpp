@@ -5,6 +5,7 @@
 #include "meter/display/Knobs.h"
 #include "meter/display/LoggerDisplay.h"
 #include "meter/display/MeterParameters.h"
+#include "meter/display/TextReadout.h"
 
 #include <algorithm>
 
@@ -155,6 +156,40 @@ TEST_F(MeterReactions, AfterTheFirstBlockLayoutAndStandardAlwaysRestartButAnUnch
     EXPECT_EQ(meter->analyzer.paused, 1);
     EXPECT_FALSE(meter->tracker.autoReset.load());
     EXPECT_EQ(meter->windowSizeKnob->WindowSizeIndex(), 7);
+}
+
+// Each restart clears the three held maxima, as the reset button and the auto reset do: after Stereo to Mono,
+// a new standard or a new mode, no maximum shown or saved is older than the restart, and the next values are
+// held again.
+TEST_F(MeterReactions, ARestartClearsTheHeldMaxima) {
+    const struct {
+        const char* change;
+        int32_t parameter;
+        double value;
+    } restarts[] = {{"layout", kParamChannelConfiguration, Mono},
+                    {"standard", kParamLoudnessStandard, BS1770},
+                    {"history mode", kParamHistoryMode, TimeCode}};
+    for (const auto& restart : restarts) {
+        SCOPED_TRACE(restart.change);
+        meter = std::make_unique<Corvane_Loudness_Meter>();
+        Prepare();
+        meter->transport.playing = true;
+        Play(1.0, -10.0);
+        Play(0.1, -30.0);
+        TextReadout* maxima[] = {meter->momentaryMaxReadout, meter->shortTermMaxReadout,
+                                 meter->truePeakMaxReadout};
+        for (TextReadout* readout : maxima)
+            ASSERT_GT(readout->ReadoutValue(), -20.0);
+        SetParameter(restart.parameter, restart.value);
+        for (TextReadout* readout : maxima) {
+            EXPECT_EQ(readout->ReadoutValue(), TextReadout::kNoValue);
+            EXPECT_EQ(readout->HeldMaximum(), TextReadout::kNoValue);
+        }
+        Play(1.0, -30.0);
+        EXPECT_NEAR(meter->momentaryMaxReadout->ReadoutValue(), meter->analyzer.momentaryLoudness, 0.05);
+        EXPECT_LT(meter->shortTermMaxReadout->ReadoutValue(), -25.0);
+        EXPECT_LT(meter->truePeakMaxReadout->ReadoutValue(), -25.0);
+    }
 }
 
 TEST_F(MeterReactions, TrackingBackOnReturnsTheGraphToTheLiveEnd) {

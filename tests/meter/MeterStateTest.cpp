@@ -164,11 +164,11 @@ TEST_F(MeterState, SaveLoadSaveGivesTheSameBytesAndTheSameHistories) {
 }
 
 // A host that reloads a project and runs the meter with its transport standing (Ardour does) gets the same
-// state back when it saves again.
+// state back when it saves again, also when the measurement stopped within a slot.
 TEST_F(MeterState, AReloadedMeterWhoseHostStandsStillSavesTheSameState) {
     Prepare();
     meter->transport.playing = true;
-    Play(1.0, -20.0);
+    Play(1.0 + 100 / 48000.0, -20.0);
     const std::vector<uint8_t> saved = Saved(*meter);
 
     auto reopened = std::make_unique<Corvane_Loudness_Meter>();
@@ -328,6 +328,54 @@ TEST_F(MeterState, AClampedPositionOrOneBeyondTheHistoryIsRebuiltFromTheHistoryL
     SetBytes(chunk, saved);
     ASSERT_GT(meter->LoadState(&chunk, 0), 0);
     EXPECT_EQ(meter->tracker.position.load(), int64_t{8640000} * 480);
+}
+
+// A reloaded session in Elapsed mode goes on after its history, whatever rate it was saved at, whether the
+// host sets its rate before or after loading, and also when the position did not fit the saved field (3.2 h
+// at 192 kHz): the next slots follow the loaded ones, none of which is overwritten.
+TEST_F(MeterState, AReloadedSessionGoesOnAfterItsHistoryInEitherOrderAtAnyRate) {
+    struct Case {
+        const char* name;
+        double savedRate;
+        double loadedRate;
+        bool rateBeforeLoad;
+        int64_t longHistory; // slots of a session that ran that long, 0: one that played 2 s
+    };
+    const Case cases[] = {{"same rate, loaded first", 48000, 48000, false, 0},
+                          {"44.1 kHz state at 96 kHz, loaded first", 44100, 96000, false, 0},
+                          {"96 kHz state at 44.1 kHz, rate first", 96000, 44100, true, 0},
+                          {"3.2 h at 192 kHz, loaded first", 192000, 192000, false, 1152000},
+                          {"3.2 h at 192 kHz, rate first", 192000, 192000, true, 1152000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        meter = std::make_unique<Corvane_Loudness_Meter>();
+        Prepare(c.savedRate);
+        meter->transport.playing = true;
+        Play(2.0, -20.0);
+        if (c.longHistory > 0) {
+            meter->analyzer.histories.Resize(c.longHistory);
+            meter->tracker.position.store(c.longHistory * meter->analyzer.SlotLength());
+        }
+        const int64_t slots = meter->analyzer.histories.Size();
+        const SlotValues last = meter->analyzer.histories.At(slots - 1);
+        const std::vector<uint8_t> saved = Saved(*meter);
+
+        meter = std::make_unique<Corvane_Loudness_Meter>();
+        StateChunk chunk;
+        SetBytes(chunk, saved);
+        if (c.rateBeforeLoad)
+            Prepare(c.loadedRate);
+        ASSERT_GT(meter->LoadState(&chunk, 0), 0);
+        if (!c.rateBeforeLoad)
+            Prepare(c.loadedRate);
+        meter->transport.playing = true;
+        meter->Locate(0);
+        Play(0.5, -30.0);
+        ASSERT_EQ(meter->analyzer.histories.Size(), slots + 50);
+        EXPECT_EQ(meter->analyzer.histories.At(slots - 1).momentary, last.momentary);
+        EXPECT_EQ(meter->analyzer.histories.At(slots - 1).slotState, last.slotState);
+        EXPECT_NEAR(meter->analyzer.histories.At(slots + 49).momentary, -30.43, 0.05);
+    }
 }
 
 // The history graph and its overview as the editor draws them: their pixels, row by row.

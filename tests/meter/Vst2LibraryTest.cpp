@@ -1,6 +1,7 @@
 // The meter's VST2 library, loaded through the binary interface only: its identity, a measured tone that
 // travels with the program and bank chunks into a new instance, and the parameter edits the host is sent.
 #include "tests/framework/vst2/TestHost.h"
+#include "tests/meter/Libebur128Reference.h"
 #include "tests/platform/X11TestHost.h"
 
 #include <algorithm>
@@ -15,8 +16,9 @@ using namespace testhost;
 namespace {
 
 constexpr size_t kChunkHeader = 8;
-// In the meter's state: the version number, then three read-outs, then the integrated loudness.
-constexpr size_t kVersion = 0, kIntegrated = 28;
+// In the meter's state: the version number, then three read-outs, then the integrated loudness and the
+// loudness range; the momentary history's count follows the scalars and the histogram's 100 bins.
+constexpr size_t kVersion = 0, kIntegrated = 28, kRange = 36, kMomentaryHistory = 88 + 4 + 800;
 // The parameter block closes the state: 17 values, then the editor's three size values.
 constexpr size_t kParameterBlock = 160;
 constexpr int32_t kOffset = 0, kSplit = 1, kZoom = 2, kSettings = 14, kStandard = 15;
@@ -31,27 +33,30 @@ std::vector<HostCall> Edits(const Host& host) {
 }
 
 // Plays a stereo 1 kHz tone at `level` dBFS per channel (as many LUFS) for `seconds` with the transport
-// rolling from `start` seconds; the other four inputs and outputs are not connected.
-void PlayTone(Host& host, double seconds, double level = -23.0, double start = 0.0) {
+// rolling from `start` seconds at `rate` Hz; the other four inputs and outputs are not connected. `kept`,
+// if given, takes what was played, interleaved.
+void PlayTone(Host& host, double seconds, double level = -23.0, double start = 0.0, double rate = 48000.0,
+              std::vector<double>* kept = nullptr) {
     constexpr int kBlock = 512;
-    constexpr double kRate = 48000.0;
     const double amplitude = std::pow(10.0, level / 20.0);
     std::vector<float> left(kBlock), right(kBlock), outLeft(kBlock), outRight(kBlock);
     float* ins[6] = {left.data(), right.data(), nullptr, nullptr, nullptr, nullptr};
     float* outs[6] = {outLeft.data(), outRight.data(), nullptr, nullptr, nullptr, nullptr};
     host.time.flags = 2; // playing
-    host.time.sampleRate = kRate;
+    host.time.sampleRate = rate;
     host.time.tempo = 120.0;
     host.time.timeSigNumerator = 4;
     host.time.timeSigDenominator = 4;
-    const auto first = static_cast<int64_t>(start * kRate);
-    for (int64_t position = first; position < first + static_cast<int64_t>(seconds * kRate);
+    const auto first = static_cast<int64_t>(start * rate);
+    for (int64_t position = first; position < first + static_cast<int64_t>(seconds * rate);
          position += kBlock) {
         for (int i = 0; i < kBlock; ++i)
             left[i] = right[i] = static_cast<float>(
-                amplitude * std::sin(2.0 * M_PI * 1000.0 * static_cast<double>(position + i) / kRate));
+                amplitude * std::sin(2.0 * M_PI * 1000.0 * static_cast<double>(position + i) / rate));
         host.time.samplePos = static_cast<double>(position);
         host.effect->processReplacing(host.effect, ins, outs, kBlock);
+        for (int i = 0; kept && i < kBlock; ++i)
+            kept->insert(kept->end(), {left[i], right[i]});
         ASSERT_EQ(outLeft, left) << "the audio passes through unchanged";
     }
 }
@@ -110,6 +115,34 @@ TEST_F(OpenMeterVst2, AMeasuredToneIsReadBackFromTheChunk) {
         ASSERT_EQ(other.SetChunk(index, saved), 1) << index;
         EXPECT_EQ(other.Chunk(index), saved) << index;
         EXPECT_EQ(ReadAt<double>(other.Chunk(1), kChunkHeader + kIntegrated), integrated) << index;
+    }
+}
+
+// 10 s at -20 dBFS at 48 kHz, then the host sets 44.1 kHz (suspended, or while running) and plays 10 s at
+// -30 dBFS on from where it stood, reporting its sample position only: the measurement goes on in its slots
+// and reads libebur128's integrated loudness and range of both parts, each at its rate.
+TEST_F(OpenMeterVst2, ARateChangeGoesOnMeasuring) {
+    for (const bool suspended : {true, false}) {
+        SCOPED_TRACE(suspended ? "suspended" : "running");
+        Host meter(library);
+        meter.OpenAndResume(48000.0f, 512);
+        std::vector<ReferencePart> parts{{48000.0, {}}, {44100.0, {}}};
+        ASSERT_NO_FATAL_FAILURE(PlayTone(meter, 10.0, -20.0, 0.0, 48000.0, &parts[0].interleaved));
+        if (suspended)
+            meter.Dispatch(kMainsChanged, 0, 0);
+        meter.Dispatch(kSetSampleRate, 0, 0, nullptr, 44100.0f);
+        if (suspended)
+            meter.Dispatch(kMainsChanged, 0, 1);
+        ASSERT_NO_FATAL_FAILURE(PlayTone(meter, 10.0, -30.0, 10.0, 44100.0, &parts[1].interleaved));
+
+        const std::vector<uint8_t> state = meter.Chunk(1);
+        ASSERT_GT(state.size(), kChunkHeader + kMomentaryHistory + 4);
+        const ReferenceReadings reference = MeasureStereoParts(parts);
+        // Whole blocks of 512 frames: the parts end up to 511 frames after their seconds.
+        EXPECT_NEAR(ReadAt<int32_t>(state, kChunkHeader + kMomentaryHistory), 2000, 2);
+        // The windows' first blocks after each start, still partly empty, reach 0.05 LU below the reference.
+        EXPECT_NEAR(ReadAt<double>(state, kChunkHeader + kIntegrated), reference.integrated, 0.06);
+        EXPECT_NEAR(ReadAt<double>(state, kChunkHeader + kRange), reference.range, 0.1);
     }
 }
 

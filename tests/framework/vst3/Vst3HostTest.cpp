@@ -1,6 +1,7 @@
 // A test host that loads the built bundle and drives it through the binary interface only.
 
 #include "tests/framework/vst3/HostObjects.h"
+#include "tests/meter/Libebur128Reference.h"
 #include "tests/platform/X11TestHost.h"
 
 #include <gtest/gtest.h>
@@ -959,6 +960,44 @@ TEST_F(Vst3Host, TransportFieldsAreTakenOnlyWhenValid) {
     TearDownAsArdour(plugin);
 }
 
+// A call without a process context finds the transport of the last context moved on by the frames of the
+// calls since, while it plays, where the host's would be: a host that leaves contexts out for a while and
+// then sends them again has not jumped.
+TEST_F(Vst3Host, ACallWithoutContextFindsAPlayingTransportMovedOn) {
+    Plugin plugin;
+    Application application;
+    RecordingHandler handler;
+    ASSERT_NO_FATAL_FAILURE(SetUpAsArdour(plugin, application, handler, kSample32, 64));
+    BusBuffers<float> in(2, 32, 1), out(2, 32, 2);
+    auto call = [&](const ProcessContext* context) {
+        ProcessContext copy = context ? *context : ProcessContext{};
+        ProcessData data = Data(kSample32, 32, &in.bus, &out.bus);
+        data.processContext = context ? &copy : nullptr;
+        EXPECT_EQ(plugin.processor->process(data), kOk);
+        return State(plugin.controller);
+    };
+    ProcessContext context{};
+    context.state = kPlaying | kTempoValid | kProjectTimeMusicValid;
+    context.sampleRate = 48000.0;
+    context.tempo = 120.0;
+    context.projectTimeSamples = 96000;
+    context.projectTimeMusic = 4.0;
+    call(&context);
+    StandInState s = call(nullptr);
+    EXPECT_EQ(s.samplePosition, 96032.0);
+    EXPECT_DOUBLE_EQ(s.musicalPosition, 4.0 + 32 * 2.0 / 48000);
+    s = call(nullptr);
+    EXPECT_EQ(s.samplePosition, 96064.0);
+    EXPECT_DOUBLE_EQ(s.musicalPosition, 4.0 + 64 * 2.0 / 48000);
+    // The next context is taken as it comes.
+    context.projectTimeSamples = 192000;
+    context.projectTimeMusic = 8.0;
+    s = call(&context);
+    EXPECT_EQ(s.samplePosition, 192000.0);
+    EXPECT_EQ(s.musicalPosition, 8.0);
+    TearDownAsArdour(plugin);
+}
+
 // ---- State ----
 
 TEST_F(Vst3Host, StateRoundTripsIntoANewInstance) {
@@ -1166,6 +1205,99 @@ TEST_F(MeterVst3Host, MeterReadsAMinus23LufsToneAsMinus23Lufs) {
         double integrated = 0.0;
         std::memcpy(&integrated, measured.data() + 28, 8);
         EXPECT_NEAR(integrated, -23.0, 0.1);
+        TearDownAsArdour(meter);
+    }
+}
+
+// 10 s of a stereo 1 kHz tone at -20 dBFS, then a pause of the host's own, then 10 s at -30 dBFS, from the
+// host's timeline going on: a change to 44.1 kHz (deactivated, set up, activated again), 2 s of the Bypass
+// parameter, or 2 s of calls without a process context. The measurement goes on through each: the saved
+// state reads libebur128's integrated loudness and range of the audio measured (the bypassed audio left out,
+// each rate's part in a state of its own) and holds a slot for every 10 ms of it.
+TEST_F(MeterVst3Host, MeterMeasuresOnThroughARateChangeABypassAndCallsWithoutContext) {
+    enum Pause { kRateChange, kBypass, kNoContext };
+    const struct {
+        const char* name;
+        Pause pause;
+        int32_t slots;
+    } cases[] = {{"rate change", kRateChange, 2000}, {"bypass", kBypass, 2000}, {"no context", kNoContext, 2200}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Plugin meter;
+        Application meterApplication;
+        RecordingHandler meterHandler;
+        ASSERT_NO_FATAL_FAILURE(SetUpAsArdour(meter, meterApplication, meterHandler, kSample32, 512));
+        double rate = 48000.0;
+        double hostSeconds = 0.0;
+        bool bypassed = false;
+        std::vector<ReferencePart> measured{{rate, {}}};
+        BusBuffers<float> in(2, 512, 1), out(2, 512, 2);
+        auto play = [&](double seconds, double dbfs, bool context, bool bypass) {
+            const double amplitude = std::pow(10.0, dbfs / 20.0);
+            const auto total = static_cast<int64_t>(seconds * rate);
+            for (int64_t done = 0; done < total; done += 512) {
+                ProcessContext transport{};
+                transport.state = kPlaying | kTempoValid | kProjectTimeMusicValid;
+                transport.sampleRate = rate;
+                transport.tempo = 120.0;
+                transport.projectTimeSamples = std::llround(hostSeconds * rate);
+                transport.projectTimeMusic = hostSeconds * 2.0;
+                for (int32_t i = 0; i < 512; ++i) {
+                    const double t = hostSeconds + i / rate;
+                    const auto sample = static_cast<float>(amplitude * std::sin(2.0 * M_PI * 1000.0 * t));
+                    in.channels[0][i] = in.channels[1][i] = sample;
+                    if (!bypass) {
+                        measured.back().interleaved.push_back(sample);
+                        measured.back().interleaved.push_back(sample);
+                    }
+                }
+                Changes bypassChange;
+                ProcessData data = Data(kSample32, 512, &in.bus, &out.bus);
+                if (bypass != bypassed) {
+                    bypassChange.Add(kBypassId, {bypass ? 1.0 : 0.0});
+                    data.inputParameterChanges = &bypassChange;
+                    bypassed = bypass;
+                }
+                data.processContext = context ? &transport : nullptr;
+                ASSERT_EQ(meter.processor->process(data), kOk);
+                hostSeconds += 512 / rate;
+            }
+        };
+        play(10.0, -20.0, true, false);
+        switch (c.pause) {
+        case kRateChange: {
+            meter.processor->setProcessing(0);
+            ASSERT_EQ(meter.component->setActive(0), kOk);
+            rate = 44100.0;
+            ProcessSetup setup{0, kSample32, 512, rate};
+            ASSERT_EQ(meter.processor->setupProcessing(setup), kOk);
+            ASSERT_EQ(meter.component->setActive(1), kOk);
+            meter.processor->setProcessing(1);
+            measured.push_back({rate, {}});
+            break;
+        }
+        case kBypass:
+            play(2.0, -25.0, true, true);
+            break;
+        case kNoContext:
+            play(2.0, -25.0, false, false);
+            break;
+        }
+        play(10.0, -30.0, true, false);
+
+        const std::vector<uint8_t> state = SaveState(meter.controller);
+        ASSERT_GE(state.size(), 896u);
+        double integrated = 0.0, range = 0.0;
+        int32_t slots = 0;
+        std::memcpy(&integrated, state.data() + 28, 8);
+        std::memcpy(&range, state.data() + 36, 8);
+        std::memcpy(&slots, state.data() + 88 + 4 + 800, 4);
+        const ReferenceReadings reference = MeasureStereoParts(measured);
+        // Whole blocks of 512 frames: the parts end up to 511 frames after their seconds.
+        EXPECT_NEAR(slots, c.slots, 2);
+        // The windows' first blocks after each start, still partly empty, reach 0.05 LU below the reference.
+        EXPECT_NEAR(integrated, reference.integrated, 0.06);
+        EXPECT_NEAR(range, reference.range, 0.1);
         TearDownAsArdour(meter);
     }
 }

@@ -30,7 +30,7 @@ struct Session {
 
     // One block: update, then per sample advance while running; the host moves on if playing.
     void Block(int32_t frames) {
-        tracker.Update(frames);
+        tracker.Update(frames, bypassed);
         sawJump |= tracker.jumped;
         sawReset |= tracker.resetRequested;
         for (int32_t i = 0; i < frames; ++i) {
@@ -53,6 +53,7 @@ struct Session {
     TransportTracker tracker{&effect};
     bool sawJump = false;
     bool sawReset = false;
+    bool bypassed = false;
 };
 
 TEST(TransportTracker, ConvertsMusicalPositionsToSamples) {
@@ -98,6 +99,104 @@ TEST(TransportTracker, SeesAJumpOnlyWhereTheHostLeftThePath) {
         s.tracker.Update(512);
         EXPECT_EQ(s.tracker.jumped, c.jumped);
     }
+}
+
+// The host sets another rate and plays on: its position in samples changes with the conversion, also the −1
+// of a musical position it does not report, but it did not move.
+TEST(TransportTracker, ANewSampleRateIsNoJump) {
+    for (const bool reported : {true, false}) {
+        SCOPED_TRACE(reported ? "musical position reported" : "not reported");
+        Session s;
+        s.SetMode(Elapsed, true);
+        s.Locate(10);
+        s.Play(1.0);
+        if (!reported)
+            s.effect.host.musicalPosition = -1.0;
+        s.Block(512);
+        const int64_t position = s.tracker.position;
+        s.sawJump = s.sawReset = false;
+        s.effect.SetSampleRate(44100);
+        if (!reported)
+            s.effect.host.musicalPosition = -1.0;
+        s.Block(512);
+        s.Block(512);
+        EXPECT_FALSE(s.sawJump);
+        EXPECT_FALSE(s.sawReset);
+        EXPECT_EQ(s.tracker.position, position + 1024);
+    }
+}
+
+// Positions keep their 10 ms slot and their share of it at a new rate; a loaded position, which counts the
+// samples of the rate it was saved at, does not move.
+TEST(TransportTracker, ANewRateKeepsThePositionsSlots) {
+    struct Case {
+        int64_t from;
+        int64_t to;
+        int64_t position;
+        int64_t rescaled;
+    };
+    for (const Case c : {Case{480, 441, 480000 + 240, 441000 + 220}, Case{441, 1920, 441 * 3, 1920 * 3},
+                         Case{480, 960, -480 - 24000, -960 - 48000}, Case{480, 441, 0, 0}}) {
+        SCOPED_TRACE(c.position);
+        Session s;
+        s.tracker.position = c.position;
+        s.tracker.runningHostPosition = c.position;
+        s.tracker.RescalePositions(c.from, c.to);
+        EXPECT_EQ(s.tracker.position, c.rescaled);
+        EXPECT_EQ(s.tracker.runningHostPosition, c.rescaled);
+    }
+    Session s;
+    s.tracker.position = 4800;
+    s.tracker.loadedSlots = 3;
+    s.tracker.RescalePositions(441, 1920);
+    EXPECT_EQ(s.tracker.position, 4800);
+    s.tracker.Restart();
+    EXPECT_EQ(s.tracker.loadedSlots, -1);
+}
+
+// A bypassed block follows the host's position as a stopped transport's block does: nothing runs, and when
+// the bypass ends the position goes on where it stood, without a jump or a reset; a relocation during the
+// bypass still counts.
+TEST(TransportTracker, ABypassPausesWithoutAJump) {
+    Session s;
+    s.SetMode(Elapsed, true);
+    s.Play(1.0);
+    const int64_t position = s.tracker.position;
+    s.sawJump = s.sawReset = false;
+    s.bypassed = true;
+    s.Play(2.0);
+    EXPECT_FALSE(s.tracker.playing);
+    EXPECT_EQ(s.tracker.position, position);
+    s.bypassed = false;
+    s.Play(1.0);
+    EXPECT_FALSE(s.sawJump);
+    EXPECT_FALSE(s.sawReset);
+    EXPECT_EQ(s.tracker.position, 2 * position);
+
+    s.bypassed = true;
+    s.Play(0.5);
+    s.Locate(100);
+    s.Block(512);
+    EXPECT_TRUE(s.tracker.resetRequested);
+    EXPECT_EQ(s.tracker.position, 0);
+}
+
+// System Time with Auto Reset restarts at a start of the transport, not at the end of a bypass: the position
+// moves to the clock, leaving the bypassed time as a gap.
+TEST(TransportTracker, SystemTimeGoesOnAtTheClockAfterABypass) {
+    Session s;
+    s.SetMode(SystemTime, true);
+    fakeNow = 2000;
+    s.Play(1.0);
+    s.bypassed = true;
+    s.Play(0.5);
+    s.sawReset = false;
+    fakeNow = 2010;
+    s.bypassed = false;
+    s.Block(512);
+    EXPECT_FALSE(s.sawReset);
+    EXPECT_EQ(s.tracker.startSecondsOfDay, 2000);
+    EXPECT_EQ(s.tracker.position, 10 * 48000 + 512);
 }
 
 TEST(TransportTracker, TheFirstBlockIsNeverAJump) {
