@@ -1,5 +1,6 @@
 // Float, double and accumulating processing through the effect record; host transport and host identity.
 #include "TestHost.h"
+#include "tests/framework/AliasedBuffers.h"
 
 #include <cmath>
 #include <random>
@@ -84,6 +85,29 @@ TEST_F(ProcessingFixture, PassThroughIsBitIdentical) {
                 EXPECT_TRUE(din.GuardsIntact() && dout.GuardsIntact());
             }
         }
+    }
+}
+
+// Buffers that alias one another pass through exactly as separate ones, in float and in double, for frame
+// counts up to the block size.
+TEST_F(ProcessingFixture, AliasedBuffersPassThroughInBothSampleSizes) {
+    using namespace testing_buffers;
+    for (int channels : {1, 2, 6}) {
+        Connect(channels);
+        for (int frames : {256, 99})
+            for (const AliasingCase& c : kAliasingCases) {
+                SCOPED_TRACE(testing::Message() << c.name << ", " << channels << " channels, " << frames
+                                                << " frames");
+                AliasedBuffers<float> floats(c.aliasing, channels, frames, 11);
+                host.effect->processReplacing(host.effect, floats.inputs.data(), floats.outputs.data(), frames);
+                EXPECT_EQ(floats.Outputs(), floats.PassedThrough(channels));
+                EXPECT_TRUE(floats.GuardIntact());
+                AliasedBuffers<double> doubles(c.aliasing, channels, frames, 12);
+                host.effect->processDoubleReplacing(host.effect, doubles.inputs.data(), doubles.outputs.data(),
+                                                    frames);
+                EXPECT_EQ(doubles.Outputs(), doubles.PassedThrough(channels));
+                EXPECT_TRUE(doubles.GuardIntact());
+            }
     }
 }
 

@@ -1,5 +1,6 @@
 // A test host that loads the built bundle and drives it through the binary interface only.
 
+#include "tests/framework/AliasedBuffers.h"
 #include "tests/framework/vst3/HostObjects.h"
 #include "tests/platform/X11TestHost.h"
 
@@ -509,6 +510,43 @@ TEST_F(Vst3Host, PassThroughIsBitIdenticalInBothSampleSizes) {
                 CheckPassThrough<float>(kSample32, channels, inPlace, bypassed);
                 CheckPassThrough<double>(kSample64, channels, inPlace, bypassed);
             }
+}
+
+// Buffers that alias one another pass through exactly as separate ones, in both sample sizes and bypassed,
+// for frame counts up to the block size.
+template <typename Sample> void CheckAliasedPassThrough(int32_t sampleSize, int32_t channels, bool bypassed) {
+    using namespace testing_buffers;
+    Plugin plugin;
+    Application application;
+    RecordingHandler handler;
+    const uint64_t arrangement = channels == 1 ? kMono : channels == 2 ? kStereo : k51;
+    ASSERT_NO_FATAL_FAILURE(SetUpAsArdour(plugin, application, handler, sampleSize, 256, arrangement));
+    Changes changes;
+    if (bypassed)
+        changes.Add(kBypassId, {1.0});
+    for (int32_t frames : {256, 99})
+        for (const AliasingCase& c : kAliasingCases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << channels << " channels, " << frames << " frames"
+                                            << (sampleSize == kSample64 ? ", 64-bit" : ", 32-bit")
+                                            << (bypassed ? ", bypassed" : ""));
+            AliasedBuffers<Sample> buffers(c.aliasing, channels, frames, 13);
+            AudioBusBuffers in{channels, 0, reinterpret_cast<void**>(buffers.inputs.data())};
+            AudioBusBuffers out{channels, 0, reinterpret_cast<void**>(buffers.outputs.data())};
+            ProcessData data = Data(sampleSize, frames, &in, &out);
+            data.inputParameterChanges = &changes;
+            ASSERT_EQ(plugin.processor->process(data), kOk);
+            EXPECT_EQ(buffers.Outputs(), buffers.PassedThrough(channels));
+            EXPECT_TRUE(buffers.GuardIntact());
+        }
+    TearDownAsArdour(plugin);
+}
+
+TEST_F(Vst3Host, AliasedBuffersPassThroughInBothSampleSizes) {
+    for (int32_t channels : {1, 2, 6})
+        for (bool bypassed : {false, true}) {
+            CheckAliasedPassThrough<float>(kSample32, channels, bypassed);
+            CheckAliasedPassThrough<double>(kSample64, channels, bypassed);
+        }
 }
 
 TEST_F(Vst3Host, ProcessSurvivesMissingAndOddBuffers) {
