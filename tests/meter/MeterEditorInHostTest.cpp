@@ -4,6 +4,7 @@
 // editor asks for a new size. The person's pointer (XTEST) opens the settings panel and closes it, takes a
 // choice from a popup menu, drags a knob and the resize handle; the parameters change and the pixels show it.
 
+#include "tests/HeapInUse.h"
 #include "tests/framework/vst2/TestHost.h"
 #include "tests/framework/vst3/HostObjects.h"
 #include "tests/platform/ForeignParentWindow.h"
@@ -271,6 +272,34 @@ TEST_P(MeterEditorInHost, ClicksDragsAndMenusWorkInAParentThatTheHostSizesAfterA
     EXPECT_TRUE(RunUntil([&] { return PanelShown(shown, 1035); }));
     x.WritePng(foreign.TopLevel(),
                std::string(CORVANE_PICTURE_DIR "/editor-in-foreign-window-") + GetParam().format + ".png");
+    editor->Close();
+}
+
+// A host may make the window it handed over as large as X allows: the editor keeps its own size, the host's
+// window costs no pixels of ours, and the editor still takes clicks.
+TEST_P(MeterEditorInHost, TheLargestParentLeavesTheEditorItsSizeAndCostsNoMemory) {
+    ForeignParentWindow foreign(GetParam().width, GetParam().height, kToolbarHeight);
+    ASSERT_NE(foreign.Parent(), 0u) << "the helper process did not start";
+    int width = 0;
+    int height = 0;
+    ASSERT_TRUE(editor->Open(foreign.Parent(), width, height));
+    ASSERT_TRUE(foreign.Resize(width, height));
+    x.Sync();
+    const std::vector<xcb_window_t> children = x.Children(foreign.Parent());
+    ASSERT_EQ(children.size(), 1u);
+    const xcb_window_t shown = children[0];
+    ASSERT_TRUE(RunUntil([&] { return x.Pixel(shown, 30, 40) != x.Pixel(shown, 700, 300); }))
+        << "the editor did not draw";
+
+    const size_t before = HeapBytesInUse();
+    ASSERT_TRUE(foreign.Resize(32767, 32767));
+    // The click comes after the parent's new size: once it is taken, the size was followed.
+    x.Click(shown, width - 40, 40);
+    EXPECT_TRUE(RunUntil([&] { return editor->Parameter(kSettings) == 1.0; }));
+    EXPECT_LT(HeapBytesInUse(), before + (size_t{300} << 20));
+    const X11TestHost::Geometry own = x.GeometryOf(shown);
+    EXPECT_EQ(own.width, width);
+    EXPECT_EQ(own.height, height);
     editor->Close();
 }
 
