@@ -121,7 +121,8 @@ uint64_t MonotonicMs() {
 class X11Backend final : public Backend {
 public:
     X11Backend() {
-        // The host window stands for the host's own: its size is the host's, its pixels are the host's to draw.
+        // The host window stands for the host's own: its size is the host's, its pixels are the host's to
+        // draw.
         RegisterWindowClass(
             WindowClass{kHostClassName, ClassNoPixels, HostProcedure, nullptr, CursorShape::Arrow});
     }

@@ -106,7 +106,8 @@ TEST_F(OpenMeterVst2, AliasedBuffersPassThroughInBothSampleSizes) {
             EXPECT_EQ(floats.Outputs(), floats.PassedThrough(2));
             EXPECT_TRUE(floats.GuardIntact());
             AliasedBuffers<double> doubles(c.aliasing, 6, frames, 22);
-            host.effect->processDoubleReplacing(host.effect, doubles.inputs.data(), doubles.outputs.data(), frames);
+            host.effect->processDoubleReplacing(host.effect, doubles.inputs.data(), doubles.outputs.data(),
+                                                frames);
             EXPECT_EQ(doubles.Outputs(), doubles.PassedThrough(2));
             EXPECT_TRUE(doubles.GuardIntact());
         }

@@ -5,7 +5,6 @@
 #include "RecordingWindow.h"
 #include "TempFolder.h"
 #include "X11TestHost.h"
-#include "tests/HeapInUse.h"
 #include "platform/Backend.h"
 #include "platform/Headless.h"
 #include "platform/Menu.h"
@@ -15,6 +14,7 @@
 #include "platform/X11.h"
 #include "platform/X11Drawing.h"
 #include "platform/X11Keyboard.h"
+#include "tests/HeapInUse.h"
 
 #include <gtest/gtest.h>
 
