@@ -372,6 +372,23 @@ void IEffectBase::DisconnectExtraInputs() {
     }
 }
 
+bool IEffectBase::OutputsOverlapOtherInputs(int32_t frames) const {
+    const auto bytes = static_cast<uintptr_t>(frames) * sizeof(double);
+    for (int32_t i = 0; i < InputCount(); ++i) {
+        const InputChannel* input = inputChannels_.Get(i);
+        if (!input->connected)
+            continue;
+        const auto in = reinterpret_cast<uintptr_t>(*input->source);
+        for (int32_t o = 0; o < OutputCount(); ++o) {
+            const OutputChannel* output = outputChannels_.Get(o);
+            const auto out = reinterpret_cast<uintptr_t>(*output->destination);
+            if (output->connected && !(o == i && out == in) && out < in + bytes && in < out + bytes)
+                return true;
+        }
+    }
+    return false;
+}
+
 void IEffectBase::ProcessDoubleBlock(int32_t frames, bool bypassed) {
     if (frames <= 0)
         return;
@@ -383,7 +400,11 @@ void IEffectBase::ProcessDoubleBlock(int32_t frames, bool bypassed) {
         }
         return;
     }
-    if (frames <= blockSize_ || sliceBases_.Size() == 0) {
+    // Outputs that overlap other channels' inputs (swapped, crossed, or running into the next channel's
+    // buffer) would overwrite inputs not yet read: then the inputs are read from copies in their scratch,
+    // slice by slice, as in the 32-bit path. A channel used in place needs no copy.
+    const bool copyInputs = OutputsOverlapOtherInputs(frames);
+    if ((frames <= blockSize_ && !copyInputs) || sliceBases_.Size() == 0) {
         ProcessSlice(std::min(frames, blockSize_), bypassed);
         return;
     }
@@ -400,7 +421,10 @@ void IEffectBase::ProcessDoubleBlock(int32_t frames, bool bypassed) {
         slice = std::min(blockSize_, frames - offset);
         for (int32_t i = 0; i < inputs; ++i) {
             InputChannel* channel = inputChannels_.Get(i);
-            *channel->source = channel->connected ? inputBases[i] + offset : channel->Scratch();
+            if (channel->connected && copyInputs)
+                std::copy_n(inputBases[i] + offset, slice, channel->Scratch());
+            *channel->source =
+                channel->connected && !copyInputs ? inputBases[i] + offset : channel->Scratch();
         }
         for (int32_t i = 0; i < outputs; ++i) {
             OutputChannel* channel = outputChannels_.Get(i);

@@ -152,8 +152,9 @@ public:
     // Inputs from the third on read their scratch (not connected); with three or more outputs, the outputs
     // from the third on stay connected.
     void DisconnectExtraInputs();
-    // 64-bit host block, used in place: connected slots point at the host's buffers; processed in slices
-    // of the block size so that disconnected channels' scratch is never overrun.
+    // 64-bit host block, used in place: connected slots point at the host's buffers (inputs that outputs of
+    // other channels overlap are read from copies); processed in slices of the block size so that the
+    // scratch is never overrun.
     void ProcessDoubleBlock(int32_t frames, bool bypassed);
 
     int32_t InputCount() const { return inputChannels_.Count(); }
@@ -253,6 +254,9 @@ protected:
 private:
     void ParseChannelIO(const char* text, int32_t* maxInputs, int32_t* maxOutputs);
     void PassThroughDouble(double** inputs, double** outputs, int32_t frames);
+    // Whether a connected output's frames overlap a connected input's other than its own channel's used in
+    // place.
+    bool OutputsOverlapOtherInputs(int32_t frames) const;
     void ImportFloatSlice(int32_t first, int32_t count, float** hostBuffers, int32_t offset, int32_t frames);
     void ProcessSlice(int32_t frames, bool bypassed);
     void ExportFloatSlice(int32_t offset, int32_t frames);

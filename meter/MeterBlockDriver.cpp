@@ -233,8 +233,9 @@ void Corvane_Loudness_Meter::ProcessBlockDouble(double** inputs, double** output
         feedWaiting();
     }
 
-    // Pass-through, channel by channel once the block is measured (outputs may be the inputs' buffers; no
-    // measured channel is ever silenced, so the order changes nothing the engine reads).
+    // Pass-through, channel by channel once the block is measured. An output may be its own channel's input
+    // buffer, never another's (the bindings hand over copies of inputs that other outputs overlap); no
+    // measured channel is ever silenced, so the order changes nothing the engine reads.
     for (int32_t c = 0; c < copied; ++c) {
         if (outputs[c] != inputs[c])
             std::memmove(outputs[c], inputs[c], static_cast<size_t>(std::max(frames, 0)) * sizeof(double));

@@ -2,6 +2,8 @@
 
 #include "platform/Text.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -55,21 +57,36 @@ struct Lines {
     bool crlf = false;
 };
 
-enum class ReadResult { Read, Missing, Failed };
+// Missing: no file at the path. Unusable: something is there that is not a settings file (not a regular file,
+// or larger than kMaxProfileFileBytes), or it could not be read.
+enum class ReadResult { Read, Missing, Unusable };
 
+// Only a regular file is read, and only up to the bound: a FIFO would block, a device or a huge file would be
+// read until memory ran out. The file is opened without blocking, so that a FIFO is seen for what it is.
 ReadResult ReadLines(const char* path, Lines& out) {
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file)
-        return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
-    std::string text;
-    char chunk[4096];
-    size_t count = 0;
-    while ((count = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-        text.append(chunk, count);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed)
-        return ReadResult::Failed;
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? ReadResult::Missing : ReadResult::Unusable;
+    struct stat status {};
+    bool usable = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+                  status.st_size <= static_cast<off_t>(kMaxProfileFileBytes);
+    // One byte beyond the bound shows a file that grew past it since fstat.
+    std::string text(usable ? kMaxProfileFileBytes + 1 : 0, '\0');
+    size_t length = 0;
+    while (usable && length < text.size()) {
+        const ssize_t count = read(fd, text.data() + length, text.size() - length);
+        if (count == 0)
+            break;
+        if (count < 0 && errno != EINTR)
+            usable = false;
+        else if (count > 0)
+            length += static_cast<size_t>(count);
+    }
+    usable = usable && length <= kMaxProfileFileBytes;
+    close(fd);
+    if (!usable)
+        return ReadResult::Unusable;
+    text.resize(length);
     std::istringstream lines(text);
     std::string line;
     while (std::getline(lines, line)) {
@@ -152,8 +169,9 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
     if (!section || !key || !path)
         return false;
     Lines file;
-    // A file that exists but cannot be read is not replaced: its other keys would be lost.
-    if (ReadLines(path, file) == ReadResult::Failed)
+    // Whatever is at the path and cannot be read as a settings file is not replaced: a file's other keys
+    // would be lost, and a FIFO or a link is the user's.
+    if (ReadLines(path, file) == ReadResult::Unusable)
         return false;
     std::vector<std::string>& lines = file.lines;
     size_t header = 0;

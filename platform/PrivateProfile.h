@@ -6,6 +6,10 @@
 
 namespace platform {
 
+// Only a regular file of at most this many bytes is read (a settings file holds a few lines); anything else
+// at the path (a larger file, a FIFO, a device, a folder) reads as no file and is never replaced by a write.
+constexpr size_t kMaxProfileFileBytes = 256 * 1024;
+
 // Copies the value (or the default when the file, section or key is missing) into the buffer, cut to size - 1
 // characters and NUL-terminated; answers the number of characters copied.
 size_t GetPrivateProfileString(const char* section, const char* key, const char* defaultValue, char* buffer,

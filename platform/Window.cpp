@@ -174,6 +174,17 @@ void PaintPending() {
 using core::Find;
 using core::TheState;
 
+namespace {
+
+// The pixels a window of that size holds: none for a class without pixels.
+size_t SurfaceSize(const Window& window, int width, int height) {
+    if (window.classStyle & ClassNoPixels)
+        return 0;
+    return static_cast<size_t>(std::max(width, 0)) * static_cast<size_t>(std::max(height, 0));
+}
+
+} // namespace
+
 bool RegisterWindowClass(const WindowClass& windowClass) {
     if (windowClass.name.empty() || !windowClass.procedure)
         return false;
@@ -225,7 +236,7 @@ WindowHandle CreateChildWindow(const char* className, const char* title, unsigne
     window->module = module;
     window->parent = parentWindow;
     window->rect = {x, y, x + std::max(width, 0), y + std::max(height, 0)};
-    window->surface.assign(static_cast<size_t>(std::max(width, 0)) * std::max(height, 0), 0);
+    window->surface.assign(SurfaceSize(*window, width, height), 0);
     TheState().windows.push_back(std::move(owned));
     if (parentWindow)
         parentWindow->children.push_back(window);
@@ -430,8 +441,8 @@ bool SetWindowSize(WindowHandle handle, int width, int height) {
     height = std::max(height, 0);
     const int oldWidth = window->rect.Width();
     const int oldHeight = window->rect.Height();
-    std::vector<uint32_t> surface(static_cast<size_t>(width) * height, 0);
-    for (int y = 0; y < std::min(height, oldHeight); ++y)
+    std::vector<uint32_t> surface(SurfaceSize(*window, width, height), 0);
+    for (int y = 0; !surface.empty() && y < std::min(height, oldHeight); ++y)
         std::copy_n(window->surface.begin() + static_cast<long>(y) * oldWidth, std::min(width, oldWidth),
                     surface.begin() + static_cast<long>(y) * width);
     window->surface = std::move(surface);

@@ -85,6 +85,9 @@ enum DialogCode : intptr_t {
 
 enum ClassStyle : unsigned {
     ClassDoubleClicks = 0x08, // a quick second press arrives as a double-click message
+    // The windows hold no pixels of their own (a stand-in for another program's window, which that program
+    // draws): any size costs no memory, and painting them gets no pixels.
+    ClassNoPixels = 0x100,
 };
 
 enum WindowStyle : unsigned {

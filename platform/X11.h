@@ -13,7 +13,9 @@
 //
 // The host window stands for xid in the platform layer (at the top left of its own screen space): the
 // editor's window is its child; it follows xid's size whenever the host changes it, and resizing it (a VST2
-// editor does when the host will not) resizes xid. The backend never touches any other window of the host.
+// editor does when the host will not) resizes xid. It holds no pixels (xid is the host's to draw), so that a
+// host window of any size costs nothing; the editor's window keeps the size the editor gives it. The backend
+// never touches any other window of the host.
 
 #include "platform/RunLoop.h"
 #include "platform/Types.h"

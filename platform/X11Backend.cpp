@@ -121,7 +121,10 @@ uint64_t MonotonicMs() {
 class X11Backend final : public Backend {
 public:
     X11Backend() {
-        RegisterWindowClass(WindowClass{kHostClassName, 0, HostProcedure, nullptr, CursorShape::Arrow});
+        // The host window stands for the host's own: its size is the host's, its pixels are the host's to
+        // draw.
+        RegisterWindowClass(
+            WindowClass{kHostClassName, ClassNoPixels, HostProcedure, nullptr, CursorShape::Arrow});
     }
     ~X11Backend() override {
         Shutdown();

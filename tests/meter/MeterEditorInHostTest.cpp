@@ -4,6 +4,7 @@
 // editor asks for a new size. The person's pointer (XTEST) opens the settings panel and closes it, takes a
 // choice from a popup menu, drags a knob and the resize handle; the parameters change and the pixels show it.
 
+#include "tests/HeapInUse.h"
 #include "tests/framework/vst2/TestHost.h"
 #include "tests/framework/vst3/HostObjects.h"
 #include "tests/platform/ForeignParentWindow.h"
@@ -183,6 +184,21 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     }
+    // Opens the editor in a window of another process, of the size the case gives, which the host then sizes
+    // to the editor's size (read right after opening); answers the editor's X window once it has drawn.
+    xcb_window_t OpenInForeignParent(int& width, int& height) {
+        foreign = std::make_unique<ForeignParentWindow>(GetParam().width, GetParam().height, kToolbarHeight);
+        if (foreign->Parent() == 0 || !editor->Open(foreign->Parent(), width, height) ||
+            !foreign->Resize(width, height))
+            return XCB_NONE;
+        x.Sync();
+        const std::vector<xcb_window_t> children = x.Children(foreign->Parent());
+        if (children.size() != 1u)
+            return XCB_NONE;
+        const xcb_window_t shown = children[0];
+        return RunUntil([&] { return x.Pixel(shown, 30, 40) != x.Pixel(shown, 700, 300); }) ? shown
+                                                                                            : XCB_NONE;
+    }
     // A point of the open settings panel and one of the title bar, which share their colour.
     bool PanelShown(xcb_window_t window, int editorWidth) {
         return x.Pixel(window, editorWidth - 225, 300) == x.Pixel(window, 30, 40);
@@ -204,25 +220,17 @@ protected:
 
     X11TestHost x;
     std::unique_ptr<EmbeddingHost> editor;
+    std::unique_ptr<ForeignParentWindow> foreign;
 };
 
 TEST_P(MeterEditorInHost, ClicksDragsAndMenusWorkInAParentThatTheHostSizesAfterAttaching) {
-    ForeignParentWindow foreign(GetParam().width, GetParam().height, kToolbarHeight);
-    ASSERT_NE(foreign.Parent(), 0u) << "the helper process did not start";
     int width = 0;
     int height = 0;
-    ASSERT_TRUE(editor->Open(foreign.Parent(), width, height));
+    const xcb_window_t shown = OpenInForeignParent(width, height);
+    ASSERT_NE(shown, XCB_NONE) << "the helper process did not start, or the editor did not open or draw";
     EXPECT_EQ(width, 935);
     EXPECT_EQ(height, 575);
-    editor->onResizeRequest = [&](int w, int h) { EXPECT_TRUE(foreign.Resize(w, h)); };
-    // Having read the editor's size, the host sizes its window to it.
-    ASSERT_TRUE(foreign.Resize(width, height));
-    x.Sync();
-    const std::vector<xcb_window_t> children = x.Children(foreign.Parent());
-    ASSERT_EQ(children.size(), 1u);
-    const xcb_window_t shown = children[0];
-    ASSERT_TRUE(RunUntil([&] { return x.Pixel(shown, 30, 40) != x.Pixel(shown, 700, 300); }))
-        << "the editor did not draw";
+    editor->onResizeRequest = [&](int w, int h) { EXPECT_TRUE(foreign->Resize(w, h)); };
 
     // The settings switch (the gear at the title bar's right end) opens the panel; its close mark closes it.
     EXPECT_FALSE(PanelShown(shown, width));
@@ -261,7 +269,7 @@ TEST_P(MeterEditorInHost, ClicksDragsAndMenusWorkInAParentThatTheHostSizesAfterA
         const X11TestHost::Geometry now = x.GeometryOf(shown);
         return now.width == 1035 && now.height == 635;
     }));
-    const X11TestHost::Geometry parent = x.GeometryOf(foreign.Parent());
+    const X11TestHost::Geometry parent = x.GeometryOf(foreign->Parent());
     EXPECT_EQ(parent.width, 1035);
     EXPECT_EQ(parent.height, 635);
     EXPECT_EQ(parent.y, kToolbarHeight);
@@ -269,8 +277,28 @@ TEST_P(MeterEditorInHost, ClicksDragsAndMenusWorkInAParentThatTheHostSizesAfterA
     x.Click(shown, 1035 - 40, 40);
     EXPECT_TRUE(RunUntil([&] { return editor->Parameter(kSettings) == 1.0; }));
     EXPECT_TRUE(RunUntil([&] { return PanelShown(shown, 1035); }));
-    x.WritePng(foreign.TopLevel(),
+    x.WritePng(foreign->TopLevel(),
                std::string(CORVANE_PICTURE_DIR "/editor-in-foreign-window-") + GetParam().format + ".png");
+    editor->Close();
+}
+
+// A host may make the window it handed over as large as X allows: the editor keeps its own size, the host's
+// window costs no pixels of ours, and the editor still takes clicks.
+TEST_P(MeterEditorInHost, TheLargestParentLeavesTheEditorItsSizeAndCostsNoMemory) {
+    int width = 0;
+    int height = 0;
+    const xcb_window_t shown = OpenInForeignParent(width, height);
+    ASSERT_NE(shown, XCB_NONE) << "the helper process did not start, or the editor did not open or draw";
+
+    const size_t before = HeapBytesInUse();
+    ASSERT_TRUE(foreign->Resize(32767, 32767));
+    // The click comes after the parent's new size: once it is taken, the size was followed.
+    x.Click(shown, width - 40, 40);
+    EXPECT_TRUE(RunUntil([&] { return editor->Parameter(kSettings) == 1.0; }));
+    EXPECT_LT(HeapBytesInUse(), before + (size_t{300} << 20));
+    const X11TestHost::Geometry own = x.GeometryOf(shown);
+    EXPECT_EQ(own.width, width);
+    EXPECT_EQ(own.height, height);
     editor->Close();
 }
 

@@ -1,5 +1,6 @@
 // The meter's VST2 library, loaded through the binary interface only: its identity, a measured tone that
 // travels with the program and bank chunks into a new instance, and the parameter edits the host is sent.
+#include "tests/framework/AliasedBuffers.h"
 #include "tests/framework/vst2/TestHost.h"
 #include "tests/meter/Libebur128Reference.h"
 #include "tests/platform/X11TestHost.h"
@@ -96,6 +97,25 @@ TEST(MeterVst2Library, HoldsNoThreadLocalStorage) {
     EXPECT_EQ(dlinfo(handle, RTLD_DI_TLS_MODID, &tlsModule), 0) << dlerror();
     EXPECT_EQ(tlsModule, 0u);
     dlclose(handle);
+}
+
+// The meter passes its two measured channels ("Stereo") and silences the other four, exactly, in float and in
+// double, whichever way the host's buffers alias one another within the block size.
+TEST_F(OpenMeterVst2, AliasedBuffersPassThroughInBothSampleSizes) {
+    using namespace testing_buffers;
+    for (int frames : {512, 99})
+        for (const AliasingCase& c : kAliasingCases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << frames << " frames");
+            AliasedBuffers<float> floats(c.aliasing, 6, frames, 21);
+            host.effect->processReplacing(host.effect, floats.inputs.data(), floats.outputs.data(), frames);
+            EXPECT_EQ(floats.Outputs(), floats.PassedThrough(2));
+            EXPECT_TRUE(floats.GuardIntact());
+            AliasedBuffers<double> doubles(c.aliasing, 6, frames, 22);
+            host.effect->processDoubleReplacing(host.effect, doubles.inputs.data(), doubles.outputs.data(),
+                                                frames);
+            EXPECT_EQ(doubles.Outputs(), doubles.PassedThrough(2));
+            EXPECT_TRUE(doubles.GuardIntact());
+        }
 }
 
 TEST_F(OpenMeterVst2, AMeasuredToneIsReadBackFromTheChunk) {

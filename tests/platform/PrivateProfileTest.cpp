@@ -7,7 +7,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform::testing {
@@ -114,6 +116,48 @@ TEST(PrivateProfile, FailedWriteLeavesTheOldFileAndReportsFailure) {
     std::filesystem::create_directory(path + ".tmp" + std::to_string(getpid()));
     EXPECT_FALSE(WritePrivateProfileString("gui", "guiscale", "3", path.c_str()));
     EXPECT_EQ(ReadFile(path), "[gui]\nguiscale=2\n");
+}
+
+// Only a regular file up to the bound is a settings file. Anything else reads as no file without blocking or
+// growing memory, and a write leaves it as it was: a FIFO (whose open would wait for a writer), a link to a
+// device that never ends, a file past the bound and a folder.
+TEST(PrivateProfile, WhatIsNoSettingsFileReadsAsNoneAndIsNotReplaced) {
+    TempFolder folder;
+    const std::string settings = "[gui]\nguiscale=2\n";
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        std::function<bool(const std::string&)> unchanged;
+    };
+    const auto sizeIs = [](uintmax_t size) {
+        return [size](const std::string& path) { return std::filesystem::file_size(path) == size; };
+    };
+    const Case cases[] = {
+        {"FIFO", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); },
+         [](const std::string& path) { return std::filesystem::is_fifo(path); }},
+        {"link to /dev/zero",
+         [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); },
+         [](const std::string& path) { return std::filesystem::read_symlink(path) == "/dev/zero"; }},
+        {"file past the bound",
+         [&](const std::string& path) {
+             WriteFile(path, settings + std::string(kMaxProfileFileBytes + 1 - settings.size(), ';'));
+         },
+         sizeIs(kMaxProfileFileBytes + 1)},
+        {"folder", [](const std::string& path) { std::filesystem::create_directory(path); },
+         [](const std::string& path) { return std::filesystem::is_directory(path); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.File(("Settings " + std::to_string(&c - cases) + ".ini").c_str());
+        c.make(path);
+        EXPECT_EQ(Read("gui", "guiscale", path), "-1.0");
+        EXPECT_FALSE(WritePrivateProfileString("gui", "guiscale", "3", path.c_str()));
+        EXPECT_TRUE(c.unchanged(path));
+    }
+    // A file of just the bound is read.
+    const std::string path = folder.File("Settings.ini");
+    WriteFile(path, settings + std::string(kMaxProfileFileBytes - settings.size(), ';'));
+    EXPECT_EQ(Read("gui", "guiscale", path), "2");
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "platform/X11.h"
 #include "platform/X11Drawing.h"
 #include "platform/X11Keyboard.h"
+#include "tests/HeapInUse.h"
 
 #include <gtest/gtest.h>
 
@@ -193,6 +194,28 @@ TEST_F(X11BackendTest, TheHostWindowFollowsTheSizeThatAnotherProcessGivesItsWind
         EXPECT_EQ(parent.height, step.height);
         EXPECT_EQ(parent.y, 34);
     }
+    platform::DestroyWindow(child);
+    platform::x11::DetachHostWindow(host);
+    EXPECT_EQ(platform::x11::ErrorCount(), 0u);
+}
+
+// A host may make its window as large as X allows: the host window follows it without holding pixels for it,
+// and the editor's window keeps its size and its clicks.
+TEST_F(X11BackendTest, TheLargestParentCostsTheHostWindowNoPixels) {
+    ForeignParentWindow foreign(1, 1, 34);
+    ASSERT_NE(foreign.Parent(), 0u) << "the helper process did not start";
+    platform::PollRunLoop loop;
+    const WindowHandle host = platform::x11::AttachHostWindow(foreign.Parent(), loop);
+    ASSERT_NE(host, nullptr);
+    const WindowHandle child = RecordingChild(host, 935, 575);
+    ASSERT_NE(child, nullptr);
+    const size_t before = HeapBytesInUse();
+    ASSERT_TRUE(foreign.Resize(32767, 32767));
+    const platform::Rect largest{0, 0, 32767, 32767};
+    EXPECT_TRUE(loop.RunUntil([&] { return platform::GetClientRect(host) == largest; }, 5000));
+    EXPECT_LT(HeapBytesInUse(), before + (size_t{300} << 20));
+    EXPECT_EQ(platform::GetClientRect(child), (platform::Rect{0, 0, 935, 575}));
+    EXPECT_EQ(PressesOfAClick(loop, child, 900, 550).size(), 1u);
     platform::DestroyWindow(child);
     platform::x11::DetachHostWindow(host);
     EXPECT_EQ(platform::x11::ErrorCount(), 0u);

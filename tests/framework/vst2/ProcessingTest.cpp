@@ -1,5 +1,6 @@
 // Float, double and accumulating processing through the effect record; host transport and host identity.
 #include "TestHost.h"
+#include "tests/framework/AliasedBuffers.h"
 
 #include <cmath>
 #include <random>
@@ -57,33 +58,30 @@ struct ProcessingFixture : ::testing::Test {
     }
 };
 
-// Bit-identical pass-through for 1, 2 and 6 channels, separate and in place, blocks up to and beyond the
-// block size, in float and in double.
+// Bit-identical pass-through for 1, 2 and 6 channels, in float and in double, through separate buffers and
+// buffers that alias one another, for blocks up to the block size and, where each output lies on a whole
+// input, beyond it.
 TEST_F(ProcessingFixture, PassThroughIsBitIdentical) {
+    using namespace testing_buffers;
     for (int channels : {1, 2, 6}) {
         Connect(channels);
-        for (int frames : {1, 255, 256, 1000}) {
-            for (bool inPlace : {false, true}) {
-                SCOPED_TRACE(testing::Message() << channels << " channels, " << frames << " frames"
-                                                << (inPlace ? ", in place" : ""));
-                Buffers<float> in(channels, frames, 1);
-                Buffers<float> out(channels, frames, 2);
-                const auto expected = in.data;
-                float** outputs = inPlace ? in.pointers.data() : out.pointers.data();
-                host.effect->processReplacing(host.effect, in.pointers.data(), outputs, frames);
-                const auto& result = inPlace ? in.data : out.data;
-                EXPECT_EQ(result, expected);
-                EXPECT_TRUE(in.GuardsIntact() && out.GuardsIntact());
-
-                Buffers<double> din(channels, frames, 3);
-                Buffers<double> dout(channels, frames, 4);
-                const auto dexpected = din.data;
-                double** doutputs = inPlace ? din.pointers.data() : dout.pointers.data();
-                host.effect->processDoubleReplacing(host.effect, din.pointers.data(), doutputs, frames);
-                EXPECT_EQ(inPlace ? din.data : dout.data, dexpected);
-                EXPECT_TRUE(din.GuardsIntact() && dout.GuardsIntact());
+        for (int frames : {1, 99, 255, 256, 1000})
+            for (const AliasingCase& c : kAliasingCases) {
+                if (frames > 256 && !c.wholeChannels)
+                    continue;
+                SCOPED_TRACE(testing::Message()
+                             << c.name << ", " << channels << " channels, " << frames << " frames");
+                AliasedBuffers<float> floats(c.aliasing, channels, frames, 11);
+                host.effect->processReplacing(host.effect, floats.inputs.data(), floats.outputs.data(),
+                                              frames);
+                EXPECT_EQ(floats.Outputs(), floats.PassedThrough(channels));
+                EXPECT_TRUE(floats.GuardIntact());
+                AliasedBuffers<double> doubles(c.aliasing, channels, frames, 12);
+                host.effect->processDoubleReplacing(host.effect, doubles.inputs.data(),
+                                                    doubles.outputs.data(), frames);
+                EXPECT_EQ(doubles.Outputs(), doubles.PassedThrough(channels));
+                EXPECT_TRUE(doubles.GuardIntact());
             }
-        }
     }
 }
 

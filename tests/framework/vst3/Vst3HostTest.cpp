@@ -1,5 +1,6 @@
 // A test host that loads the built bundle and drives it through the binary interface only.
 
+#include "tests/framework/AliasedBuffers.h"
 #include "tests/framework/vst3/HostObjects.h"
 #include "tests/meter/Libebur128Reference.h"
 #include "tests/platform/X11TestHost.h"
@@ -475,8 +476,10 @@ TEST_F(Vst3Host, ARefusedArrangementKeepsProcessingAsBefore) {
 
 // ---- Processing ----
 
-template <typename Sample>
-void CheckPassThrough(int32_t sampleSize, int32_t channels, bool inPlace, bool bypassed) {
+// Bit-identical pass-through, also through buffers that alias one another; 700 frames are more than the
+// negotiated block, so the plug-in works in slices.
+template <typename Sample> void CheckPassThrough(int32_t sampleSize, int32_t channels, bool bypassed) {
+    using namespace testing_buffers;
     Plugin plugin;
     Application application;
     RecordingHandler handler;
@@ -485,31 +488,34 @@ void CheckPassThrough(int32_t sampleSize, int32_t channels, bool inPlace, bool b
     Changes changes;
     if (bypassed)
         changes.Add(kBypassId, {1.0});
-    // 700 frames: more than the negotiated block, so the plug-in works in slices.
-    for (int32_t frames : {256, 700, 1}) {
-        BusBuffers<Sample> in(channels, frames, static_cast<uint32_t>(frames + channels));
-        BusBuffers<Sample> out(channels, frames, 99);
-        const auto original = in.channels;
-        ProcessData data = Data(sampleSize, frames, &in.bus, inPlace ? &in.bus : &out.bus);
-        data.inputParameterChanges = &changes;
-        ASSERT_EQ(plugin.processor->process(data), kOk);
-        const auto& result = inPlace ? in.channels : out.channels;
-        for (int32_t c = 0; c < channels; ++c)
-            EXPECT_EQ(std::memcmp(result[c].data(), original[c].data(), frames * sizeof(Sample)), 0)
-                << "channel " << c << " of " << channels << ", " << frames << " frames"
-                << (inPlace ? ", in place" : "") << (bypassed ? ", bypassed" : "");
-    }
+    for (int32_t frames : {256, 700, 99, 1})
+        for (const AliasingCase& c : kAliasingCases) {
+            if (frames > 256 && !c.wholeChannels)
+                continue;
+            SCOPED_TRACE(testing::Message()
+                         << c.name << ", " << channels << " channels, " << frames << " frames"
+                         << (sampleSize == kSample64 ? ", 64-bit" : ", 32-bit")
+                         << (bypassed ? ", bypassed" : ""));
+            AliasedBuffers<Sample> buffers(c.aliasing, channels, frames,
+                                           static_cast<uint32_t>(frames + channels));
+            AudioBusBuffers in{channels, 0, reinterpret_cast<void**>(buffers.inputs.data())};
+            AudioBusBuffers out{channels, 0, reinterpret_cast<void**>(buffers.outputs.data())};
+            ProcessData data = Data(sampleSize, frames, &in, &out);
+            data.inputParameterChanges = &changes;
+            ASSERT_EQ(plugin.processor->process(data), kOk);
+            EXPECT_EQ(buffers.Outputs(), buffers.PassedThrough(channels));
+            EXPECT_TRUE(buffers.GuardIntact());
+        }
     EXPECT_EQ(plugin.controller->getParamNormalized(kBypassId), bypassed ? 1.0 : 0.0);
     TearDownAsArdour(plugin);
 }
 
 TEST_F(Vst3Host, PassThroughIsBitIdenticalInBothSampleSizes) {
     for (int32_t channels : {1, 2, 6})
-        for (bool inPlace : {false, true})
-            for (bool bypassed : {false, true}) {
-                CheckPassThrough<float>(kSample32, channels, inPlace, bypassed);
-                CheckPassThrough<double>(kSample64, channels, inPlace, bypassed);
-            }
+        for (bool bypassed : {false, true}) {
+            CheckPassThrough<float>(kSample32, channels, bypassed);
+            CheckPassThrough<double>(kSample64, channels, bypassed);
+        }
 }
 
 TEST_F(Vst3Host, ProcessSurvivesMissingAndOddBuffers) {
