@@ -173,10 +173,10 @@ bool Corvane_Loudness_Meter::SaveState(StateChunk* chunk) {
     // The state of one moment, taken under the plug-in lock in about a millisecond at any history length:
     // the small fields and the parameter block are copied, the histories, block stores and range store are
     // pinned and copied after the lock is left, while the audio thread goes on. What the audio thread
-    // rewrites meanwhile is logged with its old value and put back; a log that ran over, or a reset or
+    // rewrites meanwhile is logged with its old value and put back; a log that ran over, or a reset, load or
     // prepend meanwhile, makes the save start again, and after a few tries it copies under the lock.
-    // A save that begins while another copies waits for it without the plug-in lock. Only a thread that
-    // holds the plug-in lock already cannot wait: it copies under the lock it holds.
+    // A save that begins while another copies waits for it without the plug-in lock, and loads wait for
+    // both. Only a thread that holds the plug-in lock already cannot wait: it copies under the lock it holds.
     const std::unique_lock<std::mutex> saving = LockBeforePluginLock(saveMutex, *PluginLock());
     const int32_t start = chunk->Size();
     for (int32_t attempt = 0; attempt < kSaveAttempts && saving.owns_lock(); ++attempt) {
