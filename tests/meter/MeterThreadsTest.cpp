@@ -89,6 +89,23 @@ TEST(MeterThreads, ProcessingResetsOnTwoThreadsEndAtTheRateSetLast) {
     EXPECT_EQ(meter->analyzer.sampleRate, 44100);
 }
 
+namespace {
+
+// A meter in Time Code mode without automatic reset, its transport playing: a locate far ahead makes a long
+// history of a few blocks.
+std::unique_ptr<Corvane_Loudness_Meter> PlayingTimeCodeMeter(int32_t blockSize) {
+    auto meter = std::make_unique<Corvane_Loudness_Meter>();
+    meter->Prepare(48000, 2, blockSize);
+    meter->ParameterAt(kParamHistoryMode)->Set(TimeCode);
+    meter->OnParameterChanged(kParamHistoryMode);
+    meter->ParameterAt(kParamAutoReset)->Set(0);
+    meter->OnParameterChanged(kParamAutoReset);
+    meter->transport.playing = true;
+    return meter;
+}
+
+} // namespace
+
 // The audio thread plays a programme in Time Code mode over a history that reaches 5 minutes ahead, so that
 // every block rewrites slots and blocks (and, looping back, the range store) that a save copies without the
 // lock, while two other threads save again and again. Every save must be the state of one moment between
@@ -100,13 +117,7 @@ TEST(MeterThreads, ASaveWhileAudioPlaysIsTheStateOfOneMoment) {
     constexpr int32_t kBlocks = 900;
     constexpr int32_t kFrames = 512;
     auto prepare = [] {
-        auto meter = std::make_unique<Corvane_Loudness_Meter>();
-        meter->Prepare(48000, 2, kFrames);
-        meter->ParameterAt(kParamHistoryMode)->Set(TimeCode);
-        meter->OnParameterChanged(kParamHistoryMode);
-        meter->ParameterAt(kParamAutoReset)->Set(0);
-        meter->OnParameterChanged(kParamAutoReset);
-        meter->transport.playing = true;
+        auto meter = PlayingTimeCodeMeter(kFrames);
         // One block 5 minutes ahead, then back to the start.
         std::vector<std::vector<double>> in(2, std::vector<double>(kFrames, 0.1));
         std::vector<std::vector<double>> out(2, std::vector<double>(kFrames));
@@ -243,13 +254,7 @@ TEST(MeterThreads, OverlappingSavesAndLoadsSaveWholeStates) {
     platform::headless::Install();
     TemporaryHome home;
     constexpr int32_t kFrames = 512;
-    auto meter = std::make_unique<Corvane_Loudness_Meter>();
-    meter->Prepare(48000, 2, kFrames);
-    meter->ParameterAt(kParamHistoryMode)->Set(TimeCode);
-    meter->OnParameterChanged(kParamHistoryMode);
-    meter->ParameterAt(kParamAutoReset)->Set(0);
-    meter->OnParameterChanged(kParamAutoReset);
-    meter->transport.playing = true;
+    auto meter = PlayingTimeCodeMeter(kFrames);
     std::vector<std::vector<double>> in(2, std::vector<double>(kFrames));
     std::vector<std::vector<double>> out(2, std::vector<double>(kFrames));
     int64_t phase = 0;
