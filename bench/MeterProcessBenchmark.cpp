@@ -6,8 +6,9 @@
 // Then a long run (--long-run-hours=H, 24 by default, 0 skips it): H hours of simulated audio through two
 // meters in lock step, reporting per hour the worst block (the smaller of its two calls' times, which the
 // machine's own hiccups rarely reach twice in a row) and the heap the measurement holds; at 1 hour and at the
-// end, 20 s of real-time playing while other threads save the states every 2 s and load them again, with the
-// 99th percentile and the worst block of that time.
+// end, 20 s of real-time playing while other threads save the states every 2 s and load them again, then 20 s
+// each while two threads save each meter at once, and while one saves it beside another that loads it as a
+// host does, with the 99th percentile and the worst block of each.
 //
 // Last, the first process call of a session beside the calls that follow it, on 20 fresh pairs of meters.
 
@@ -34,6 +35,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -241,12 +243,17 @@ private:
     std::int64_t count_ = 0;
 };
 
-// A host's other thread for one meter of the pair: asked for a step, it saves its meter's state (odd
-// steps) or loads the other helper's saved state into its meter (even steps), and says when it begins and
-// when it is done.
+// What a host's other thread does with its meter's state at one step: save it, load the state another
+// thread saved, or both as a host's load does (the state it replaces first, then the new one).
+enum class StateCall { kSave, kLoad, kSaveThenLoad };
+
+// A host's other thread for one meter of the pair: asked for a step, it makes the call its cycle holds for
+// that step, and says when it begins and when it is done. A load takes the state that `other` saved: at an
+// earlier step (kLoad), or at the same step once it is done (kSaveThenLoad).
 class StateHelper {
 public:
-    explicit StateHelper(Corvane_Loudness_Meter& meter) : meter_(meter), thread_([this] { Run(); }) {}
+    StateHelper(Corvane_Loudness_Meter& meter, std::vector<StateCall> cycle)
+        : meter_(meter), cycle_(std::move(cycle)), thread_([this] { Run(); }) {}
     ~StateHelper() {
         stop_ = true;
         thread_.join();
@@ -272,12 +279,19 @@ private:
             ++step;
             begun_.store(step);
             const auto start = Clock::now();
-            if (step % 2 == 1) {
+            const StateCall call = cycle_[static_cast<size_t>(step - 1) % cycle_.size()];
+            if (call == StateCall::kSave) {
                 chunk_ = std::make_unique<StateChunk>();
                 failed |= !meter_.SaveState(chunk_.get());
                 longestSave = std::max(longestSave, Milliseconds(Clock::now() - start));
                 stateBytes = chunk_->Size();
             } else {
+                if (call == StateCall::kSaveThenLoad) {
+                    StateChunk previous;
+                    failed |= !meter_.SaveState(&previous);
+                    while (!other->Done(step))
+                        std::this_thread::sleep_for(std::chrono::microseconds(50));
+                }
                 const StateChunk& saved = *other->chunk_;
                 failed |= meter_.LoadState(&saved, 0) != saved.Size();
                 longestLoad = std::max(longestLoad, Milliseconds(Clock::now() - start));
@@ -287,6 +301,7 @@ private:
     }
 
     Corvane_Loudness_Meter& meter_;
+    const std::vector<StateCall> cycle_;
     std::unique_ptr<StateChunk> chunk_;
     std::atomic<int> requested_{0};
     std::atomic<int> begun_{0};
@@ -295,16 +310,43 @@ private:
     std::thread thread_;
 };
 
-// Plays the pair in real time (a block every 10.67 ms) for `seconds` while every 2 s a helper per meter
-// saves it, and then loads the other's state into it (the meters are alike, so the measurement goes on).
-// Each save and each load begins just before the audio thread's call of that meter, the second meter's once
-// the first meter's call returned, so whatever they hold the audio thread for shows in both calls and in the
-// smaller of the two. A call that waits for the lock does not run: the wall clock shows the wait.
+// The host's other threads for each meter of the pair, and the calls each makes in a cycle. A load takes the
+// state that the first thread of the other meter saved (the meters are alike, so the measurement goes on).
+struct StateOverlap {
+    const char* name;
+    std::vector<std::vector<StateCall>> threads;
+};
+const StateOverlap kSaveThenLoad{"a save, then a load", {{StateCall::kSave, StateCall::kLoad}}};
+const StateOverlap kTwoSaves{"two saves at once", {{StateCall::kSave}, {StateCall::kSave}}};
+const StateOverlap kSaveBesideLoad{"a save beside a host's load (which saves first)",
+                                   {{StateCall::kSave}, {StateCall::kSaveThenLoad}}};
+
+// Plays the pair in real time (a block every 10.67 ms) for `seconds` while every 2 s the helpers of each
+// meter make the calls of a cycle of the overlap, a step of the cycle at a time. Each step's calls begin just
+// before the audio thread's call of that meter, the second meter's once the first meter's call returned, so
+// whatever they hold the audio thread for shows in both calls and in the smaller of the two. A call that
+// waits for the lock does not run: the wall clock shows the wait.
 void SaveAndLoadWhilePlaying(MeterPair& pair, ProgrammeSignal& signal, HostBlock& block, double seconds,
-                             const char* when) {
-    StateHelper helpers[2] = {StateHelper(*pair.meters[0]), StateHelper(*pair.meters[1])};
-    helpers[0].other = &helpers[1];
-    helpers[1].other = &helpers[0];
+                             const StateOverlap& overlap, const char* when) {
+    std::vector<std::unique_ptr<StateHelper>> helpers[2];
+    for (int k = 0; k < 2; ++k) {
+        for (const std::vector<StateCall>& cycle : overlap.threads)
+            helpers[k].push_back(std::make_unique<StateHelper>(*pair.meters[k], cycle));
+    }
+    for (int k = 0; k < 2; ++k) {
+        for (auto& helper : helpers[k])
+            helper->other = helpers[1 - k].front().get();
+    }
+    auto allDone = [&](int step) {
+        for (const auto& meterHelpers : helpers) {
+            for (const auto& helper : meterHelpers) {
+                if (!helper->Done(step))
+                    return false;
+            }
+        }
+        return true;
+    };
+    const auto cycleSteps = static_cast<int>(overlap.threads.front().size());
     BlockTimes work;
     BlockTimes wall;
     const auto blockTime = std::chrono::nanoseconds(1000000000LL * kBlock / kRate);
@@ -314,21 +356,23 @@ void SaveAndLoadWhilePlaying(MeterPair& pair, ProgrammeSignal& signal, HostBlock
     int step = 0;
     const auto blocks = static_cast<std::int64_t>(seconds * kRate / kBlock);
     for (std::int64_t b = 0; b < blocks; ++b) {
-        const bool stepDone = helpers[0].Done(step) && helpers[1].Done(step);
-        const bool due = stepDone && (step % 2 == 1 || Clock::now() >= nextCycle);
+        const bool due = allDone(step) && (step % cycleSteps != 0 || Clock::now() >= nextCycle);
         if (due) {
-            if (step % 2 == 0)
+            if (step % cycleSteps == 0)
                 nextCycle += period;
             ++step;
         }
         auto beginStep = [&](int k) {
             if (!due)
                 return;
-            helpers[k].Request(step);
+            for (auto& helper : helpers[k])
+                helper->Request(step);
             const auto asked = Clock::now();
-            while (!helpers[k].Begun(step) && Clock::now() - asked < std::chrono::milliseconds(100))
-                std::this_thread::yield();
-            // Time for the helper to reach the meter's lock.
+            for (auto& helper : helpers[k]) {
+                while (!helper->Begun(step) && Clock::now() - asked < std::chrono::milliseconds(100))
+                    std::this_thread::yield();
+            }
+            // Time for the helpers to reach the meter's lock.
             for (const auto begun = Clock::now(); Clock::now() - begun < std::chrono::microseconds(50);) {
             }
         };
@@ -338,16 +382,33 @@ void SaveAndLoadWhilePlaying(MeterPair& pair, ProgrammeSignal& signal, HostBlock
         wall.Add(times.wall);
         std::this_thread::sleep_until(start + blockTime * (b + 1));
     }
-    while (!(helpers[0].Done(step) && helpers[1].Done(step)))
+    while (!allDone(step))
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    std::printf("  save and load while playing, %s: %d saves and %d loads per meter in %.0f s; process call "
-                "(smaller of the two) p99 %.3f ms, worst %.3f ms by the wall clock (processor time: p99 %.3f "
-                "ms, worst %.3f ms); a whole save took up to %.1f ms, a load %.1f ms; state %.1f MB%s\n",
-                when, (step + 1) / 2, step / 2, seconds, wall.Percentile(0.99), wall.Worst(),
-                work.Percentile(0.99), work.Worst(), std::max(helpers[0].longestSave, helpers[1].longestSave),
-                std::max(helpers[0].longestLoad, helpers[1].longestLoad), helpers[0].stateBytes / 1e6,
-                helpers[0].failed || helpers[1].failed ? " (A SAVE OR LOAD FAILED)" : "");
+    double longestSave = 0;
+    double longestLoad = 0;
+    bool failed = false;
+    for (const auto& meterHelpers : helpers) {
+        for (const auto& helper : meterHelpers) {
+            longestSave = std::max(longestSave, helper->longestSave);
+            longestLoad = std::max(longestLoad, helper->longestLoad);
+            failed |= helper->failed;
+        }
+    }
+    const double overBlock = Milliseconds(blockTime);
+    std::printf("  %s while playing, %s: %d cycles in %.0f s; process call (smaller of the two) p99 %.3f ms, "
+                "worst %.3f ms by the wall clock%s (processor time: p99 %.3f ms, worst %.3f ms); a whole save "
+                "took up to %.1f ms, a load %.1f ms; state %.1f MB%s\n",
+                overlap.name, when, (step + cycleSteps - 1) / cycleSteps, seconds, wall.Percentile(0.99),
+                wall.Worst(), wall.Worst() > overBlock ? " (OVER THE BLOCK PERIOD)" : "",
+                work.Percentile(0.99), work.Worst(), longestSave, longestLoad,
+                helpers[0].front()->stateBytes / 1e6, failed ? " (A SAVE OR LOAD FAILED)" : "");
     std::fflush(stdout);
+}
+
+// The overlaps of saves and loads, one after the other.
+void SavesAndLoadsWhilePlaying(MeterPair& pair, ProgrammeSignal& signal, HostBlock& block, const char* when) {
+    for (const StateOverlap* overlap : {&kSaveThenLoad, &kTwoSaves, &kSaveBesideLoad})
+        SaveAndLoadWhilePlaying(pair, signal, block, 20, *overlap, when);
 }
 
 // The first process call of a session beside the calls that follow it: fresh pairs of meters set up as a host
@@ -429,7 +490,7 @@ void LongRun(double hours) {
             worst.wall = std::max(worst.wall, hourWorst.wall);
             hourWorst = {};
             if (b == blocksPerHour)
-                SaveAndLoadWhilePlaying(pair, signal, block, 20, "at 1 h");
+                SavesAndLoadsWhilePlaying(pair, signal, block, "at 1 h");
         }
     }
     std::printf("  worst block: %.3f ms of processor time at %.3f h (wall clock %.3f ms; budget %.2f ms, "
@@ -439,7 +500,7 @@ void LongRun(double hours) {
                 Milliseconds(worst.wall), blockTime, Milliseconds(firstBlock),
                 static_cast<long long>(overBudget), (HeapBytes() - heapEmpty) / 2e6,
                 (heapEmpty - heapBefore) / 2e6);
-    SaveAndLoadWhilePlaying(pair, signal, block, 20, "at the end");
+    SavesAndLoadsWhilePlaying(pair, signal, block, "at the end");
 }
 
 void Configure(benchmark::internal::Benchmark* benchmark) {

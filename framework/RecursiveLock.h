@@ -47,3 +47,15 @@ public:
 private:
     RecursiveLock* lock_;
 };
+
+// Takes a lock that is always taken before the plug-in lock, never inside it. A thread that already holds the
+// plug-in lock (a host calling back from inside a call of ours) only tries it, since the thread that holds it
+// may be waiting for the plug-in lock: the caller must do without it when it is not owned.
+template <typename Mutex> std::unique_lock<Mutex> LockBeforePluginLock(Mutex& mutex, const RecursiveLock& plugin) {
+    std::unique_lock<Mutex> lock(mutex, std::defer_lock);
+    if (plugin.HeldByThisThread())
+        lock.try_lock();
+    else
+        lock.lock();
+    return lock;
+}

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class DistributionDisplay;
@@ -229,6 +230,9 @@ private:
     RewriteLog<float> shortTermBlockRewrites{2048};
     RewriteLog<SortedPowers::LeafCopy> rangeLeafRewrites{256};
     bool saveLogsOpen = false;
+    // One save at a time copies without the plug-in lock, and a load swaps in only between saves: the others
+    // wait here, outside the plug-in lock, which the audio thread takes and this mutex never.
+    std::mutex saveMutex;
     // Measurements that loads replaced while a save was copying without the lock (or a view stayed open).
     std::vector<std::unique_ptr<LoadedMeasurement>> retiredMeasurements;
 

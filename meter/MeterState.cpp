@@ -175,13 +175,14 @@ bool Corvane_Loudness_Meter::SaveState(StateChunk* chunk) {
     // pinned and copied after the lock is left, while the audio thread goes on. What the audio thread
     // rewrites meanwhile is logged with its old value and put back; a log that ran over, or a reset, load or
     // prepend meanwhile, makes the save start again, and after a few tries it copies under the lock.
+    // A save that begins while another copies waits for it without the plug-in lock, and loads wait for
+    // both. Only a thread that holds the plug-in lock already cannot wait: it copies under the lock it holds.
+    const std::unique_lock<std::mutex> saving = LockBeforePluginLock(saveMutex, *PluginLock());
     const int32_t start = chunk->Size();
-    for (int32_t attempt = 0; attempt < kSaveAttempts; ++attempt) {
+    for (int32_t attempt = 0; attempt < kSaveAttempts && saving.owns_lock(); ++attempt) {
         std::unique_ptr<SavedMoment> moment;
         {
             RecursiveLockGuard guard(PluginLock());
-            if (saveLogsOpen)
-                break; // another save copies without the lock: this one copies under it
             moment = TakeSavedMoment();
             if (!moment)
                 return false;
@@ -364,6 +365,8 @@ int32_t Corvane_Loudness_Meter::LoadState(const StateChunk* chunk, int32_t posit
     if (!loaded)
         return -1;
     std::vector<std::unique_ptr<LoadedMeasurement>> released;
+    // A save under way finishes first, so that the swap does not spoil its copy and make it copy again.
+    std::unique_lock<std::mutex> saving = LockBeforePluginLock(saveMutex, *PluginLock());
     {
         RecursiveLockGuard guard(PluginLock());
         ApplyMeterState(*loaded);
@@ -388,6 +391,8 @@ int32_t Corvane_Loudness_Meter::LoadState(const StateChunk* chunk, int32_t posit
         if (!saveLogsOpen)
             released.swap(retiredMeasurements);
     }
+    if (saving.owns_lock())
+        saving.unlock();
     // A drawing pass may still read the old histories: they go once no view of them is open.
     for (int32_t wait = 0; wait < kViewWaits && analyzer.histories.HasOpenViews(); ++wait)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -566,12 +566,7 @@ void IEffectVST::EditIdle() {
 // ---- Programs and chunks ----
 
 std::unique_lock<std::recursive_mutex> IEffectVST::TakePresetLock() {
-    std::unique_lock<std::recursive_mutex> presets(presetLock_, std::defer_lock);
-    if (PluginLock()->HeldByThisThread())
-        presets.try_lock();
-    else
-        presets.lock();
-    return presets;
+    return LockBeforePluginLock(presetLock_, *PluginLock());
 }
 
 VstIntPtr IEffectVST::ChangeProgram(VstInt32 opcode, VstIntPtr value, void* ptr) {

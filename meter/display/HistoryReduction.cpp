@@ -95,9 +95,16 @@ HistoryReduction::Changes HistoryReduction::TakeChanges(SlotHistory& history) {
 void HistoryReduction::Update(const SlotHistory::View& view, const Changes& changes) {
     const int64_t size = view.Size();
     const uint64_t versionBefore = version_;
-    if (changes.history != history_ || changes.generation != generation_ || size < covered_) {
+    // The changes' generation was read before the view was taken. Read again, the same even generation says
+    // that no change of layout came between, so the kept blocks and the view hold the same slots. Otherwise
+    // the view may hold either layout: the reduction is built afresh from it, and again at the next update.
+    const bool settled = changes.history && changes.generation % 2 == 0 &&
+                         changes.history->LayoutGeneration() == changes.generation;
+    if (!settled || !settled_ || changes.history != history_ || changes.generation != generation_ ||
+        size < covered_) {
         history_ = changes.history;
         generation_ = changes.generation;
+        settled_ = settled;
         covered_ = 0;
         ++version_;
     }

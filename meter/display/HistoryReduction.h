@@ -21,16 +21,17 @@
 // of a column that holds one value throughout the block.
 //
 // Kept on the editor's thread and brought up to date at every draw from what changed since the last one:
-// slots appended since then and the range of rewritten slots; a prepend or a shrink rebuilds it once. An
-// update recomputes the blocks of the changed slots and the groups above them, at most 16 entries per group.
-// Every draw takes its changes first and its view second, then updates with both:
+// slots appended since then and the range of rewritten slots; a prepend, a shrink or a load's exchange
+// rebuilds it once. An update recomputes the blocks of the changed slots and the groups above them, at most
+// 16 entries per group. Every draw takes its changes first and its view second, then updates with both:
 //
 //     const HistoryReduction::Changes changes = reduction.TakeChanges(*histories);
 //     const SlotHistory::View view = histories->Read();
 //     reduction.Update(view, changes);
 //
-// so that a write the update missed is among the next draw's changes. One reduction serves all readers of
-// one history (the history's rewritten range is taken by exactly one reader).
+// so that a write the update missed is among the next draw's changes; the update reads the layout
+// generation again, so that a change of layout between the changes and the view rebuilds it. One reduction
+// serves all readers of one history (the history's rewritten range is taken by exactly one reader).
 class HistoryReduction {
 public:
     struct Changes {
@@ -186,6 +187,8 @@ private:
 
     const SlotHistory* history_ = nullptr;
     uint64_t generation_ = 0;
+    // Whether the last rebuild's view was known to hold the layout of generation_.
+    bool settled_ = true;
     int64_t covered_ = 0;
     uint64_t version_ = 0;
     // The last update that changed the version: the version before it and the first slot it changed.

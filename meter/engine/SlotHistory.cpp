@@ -109,15 +109,17 @@ bool SlotHistory::Prepend(int64_t count) {
     for (int64_t e = 0; e < entriesUsed_; ++e)
         next->entries[added + e].store(directory_->entries[e].load(relaxed), relaxed);
     entriesUsed_ += added;
+    BeginLayoutChange();
     Publish(std::move(next));
     size_.store(size + count, std::memory_order_release);
-    layoutGeneration_.fetch_add(1, std::memory_order_release);
+    EndLayoutChange();
     return true;
 }
 
 void SlotHistory::Exchange(SlotHistory& other) {
     const int64_t size = Size();
     const int64_t otherSize = other.Size();
+    BeginLayoutChange();
     // A view reads the length before the directory: the shorter length first covers both directories, the
     // new length only after the new directory.
     size_.store(std::min(size, otherSize), std::memory_order_release);
@@ -130,7 +132,7 @@ void SlotHistory::Exchange(SlotHistory& other) {
     other.published_.store(other.directory_.get(), std::memory_order_seq_cst);
     size_.store(otherSize, std::memory_order_release);
     other.size_.store(size, std::memory_order_release);
-    layoutGeneration_.fetch_add(1, std::memory_order_release);
+    EndLayoutChange();
     rewritten_.store(kNoneRewritten, std::memory_order_release);
 }
 
@@ -143,16 +145,30 @@ bool SlotHistory::Resize(int64_t newSize) {
             return false;
         FillGaps(size + directory_->offset, end);
     }
+    if (newSize >= size) {
+        size_.store(newSize, std::memory_order_release);
+        return true;
+    }
+    BeginLayoutChange();
     size_.store(std::max<int64_t>(newSize, 0), std::memory_order_release);
-    if (newSize < size)
-        layoutGeneration_.fetch_add(1, std::memory_order_release);
+    EndLayoutChange();
     return true;
+}
+
+void SlotHistory::BeginLayoutChange() {
+    // Odd from before the first store of the change: a reader that took a view of the new layout reads it.
+    layoutGeneration_.fetch_add(1, std::memory_order_release);
+}
+
+void SlotHistory::EndLayoutChange() {
+    layoutGeneration_.fetch_add(1, std::memory_order_release);
 }
 
 void SlotHistory::MarkRewritten(int64_t index) {
     // Slots beyond what 32 bits hold (more than a year of history) count as a change of layout.
     if (index >= 0xFFFFFFFF) {
-        layoutGeneration_.fetch_add(1, std::memory_order_release);
+        BeginLayoutChange();
+        EndLayoutChange();
         return;
     }
     const auto slot = static_cast<uint64_t>(index);

@@ -146,10 +146,12 @@ public:
     int64_t AllocatedBytes() const;
 
     // For a reader that keeps values derived from the slots and brings them up to date incrementally. The
-    // layout generation changes with every prepend and every shrink (slots moved or dropped). Slots rewritten
-    // below the length are gathered into one range until a reader takes it; appended slots show in the
-    // length. A single reader takes the range; a rewrite is never lost between two takes (at worst a range
-    // comes out wider than needed).
+    // layout generation changes with every prepend, shrink and exchange (slots moved, dropped or replaced):
+    // it is odd while the layout changes and even again once the change is done, so a reader that reads one
+    // even generation before it takes a view and again after knows that the view holds that generation's
+    // layout. Slots rewritten below the length are gathered into one range until a reader takes it; appended
+    // slots show in the length. A single reader takes the range; a rewrite is never lost between two takes
+    // (at worst a range comes out wider than needed).
     struct RewrittenRange {
         int64_t first = 0;
         int64_t last = -1; // empty when last < first
@@ -209,6 +211,9 @@ private:
     std::atomic<const HistoryDirectory*> published_;
     std::atomic<int64_t> size_{0};
     void MarkRewritten(int64_t index);
+    // Around every change of layout: the generation is odd between the two.
+    void BeginLayoutChange();
+    void EndLayoutChange();
 
     RewriteLog<SlotValues>* rewriteLog_ = nullptr;
     mutable std::atomic<int32_t> openViews_{0};

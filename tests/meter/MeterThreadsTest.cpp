@@ -89,6 +89,23 @@ TEST(MeterThreads, ProcessingResetsOnTwoThreadsEndAtTheRateSetLast) {
     EXPECT_EQ(meter->analyzer.sampleRate, 44100);
 }
 
+namespace {
+
+// A meter in Time Code mode without automatic reset, its transport playing: a locate far ahead makes a long
+// history of a few blocks.
+std::unique_ptr<Corvane_Loudness_Meter> PlayingTimeCodeMeter(int32_t blockSize) {
+    auto meter = std::make_unique<Corvane_Loudness_Meter>();
+    meter->Prepare(48000, 2, blockSize);
+    meter->ParameterAt(kParamHistoryMode)->Set(TimeCode);
+    meter->OnParameterChanged(kParamHistoryMode);
+    meter->ParameterAt(kParamAutoReset)->Set(0);
+    meter->OnParameterChanged(kParamAutoReset);
+    meter->transport.playing = true;
+    return meter;
+}
+
+} // namespace
+
 // The audio thread plays a programme in Time Code mode over a history that reaches 5 minutes ahead, so that
 // every block rewrites slots and blocks (and, looping back, the range store) that a save copies without the
 // lock, while two other threads save again and again. Every save must be the state of one moment between
@@ -100,13 +117,7 @@ TEST(MeterThreads, ASaveWhileAudioPlaysIsTheStateOfOneMoment) {
     constexpr int32_t kBlocks = 900;
     constexpr int32_t kFrames = 512;
     auto prepare = [] {
-        auto meter = std::make_unique<Corvane_Loudness_Meter>();
-        meter->Prepare(48000, 2, kFrames);
-        meter->ParameterAt(kParamHistoryMode)->Set(TimeCode);
-        meter->OnParameterChanged(kParamHistoryMode);
-        meter->ParameterAt(kParamAutoReset)->Set(0);
-        meter->OnParameterChanged(kParamAutoReset);
-        meter->transport.playing = true;
+        auto meter = PlayingTimeCodeMeter(kFrames);
         // One block 5 minutes ahead, then back to the start.
         std::vector<std::vector<double>> in(2, std::vector<double>(kFrames, 0.1));
         std::vector<std::vector<double>> out(2, std::vector<double>(kFrames));
@@ -153,7 +164,7 @@ TEST(MeterThreads, ASaveWhileAudioPlaysIsTheStateOfOneMoment) {
         }
         done = true;
     });
-    // Two saving threads: while one copies without the lock, the other copies under it.
+    // Two saving threads: while one copies without the lock, the other waits for it.
     std::vector<std::vector<uint8_t>> saves[2];
     auto save = [&](std::vector<std::vector<uint8_t>>& into, bool first) {
         while (!done.load()) {
@@ -234,4 +245,79 @@ TEST(MeterThreads, LoadsWhileAudioPlaysAndTheEditorDraws) {
     stop = true;
     audio.join();
     editor.join();
+}
+
+// Saves and loads that overlap as hosts make them: two saves at once, and saves beside a host's load, which
+// first saves the state it replaces. Each save holds one of the two states loaded in turn, whole, and every
+// call returns. The audio thread goes on calling with the transport stopped, which changes no state.
+TEST(MeterThreads, OverlappingSavesAndLoadsSaveWholeStates) {
+    platform::headless::Install();
+    TemporaryHome home;
+    constexpr int32_t kFrames = 512;
+    auto meter = PlayingTimeCodeMeter(kFrames);
+    std::vector<std::vector<double>> in(2, std::vector<double>(kFrames));
+    std::vector<std::vector<double>> out(2, std::vector<double>(kFrames));
+    int64_t phase = 0;
+    auto play = [&](double level, int32_t blocks) {
+        for (int32_t block = 0; block < blocks; ++block) {
+            for (int32_t f = 0; f < kFrames; ++f, ++phase)
+                in[0][f] = in[1][f] = level * std::sin(0.13 * static_cast<double>(phase));
+            meter->Process(in, out, kFrames);
+        }
+    };
+    // Two states of 20 minutes of history, long enough that saves and loads overlap. The first holds the
+    // loudest audio, so both hold the same maxima, which the silence that follows leaves as they are.
+    play(0.4, 400);
+    meter->Locate(1200.0 * 48000);
+    play(0.4, 1);
+    StateChunk states[2];
+    ASSERT_TRUE(meter->SaveState(&states[0]));
+    play(0.1, 100);
+    ASSERT_TRUE(meter->SaveState(&states[1]));
+    meter->transport.playing = false;
+    for (auto& channel : in)
+        std::fill(channel.begin(), channel.end(), 0.0);
+    const std::vector<uint8_t> expected[2] = {{states[0].Data(), states[0].Data() + states[0].Size()},
+                                              {states[1].Data(), states[1].Data() + states[1].Size()}};
+    ASSERT_NE(expected[0], expected[1]);
+    std::atomic<int32_t> wrongSaves{0};
+    auto check = [&](const StateChunk& chunk) {
+        const std::vector<uint8_t> saved(chunk.Data(), chunk.Data() + chunk.Size());
+        if (saved != expected[0] && saved != expected[1])
+            ++wrongSaves;
+    };
+
+    std::atomic<bool> stop{false};
+    std::thread audio([&] {
+        while (!stop.load())
+            meter->Process(in, out, kFrames);
+    });
+    // Two threads save again and again while a third loads the two states in turn as a host does.
+    std::atomic<bool> loading{true};
+    std::atomic<int32_t> saves{0};
+    auto saver = [&] {
+        while (loading.load()) {
+            StateChunk chunk;
+            if (meter->SaveState(&chunk))
+                check(chunk);
+            else
+                ++wrongSaves;
+            ++saves;
+        }
+    };
+    std::thread savers[2] = {std::thread(saver), std::thread(saver)};
+    for (int32_t load = 0; load < 10; ++load) {
+        // The state it replaces first, then the new one.
+        StateChunk previous;
+        ASSERT_TRUE(meter->SaveState(&previous));
+        check(previous);
+        const StateChunk& next = states[load % 2];
+        EXPECT_EQ(meter->LoadState(&next, 0), next.Size());
+    }
+    loading = false;
+    for (std::thread& thread : savers)
+        thread.join();
+    stop = true;
+    audio.join();
+    EXPECT_EQ(wrongSaves.load(), 0) << "of " << saves.load() << " saves";
 }

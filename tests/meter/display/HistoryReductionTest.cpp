@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -265,6 +267,18 @@ TEST(HistoryReduction, ARunEndingAtTheEndOfTheStorageReadsNothingPastIt) {
     ExpectSpansMatchLiteral(history, {{kLength - 100, 100, 2}, {kLength - 1, 1, 1}, {kLength - 70, 70, 70}});
 }
 
+// The reduction resamples every stretch of the view as one built afresh from the view does.
+void ExpectEqualToAFreshReduction(const HistoryReduction& reduction, const SlotHistory::View& view) {
+    HistoryReduction fresh;
+    fresh.Update(view, {});
+    ASSERT_EQ(reduction.Size(), view.Size());
+    for (const int32_t points : {1, 50, 475}) {
+        const Columns a = ResampleAll(reduction, view, 0, view.Size(), points);
+        const Columns b = ResampleAll(fresh, view, 0, view.Size(), points);
+        ExpectEqualColumns(a, b);
+    }
+}
+
 // Sets the two loudness values of one slot.
 void SetLoudness(SlotHistory& history, int64_t at, float shortTerm, float momentary) {
     SlotValues values = history.At(at);
@@ -385,14 +399,50 @@ TEST(HistoryReduction, IncrementalUpdatesEqualARebuild) {
         SCOPED_TRACE(step.what);
         step.change(history);
         Update(reduction, history);
-        HistoryReduction fresh;
-        Update(fresh, history);
-        const SlotHistory::View view = history.Read();
-        ASSERT_EQ(reduction.Size(), view.Size());
-        for (const int32_t points : {1, 50, 475}) {
-            const Columns a = ResampleAll(reduction, view, 0, view.Size(), points);
-            const Columns b = ResampleAll(fresh, view, 0, view.Size(), points);
-            ExpectEqualColumns(a, b);
+        ExpectEqualToAFreshReduction(reduction, history.Read());
+    }
+}
+
+// A change of layout (a load's exchange, a prepend) that comes between a draw's reading of the changes and
+// its view, or between its view and its update, leaves no blocks of the old layout beside slots of the new:
+// the update, and the next draw's, equal a reduction built afresh from their views.
+TEST(HistoryReduction, AChangeOfLayoutWithinADrawLeavesNoOldBlocks) {
+    // A loaded history longer than the shown one, whose every slot differs from it; the exchange leaves the
+    // old slots to it, which the view may still read.
+    auto exchange = [](SlotHistory& history, SlotHistory& loaded) {
+        SlotValues quiet = ProgrammeSlot(0, 0);
+        quiet.shortTerm = quiet.momentary = -40.0f;
+        quiet.pauseFlag = 0;
+        for (int64_t i = 0; i < 6000; ++i)
+            loaded.Write(i, quiet);
+        history.Exchange(loaded);
+    };
+    struct Change {
+        const char* what;
+        std::function<void(SlotHistory&, SlotHistory&)> change;
+    };
+    const Change changes[] = {{"exchange", exchange},
+                              {"prepend", [](SlotHistory& h, SlotHistory&) { h.Prepend(40); }}};
+    for (const Change& change : changes) {
+        for (const bool beforeView : {true, false}) {
+            SCOPED_TRACE(std::string(change.what) + (beforeView ? " before the view" : " after the view"));
+            SlotHistory loaded;
+            SlotHistory history;
+            FillProgramme(history, 5000);
+            HistoryReduction reduction;
+            Update(reduction, history);
+            const HistoryReduction::Changes taken = reduction.TakeChanges(history);
+            if (beforeView)
+                change.change(history, loaded);
+            {
+                const SlotHistory::View view = history.Read();
+                if (!beforeView)
+                    change.change(history, loaded);
+                reduction.Update(view, taken);
+                ExpectEqualToAFreshReduction(reduction, view);
+            }
+            Update(reduction, history);
+            ExpectEqualToAFreshReduction(reduction, history.Read());
         }
     }
 }
