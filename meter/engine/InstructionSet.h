@@ -3,15 +3,15 @@
 // The instruction sets that the vector code is built for, and the choice among them at run time.
 //
 // Vector code is written as templates over GCC's generic vectors (vector_size) with the number of lanes as a
-// parameter, and built once per set in one of two ways:
-// - Code whose vector comparisons only choose between values (TruePeakInterpolation.cpp): one entry point
-//   per set, marked [[gnu::target(CORVANE_<SET>_FEATURES), gnu::flatten]], instantiates the templates with
-//   the set's lanes; everything is inlined into it and built for the set.
-// - Code that keeps and combines the lane masks of comparisons (ChannelWeighting.cpp): GCC types a mask by
-//   the rules of the set that its template was defined under, and builds it lane by lane in a wider set's
-//   entry point (measured 30% slower for the engine). Such code lives in an .inc file that is included once
-//   per set, in a namespace of the set's name between CORVANE_BEGIN_TARGET and CORVANE_END_TARGET, so that
-//   it is defined under the set's rules. (Built that way, the true-peak interpolation runs slower in AVX2.)
+// parameter, and built once per set in one of two ways, whichever measured faster for it:
+// - One entry point per set, marked [[gnu::target(CORVANE_<SET>_FEATURES), gnu::flatten]], instantiates the
+//   templates with the set's lanes; everything is inlined into it and built for the set
+//   (TruePeakInterpolation.cpp; built the other way, it ran 7% slower in AVX2).
+// - An .inc file is included once per set, in a namespace of the set's name between CORVANE_BEGIN_TARGET and
+//   CORVANE_END_TARGET, so that every function in it is defined for the set (ChannelWeighting.cpp). Code that
+//   keeps the lane masks of floating-point comparisons needs this: GCC 12 types such a mask by the set that
+//   its template is defined for, and builds it lane by lane when inlined into a wider set's entry point
+//   (built the first way, the channel weighting ran 30% slower).
 // The widest set that the processor runs is chosen once, while the program is loaded; tests and benchmarks
 // call each set's version directly.
 enum class InstructionSet { Baseline, Avx2, Avx512 };
