@@ -1,8 +1,8 @@
 #pragma once
 
+#include "meter/engine/InstructionSet.h"
 #include "meter/engine/KWeightingFilter.h"
 #include "meter/engine/MovingAverageWindow.h"
-#include "meter/engine/TruePeakInterpolation.h"
 #include "meter/engine/TruePeakOversampler.h"
 
 #include <cstdint>

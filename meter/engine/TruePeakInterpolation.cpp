@@ -328,49 +328,26 @@ template <int32_t width>
     return InterpolateWith<2>(coefficients, samples, count, lastPhases);
 }
 
-[[gnu::target("avx2,fma"), gnu::flatten]] double
+[[gnu::target(CORVANE_AVX2_FEATURES), gnu::flatten]] double
 InterpolateAvx2(const InterpolationCoefficients& coefficients, const double* samples, int32_t count,
                 double* lastPhases) {
     return InterpolateWith<4>(coefficients, samples, count, lastPhases);
 }
 
-[[gnu::target("avx512f,avx512dq,avx512vl,avx512bw,avx2,fma"), gnu::flatten]] double
+[[gnu::target(CORVANE_AVX512_FEATURES), gnu::flatten]] double
 InterpolateAvx512(const InterpolationCoefficients& coefficients, const double* samples, int32_t count,
                   double* lastPhases) {
     return InterpolateWith<8>(coefficients, samples, count, lastPhases);
-}
-
-TruePeakInterpolation BestInterpolation() {
-    if (ProcessorRuns(InstructionSet::Avx512))
-        return InterpolateAvx512;
-    if (ProcessorRuns(InstructionSet::Avx2))
-        return InterpolateAvx2;
-    return InterpolateBaseline;
 }
 
 // The version for this processor. Constant-initialised to the baseline, so that it is valid from the start,
 // and upgraded while the program is loaded; no guard on the call.
 TruePeakInterpolation activeInterpolation = InterpolateBaseline;
 const struct InterpolationChoice {
-    InterpolationChoice() { activeInterpolation = BestInterpolation(); }
+    InterpolationChoice() { activeInterpolation = InterpolationFor(BestInstructionSet()); }
 } interpolationChoice;
 
 } // namespace
-
-bool ProcessorRuns(InstructionSet set) {
-    __builtin_cpu_init();
-    switch (set) {
-    case InstructionSet::Avx512:
-        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
-               __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw") &&
-               __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    case InstructionSet::Avx2:
-        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    case InstructionSet::Baseline:
-        return true;
-    }
-    return false;
-}
 
 TruePeakInterpolation InterpolationFor(InstructionSet set) {
     switch (set) {

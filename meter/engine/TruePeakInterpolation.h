@@ -1,5 +1,7 @@
 #pragma once
 
+#include "meter/engine/InstructionSet.h"
+
 #include <cstdint>
 
 // The coefficients of a symmetric 124-tap prototype as the interpolation takes them: phase-interleaved (tap i
@@ -34,11 +36,6 @@ struct InterpolationCoefficients {
 using TruePeakInterpolation = double (*)(const InterpolationCoefficients& coefficients, const double* samples,
                                          int32_t count, double* lastPhases);
 
-// The instruction sets the vector code (this interpolation, the channel weighting, the display's mask blend)
-// is built for; the best one the processor runs is chosen once.
-enum class InstructionSet { Baseline, Avx2, Avx512 };
-
-bool ProcessorRuns(InstructionSet set);
 // The version built for `set`; callable only when ProcessorRuns(set).
 TruePeakInterpolation InterpolationFor(InstructionSet set);
 

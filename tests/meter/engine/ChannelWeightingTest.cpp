@@ -39,8 +39,7 @@ void ExpectSameFilter(const KWeightingFilter& actual, const KWeightingFilter& ex
 TEST(ChannelWeighting, EveryInstructionSetFiltersLikeTheFilterItself) {
     constexpr int32_t kMaxChannels = 9;
     const double weights[kMaxChannels] = {1, 1, 1, 0, 1.4125375446227544, 1.4125375446227544, 1, 0.5, 2};
-    for (const InstructionSet set :
-         {InstructionSet::Baseline, InstructionSet::Avx2, InstructionSet::Avx512}) {
+    for (const InstructionSet set : kInstructionSets) {
         if (!ProcessorRuns(set))
             continue;
         const ChannelWeighting weigh = ChannelWeightingFor(set);
@@ -98,8 +97,7 @@ TEST(ChannelWeighting, EveryInstructionSetFiltersLikeTheFilterItself) {
 TEST(ChannelWeighting, UpToTwoChannelsFeedTheWindowsExactlyAcrossTheirWraps) {
     const double weights[2] = {1, 1.4125375446227544};
     const int32_t runs[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 64, 255, 256, 31, 100, 12};
-    for (const InstructionSet set :
-         {InstructionSet::Baseline, InstructionSet::Avx2, InstructionSet::Avx512}) {
+    for (const InstructionSet set : kInstructionSets) {
         if (!ProcessorRuns(set))
             continue;
         const ChannelWeighting weigh = ChannelWeightingFor(set);
@@ -155,8 +153,7 @@ TEST(ChannelWeighting, UpToTwoChannelsFeedTheWindowsExactlyAcrossTheirWraps) {
 TEST(ChannelWeighting, ADecayToSilenceFlushesLikeTheFilterItselfAtEveryRate) {
     constexpr int32_t kRun = TruePeakOversampler::runCapacity;
     const double weights[2] = {1, 1};
-    for (const InstructionSet set :
-         {InstructionSet::Baseline, InstructionSet::Avx2, InstructionSet::Avx512}) {
+    for (const InstructionSet set : kInstructionSets) {
         if (!ProcessorRuns(set))
             continue;
         const ChannelWeighting weigh = ChannelWeightingFor(set);
@@ -201,8 +198,7 @@ TEST(ChannelWeighting, UnusualSamplesAtEveryPlaceOfShortRunsFilterLikeTheFilterI
     const double weights[kMaxChannels] = {1, 1.4125375446227544, 1, 0, 1.4125375446227544, 0.5};
     const double unusual[] = {std::numeric_limits<double>::quiet_NaN(),
                               std::numeric_limits<double>::infinity(), -1e300, 1e-310, 1e-300};
-    for (const InstructionSet set :
-         {InstructionSet::Baseline, InstructionSet::Avx2, InstructionSet::Avx512}) {
+    for (const InstructionSet set : kInstructionSets) {
         if (!ProcessorRuns(set))
             continue;
         const ChannelWeighting weigh = ChannelWeightingFor(set);
@@ -312,8 +308,7 @@ TEST(ChannelWeighting, BlocksOfEverySizeFeedTheWindowsAsOneSampleAtATime) {
             expectedMomentary.Process(power, kMomentaryWindowMs, 48000);
             expectedShortTerm.Process(power, kShortTermWindowMs, 48000);
         }
-        for (const InstructionSet set :
-             {InstructionSet::Baseline, InstructionSet::Avx2, InstructionSet::Avx512}) {
+        for (const InstructionSet set : kInstructionSets) {
             if (!ProcessorRuns(set))
                 continue;
             const ChannelWeighting weigh = ChannelWeightingFor(set);

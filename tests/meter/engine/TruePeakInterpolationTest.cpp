@@ -57,8 +57,7 @@ TEST(TruePeakInterpolation, EveryInstructionSetMatchesTheDirectSums) {
         {"sample below the float range in the run", kEarlier + 9, -1e-33, 1, kDouble},
         {"subnormal sample in the run", kEarlier + 1, 1e-310, 1, kSingle},
     };
-    for (const InstructionSet set :
-         {InstructionSet::Baseline, InstructionSet::Avx2, InstructionSet::Avx512}) {
+    for (const InstructionSet set : kInstructionSets) {
         if (!ProcessorRuns(set))
             continue;
         const TruePeakInterpolation interpolate = InterpolationFor(set);
@@ -114,8 +113,7 @@ TEST(TruePeakInterpolation, EveryInstructionSetFindsOneLoudSampleAtEveryPlace) {
         double faint;
         double tolerance;
     } precisions[] = {{0.01, kSingle}, {1e-200, kDouble}};
-    for (const InstructionSet set :
-         {InstructionSet::Baseline, InstructionSet::Avx2, InstructionSet::Avx512}) {
+    for (const InstructionSet set : kInstructionSets) {
         if (!ProcessorRuns(set))
             continue;
         const TruePeakInterpolation interpolate = InterpolationFor(set);
@@ -148,10 +146,6 @@ TEST(TruePeakInterpolation, EveryInstructionSetFindsOneLoudSampleAtEveryPlace) {
             }
         }
     }
-}
-
-TEST(TruePeakInterpolation, TheBaselineAlwaysRuns) {
-    EXPECT_TRUE(ProcessorRuns(InstructionSet::Baseline));
 }
 
 // Samples interpolated in runs of any length give what interpolating each at once gives; the earlier samples
