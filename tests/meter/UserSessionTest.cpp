@@ -189,8 +189,8 @@ private:
     bool active_ = false;
 };
 
-// The VST2 library. It has no bypass of its own (effSetBypass answers 0), so the host leaves it out of the
-// signal path while bypassed and calls it again afterwards.
+// The VST2 library. It has no bypass of its own (effSetBypass answers 0), so the host bypasses it as Ardour
+// does: suspended and left out of the signal path while bypassed, then resumed and called again.
 class Vst2Deliverable : public Deliverable {
 public:
     Vst2Deliverable() : library_(CORVANE_VST2_TEST_LIBRARY) {}
@@ -234,6 +234,8 @@ public:
     void SetBypass(bool bypassed) override {
         bypassed_ = bypassed;
         bypassHandled_ = host_->Dispatch(testhost::kSetBypass, 0, bypassed ? 1 : 0) != 0;
+        if (!bypassHandled_)
+            host_->Dispatch(testhost::kMainsChanged, 0, bypassed ? 0 : 1);
     }
     void SetParameter(int32_t index, double normalised) override {
         host_->SetParameter(index, static_cast<float>(normalised));
@@ -528,20 +530,20 @@ const Step kSteps[] = {
          s.Restarting(kChannelConfiguration, kMono);
          s.Play(8, -21);
      }},
-    {"reopened, the state loaded before the rate is set, play 8 s at -27",
-     [](Session& s) {
-         s.Reopen(true, 44100);
-         s.Play(8, -27);
-     }},
-    {"reopened, the state loaded after the rate is set, play 8 s at -25",
-     [](Session& s) {
-         s.Reopen(false, 44100);
-         s.Play(8, -25);
-     }},
-    {"reopened at 48 kHz, play 8 s at -29",
+    {"reopened at 48 kHz, the state loaded after the rate is set, play 8 s at -29",
      [](Session& s) {
          s.Reopen(false, 48000);
          s.Play(8, -29);
+     }},
+    {"reopened, the state loaded before the rate is set, play 8 s at -21",
+     [](Session& s) {
+         s.Reopen(true, 48000);
+         s.Play(8, -21);
+     }},
+    {"reopened, the state loaded after the rate is set, play 8 s at -27",
+     [](Session& s) {
+         s.Reopen(false, 48000);
+         s.Play(8, -27);
      }},
 };
 
