@@ -100,8 +100,8 @@ void Corvane_Loudness_Meter::FeedResults() {
 }
 
 void Corvane_Loudness_Meter::FeedHistories(int64_t samples, bool advancing) {
-    distributionDisplay->UpdateHistogramRun(analyzer.slotIndex, analyzer.histories, analyzer.slotExisted,
-                                            analyzer.replacedShortTerm, samples);
+    distributionDisplay->UpdateHistogramRun(analyzer.slotSteps, analyzer.slotIndex, analyzer.histories,
+                                            analyzer.slotExisted, analyzer.replacedShortTerm, samples);
     const int64_t first = tracker.position.load(relaxed);
     const int64_t step = advancing ? 1 : 0;
     const int64_t last = std::max<int64_t>(first + (samples - 1) * step, 0);

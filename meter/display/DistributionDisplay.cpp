@@ -43,24 +43,19 @@ void DistributionDisplay::AddToBin(int32_t bin, double count) {
     }
 }
 
-void DistributionDisplay::UpdateHistogramRun(int64_t slot, const SlotHistory& history, bool slotExisted,
-                                             double replacedValue, int64_t calls) {
+void DistributionDisplay::UpdateHistogramRun(int64_t slotStep, int64_t slot, const SlotHistory& history,
+                                             bool slotExisted, double replacedValue, int64_t calls) {
     if (calls <= 0) {
         return;
     }
-    previousSlot = currentSlot;
-    currentSlot = slot;
-    if (slot != previousSlot) {
+    if (slotStep != countedSlotStep) {
+        countedSlotStep = slotStep;
         if (slotExisted) {
             AddToBin(BinOf(replacedValue), -1.0);
         }
         if (slot >= 0 && slot < history.Size()) {
             AddToBin(BinOf(history.At(slot).shortTerm), 1.0);
         }
-    }
-    // The calls after the first find the slot unchanged.
-    if (calls > 1) {
-        previousSlot = slot;
     }
     if (AdvanceRedrawCounter(redrawCounter, RedrawPeriod(), calls)) {
         SetDirty(false);

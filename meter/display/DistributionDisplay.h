@@ -33,16 +33,19 @@ public:
                         const IARGB& colour4);
     ~DistributionDisplay() override;
 
-    // Audio thread, once per sample, with the analyzer's slotIndex, histories, slotExisted and
-    // replacedShortTerm: when a new slot begins, counts its short-term value and takes back the value the
-    // slot held before (if it existed). Marks the control dirty once per 10 ms of audio.
-    void UpdateHistogram(int64_t slot, const SlotHistory& history, bool slotExisted, double replacedValue) {
-        UpdateHistogramRun(slot, history, slotExisted, replacedValue, 1);
+    // Audio thread, once per sample, with the analyzer's slotSteps, slotIndex, histories, slotExisted and
+    // replacedShortTerm: at the first call after each 10 ms step, counts the short-term value of the slot
+    // that the step wrote and takes back the value the slot held before (if it existed). Every step counts
+    // once, the first one after construction or a reset included, and a slot written again by the next step
+    // moves its count. Marks the control dirty once per 10 ms of audio.
+    void UpdateHistogram(int64_t slotStep, int64_t slot, const SlotHistory& history, bool slotExisted,
+                         double replacedValue) {
+        UpdateHistogramRun(slotStep, slot, history, slotExisted, replacedValue, 1);
     }
     // `calls` UpdateHistogram calls with the same arguments at once, leaving the bins, the redraw counter and
     // the dirty mark as they would.
-    void UpdateHistogramRun(int64_t slot, const SlotHistory& history, bool slotExisted, double replacedValue,
-                            int64_t calls);
+    void UpdateHistogramRun(int64_t slotStep, int64_t slot, const SlotHistory& history, bool slotExisted,
+                            double replacedValue, int64_t calls);
     // Any thread: empties every bin.
     void ClearHistogram();
     // Under the plug-in lock (a loaded state): sets one bin's count; an index outside the bins does nothing.
@@ -76,9 +79,8 @@ private:
     void AddToBin(int32_t bin, double count);
 
     std::array<std::atomic<double>, binCount> bins{};
-    // Audio thread only.
-    int64_t currentSlot = 0;
-    int64_t previousSlot = 0;
+    // Audio thread only: the analyzer's step count that the bins hold (no step before the first).
+    int64_t countedSlotStep = 0;
     int32_t redrawCounter = 1;
     std::atomic<int32_t> redrawPeriod{0};
 };

@@ -185,22 +185,18 @@ void LoudnessAnalyzer::SlotStep(double momentaryPower, double shortTermPower) {
                       static_cast<float>(truePeak), paused, SlotEmpty};
     const int64_t index = IndexOf(position, SlotLength());
     const int64_t size = histories.Size();
+    // The slot that this step writes and what it held, as the histogram takes them.
+    slotIndex = index;
+    slotExisted = index < size;
+    replacedShortTerm = slotExisted ? histories.At(index).shortTerm : kUnmeasured;
     if (index - size > kMostSlotsAhead) {
-        slotIndex = index;
-        slotExisted = false;
-        replacedShortTerm = kUnmeasured;
+        // Measured, stored nowhere.
     } else if (modeSystemTime) {
         // Slot states stay as they are (new slots SlotEmpty): the graphs read them in Time Code mode only.
         if (index < size)
             values.slotState = histories.At(index).slotState;
         histories.Write(index, values);
-        replacedShortTerm = kUnmeasured;
-        slotExisted = false;
-        slotIndex = histories.Size() - 1;
     } else {
-        slotIndex = index;
-        slotExisted = index < size;
-        replacedShortTerm = slotExisted ? histories.At(index).shortTerm : kUnmeasured;
         // A slot measured with a full window is not overwritten from windows that are still filling.
         const bool keep =
             slotExisted && histories.At(index).slotState == SlotValid && blockCount <= kWarmUpBlocks;
@@ -209,6 +205,7 @@ void LoudnessAnalyzer::SlotStep(double momentaryPower, double shortTermPower) {
             histories.Write(index, values);
         }
     }
+    ++slotSteps;
     stepPeak = 0;
 }
 

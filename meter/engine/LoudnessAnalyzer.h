@@ -161,6 +161,9 @@ public:
     bool modeTimeCode = false;
     bool modeSystemTime = false;
     int64_t slotIndex = 0;
+    // Counts the 10 ms steps. Each sets slotIndex, slotExisted and replacedShortTerm anew for the histogram,
+    // also one that writes the slot that the step before wrote (after a short jump back).
+    int64_t slotSteps = 0;
     int64_t blockIndex = 0;
     int32_t paused = 0;
     double relativeGateFactor = kRelativeGate;

@@ -10,6 +10,7 @@
 #include "meter/display/ResetSwitch.h"
 #include "meter/display/TextReadout.h"
 
+#include <array>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -180,6 +181,58 @@ TEST_F(MeterState, AReloadedMeterWhoseHostStandsStillSavesTheSameState) {
     Play(0.5, -20.0);
     std::swap(meter, reopened);
     EXPECT_EQ(Saved(*reopened), saved);
+}
+
+// Slots written again (a relocate in Elapsed mode writes from slot 0 on, Time Code mode writes at the host's
+// position): the distribution counts each slot of the history exactly once, slot 0 included, so no bin goes
+// below zero and the state saves back byte for byte.
+TEST_F(MeterState, TheDistributionCountsEachSlotOnceThroughRelocatesAndSavesBack) {
+    struct Case {
+        const char* session;
+        int32_t historyMode;
+        bool autoReset;
+        std::vector<double> relocations; // seconds, each followed by 1.5 s of play
+    };
+    const Case cases[] = {
+        {"Elapsed, played on", Elapsed, false, {}},
+        {"Elapsed, relocated twice", Elapsed, false, {20.0, 3.0}},
+        {"Elapsed, relocated with Auto Reset", Elapsed, true, {20.0}},
+        {"Time Code, back by 6 ms into the slot just written", TimeCode, false, {1.494}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.session);
+        meter = std::make_unique<Corvane_Loudness_Meter>();
+        SetParameter(kParamHistoryMode, c.historyMode);
+        SetParameter(kParamAutoReset, c.autoReset ? 1 : 0);
+        Prepare(48000, 2, 64);
+        meter->transport.playing = true;
+        // Play meets a signal already going: its first sample is a peak of -10 dBFS, which slot 0 holds.
+        phase = 12;
+        double level = -10.0;
+        Play(1.5, level, 64);
+        for (const double seconds : c.relocations) {
+            meter->Locate(seconds * 48000);
+            level -= 7.0;
+            Play(1.5, level, 64);
+        }
+        std::array<double, DistributionDisplay::binCount> counted{};
+        const SlotHistory::View history = meter->analyzer.histories.Read();
+        for (int64_t slot = 0; slot < history.Size(); ++slot) {
+            const int32_t bin = DistributionDisplay::BinOf(history.ShortTerm()[slot]);
+            if (bin >= 0)
+                ++counted[static_cast<size_t>(bin)];
+        }
+        for (int32_t bin = 0; bin < DistributionDisplay::binCount; ++bin)
+            EXPECT_EQ(meter->distributionDisplay->Bin(bin), counted[static_cast<size_t>(bin)])
+                << "bin " << bin;
+
+        const std::vector<uint8_t> saved = Saved(*meter);
+        auto reopened = std::make_unique<Corvane_Loudness_Meter>();
+        StateChunk chunk;
+        SetBytes(chunk, saved);
+        ASSERT_EQ(reopened->LoadState(&chunk, 0), static_cast<int32_t>(saved.size()));
+        EXPECT_EQ(Saved(*reopened), saved);
+    }
 }
 
 // The levels the user set after choosing a standard come back with the state, also when the meter that

@@ -70,7 +70,7 @@ inline void FeedProgramme(LoudnessAnalyzer& analyzer, DistributionDisplay* distr
         const double* inputs[] = {&sample};
         analyzer.ProcessSample(inputs, 0);
         ++analyzer.position;
-        distribution->UpdateHistogram(analyzer.slotIndex, analyzer.histories, analyzer.slotExisted,
-                                      analyzer.replacedShortTerm);
+        distribution->UpdateHistogram(analyzer.slotSteps, analyzer.slotIndex, analyzer.histories,
+                                      analyzer.slotExisted, analyzer.replacedShortTerm);
     }
 }

@@ -51,14 +51,15 @@ protected:
         distribution =
             Attach(new DistributionDisplay(&plug, &holder, kRect, kLightGrey, kBrickRed, kLightBlue, kBlack));
     }
-    // Writes the short-term value of a slot and hands the slot to the distribution as the analyzer would.
+    // A 10 ms step as the analyzer takes it: writes the short-term value of a slot and hands the step to the
+    // distribution.
     void Record(int64_t slot, float shortTerm) {
         const bool existed = slot < history.Size();
         const double replaced = existed ? history.At(slot).shortTerm : -100.0;
         SlotValues values;
         values.shortTerm = shortTerm;
         history.Write(slot, values);
-        distribution->UpdateHistogram(slot, history, existed, replaced);
+        distribution->UpdateHistogram(++steps, slot, history, existed, replaced);
     }
     double Total() const { return BinTotal(*distribution); }
     // Sets the bins to `counts` (bin, count) through updates of fresh slots.
@@ -92,28 +93,34 @@ protected:
     static int32_t RowOf(double loudness) { return static_cast<int32_t>(kRect.T - loudness / 60.0 * 370.0); }
 
     SlotHistory history;
+    int64_t steps = 0;
     DistributionDisplay* distribution = nullptr;
 };
 
-TEST_F(DistributionTest, NewSlotsCountAndRewrittenSlotsMoveTheirCount) {
-    // Slot 0 is where the distribution starts, so the first update of it is not a new slot.
-    Record(1, -23.4f);
+TEST_F(DistributionTest, EveryStepCountsOnceAndRewrittenSlotsMoveTheirCount) {
+    // The first step, which writes slot 0, counts.
+    Record(0, -23.4f);
     EXPECT_EQ(distribution->Bin(46), 1);
-    // The same slot again (the next samples of the slot) changes nothing.
-    Record(1, -23.4f);
+    // The samples after a step hand it again: nothing changes.
+    distribution->UpdateHistogram(steps, 0, history, false, -100);
     EXPECT_EQ(Total(), 1);
-    Record(2, -100.0f); // not counted
-    // Time Code re-recording: slot 1 written again with -30.2 moves the count from bin 46 to bin 39.
-    Record(1, -30.2f);
+    Record(1, -100.0f); // not counted
+    // Time Code re-recording, or a jump back over slot 0: slot 0 written again with -30.2 moves the count
+    // from bin 46 to bin 39.
+    Record(0, -30.2f);
     EXPECT_EQ(distribution->Bin(46), 0);
     EXPECT_EQ(distribution->Bin(39), 1);
+    // A short jump back: the next step writes the same slot again and moves its count once more.
+    Record(0, -25.5f);
+    EXPECT_EQ(distribution->Bin(39), 0);
+    EXPECT_EQ(distribution->Bin(44), 1);
     EXPECT_EQ(Total(), 1);
 
     // Replaced values from a loaded state that lie outside every bin take nothing back; a slot beyond the
     // history is not read.
-    distribution->UpdateHistogram(3, history, true, std::numeric_limits<double>::quiet_NaN());
-    distribution->UpdateHistogram(4, history, true, 1e300);
-    distribution->UpdateHistogram(1 << 20, history, false, -100);
+    distribution->UpdateHistogram(++steps, 3, history, true, std::numeric_limits<double>::quiet_NaN());
+    distribution->UpdateHistogram(++steps, 4, history, true, 1e300);
+    distribution->UpdateHistogram(++steps, 1 << 20, history, false, -100);
     EXPECT_EQ(Total(), 1);
 
     distribution->ClearHistogram();
@@ -127,7 +134,7 @@ TEST_F(DistributionTest, MarkedDirtyOncePerSlotOfAudio) {
         for (int32_t call = 1; call <= calls; ++call) {
             before(call);
             distribution->SetClean();
-            distribution->UpdateHistogram(0, history, false, -100);
+            distribution->UpdateHistogram(0, 0, history, false, -100);
             if (distribution->IsDirty()) {
                 marks.push_back(call);
             }

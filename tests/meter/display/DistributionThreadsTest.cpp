@@ -54,8 +54,8 @@ TEST_F(DistributionThreadsTest, EditorDrawsAndResetsWhileTheAudioThreadFeeds) {
                 analyzer.position = tracker.position.load();
                 analyzer.ProcessSample(inputs, 0);
                 tracker.AdvancePosition();
-                distribution->UpdateHistogram(analyzer.slotIndex, analyzer.histories, analyzer.slotExisted,
-                                              analyzer.replacedShortTerm);
+                distribution->UpdateHistogram(analyzer.slotSteps, analyzer.slotIndex, analyzer.histories,
+                                              analyzer.slotExisted, analyzer.replacedShortTerm);
                 maximum->SetReadoutValue(analyzer.shortTermLoudness);
             }
             ++blocks;

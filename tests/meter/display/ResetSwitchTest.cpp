@@ -87,7 +87,7 @@ TEST_F(ResetSwitchWindow, AnyButtonAndEachClickOfADoubleClickReset) {
         SlotValues values;
         values.shortTerm = -23.5f;
         history.Write(slot, values);
-        distribution->UpdateHistogram(slot, history, false, -100);
+        distribution->UpdateHistogram(slot, slot, history, false, -100);
     };
     countOne(1);
     ASSERT_EQ(Total(), 1);
