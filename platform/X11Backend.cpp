@@ -1,31 +1,20 @@
+// The X11 backend's sessions and windows: attaching to a host window, the X windows that show the platform's,
+// the cursor, the keyboard focus of text-entry boxes, the modal menus and message boxes, and the entry
+// points.
+
+#include "platform/X11Backend.h"
+
 #include "platform/X11.h"
 
-#include "platform/Backend.h"
-#include "platform/EditBox.h"
-#include "platform/Input.h"
-#include "platform/SystemFont.h"
-#include "platform/Tooltip.h"
-#include "platform/WindowData.h"
-#include "platform/X11Keyboard.h"
-#include "platform/X11Session.h"
-
-#include <ifaddrs.h>
-#include <net/if.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <thread>
-
-extern char** environ;
 
 namespace platform::x11 {
 
@@ -34,11 +23,6 @@ namespace {
 constexpr const char* kHostClassName = "CorvaneX11Host";
 // The pace at which the loop runs an open window's task: the editor's redraw timer runs at 8 ms.
 constexpr unsigned kTaskPeriodMs = 8;
-// Where the pointer is said to be once it left every window of ours.
-constexpr Point kNowhere{-32000, -32000};
-constexpr int kWheelNotch = 120;
-constexpr double kTooltipTextSize = 13.0;
-constexpr int kTooltipHeight = 22;
 
 // Pointer and paint events for every window; keys and focus only for text-entry boxes, which alone take the
 // keyboard: elsewhere keys go on to the host's windows, so that its shortcuts keep working over the editor.
@@ -65,155 +49,32 @@ xcb_atom_t InternAtom(xcb_connection_t* connection, const char* name) {
     return atom;
 }
 
-bool IsEditBox(const Window* window) {
-    return window->className == kEditClassName;
-}
-
-// 0x00BBGGRR as 0xRRGGBB.
-uint32_t FromColourRef(uint32_t colour) {
-    return ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
-}
-
-// UTF-8 as UTF-16; a malformed sequence becomes U+FFFD.
-std::u16string Utf16FromUtf8(const unsigned char* bytes, size_t size) {
-    std::u16string text;
-    for (size_t i = 0; i < size;) {
-        const unsigned char lead = bytes[i];
-        const int length = lead < 0x80           ? 1
-                           : (lead >> 5) == 0x6  ? 2
-                           : (lead >> 4) == 0xE  ? 3
-                           : (lead >> 3) == 0x1E ? 4
-                                                 : 0;
-        char32_t code = length == 1   ? lead
-                        : length == 2 ? lead & 0x1F
-                        : length == 3 ? lead & 0x0F
-                                      : lead & 0x07;
-        bool valid = length > 0 && i + length <= size;
-        for (int k = 1; valid && k < length; ++k) {
-            valid = (bytes[i + k] & 0xC0) == 0x80;
-            code = (code << 6) | (bytes[i + k] & 0x3F);
-        }
-        constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (!valid || code < kSmallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-            text += u'\uFFFD';
-            ++i;
-            continue;
-        }
-        if (code >= 0x10000) {
-            code -= 0x10000;
-            text += static_cast<char16_t>(0xD800 + (code >> 10));
-            text += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
-        } else {
-            text += static_cast<char16_t>(code);
-        }
-        i += length;
-    }
-    return text;
-}
-
 uint64_t MonotonicMs() {
     using namespace std::chrono;
     return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
-
-} // namespace
-
-class X11Backend final : public Backend {
-public:
-    X11Backend() {
-        // The host window stands for the host's own: its size is the host's, its pixels are the host's to
-        // draw.
-        RegisterWindowClass(
-            WindowClass{kHostClassName, ClassNoPixels, HostProcedure, nullptr, CursorShape::Arrow});
-    }
-    ~X11Backend() override {
-        Shutdown();
-        ReapChildren(false);
-    }
-
-    // Backend.
-    void Shutdown() override {
-        while (!sessions.empty())
-            Detach(*sessions.back());
-    }
-    uint64_t NowMs() override { return MonotonicMs(); }
-    void PumpEvents() override {
-        for (size_t i = 0; i < sessions.size(); ++i)
-            PumpSession(*sessions[i]);
-    }
-    void WindowCreated(WindowHandle window) override;
-    void WindowDestroyed(WindowHandle window) override;
-    void WindowResized(WindowHandle window, int width, int height) override;
-    void Present(WindowHandle window, const Rect& area, const uint32_t* pixels, int rowSpan) override;
-    void WarpPointer(Point screen) override;
-    void ShowCursor(bool show) override {
-        cursorShown = show;
-        ApplyCursor();
-    }
-    void SetCursorShape(CursorShape shape) override {
-        cursorShape = shape;
-        ApplyCursor();
-    }
-    int TrackPopupMenu(const std::vector<MenuEntry>& entries, Point screen, WindowHandle owner) override;
-    int ShowMessageBox(WindowHandle owner, const std::string& text, const std::string& caption,
-                       int type) override;
-    // No file or colour chooser of our own: the editor's callers see a cancelled dialog.
-    bool ShowFileDialog(FileDialogRequest&) override { return false; }
-    bool ShowColourDialog(ColourDialogRequest&) override { return false; }
-    bool IsNetworkConnected() override;
-    int ShellOpen(const std::string& verb, const std::string& address) override;
-    bool ClipboardText(std::u16string& text) override;
-
-    // The X11 backend's own.
-    WindowHandle Attach(uint32_t parentWindowId, RunLoop& loop);
-    void Detach(Session& session);
-    Session* SessionOf(const Window* window) const;
-    // Pumps and paints every session, then brings our own windows up to date.
-    void RunAll();
-    void CountError(const xcb_generic_error_t* error);
-    const EmbeddedFont& Font() {
-        if (!font)
-            font = std::make_unique<EmbeddedFont>();
-        return *font;
-    }
-
-    std::vector<std::unique_ptr<Session>> sessions;
-    Session* attaching = nullptr;
-    unsigned errors = 0;
-
-private:
-    void PumpSession(Session& session);
-    void HandleEvent(Session& session, const xcb_generic_event_t* event);
-    // The pointer at (x, y) of the window and (rootX, rootY) of the screen, with the event's key and button
-    // state (from before the event); a move reaches the core when the position changed.
-    void PointerAt(Session& session, Window* window, int x, int y, int rootX, int rootY, uint16_t state);
-    void HandleKey(Session& session, const xcb_key_press_event_t* event, bool down);
-    void UpdateOwnWindows(Session& session);
-    void UpdateFocus(Session& session);
-    void DrawEditBox(Session& session, Window* box, bool force);
-    void UpdateTooltip(Session& session);
-    int TooltipWidth(const std::string& text);
-    void DrawTooltip(Session& session);
-    void ApplyCursor();
-    xcb_cursor_t CursorFor(Session& session);
-    void EndModal(Session& session);
-    void ReapChildren(bool wait);
-
-    std::unique_ptr<EmbeddedFont> font;
-    CursorShape cursorShape = CursorShape::Arrow;
-    bool cursorShown = true;
-    Session* pointerSession = nullptr;
-    std::vector<pid_t> children;
-    bool runningAll = false;
-};
-
-namespace {
 
 X11Backend* Current() {
     return dynamic_cast<X11Backend*>(&core::TheBackend());
 }
 
 } // namespace
+
+X11Backend::X11Backend() {
+    // The host window stands for the host's own: its size is the host's, its pixels are the host's to
+    // draw.
+    RegisterWindowClass(
+        WindowClass{kHostClassName, ClassNoPixels, HostProcedure, nullptr, CursorShape::Arrow});
+}
+
+X11Backend::~X11Backend() {
+    Shutdown();
+    ReapChildren(false);
+}
+
+uint64_t X11Backend::NowMs() {
+    return MonotonicMs();
+}
 
 // Session.
 
@@ -570,177 +431,6 @@ void X11Backend::ApplyCursor() {
     }
 }
 
-void X11Backend::PumpSession(Session& session) {
-    if (!session.Alive())
-        return;
-    // A handler may have detached the session.
-    const auto detached = [&] {
-        return std::none_of(sessions.begin(), sessions.end(),
-                            [&](const auto& s) { return s.get() == &session; });
-    };
-    // Events that arrived while the clipboard's answer was awaited come first.
-    while (!session.deferred.empty()) {
-        xcb_generic_event_t* event = session.deferred.front();
-        session.deferred.pop_front();
-        HandleEvent(session, event);
-        free(event);
-        if (detached())
-            return;
-    }
-    while (xcb_generic_event_t* event = xcb_poll_for_event(session.connection)) {
-        HandleEvent(session, event);
-        free(event);
-        if (detached())
-            return;
-    }
-}
-
-void X11Backend::PointerAt(Session& session, Window* window, int x, int y, int rootX, int rootY,
-                           uint16_t state) {
-    core::State& core = core::TheState();
-    // Only this session's host window can be under the pointer: the X server already chose the window.
-    for (const auto& s : sessions)
-        if (s->host)
-            s->host->transparent = s.get() != &session;
-    pointerSession = &session;
-    session.pointerRoot = Point{rootX, rootY};
-    core.keys[KeyShift] = state & XCB_MOD_MASK_SHIFT;
-    core.keys[KeyControl] = state & XCB_MOD_MASK_CONTROL;
-    core.keys[KeyAlt] = state & XCB_MOD_MASK_1;
-    core.keys[KeyLeftButton] = state & XCB_BUTTON_MASK_1;
-    core.keys[KeyMiddleButton] = state & XCB_BUTTON_MASK_2;
-    core.keys[KeyRightButton] = state & XCB_BUTTON_MASK_3;
-    const Point screen = ClientToScreen(window, Point{x, y});
-    if (screen != core.pointer)
-        input::MouseMove(screen);
-}
-
-void X11Backend::HandleEvent(Session& session, const xcb_generic_event_t* event) {
-    switch (event->response_type & 0x7F) {
-    case 0:
-        CountError(reinterpret_cast<const xcb_generic_error_t*>(event));
-        break;
-    case XCB_EXPOSE: {
-        const auto* expose = reinterpret_cast<const xcb_expose_event_t*>(event);
-        // The tooltip is ours alone: drawn again whole once the last exposed part of it is known.
-        if (expose->window == session.tooltip && session.tooltip && expose->count == 0)
-            DrawTooltip(session);
-        if (Window* window = session.CoreOf(expose->window)) {
-            if (IsEditBox(window)) {
-                session.editViews[window].drawn = false;
-            } else {
-                const Rect area{expose->x, expose->y, expose->x + expose->width, expose->y + expose->height};
-                InvalidateRect(window, &area, false);
-            }
-        }
-        break;
-    }
-    case XCB_BUTTON_PRESS:
-    case XCB_BUTTON_RELEASE: {
-        const auto* button = reinterpret_cast<const xcb_button_press_event_t*>(event);
-        Window* window = session.CoreOf(button->event);
-        if (!window)
-            break;
-        const bool down = (event->response_type & 0x7F) == XCB_BUTTON_PRESS;
-        PointerAt(session, window, button->event_x, button->event_y, button->root_x, button->root_y,
-                  button->state);
-        switch (button->detail) {
-        case 1:
-            input::MouseButton(KeyLeftButton, down, button->time);
-            break;
-        case 2:
-            input::MouseButton(KeyMiddleButton, down, button->time);
-            break;
-        case 3:
-            input::MouseButton(KeyRightButton, down, button->time);
-            break;
-        case 4:
-        case 5:
-            if (down)
-                input::MouseWheel(button->detail == 4 ? kWheelNotch : -kWheelNotch);
-            break;
-        default: // horizontal wheel and extra buttons: the editor has no use for them
-            break;
-        }
-        break;
-    }
-    case XCB_MOTION_NOTIFY: {
-        const auto* motion = reinterpret_cast<const xcb_motion_notify_event_t*>(event);
-        if (Window* window = session.CoreOf(motion->event))
-            PointerAt(session, window, motion->event_x, motion->event_y, motion->root_x, motion->root_y,
-                      motion->state);
-        break;
-    }
-    case XCB_ENTER_NOTIFY: {
-        const auto* enter = reinterpret_cast<const xcb_enter_notify_event_t*>(event);
-        if (Window* window = session.CoreOf(enter->event))
-            PointerAt(session, window, enter->event_x, enter->event_y, enter->root_x, enter->root_y,
-                      enter->state);
-        break;
-    }
-    case XCB_LEAVE_NOTIFY: {
-        const auto* leave = reinterpret_cast<const xcb_leave_notify_event_t*>(event);
-        const bool buttonsHeld = leave->state & (XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3);
-        // Into one of our own child windows is no leaving; during a drag the capture keeps the moves coming.
-        if (session.CoreOf(leave->event) && leave->detail != XCB_NOTIFY_DETAIL_INFERIOR &&
-            leave->mode == XCB_NOTIFY_MODE_NORMAL && !buttonsHeld && !GetCapture())
-            input::MouseMove(kNowhere);
-        break;
-    }
-    case XCB_KEY_PRESS:
-    case XCB_KEY_RELEASE:
-        HandleKey(session, reinterpret_cast<const xcb_key_press_event_t*>(event),
-                  (event->response_type & 0x7F) == XCB_KEY_PRESS);
-        break;
-    case XCB_FOCUS_OUT: {
-        const auto* focus = reinterpret_cast<const xcb_focus_out_event_t*>(event);
-        Window* window = session.CoreOf(focus->event);
-        // The user put the keyboard elsewhere while typing: the box loses the focus as it would on a click.
-        if (window && window == session.focusedBox && focus->mode == XCB_NOTIFY_MODE_NORMAL &&
-            focus->detail != XCB_NOTIFY_DETAIL_INFERIOR && focus->detail != XCB_NOTIFY_DETAIL_POINTER &&
-            GetFocus() == window)
-            SetFocus(window->parent);
-        break;
-    }
-    case XCB_CONFIGURE_NOTIFY:
-        session.FollowParent(*reinterpret_cast<const xcb_configure_notify_event_t*>(event));
-        break;
-    case XCB_DESTROY_NOTIFY:
-        session.ForgetDestroyed(*reinterpret_cast<const xcb_destroy_notify_event_t*>(event));
-        break;
-    case XCB_MAPPING_NOTIFY:
-        xcb_refresh_keyboard_mapping(session.keySymbols, reinterpret_cast<xcb_mapping_notify_event_t*>(
-                                                             const_cast<xcb_generic_event_t*>(event)));
-        break;
-    default:
-        break;
-    }
-}
-
-void X11Backend::HandleKey(Session& session, const xcb_key_press_event_t* event, bool down) {
-    constexpr xcb_keysym_t kKeypadFirst = 0xFF95;
-    constexpr xcb_keysym_t kKeypadLast = 0xFF9F;
-    const bool shift = event->state & XCB_MOD_MASK_SHIFT;
-    xcb_keysym_t keysym = xcb_key_symbols_get_keysym(session.keySymbols, event->detail, shift ? 1 : 0);
-    const xcb_keysym_t plain = xcb_key_symbols_get_keysym(session.keySymbols, event->detail, 0);
-    if (!keysym)
-        keysym = plain;
-    // With Num Lock on, the keypad types digits.
-    if (plain >= kKeypadFirst && plain <= kKeypadLast)
-        keysym = xcb_key_symbols_get_keysym(session.keySymbols, event->detail,
-                                            (event->state & XCB_MOD_MASK_2) ? 1 : 0);
-    core::State& core = core::TheState();
-    core.keys[KeyShift] = shift;
-    core.keys[KeyControl] = event->state & XCB_MOD_MASK_CONTROL;
-    core.keys[KeyAlt] = event->state & XCB_MOD_MASK_1;
-    if (const unsigned key = VirtualKeyOf(keysym))
-        input::Key(static_cast<VirtualKey>(key), down);
-    if (!down || (event->state & (XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1)))
-        return;
-    if (const unsigned character = CharacterOf(keysym))
-        input::Character(character);
-}
-
 void X11Backend::RunAll() {
     if (runningAll)
         return;
@@ -801,118 +491,6 @@ void X11Backend::EndModal(Session& session) {
         before ? before : xcb_window_t{XCB_INPUT_FOCUS_POINTER_ROOT}, XCB_CURRENT_TIME);
     free(xcb_request_check(session.connection, cookie));
 }
-
-void X11Backend::DrawEditBox(Session& session, Window* box, bool force) {
-    EditView now;
-    now.text = GetEditText(box);
-    now.selected = IsEditTextSelected(box);
-    const EditColours colours = QueryEditColours(box);
-    now.background = FromColourRef(colours.background);
-    now.foreground = FromColourRef(colours.text);
-    const FontHandle fontHandle = GetEditFont(box);
-    now.fontHeight = fontHandle ? DescribeFont(fontHandle).height : 0;
-    EditView& last = session.editViews[box];
-    if (!force && last.drawn && last.text == now.text && last.selected == now.selected &&
-        last.background == now.background && last.foreground == now.foreground &&
-        last.fontHeight == now.fontHeight)
-        return;
-    now.drawn = true;
-    last = now;
-
-    const int width = box->rect.Width();
-    const int height = box->rect.Height();
-    Canvas canvas(width, height);
-    cairo_t* cairo = canvas.Cairo();
-    SetColour(cairo, now.background);
-    cairo_paint(cairo);
-    const double size =
-        std::clamp(now.fontHeight > 0 ? now.fontHeight * 0.8 : 13.0, 6.0, std::max(6.0, height * 0.8));
-    Font().Use(cairo, size);
-    cairo_font_extents_t fontExtents;
-    cairo_font_extents(cairo, &fontExtents);
-    const double textWidth = Font().TextWidth(now.text, size);
-    constexpr double kPadding = 3.0;
-    double x = kPadding;
-    if (box->style & StyleEditCentre)
-        x = (width - textWidth) / 2;
-    else if (box->style & StyleEditRight)
-        x = width - kPadding - textWidth - 2;
-    // Text wider than the box scrolls so that its end (where typing goes on) stays in view.
-    if (textWidth > width - 2 * kPadding - 2)
-        x = width - kPadding - 2 - textWidth;
-    const double baseline = (height + fontExtents.ascent - fontExtents.descent) / 2;
-    if (now.selected && !now.text.empty()) {
-        cairo_set_source_rgb(cairo, 0.2, 0.45, 0.85);
-        cairo_rectangle(cairo, x - 1, baseline - fontExtents.ascent, textWidth + 2,
-                        fontExtents.ascent + fontExtents.descent);
-        cairo_fill(cairo);
-        cairo_set_source_rgb(cairo, 1, 1, 1);
-    } else {
-        SetColour(cairo, now.foreground);
-    }
-    cairo_move_to(cairo, x, baseline);
-    cairo_show_text(cairo, now.text.c_str());
-    if (!now.selected) {
-        SetColour(cairo, now.foreground);
-        cairo_rectangle(cairo, std::round(x + textWidth) + 1, baseline - fontExtents.ascent, 1,
-                        fontExtents.ascent + fontExtents.descent);
-        cairo_fill(cairo);
-    }
-    SetColour(cairo, now.foreground);
-    cairo_set_line_width(cairo, 1);
-    cairo_rectangle(cairo, 0.5, 0.5, width - 1, height - 1);
-    cairo_stroke(cairo);
-    canvas.Show(session.connection, session.XOf(box), session.gc, session.screen->root_depth);
-}
-
-void X11Backend::UpdateTooltip(Session& session) {
-    std::string text;
-    for (const auto& window : core::TheState().windows) {
-        if (window->className != core::kTooltipClassName || !IsTooltipShown(window.get()))
-            continue;
-        const WindowHandle owner = GetTooltipOwner(window.get());
-        if (SessionOf(owner) == &session)
-            text = GetToolText(window.get(), owner);
-    }
-    if (text == session.tooltipText)
-        return;
-    session.tooltipText = text;
-    if (session.tooltip) {
-        xcb_destroy_window(session.connection, session.tooltip);
-        session.tooltip = XCB_NONE;
-    }
-    if (text.empty())
-        return;
-    const Point at{session.pointerRoot.x + 12, session.pointerRoot.y + 20};
-    session.tooltip = session.CreateOwnWindow(
-        Rect{at.x, at.y, at.x + TooltipWidth(text), at.y + kTooltipHeight}, true, XCB_EVENT_MASK_EXPOSURE);
-    session.SetWindowType(session.tooltip, session.atoms.typeTooltip);
-    xcb_map_window(session.connection, session.tooltip);
-    DrawTooltip(session);
-}
-
-int X11Backend::TooltipWidth(const std::string& text) {
-    return static_cast<int>(std::ceil(Font().TextWidth(text, kTooltipTextSize))) + 12;
-}
-
-void X11Backend::DrawTooltip(Session& session) {
-    const std::string& text = session.tooltipText;
-    const int width = TooltipWidth(text);
-    Canvas canvas(width, kTooltipHeight);
-    cairo_t* cairo = canvas.Cairo();
-    SetColour(cairo, 0xFFFFE1);
-    cairo_paint(cairo);
-    SetColour(cairo, 0x767676);
-    cairo_set_line_width(cairo, 1);
-    cairo_rectangle(cairo, 0.5, 0.5, width - 1, kTooltipHeight - 1);
-    cairo_stroke(cairo);
-    SetColour(cairo, 0x000000);
-    Font().Use(cairo, kTooltipTextSize);
-    cairo_move_to(cairo, 6, 15);
-    cairo_show_text(cairo, text.c_str());
-    canvas.Show(session.connection, session.tooltip, session.gc, session.screen->root_depth);
-}
-
 int X11Backend::TrackPopupMenu(const std::vector<MenuEntry>& entries, Point screen, WindowHandle owner) {
     Session* session = SessionOf(core::Find(owner));
     if (!session || !session->Alive() || entries.empty())
@@ -945,93 +523,6 @@ int X11Backend::ShowMessageBox(WindowHandle owner, const std::string& text, cons
     ReleaseCapture();
     return answer;
 }
-
-bool X11Backend::ClipboardText(std::u16string& text) {
-    constexpr int kWaitMs = 300;
-    constexpr uint32_t kMaxWords = 1 << 18; // 1 MB of text
-    Session* session = pointerSession ? pointerSession : sessions.empty() ? nullptr : sessions.front().get();
-    if (!session || !session->Alive() || session->windows.empty() || !session->atoms.clipboard)
-        return false;
-    xcb_connection_t* connection = session->connection;
-    // The clipboard's owner writes the text into a property of one of our windows and tells us.
-    const xcb_window_t requestor = session->windows.begin()->second;
-    xcb_convert_selection(connection, requestor, session->atoms.clipboard, session->atoms.utf8,
-                          session->atoms.clipboardProperty, XCB_CURRENT_TIME);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-    bool answered = false;
-    bool converted = false;
-    while (!answered && std::chrono::steady_clock::now() < end) {
-        xcb_generic_event_t* event = session->WaitForEvent(10);
-        if (!event)
-            continue;
-        const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(event);
-        if ((event->response_type & 0x7F) == XCB_SELECTION_NOTIFY && notify->requestor == requestor) {
-            answered = true;
-            converted = notify->property != XCB_NONE;
-            free(event);
-        } else {
-            session->deferred.push_back(event);
-        }
-    }
-    if (!converted)
-        return false;
-    xcb_get_property_reply_t* reply =
-        xcb_get_property_reply(connection,
-                               xcb_get_property(connection, 1, requestor, session->atoms.clipboardProperty,
-                                                XCB_GET_PROPERTY_TYPE_ANY, 0, kMaxWords),
-                               nullptr);
-    // Text handed over in pieces (INCR) or in another form is not taken.
-    const bool usable = reply && reply->type == session->atoms.utf8 && reply->format == 8;
-    if (usable) {
-        const auto* bytes = static_cast<const unsigned char*>(xcb_get_property_value(reply));
-        text = Utf16FromUtf8(bytes, static_cast<size_t>(xcb_get_property_value_length(reply)));
-    }
-    free(reply);
-    return usable;
-}
-
-bool X11Backend::IsNetworkConnected() {
-    ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0)
-        return true;
-    bool connected = false;
-    for (const ifaddrs* entry = list; entry && !connected; entry = entry->ifa_next)
-        connected = entry->ifa_addr && (entry->ifa_flags & IFF_UP) && (entry->ifa_flags & IFF_RUNNING) &&
-                    !(entry->ifa_flags & IFF_LOOPBACK);
-    freeifaddrs(list);
-    return connected;
-}
-
-int X11Backend::ShellOpen(const std::string&, const std::string& address) {
-    // The address goes to xdg-open as one argument: no shell ever reads it.
-    std::string program = "xdg-open";
-    std::string argument = address;
-    char* arguments[] = {program.data(), argument.data(), nullptr};
-    // The browser it starts may outlive the host: it gets none of the host's open files (sockets and ports
-    // included) and no signals blocked by the host's GUI thread.
-    posix_spawn_file_actions_t files;
-    posix_spawnattr_t attributes;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addclosefrom_np(&files, 3);
-    posix_spawnattr_init(&attributes);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
-    pid_t child = 0;
-    const int failed = posix_spawnp(&child, "xdg-open", &files, &attributes, arguments, environ);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&files);
-    if (failed != 0)
-        return 2; // file not found
-    children.push_back(child);
-    return 42;
-}
-
-void X11Backend::ReapChildren(bool wait) {
-    std::erase_if(children, [&](pid_t child) { return waitpid(child, nullptr, wait ? 0 : WNOHANG) != 0; });
-}
-
 // Entry points.
 
 xcb_connection_t* Connect(int* screenNumber) {

@@ -1,4 +1,10 @@
+// Keys of the X11 backend: key events as the platform's key and character input, through the X key symbols'
+// virtual keys and typed characters.
+
 #include "platform/X11Keyboard.h"
+
+#include "platform/Input.h"
+#include "platform/X11Backend.h"
 
 namespace platform::x11 {
 
@@ -117,6 +123,30 @@ unsigned CharacterOf(uint32_t keysym) {
     if (keysym >= SymUnicodeBase + 0x20 && keysym <= SymUnicodeBase + 0x10FFFF)
         return keysym - SymUnicodeBase;
     return 0;
+}
+
+void X11Backend::HandleKey(Session& session, const xcb_key_press_event_t* event, bool down) {
+    constexpr xcb_keysym_t kKeypadFirst = 0xFF95;
+    constexpr xcb_keysym_t kKeypadLast = 0xFF9F;
+    const bool shift = event->state & XCB_MOD_MASK_SHIFT;
+    xcb_keysym_t keysym = xcb_key_symbols_get_keysym(session.keySymbols, event->detail, shift ? 1 : 0);
+    const xcb_keysym_t plain = xcb_key_symbols_get_keysym(session.keySymbols, event->detail, 0);
+    if (!keysym)
+        keysym = plain;
+    // With Num Lock on, the keypad types digits.
+    if (plain >= kKeypadFirst && plain <= kKeypadLast)
+        keysym = xcb_key_symbols_get_keysym(session.keySymbols, event->detail,
+                                            (event->state & XCB_MOD_MASK_2) ? 1 : 0);
+    core::State& core = core::TheState();
+    core.keys[KeyShift] = shift;
+    core.keys[KeyControl] = event->state & XCB_MOD_MASK_CONTROL;
+    core.keys[KeyAlt] = event->state & XCB_MOD_MASK_1;
+    if (const unsigned key = VirtualKeyOf(keysym))
+        input::Key(static_cast<VirtualKey>(key), down);
+    if (!down || (event->state & (XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1)))
+        return;
+    if (const unsigned character = CharacterOf(keysym))
+        input::Character(character);
 }
 
 } // namespace platform::x11
