@@ -131,4 +131,24 @@ const Programme kProgrammes[] = {
 INSTANTIATE_TEST_SUITE_P(Programmes, AgainstLibebur128, testing::ValuesIn(kProgrammes),
                          [](const testing::TestParamInfo<Programme>& info) { return info.param.name; });
 
+// Gating blocks are 400 ms of measured signal: a steady tone from its first sample reads what libebur128
+// reads, whatever its length (the partly filled windows of the first 300 ms once read 0.23 LU low over 3 s).
+TEST(AgainstLibebur128, AToneFromItsFirstSampleReadsTheReferenceAtEveryLength) {
+    struct Case {
+        double rate;
+        double seconds;
+    };
+    for (const Case c : {Case{48000, 3}, Case{48000, 5}, Case{48000, 10}, Case{48000, 20}, Case{44100, 10}}) {
+        SCOPED_TRACE(testing::Message() << c.seconds << " s at " << c.rate << " Hz");
+        std::vector<double> frames;
+        const auto count = static_cast<int64_t>(c.seconds * c.rate);
+        for (int64_t n = 0; n < count; ++n)
+            frames.insert(frames.end(), 2, DbToAmplitude(-23) * Sine(997, c.rate, n));
+        const Results engine = MeasureWithEngine(c.rate, 2, Stereo, frames);
+        const Results reference = MeasureWithReference(c.rate, 2, frames);
+        EXPECT_NEAR(reference.integrated, -23.0, 0.005);
+        EXPECT_NEAR(engine.integrated, reference.integrated, 0.01);
+    }
+}
+
 } // namespace
