@@ -233,6 +233,10 @@ void Corvane_Loudness_Meter::ProcessBlockDouble(double** inputs, double** output
         feedWaiting();
     }
 
+    // While the transport stands the audio goes unmeasured: what plays next is a fresh stretch.
+    if (!playing)
+        analyzer.BreakStretch();
+
     // Pass-through, channel by channel once the block is measured. An output may be its own channel's input
     // buffer, never another's (the bindings hand over copies of inputs that other outputs overlap); no
     // measured channel is ever silenced, so the order changes nothing the engine reads.

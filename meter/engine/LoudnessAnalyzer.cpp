@@ -95,6 +95,7 @@ void LoudnessAnalyzer::SetProcessingConfiguration(double rate, int32_t outputCha
     channelTruePeaks.resize(static_cast<size_t>(std::max(outputChannels, 0)));
     momentaryWindow.Prepare(rings.momentary, rings.retired[0]);
     shortTermWindow.Prepare(rings.shortTerm, rings.retired[1]);
+    BreakStretch();
 }
 
 void LoudnessAnalyzer::StartRun(int32_t measured) {
@@ -336,7 +337,7 @@ void LoudnessAnalyzer::UpdateRange(double shortTermPower) {
 
 void LoudnessAnalyzer::Reset() {
     RecursiveLockGuard guard(owner ? owner->PluginLock() : nullptr);
-    MeasurePending();
+    BreakStretch();
     histories.Resize(0);
     histories.Write(0, SlotHistory::kGap);
     truePeak = kUnmeasured;
@@ -368,16 +369,21 @@ void LoudnessAnalyzer::Reset() {
 }
 
 void LoudnessAnalyzer::ResetWindows() {
+    BreakStretch();
     if (!modeElapsed && !modeTimeCode)
         return;
-    MeasurePending();
-    const auto filters = std::min(static_cast<size_t>(std::max(channelCount, 0)), kWeightingFilters.size());
-    for (size_t c = 0; c < filters; ++c)
-        kWeightingFilters[c].ClearState();
     momentaryWindow.Clear();
     shortTermWindow.Clear();
     blockSampleCounter = 0;
     blockCount = 0;
+}
+
+void LoudnessAnalyzer::BreakStretch() {
+    MeasurePending();
+    for (KWeightingFilter& filter : kWeightingFilters)
+        filter.ClearState();
+    for (TruePeakOversampler& oversampler : truePeakOversamplers)
+        oversampler.ClearHistory();
 }
 
 void LoudnessAnalyzer::BuildStores(GatingStores& stores, const std::vector<float>& momentary,

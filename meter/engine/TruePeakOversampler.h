@@ -45,6 +45,10 @@ public:
     // run.
     double InterpolateStaged(int32_t count);
 
+    // Forgets the samples before the staged ones: the next run is interpolated as if silence came before it,
+    // as the first run after construction is.
+    void ClearHistory() { std::fill_n(ring, earlierSamples, 0.0); }
+
     // The 30 samples before the staged ones (samples before the first run count as 0), then the staged ones,
     // oldest first.
     alignas(64) double ring[ringLength] = {};

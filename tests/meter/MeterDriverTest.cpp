@@ -311,6 +311,32 @@ TEST_F(MeterDriver, AnAbsurdHostPositionGrowsTheHistoriesByABoundedAmount) {
 
 } // namespace
 
+// The transport stands between two stretches of a -18 dBFS sine: the first ends at a crest, the second starts
+// at a zero crossing. The second is K-weighted and interpolated as a stretch of its own: neither the true
+// peak nor the momentary loudness sees the jump between the two.
+TEST_F(MeterDriver, PlayAfterAStopMeasuresAFreshStretch) {
+    Prepare();
+    const auto process = [&](int32_t frames) {
+        Fill(frames, [](double) { return -18.0; });
+        meter->Process(inputs, outputs, frames);
+    };
+    // 1 kHz at 48 kHz: 48 samples a period, crests 12 samples after a rising zero crossing.
+    meter->transport.playing = true;
+    for (int32_t block = 0; block < 100; ++block)
+        process(480);
+    process(13); // ends at a crest
+    const double momentary = meter->analyzer.momentaryLoudness;
+    meter->transport.playing = false;
+    for (int32_t block = 0; block < 10; ++block)
+        process(512);
+    phase = 48 * 2000 + 24; // a falling zero crossing
+    meter->transport.playing = true;
+    for (int32_t block = 0; block < 100; ++block)
+        process(480);
+    EXPECT_NEAR(meter->truePeakMaxReadout->ReadoutValue(), -18.0, 0.02);
+    EXPECT_NEAR(meter->momentaryMaxReadout->ReadoutValue(), momentary, 0.02);
+}
+
 TEST_F(MeterDriver, AStoppedHostsLongBlocksAreNoJump) {
     // While the transport stands, every slice of a long block sees the same position; advanced by the slice
     // offsets, the next block would look like a jump back and Auto Reset would wipe the measurement.

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <random>
 #include <vector>
 
@@ -148,6 +149,68 @@ TEST(AgainstLibebur128, AToneFromItsFirstSampleReadsTheReferenceAtEveryLength) {
         const Results reference = MeasureWithReference(c.rate, 2, frames);
         EXPECT_NEAR(reference.integrated, -23.0, 0.005);
         EXPECT_NEAR(engine.integrated, reference.integrated, 0.01);
+    }
+}
+
+// libebur128's largest true peak over the stretches, each measured by a fresh state from its first sample.
+double TruePeakOfStretchesWithReference(double rate, int32_t channels,
+                                        const std::vector<std::vector<double>>& stretches) {
+    double peak = 0;
+    for (const std::vector<double>& frames : stretches) {
+        ebur128_state* state = ebur128_init(static_cast<unsigned>(channels), static_cast<unsigned long>(rate),
+                                            EBUR128_MODE_TRUE_PEAK);
+        ebur128_add_frames_double(state, frames.data(), frames.size() / static_cast<size_t>(channels));
+        for (int32_t c = 0; c < channels; ++c) {
+            double channelPeak = 0;
+            ebur128_true_peak(state, static_cast<unsigned>(c), &channelPeak);
+            peak = std::max(peak, channelPeak);
+        }
+        ebur128_destroy(&state);
+    }
+    return 20 * std::log10(peak);
+}
+
+// Audio measured in stretches, the transport standing between them: every stretch is interpolated as if
+// silence came before it, as libebur128 measures it from its first sample. Before, the first interpolated
+// values after a stop reached back to the samples before it.
+TEST(AgainstLibebur128, StretchesBetweenStopsReadTheTruePeakOfEachStretchFromItsStart) {
+    const double rate = 48000;
+    // A stereo 997 Hz sine of `amplitude` from `phase`, `frames` long; `click` adds 0.9 at sample 2.
+    const auto stretch = [&](double amplitude, double phase, int64_t frames, bool click = false) {
+        std::vector<double> interleaved;
+        for (int64_t n = 0; n < frames; ++n)
+            interleaved.insert(interleaved.end(), 2,
+                               (click && n == 2 ? 0.9 : 0.0) + amplitude * Sine(997, rate, n, phase));
+        return interleaved;
+    };
+    const double pi = std::numbers::pi;
+    // 2400 samples that end at a positive crest.
+    const double crestAtTheEnd = pi / 2 - 2 * pi * 997 * 2399 / rate;
+    const std::vector<double> endsAtACrest = stretch(0.5, crestAtTheEnd, 2400);
+    struct Case {
+        const char* name;
+        std::vector<std::vector<double>> stretches;
+    };
+    const Case cases[] = {
+        {"a crest, then a zero crossing", {endsAtACrest, stretch(0.5, pi, 2400)}},
+        {"a crest, then the opposite crest", {endsAtACrest, stretch(0.5, -0.5 * pi, 2400)}},
+        {"a quiet crest, then a click in the first samples",
+         {stretch(0.05, crestAtTheEnd, 2400), stretch(0.05, pi, 2400, true)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoudnessAnalyzer analyzer(nullptr);
+        Configure(analyzer, rate, 2, Stereo);
+        for (const std::vector<double>& frames : c.stretches) {
+            Feed(analyzer, 2, static_cast<int64_t>(frames.size() / 2), [&](int64_t n, double* v) {
+                v[0] = frames[static_cast<size_t>(2 * n)];
+                v[1] = frames[static_cast<size_t>(2 * n + 1)];
+            });
+            analyzer.BreakStretch();
+        }
+        const double engine = 20 * std::log10(*std::max_element(analyzer.channelTruePeaks.begin(),
+                                                                analyzer.channelTruePeaks.end()));
+        EXPECT_NEAR(engine, TruePeakOfStretchesWithReference(rate, 2, c.stretches), 0.15);
     }
 }
 
