@@ -104,6 +104,17 @@ TEST_F(MeterDriver, PlayingMeasuresAndFeedsEveryDisplay) {
     EXPECT_TRUE(meter->callsDuringProcess.empty());
 }
 
+// A steady tone at -23 LUFS played from its first sample for 10 s: the gating blocks are full 400 ms windows,
+// so the read-out shows -23.0 (partly empty windows once made it -23.1).
+TEST_F(MeterDriver, ATenSecondToneAtMinus23LufsShowsMinus23Point0) {
+    Prepare();
+    meter->transport.playing = true;
+    // The second channel carries 0.81 of the first's power.
+    Play(10.0, -23.0 - 10 * std::log10(1.81 / 2));
+    meter->integratedReadout->Draw(meter->Editor());
+    EXPECT_STREQ(meter->integratedReadout->Text(), "-23.0 LUFS");
+}
+
 TEST_F(MeterDriver, LongHostBlocksSeeTheTransportAdvanceSliceBySlice) {
     // With Auto Reset in Elapsed mode, a slice that saw the whole block's transport would look like a jump
     // and wipe the measurement. Blocks of 2048 frames through a block size of 512 must measure as blocks of
