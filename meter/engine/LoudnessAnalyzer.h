@@ -191,7 +191,8 @@ public:
     // Ascending admitted short-term block powers.
     SortedPowers rangePowers;
     // The stored momentary block powers again, for the relative gate of the integrated loudness: the zeros
-    // (gaps, paused blocks) counted, the others in ascending order (NaN, which no gate passes, left out).
+    // (gaps, paused blocks, blocks whose window was still filling) counted, the others in ascending order
+    // (NaN, which no gate passes, left out).
     SortedPowers gatingPowers;
     int64_t gatingZeros = 0;
 
