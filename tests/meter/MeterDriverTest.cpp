@@ -323,8 +323,8 @@ TEST_F(MeterDriver, AnAbsurdHostPositionGrowsTheHistoriesByABoundedAmount) {
 } // namespace
 
 // The transport stands between two stretches of a -18 dBFS sine: the first ends at a crest, the second starts
-// at a zero crossing. The second is K-weighted and interpolated as a stretch of its own: neither the true
-// peak nor the momentary loudness sees the jump between the two.
+// at the opposite crest. The second is K-weighted and interpolated as a stretch of its own: neither the true
+// peak nor the momentary loudness sees the jump between the two, nor an onset from silence.
 TEST_F(MeterDriver, PlayAfterAStopMeasuresAFreshStretch) {
     Prepare();
     const auto process = [&](int32_t frames) {
@@ -340,7 +340,7 @@ TEST_F(MeterDriver, PlayAfterAStopMeasuresAFreshStretch) {
     meter->transport.playing = false;
     for (int32_t block = 0; block < 10; ++block)
         process(512);
-    phase = 48 * 2000 + 24; // a falling zero crossing
+    phase = 48 * 2000 + 36; // the opposite crest
     meter->transport.playing = true;
     for (int32_t block = 0; block < 100; ++block)
         process(480);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <numbers>
 #include <random>
@@ -152,65 +153,60 @@ TEST(AgainstLibebur128, AToneFromItsFirstSampleReadsTheReferenceAtEveryLength) {
     }
 }
 
-// libebur128's largest true peak over the stretches, each measured by a fresh state from its first sample.
-double TruePeakOfStretchesWithReference(double rate, int32_t channels,
-                                        const std::vector<std::vector<double>>& stretches) {
-    double peak = 0;
-    for (const std::vector<double>& frames : stretches) {
-        ebur128_state* state = ebur128_init(static_cast<unsigned>(channels), static_cast<unsigned long>(rate),
-                                            EBUR128_MODE_TRUE_PEAK);
-        ebur128_add_frames_double(state, frames.data(), frames.size() / static_cast<size_t>(channels));
-        for (int32_t c = 0; c < channels; ++c) {
-            double channelPeak = 0;
-            ebur128_true_peak(state, static_cast<unsigned>(c), &channelPeak);
-            peak = std::max(peak, channelPeak);
-        }
-        ebur128_destroy(&state);
-    }
-    return 20 * std::log10(peak);
-}
-
-// Audio measured in stretches, the transport standing between them: every stretch is interpolated as if
-// silence came before it, as libebur128 measures it from its first sample. Before, the first interpolated
-// values after a stop reached back to the samples before it.
-TEST(AgainstLibebur128, StretchesBetweenStopsReadTheTruePeakOfEachStretchFromItsStart) {
+// Audio measured in stretches, the transport standing between them, reads the true peak that libebur128 reads
+// on the signal they were cut from, played through. Nothing from before a stretch enters its values: the
+// first interpolated values after a stop once reached back to the samples before it (+1 dB on these sines),
+// and the silence before a stretch that starts at a crest is no more the signal's than those samples
+// (interpolated from zeros, it reads +1.1 dB). A peak in the first samples of a stretch counts, and so do the
+// peaks between samples of the rest.
+TEST(AgainstLibebur128, StretchesBetweenStopsReadTheTruePeakOfTheSignalPlayedThrough) {
     const double rate = 48000;
-    // A stereo 997 Hz sine of `amplitude` from `phase`, `frames` long; `click` adds 0.9 at sample 2.
-    const auto stretch = [&](double amplitude, double phase, int64_t frames, bool click = false) {
-        std::vector<double> interleaved;
-        for (int64_t n = 0; n < frames; ++n)
-            interleaved.insert(interleaved.end(), 2,
-                               (click && n == 2 ? 0.9 : 0.0) + amplitude * Sine(997, rate, n, phase));
-        return interleaved;
-    };
     const double pi = std::numbers::pi;
-    // 2400 samples that end at a positive crest.
-    const double crestAtTheEnd = pi / 2 - 2 * pi * 997 * 2399 / rate;
-    const std::vector<double> endsAtACrest = stretch(0.5, crestAtTheEnd, 2400);
+    // The first sample from `from` on at which the 997 Hz sine of phase 0 has run `fraction` of a period.
+    const auto at = [&](double fraction, int64_t from) {
+        int64_t n = from;
+        while (std::fabs(std::remainder(997 * static_cast<double>(n) / rate - fraction, 1.0)) > 0.011)
+            ++n;
+        return n;
+    };
+    struct Stretch {
+        int64_t first;
+        int64_t count;
+    };
     struct Case {
         const char* name;
-        std::vector<std::vector<double>> stretches;
+        std::function<double(int64_t)> signal;
+        std::vector<Stretch> stretches;
     };
+    const auto tone = [&](double amplitude) {
+        return [=](int64_t n) { return amplitude * Sine(997, rate, n); };
+    };
+    const int64_t crest = at(0.25, 2300);
     const Case cases[] = {
-        {"a crest, then a zero crossing", {endsAtACrest, stretch(0.5, pi, 2400)}},
-        {"a crest, then the opposite crest", {endsAtACrest, stretch(0.5, -0.5 * pi, 2400)}},
-        {"a quiet crest, then a click in the first samples",
-         {stretch(0.05, crestAtTheEnd, 2400), stretch(0.05, pi, 2400, true)}},
+        {"a crest, then a falling zero crossing", tone(0.5), {{0, crest + 1}, {at(0.5, 4800), 2400}}},
+        {"a crest, then the opposite crest", tone(0.5), {{0, crest + 1}, {at(0.75, 4800), 2400}}},
+        {"a click in the first samples after play",
+         [&](int64_t n) { return (n == at(0.5, 4800) + 2 ? 0.9 : 0.0) + 0.05 * Sine(997, rate, n); },
+         {{0, crest + 1}, {at(0.5, 4800), 2400}}},
+        {"6 kHz with its samples at +-0.924",
+         [&](int64_t n) { return Sine(6000, rate, n, pi / 8); },
+         {{0, 2000}, {2777, 2400}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LoudnessAnalyzer analyzer(nullptr);
         Configure(analyzer, rate, 2, Stereo);
-        for (const std::vector<double>& frames : c.stretches) {
-            Feed(analyzer, 2, static_cast<int64_t>(frames.size() / 2), [&](int64_t n, double* v) {
-                v[0] = frames[static_cast<size_t>(2 * n)];
-                v[1] = frames[static_cast<size_t>(2 * n + 1)];
-            });
+        for (const Stretch& stretch : c.stretches) {
+            Feed(analyzer, 2, stretch.count,
+                 [&](int64_t n, double* v) { v[0] = v[1] = c.signal(stretch.first + n); });
             analyzer.BreakStretch();
         }
         const double engine = 20 * std::log10(*std::max_element(analyzer.channelTruePeaks.begin(),
                                                                 analyzer.channelTruePeaks.end()));
-        EXPECT_NEAR(engine, TruePeakOfStretchesWithReference(rate, 2, c.stretches), 0.15);
+        std::vector<double> playedThrough;
+        for (int64_t n = 0; n < c.stretches.back().first + c.stretches.back().count; ++n)
+            playedThrough.insert(playedThrough.end(), 2, c.signal(n));
+        EXPECT_NEAR(engine, MeasureWithReference(rate, 2, playedThrough).maxTruePeak, 0.1);
     }
 }
 
