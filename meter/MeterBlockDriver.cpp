@@ -119,6 +119,8 @@ void Corvane_Loudness_Meter::OnBypassedSlice(int32_t frames) {
     // so that the end of the bypass is no jump that would restart the measurement.
     RecursiveLockGuard guard(PluginLock());
     tracker.Update(frames, true);
+    // The bypassed audio goes unmeasured: what is measured next is a fresh stretch.
+    analyzer.BreakStretch();
 }
 
 void Corvane_Loudness_Meter::ProcessBlockDouble(double** inputs, double** outputs, int32_t frames) {

@@ -104,12 +104,12 @@ public:
     // Partial reset after a jump of the position: starts a fresh stretch and, in Elapsed and Time Code mode,
     // restarts both windows; histories, stores, sums and results stay.
     void ResetWindows();
-    // The measured audio breaks off (the transport stands, processing restarts, the position jumped): the
-    // samples measured next start a fresh stretch, so that no sample from before the break enters their
-    // loudness or true peak. They are K-weighted as if silence came before them; their true peak counts the
-    // magnitudes of the first 30 samples and the interpolated values whose taps lie within the stretch (an
-    // onset from an assumed silence is no peak of the signal). The windows, the histories and the results go
-    // on.
+    // The measured audio breaks off (the transport stands, the plug-in is bypassed, processing restarts, the
+    // position jumped): the samples measured next start a fresh stretch, so that no sample from before the
+    // break enters their loudness or true peak. They are K-weighted as if silence came before them; their
+    // true peak counts the magnitudes of the first 30 samples and the interpolated values whose taps lie
+    // within the stretch (an onset from an assumed silence is no peak of the signal). The windows, the
+    // histories and the results go on.
     void BreakStretch();
     // The block stores, the range store and the gating multiset, as a load builds them aside.
     struct GatingStores {

@@ -322,30 +322,40 @@ TEST_F(MeterDriver, AnAbsurdHostPositionGrowsTheHistoriesByABoundedAmount) {
 
 } // namespace
 
-// The transport stands between two stretches of a -18 dBFS sine: the first ends at a crest, the second starts
-// at the opposite crest. The second is K-weighted and interpolated as a stretch of its own: neither the true
-// peak nor the momentary loudness sees the jump between the two, nor an onset from silence.
-TEST_F(MeterDriver, PlayAfterAStopMeasuresAFreshStretch) {
-    Prepare();
-    const auto process = [&](int32_t frames) {
-        Fill(frames, [](double) { return -18.0; });
-        meter->Process(inputs, outputs, frames);
-    };
-    // 1 kHz at 48 kHz: 48 samples a period, crests 12 samples after a rising zero crossing.
-    meter->transport.playing = true;
-    for (int32_t block = 0; block < 100; ++block)
-        process(480);
-    process(13); // ends at a crest
-    const double momentary = meter->analyzer.momentaryLoudness;
-    meter->transport.playing = false;
-    for (int32_t block = 0; block < 10; ++block)
-        process(512);
-    phase = 48 * 2000 + 36; // the opposite crest
-    meter->transport.playing = true;
-    for (int32_t block = 0; block < 100; ++block)
-        process(480);
-    EXPECT_NEAR(meter->truePeakMaxReadout->ReadoutValue(), -18.0, 0.02);
-    EXPECT_NEAR(meter->momentaryMaxReadout->ReadoutValue(), momentary, 0.02);
+// The transport stands, or the plug-in is bypassed, between two stretches of a -18 dBFS sine: the first ends
+// at a crest, the second starts at the opposite crest. The second is K-weighted and interpolated as a stretch
+// of its own: neither the true peak nor the momentary loudness sees the jump between the two, nor an onset
+// from silence.
+TEST_F(MeterDriver, PlayAfterAStopOrABypassMeasuresAFreshStretch) {
+    for (const bool bypass : {false, true}) {
+        SCOPED_TRACE(bypass ? "bypass" : "stop");
+        meter = std::make_unique<Corvane_Loudness_Meter>();
+        phase = 0;
+        Prepare();
+        const auto process = [&](int32_t frames) {
+            Fill(frames, [](double) { return -18.0; });
+            meter->Process(inputs, outputs, frames);
+        };
+        // 1 kHz at 48 kHz: 48 samples a period, crests 12 samples after a rising zero crossing.
+        meter->transport.playing = true;
+        for (int32_t block = 0; block < 100; ++block)
+            process(480);
+        process(13); // ends at a crest
+        const double momentary = meter->analyzer.momentaryLoudness;
+        meter->transport.playing = bypass;
+        for (int32_t block = 0; block < 10; ++block) {
+            if (bypass)
+                meter->OnBypassedSlice(512);
+            else
+                process(512);
+        }
+        phase = 48 * 2000 + 36; // the opposite crest
+        meter->transport.playing = true;
+        for (int32_t block = 0; block < 100; ++block)
+            process(480);
+        EXPECT_NEAR(meter->truePeakMaxReadout->ReadoutValue(), -18.0, 0.02);
+        EXPECT_NEAR(meter->momentaryMaxReadout->ReadoutValue(), momentary, 0.02);
+    }
 }
 
 TEST_F(MeterDriver, AStoppedHostsLongBlocksAreNoJump) {
