@@ -119,6 +119,8 @@ void Corvane_Loudness_Meter::OnBypassedSlice(int32_t frames) {
     // so that the end of the bypass is no jump that would restart the measurement.
     RecursiveLockGuard guard(PluginLock());
     tracker.Update(frames, true);
+    // The bypassed audio goes unmeasured: what is measured next is a fresh stretch.
+    analyzer.BreakStretch();
 }
 
 void Corvane_Loudness_Meter::ProcessBlockDouble(double** inputs, double** outputs, int32_t frames) {
@@ -232,6 +234,10 @@ void Corvane_Loudness_Meter::ProcessBlockDouble(double** inputs, double** output
         }
         feedWaiting();
     }
+
+    // While the transport stands the audio goes unmeasured: what plays next is a fresh stretch.
+    if (!playing)
+        analyzer.BreakStretch();
 
     // Pass-through, channel by channel once the block is measured. An output may be its own channel's input
     // buffer, never another's (the bindings hand over copies of inputs that other outputs overlap); no

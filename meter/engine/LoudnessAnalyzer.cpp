@@ -26,8 +26,12 @@ constexpr double kRangeRelativeGate = 0.01;
 // short-term loudness distribution.
 constexpr double kRangeLowPercentile = 0.10;
 constexpr double kRangeHighPercentile = 0.95;
-// Blocks after a reset before the 3 s short-term window is full: the loudness range counts from the 31st.
-constexpr int32_t kWarmUpBlocks = 30;
+// Blocks after a reset or a jump before a window holds only measured signal: the 100 ms step numbered k from
+// there (counting from 0) finds k·⌊rate / 10⌋ + 1 values in it. The 400 ms momentary window is full at the
+// 5th step, the integrated loudness counts from there; the 3 s short-term window at the 31st, the loudness
+// range counts from there.
+constexpr int32_t kMomentaryWarmUpBlocks = 3;
+constexpr int32_t kShortTermWarmUpBlocks = 30;
 // How far beyond their end the stores grow for one step: 48 hours of slots and of blocks. A position further
 // on (an absurd host position) is measured but not stored, nor counted in the gated values, so no outside
 // number makes the audio thread allocate without bound.
@@ -91,6 +95,7 @@ void LoudnessAnalyzer::SetProcessingConfiguration(double rate, int32_t outputCha
     channelTruePeaks.resize(static_cast<size_t>(std::max(outputChannels, 0)));
     momentaryWindow.Prepare(rings.momentary, rings.retired[0]);
     shortTermWindow.Prepare(rings.shortTerm, rings.retired[1]);
+    BreakStretch();
 }
 
 void LoudnessAnalyzer::StartRun(int32_t measured) {
@@ -199,9 +204,9 @@ void LoudnessAnalyzer::SlotStep(double momentaryPower, double shortTermPower) {
     } else {
         // A slot measured with a full window is not overwritten from windows that are still filling.
         const bool keep =
-            slotExisted && histories.At(index).slotState == SlotValid && blockCount <= kWarmUpBlocks;
+            slotExisted && histories.At(index).slotState == SlotValid && blockCount <= kShortTermWarmUpBlocks;
         if (!keep) {
-            values.slotState = blockCount > kWarmUpBlocks ? SlotValid : SlotWarmingUp;
+            values.slotState = blockCount > kShortTermWarmUpBlocks ? SlotValid : SlotWarmingUp;
             histories.Write(index, values);
         }
     }
@@ -210,7 +215,10 @@ void LoudnessAnalyzer::SlotStep(double momentaryPower, double shortTermPower) {
 }
 
 void LoudnessAnalyzer::BlockStep(double momentaryPower, double shortTermPower) {
-    const float momentary = paused ? 0.0f : static_cast<float>(momentaryPower);
+    // A momentary window that still reaches back before the reset or the jump makes no gating block: a new
+    // block stores 0, as a gap does, and a block measured before keeps its power.
+    const bool momentaryWarmingUp = blockCount <= kMomentaryWarmUpBlocks;
+    const float momentary = paused || momentaryWarmingUp ? 0.0f : static_cast<float>(momentaryPower);
     const float shortTerm = paused ? 0.0f : static_cast<float>(shortTermPower);
     if (modeSystemTime) {
         blockIndex = momentaryBlockPowers.Size();
@@ -227,7 +235,8 @@ void LoudnessAnalyzer::BlockStep(double momentaryPower, double shortTermPower) {
     replacedMomentaryPower = momentaryBlockExisted ? momentaryBlockPowers.At(blockIndex) : 0.0;
     shortTermBlockExisted = blockIndex >= 0 && blockIndex < shortTermBlockPowers.Size();
     replacedShortTermPower = shortTermBlockExisted ? shortTermBlockPowers.At(blockIndex) : 0.0;
-    StoreMomentaryBlock(blockIndex, momentary);
+    if (!(momentaryWarmingUp && momentaryBlockExisted))
+        StoreMomentaryBlock(blockIndex, momentary);
     shortTermBlockPowers.Write(blockIndex, shortTerm);
 }
 
@@ -267,10 +276,12 @@ void LoudnessAnalyzer::RemoveGatingPower(float power) {
 // mean of the blocks above Γa; the loudness is −0.691 + 10·log10 of that mean (the offset being in the
 // powers).
 void LoudnessAnalyzer::UpdateIntegrated(double momentaryPower) {
-    if (paused != 0 || !(momentaryLoudness > kAbsoluteGateLufs))
+    if (paused != 0 || blockCount <= kMomentaryWarmUpBlocks || !(momentaryLoudness > kAbsoluteGateLufs))
         return;
-    // The mean of the blocks above Γa, kept as a running sum: a rewritten block replaces its power.
-    if (momentaryBlockExisted) {
+    // The mean of the blocks above Γa, kept as a running sum: a rewritten block replaces its power. A block
+    // that held no admitted power (a gap, a paused block, one whose window was still filling, one below Γa)
+    // counts as new.
+    if (momentaryBlockExisted && LoudnessOf(replacedMomentaryPower) > kAbsoluteGateLufs) {
         integratedSum = integratedSum - replacedMomentaryPower + momentaryPower;
     } else {
         integratedCount += 1;
@@ -294,7 +305,7 @@ void LoudnessAnalyzer::UpdateIntegrated(double momentaryPower) {
 // EBU Tech 3342, loudness range: the short-term (3 s) powers taken every 100 ms that pass the absolute gate,
 // then the relative gate; LRA is the ratio in dB of the powers at the 95th and the 10th percentile.
 void LoudnessAnalyzer::UpdateRange(double shortTermPower) {
-    if (paused != 0 || blockCount <= kWarmUpBlocks || !(shortTermLoudness > kAbsoluteGateLufs))
+    if (paused != 0 || blockCount <= kShortTermWarmUpBlocks || !(shortTermLoudness > kAbsoluteGateLufs))
         return;
     if (shortTermBlockExisted) {
         rangeSum = rangeSum - replacedShortTermPower + shortTermPower;
@@ -326,7 +337,7 @@ void LoudnessAnalyzer::UpdateRange(double shortTermPower) {
 
 void LoudnessAnalyzer::Reset() {
     RecursiveLockGuard guard(owner ? owner->PluginLock() : nullptr);
-    MeasurePending();
+    BreakStretch();
     histories.Resize(0);
     histories.Write(0, SlotHistory::kGap);
     truePeak = kUnmeasured;
@@ -358,16 +369,21 @@ void LoudnessAnalyzer::Reset() {
 }
 
 void LoudnessAnalyzer::ResetWindows() {
+    BreakStretch();
     if (!modeElapsed && !modeTimeCode)
         return;
-    MeasurePending();
-    const auto filters = std::min(static_cast<size_t>(std::max(channelCount, 0)), kWeightingFilters.size());
-    for (size_t c = 0; c < filters; ++c)
-        kWeightingFilters[c].ClearState();
     momentaryWindow.Clear();
     shortTermWindow.Clear();
     blockSampleCounter = 0;
     blockCount = 0;
+}
+
+void LoudnessAnalyzer::BreakStretch() {
+    MeasurePending();
+    for (KWeightingFilter& filter : kWeightingFilters)
+        filter.ClearState();
+    for (TruePeakOversampler& oversampler : truePeakOversamplers)
+        oversampler.ClearHistory();
 }
 
 void LoudnessAnalyzer::BuildStores(GatingStores& stores, const std::vector<float>& momentary,

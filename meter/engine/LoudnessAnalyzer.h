@@ -42,6 +42,7 @@ public:
     // Applies a processing configuration: the sample rate, ⌊rate / 10⌋ samples per block, and one K-weighting
     // filter and one true-peak oversampler per output channel (new ones fresh, kept ones with their state).
     // Nothing is reset: the filters re-derive at their next sample, the windows restart at their next value.
+    // The audio that follows a processing restart is a fresh stretch (BreakStretch).
     void SetProcessingConfiguration(double rate, int32_t outputChannels) {
         WindowRings rings = MakeWindowRings(rate);
         SetProcessingConfiguration(rate, outputChannels, rings);
@@ -97,11 +98,19 @@ public:
     // date. Reset, ResetWindows and SetProcessingConfiguration do it first.
     void MeasurePending();
 
-    // Full reset: starts a new measurement. Takes the owner's plug-in lock for its duration.
+    // Full reset: starts a new measurement and a fresh stretch. Takes the owner's plug-in lock for its
+    // duration.
     void Reset();
-    // Partial reset after a jump of the position (Elapsed and Time Code mode only): restarts the K-weighting
-    // states and both windows; histories, stores, sums and results stay.
+    // Partial reset after a jump of the position: starts a fresh stretch and, in Elapsed and Time Code mode,
+    // restarts both windows; histories, stores, sums and results stay.
     void ResetWindows();
+    // The measured audio breaks off (the transport stands, the plug-in is bypassed, processing restarts, the
+    // position jumped): the samples measured next start a fresh stretch, so that no sample from before the
+    // break enters their loudness or true peak. They are K-weighted as if silence came before them; their
+    // true peak counts the magnitudes of the first 30 samples and the interpolated values whose taps lie
+    // within the stretch (an onset from an assumed silence is no peak of the signal). The windows, the
+    // histories and the results go on.
+    void BreakStretch();
     // The block stores, the range store and the gating multiset, as a load builds them aside.
     struct GatingStores {
         BlockStore momentaryBlockPowers;
@@ -184,7 +193,8 @@ public:
     // Ascending admitted short-term block powers.
     SortedPowers rangePowers;
     // The stored momentary block powers again, for the relative gate of the integrated loudness: the zeros
-    // (gaps, paused blocks) counted, the others in ascending order (NaN, which no gate passes, left out).
+    // (gaps, paused blocks, blocks whose window was still filling) counted, the others in ascending order
+    // (NaN, which no gate passes, left out).
     SortedPowers gatingPowers;
     int64_t gatingZeros = 0;
 

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace {
+
+constexpr double kLargestFinite = 1.7976931348623157e308;
 
 // First half of the symmetric 124-tap low-pass prototype (element 123 − i equals element i).
 constexpr double kPrototypeHalf[62] = {
@@ -43,7 +46,19 @@ TruePeakOversampler::TruePeakOversampler() : coefficients(ScaledPrototype().data
 double TruePeakOversampler::InterpolateStaged(int32_t count) {
     if (count <= 0)
         return 0;
-    const double largest = InterpolateRun(coefficients, ring, count, phaseOutputs);
+    // The first samples of a stretch: their magnitudes, then the interpolation of the rest, whose taps lie
+    // within the stretch.
+    const int32_t unsupported = std::min(samplesBeforeInterpolation, count);
+    samplesBeforeInterpolation -= unsupported;
+    double largest = 0;
+    for (int32_t n = 0; n < unsupported; ++n) {
+        const double magnitude = std::fabs(ring[earlierSamples + n]);
+        if (magnitude <= kLargestFinite)
+            largest = std::max(largest, magnitude);
+    }
+    if (count > unsupported)
+        largest = std::max(
+            largest, InterpolateRun(coefficients, ring + unsupported, count - unsupported, phaseOutputs));
     // The last 30 samples become the earlier samples of the next run.
     std::copy(ring + count, ring + count + earlierSamples, ring);
     return largest;

@@ -40,10 +40,18 @@ public:
     const double* StagedSamples() const { return ring + earlierSamples; }
 
     // Interpolates the first `count` staged samples as the samples that follow the earlier ones; returns the
-    // largest finite magnitude among them and their interpolated values (0 for a count of 0) and leaves the
-    // phases of the newest one in phaseOutputs. Its last 30 samples become the earlier samples of the next
-    // run.
+    // largest finite magnitude among them and their interpolated values (only the magnitudes of the first 30
+    // samples of a stretch; 0 for a count of 0) and leaves the phases of the newest interpolated one in
+    // phaseOutputs. Its last 30 samples become the earlier samples of the next run.
     double InterpolateStaged(int32_t count);
+
+    // Starts a fresh stretch before the staged samples, as construction does: the samples before them are
+    // forgotten (they count as 0), and the first 30 samples of the stretch count by their magnitudes only,
+    // since their interpolated values would reach back before the stretch.
+    void ClearHistory() {
+        std::fill_n(ring, earlierSamples, 0.0);
+        samplesBeforeInterpolation = earlierSamples;
+    }
 
     // The 30 samples before the staged ones (samples before the first run count as 0), then the staged ones,
     // oldest first.
@@ -52,6 +60,9 @@ public:
     InterpolationCoefficients coefficients;
     // The four interpolated values of the newest interpolated sample.
     double phaseOutputs[4] = {};
+    // Samples still to come before the taps reach no further back than the stretch: until then only the
+    // samples' magnitudes count.
+    int32_t samplesBeforeInterpolation = earlierSamples;
 };
 
 // Multiplies every element in place by the gain.

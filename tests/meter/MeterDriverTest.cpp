@@ -104,6 +104,17 @@ TEST_F(MeterDriver, PlayingMeasuresAndFeedsEveryDisplay) {
     EXPECT_TRUE(meter->callsDuringProcess.empty());
 }
 
+// A steady tone at -23 LUFS played from its first sample for 10 s: the gating blocks are full 400 ms windows,
+// so the read-out shows -23.0 (partly empty windows once made it -23.1).
+TEST_F(MeterDriver, ATenSecondToneAtMinus23LufsShowsMinus23Point0) {
+    Prepare();
+    meter->transport.playing = true;
+    // The second channel carries 0.81 of the first's power.
+    Play(10.0, -23.0 - 10 * std::log10(1.81 / 2));
+    meter->integratedReadout->Draw(meter->Editor());
+    EXPECT_STREQ(meter->integratedReadout->Text(), "-23.0 LUFS");
+}
+
 TEST_F(MeterDriver, LongHostBlocksSeeTheTransportAdvanceSliceBySlice) {
     // With Auto Reset in Elapsed mode, a slice that saw the whole block's transport would look like a jump
     // and wipe the measurement. Blocks of 2048 frames through a block size of 512 must measure as blocks of
@@ -310,6 +321,42 @@ TEST_F(MeterDriver, AnAbsurdHostPositionGrowsTheHistoriesByABoundedAmount) {
 }
 
 } // namespace
+
+// The transport stands, or the plug-in is bypassed, between two stretches of a -18 dBFS sine: the first ends
+// at a crest, the second starts at the opposite crest. The second is K-weighted and interpolated as a stretch
+// of its own: neither the true peak nor the momentary loudness sees the jump between the two, nor an onset
+// from silence.
+TEST_F(MeterDriver, PlayAfterAStopOrABypassMeasuresAFreshStretch) {
+    for (const bool bypass : {false, true}) {
+        SCOPED_TRACE(bypass ? "bypass" : "stop");
+        meter = std::make_unique<Corvane_Loudness_Meter>();
+        phase = 0;
+        Prepare();
+        const auto process = [&](int32_t frames) {
+            Fill(frames, [](double) { return -18.0; });
+            meter->Process(inputs, outputs, frames);
+        };
+        // 1 kHz at 48 kHz: 48 samples a period, crests 12 samples after a rising zero crossing.
+        meter->transport.playing = true;
+        for (int32_t block = 0; block < 100; ++block)
+            process(480);
+        process(13); // ends at a crest
+        const double momentary = meter->analyzer.momentaryLoudness;
+        meter->transport.playing = bypass;
+        for (int32_t block = 0; block < 10; ++block) {
+            if (bypass)
+                meter->OnBypassedSlice(512);
+            else
+                process(512);
+        }
+        phase = 48 * 2000 + 36; // the opposite crest
+        meter->transport.playing = true;
+        for (int32_t block = 0; block < 100; ++block)
+            process(480);
+        EXPECT_NEAR(meter->truePeakMaxReadout->ReadoutValue(), -18.0, 0.02);
+        EXPECT_NEAR(meter->momentaryMaxReadout->ReadoutValue(), momentary, 0.02);
+    }
+}
 
 TEST_F(MeterDriver, AStoppedHostsLongBlocksAreNoJump) {
     // While the transport stands, every slice of a long block sees the same position; advanced by the slice

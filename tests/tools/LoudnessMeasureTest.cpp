@@ -271,8 +271,7 @@ struct LayoutCase {
 
 // The layouts weight the file's channels as their channel order says; libebur128 measures the same file.
 // The levels put the loudest channel where one layout has its LFE and the others a surround channel, so a
-// wrong channel order moves I by decibels. The engine also gates the first 400 ms, whose windows are still
-// filling, which reads about 0.1 LU lower than libebur128 over 6 s.
+// wrong channel order moves I by decibels.
 TEST_F(LoudnessMeasureTest, LayoutsWeightChannelsLikeTheReference) {
     const std::vector<LayoutCase> cases = {
         {"mono", {EBUR128_CENTER}},
@@ -307,7 +306,7 @@ TEST_F(LoudnessMeasureTest, LayoutsWeightChannelsLikeTheReference) {
         ebur128_loudness_global(reference, &integrated);
 
         const Json json = Measure("--layout " + std::string(c.layout) + " " + path);
-        ExpectNear(json.Number("I"), integrated - 0.1, 0.1, "I");
+        ExpectNear(json.Number("I"), integrated, 0.02, "I");
         const auto perChannel = json.Array("TP_ch");
         ASSERT_EQ(perChannel.size(), static_cast<std::size_t>(channels));
         for (int ch = 0; ch < channels; ++ch) {

@@ -40,9 +40,7 @@ TEST(Gating, IntegratedLoudnessAndRangeOfProgrammes) {
     };
     const double agcom = std::pow(10.0, -0.8);
     const Case cases[] = {
-        // The first 300 ms enter with partly filled windows and pull every case a little (about 0.07 LU
-        // over 10 s) below the plain mean.
-        {"steady -23", {{10, -23}}, 0.1, -23.0, 0.0, 0.1},
+        {"steady -23", {{10, -23}}, 0.1, -23.0, 0.0, 0.01},
         {"silence", {{10, -200}}, 0.1, -100, 0.0, 0},
         {"-23 then -40: the quiet half is gated out", {{10, -23}, {10, -40}}, 0.1, -23.0, 17.0, 0.15},
         {"-23 then -30: both halves pass", {{10, -23}, {10, -30}}, 0.1, -25.22, 7.0, 0.15},
@@ -185,22 +183,54 @@ TEST(Gating, TheRangeIsReadAtThe10And95PercentPointsAboveTheGate) {
     EXPECT_NEAR(analyzer.loudnessRange, 10 * std::log10(20.0 / 3.0), 1e-5);
 }
 
-TEST(Gating, TheFirstAdmittedBlockAfterAResetRewritesTheResetBlock) {
+// A gating block is 400 ms of measured signal: the momentary window is full from the 5th 100 ms step after a
+// reset or a jump. The steps before it admit nothing, store 0 in a new block and leave a stored block as it
+// was; a block that held no admitted power counts as new when a full window rewrites it.
+TEST(Gating, IntegratedLoudnessWaitsForAFullMomentaryWindowAfterAResetOrAJump) {
     LoudnessAnalyzer analyzer(nullptr);
     Fresh(analyzer);
-    // A loud first sample lifts even the nearly empty momentary window above −70 LUFS.
-    const double first = 0.7;
-    const double* inputs[] = {&first, &first};
-    analyzer.ProcessSample(inputs, 0);
-    ASSERT_GT(analyzer.momentaryLoudness, -70);
-    // Block 0 existed (the reset's zero), so it rewrote instead of counting: no mean yet.
-    EXPECT_TRUE(analyzer.momentaryBlockExisted);
-    EXPECT_EQ(analyzer.integratedCount, 0);
-    EXPECT_EQ(analyzer.integratedLoudness, -100);
-    analyzer.position = 1;
-    Play(analyzer, {{0.1, -10}});
-    EXPECT_EQ(analyzer.integratedCount, 1);
-    EXPECT_NE(analyzer.integratedLoudness, -100);
+    analyzer.modeElapsed = false;
+    analyzer.modeTimeCode = true;
+    std::vector<double> counts;
+    const auto record = [&] {
+        if (analyzer.blockSampleCounter == 1)
+            counts.push_back(analyzer.integratedCount);
+    };
+    const auto play = [&](int64_t frames, double amplitude) {
+        const int64_t start = analyzer.position;
+        Feed(
+            analyzer, 2, frames,
+            [&](int64_t n, double* v) { v[0] = v[1] = amplitude * Sine(997, 48000, start + n); }, record);
+    };
+    // A loud start lifts even the nearly empty windows of the first steps above −70 LUFS.
+    play(12 * 4800 + 1, 0.7);
+    EXPECT_EQ(counts, (std::vector<double>{0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    for (int64_t b = 0; b < 4; ++b)
+        EXPECT_EQ(analyzer.momentaryBlockPowers.At(b), 0.0f) << b;
+    // The first full window is the whole 400 ms of the tone: its power, read as the integrated loudness.
+    EXPECT_NEAR(10 * std::log10(analyzer.momentaryBlockPowers.At(4)), 20 * std::log10(0.7), 0.01);
+    EXPECT_NEAR(analyzer.integratedLoudness, 20 * std::log10(0.7), 0.01);
+
+    // A jump back to block 5 and a louder signal: the blocks of the next four steps keep their stored powers
+    // and the sums stay; blocks 9 and 10 then replace theirs.
+    const std::vector<float> before = analyzer.momentaryBlockPowers.Values();
+    const double sum = analyzer.integratedSum;
+    analyzer.position = 5 * 4800;
+    analyzer.ResetWindows();
+    counts.clear();
+    play(4 * 4800, 0.9);
+    EXPECT_EQ(analyzer.momentaryBlockPowers.Values(), before);
+    EXPECT_EQ(analyzer.integratedSum, sum);
+    play(2 * 4800, 0.9);
+    EXPECT_EQ(counts, (std::vector<double>{9, 9, 9, 9, 9, 9}));
+    EXPECT_GT(analyzer.integratedSum, sum);
+
+    // Block 2, which the first steps left at 0, measured again with a full window (the position moves without
+    // a jump): it counts as new.
+    analyzer.position = 2 * 4800;
+    play(1, 0.9);
+    EXPECT_GT(analyzer.momentaryBlockPowers.At(2), 0.0f);
+    EXPECT_EQ(analyzer.integratedCount, 10);
 }
 
 } // namespace

@@ -113,10 +113,7 @@ TEST(History, TheReplacedShortTermValueIsReportedWithTheRewrite) {
 TEST(History, AFullResetLeavesOneEmptySlotAndOneZeroBlock) {
     LoudnessAnalyzer analyzer(nullptr);
     PlayMono(Fresh(analyzer), 4.0, -20);
-    ASSERT_GT(analyzer.pendingSamples, 0); // the reset measures them first, then leaves the states alone
-    analyzer.MeasurePending();
-    const KWeightingFilter::StageState filterState = analyzer.kWeightingFilters[0].shelfState;
-    const double ring = analyzer.truePeakOversamplers[0].ring[5];
+    ASSERT_GT(analyzer.pendingSamples, 0); // the reset measures them first
     const int32_t slotCounter = analyzer.slotSampleCounter + 0;
     analyzer.position = 12345;
     analyzer.Reset();
@@ -139,14 +136,18 @@ TEST(History, AFullResetLeavesOneEmptySlotAndOneZeroBlock) {
     EXPECT_EQ(analyzer.shortTermWindow.sum, 0);
     EXPECT_EQ(analyzer.blockCount, 0);
     EXPECT_EQ(analyzer.blockSampleCounter, 0);
-    // Left alone: the 10 ms counter, the position, the filter states and the true-peak rings.
+    EXPECT_EQ(analyzer.pendingSamples, 0);
+    // A fresh stretch: the filter states and the samples that the true-peak interpolation reaches back to.
+    EXPECT_EQ(analyzer.kWeightingFilters[0].shelfState.y1, 0);
+    for (int32_t k = 0; k < TruePeakOversampler::earlierSamples; ++k)
+        ASSERT_EQ(analyzer.truePeakOversamplers[0].ring[k], 0) << k;
+    // Left alone: the 10 ms counter and the position.
     EXPECT_EQ(analyzer.slotSampleCounter, slotCounter);
     EXPECT_EQ(analyzer.position, 12345);
-    EXPECT_EQ(analyzer.kWeightingFilters[0].shelfState.y1, filterState.y1);
-    EXPECT_EQ(analyzer.truePeakOversamplers[0].ring[5], ring);
 }
 
-TEST(History, ThePartialResetActsInElapsedAndTimeCodeModeOnly) {
+// A jump breaks the stretch in every mode; System Time's windows go on.
+TEST(History, ThePartialResetRestartsTheWindowsInElapsedAndTimeCodeModeOnly) {
     for (const HistoryTimeMode mode : {Elapsed, TimeCode, SystemTime}) {
         SCOPED_TRACE(mode);
         LoudnessAnalyzer analyzer(nullptr);
@@ -160,7 +161,8 @@ TEST(History, ThePartialResetActsInElapsedAndTimeCodeModeOnly) {
         const bool acts = mode != SystemTime;
         EXPECT_EQ(analyzer.blockCount == 0, acts);
         EXPECT_EQ(analyzer.momentaryWindow.sum == 0, acts);
-        EXPECT_EQ(analyzer.kWeightingFilters[0].highPassState.y1 == 0, acts);
+        EXPECT_EQ(analyzer.kWeightingFilters[0].highPassState.y1, 0);
+        EXPECT_EQ(analyzer.truePeakOversamplers[0].ring[TruePeakOversampler::earlierSamples - 1], 0);
         EXPECT_EQ(analyzer.histories.Size(), slots);
         EXPECT_NE(analyzer.momentaryLoudness, -100); // results stay
     }

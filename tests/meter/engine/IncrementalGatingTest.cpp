@@ -38,11 +38,16 @@ public:
         const bool existed = index < static_cast<int64_t>(momentary_.size());
         const double replacedMomentary = existed ? momentary_[static_cast<size_t>(index)] : 0.0;
         const double replacedShortTerm = existed ? shortTerm_[static_cast<size_t>(index)] : 0.0;
-        Store(momentary_, index, a.paused ? 0.0f : static_cast<float>(momentaryPower));
+        // The 400 ms window is full from the 5th step after a reset or a jump: before that a new block holds
+        // 0 and a stored one keeps its power.
+        const bool momentaryFull = blockCount > 3;
+        if (momentaryFull || !existed)
+            Store(momentary_, index, a.paused || !momentaryFull ? 0.0f : static_cast<float>(momentaryPower));
         Store(shortTerm_, index, a.paused ? 0.0f : static_cast<float>(shortTermPower));
 
-        if (a.paused == 0 && a.momentaryLoudness > -70) {
-            if (existed) {
+        if (a.paused == 0 && momentaryFull && a.momentaryLoudness > -70) {
+            // A block whose stored power was never admitted (below −70 LUFS, or 0) counts as new.
+            if (existed && replacedMomentary > 1e-7) {
                 integratedSum_ = integratedSum_ - replacedMomentary + momentaryPower;
             } else {
                 integratedCount_ += 1;

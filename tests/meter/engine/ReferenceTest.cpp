@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <numbers>
 #include <random>
 #include <vector>
 
@@ -130,5 +132,82 @@ const Programme kProgrammes[] = {
 
 INSTANTIATE_TEST_SUITE_P(Programmes, AgainstLibebur128, testing::ValuesIn(kProgrammes),
                          [](const testing::TestParamInfo<Programme>& info) { return info.param.name; });
+
+// Gating blocks are 400 ms of measured signal: a steady tone from its first sample reads what libebur128
+// reads, whatever its length (the partly filled windows of the first 300 ms once read 0.23 LU low over 3 s).
+TEST(AgainstLibebur128, AToneFromItsFirstSampleReadsTheReferenceAtEveryLength) {
+    struct Case {
+        double rate;
+        double seconds;
+    };
+    for (const Case c : {Case{48000, 3}, Case{48000, 5}, Case{48000, 10}, Case{48000, 20}, Case{44100, 10}}) {
+        SCOPED_TRACE(testing::Message() << c.seconds << " s at " << c.rate << " Hz");
+        std::vector<double> frames;
+        const auto count = static_cast<int64_t>(c.seconds * c.rate);
+        for (int64_t n = 0; n < count; ++n)
+            frames.insert(frames.end(), 2, DbToAmplitude(-23) * Sine(997, c.rate, n));
+        const Results engine = MeasureWithEngine(c.rate, 2, Stereo, frames);
+        const Results reference = MeasureWithReference(c.rate, 2, frames);
+        EXPECT_NEAR(reference.integrated, -23.0, 0.005);
+        EXPECT_NEAR(engine.integrated, reference.integrated, 0.01);
+    }
+}
+
+// Audio measured in stretches, the transport standing between them, reads the true peak that libebur128 reads
+// on the signal they were cut from, played through. Nothing from before a stretch enters its values: the
+// first interpolated values after a stop once reached back to the samples before it (+1 dB on these sines),
+// and the silence before a stretch that starts at a crest is no more the signal's than those samples
+// (interpolated from zeros, it reads +1.1 dB). A peak in the first samples of a stretch counts, and so do the
+// peaks between samples of the rest.
+TEST(AgainstLibebur128, StretchesBetweenStopsReadTheTruePeakOfTheSignalPlayedThrough) {
+    const double rate = 48000;
+    const double pi = std::numbers::pi;
+    // The first sample from `from` on at which the 997 Hz sine of phase 0 has run `fraction` of a period.
+    const auto at = [&](double fraction, int64_t from) {
+        int64_t n = from;
+        while (std::fabs(std::remainder(997 * static_cast<double>(n) / rate - fraction, 1.0)) > 0.011)
+            ++n;
+        return n;
+    };
+    struct Stretch {
+        int64_t first;
+        int64_t count;
+    };
+    struct Case {
+        const char* name;
+        std::function<double(int64_t)> signal;
+        std::vector<Stretch> stretches;
+    };
+    const auto tone = [&](double amplitude) {
+        return [=](int64_t n) { return amplitude * Sine(997, rate, n); };
+    };
+    const int64_t crest = at(0.25, 2300);
+    const Case cases[] = {
+        {"a crest, then a falling zero crossing", tone(0.5), {{0, crest + 1}, {at(0.5, 4800), 2400}}},
+        {"a crest, then the opposite crest", tone(0.5), {{0, crest + 1}, {at(0.75, 4800), 2400}}},
+        {"a click in the first samples after play",
+         [&](int64_t n) { return (n == at(0.5, 4800) + 2 ? 0.9 : 0.0) + 0.05 * Sine(997, rate, n); },
+         {{0, crest + 1}, {at(0.5, 4800), 2400}}},
+        {"6 kHz with its samples at +-0.924",
+         [&](int64_t n) { return Sine(6000, rate, n, pi / 8); },
+         {{0, 2000}, {2777, 2400}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoudnessAnalyzer analyzer(nullptr);
+        Configure(analyzer, rate, 2, Stereo);
+        for (const Stretch& stretch : c.stretches) {
+            Feed(analyzer, 2, stretch.count,
+                 [&](int64_t n, double* v) { v[0] = v[1] = c.signal(stretch.first + n); });
+            analyzer.BreakStretch();
+        }
+        const double engine = 20 * std::log10(*std::max_element(analyzer.channelTruePeaks.begin(),
+                                                                analyzer.channelTruePeaks.end()));
+        std::vector<double> playedThrough;
+        for (int64_t n = 0; n < c.stretches.back().first + c.stretches.back().count; ++n)
+            playedThrough.insert(playedThrough.end(), 2, c.signal(n));
+        EXPECT_NEAR(engine, MeasureWithReference(rate, 2, playedThrough).maxTruePeak, 0.1);
+    }
+}
 
 } // namespace
