@@ -1,15 +1,22 @@
+// Coverage masks, written column by column from the curve's edges. In each column the line's top and bottom
+// edges are taken as straight between their values at the column's edges and its sample positions, and the
+// area's top as straight over each sample position's run. The share of a row that lies below such an edge is
+// 0 above the edge's run, 1 below it and straight within it, so its second differences down the column are
+// nonzero only in the few rows at the ends of the run: each edge adds those, and summing them twice down the
+// column gives every row's share of the line and of the area, from which its value follows. A column costs
+// what its edges cost, not its rows. docs/history-drawing.md places this in the drawing of the history.
+
 #include "meter/display/CurveCoverage.h"
 
 #include "meter/display/corvane_cairo_gui.h"
+
+#include <immintrin.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
 #include <limits>
-
-// SSE2 belongs to every x86-64 processor, the deliverables' baseline.
-#include <immintrin.h>
 
 namespace {
 
@@ -33,11 +40,46 @@ int32_t CeilInt(double v) {
     return v > i ? i + 1 : i;
 }
 
+// The mask's values are worked out for two rows side by side in SSE2 intrinsics, without branches (the
+// clamp's comparisons would be branches that neighbouring rows take either way). SSE2 belongs to every x86-64
+// processor, the deliverables' baseline, so this needs no run-time choice of instruction set.
+
 // The mask's values of two opacities side by side, in the low bytes of the first two lanes: each held within
 // [0, 1] (NaN kept, as std::clamp keeps it) and rounded to 0..255.
 __m128i MaskValues(__m128d opacities) {
     const __m128d held = _mm_min_pd(_mm_set1_pd(1.0), _mm_max_pd(_mm_setzero_pd(), opacities));
     return _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(held, _mm_set1_pd(255.0)), _mm_set1_pd(0.5)));
+}
+
+// The mask's value of a row from the line's and the area's shares of it (the area's a count of sample
+// positions out of `samplesPerColumn`), or of two rows side by side (lane 0 the upper row). The opacities are
+// held here, not read from members: the mask's bytes may alias any member, which the compiler would reload.
+class MaskValueOf {
+public:
+    MaskValueOf(double lineOpacity, double areaOpacity, double samplesPerColumn)
+        : lineOpacity(_mm_set1_pd(lineOpacity)), areaOpacity(_mm_set1_pd(areaOpacity)),
+          samplesPerColumn(_mm_set1_pd(samplesPerColumn)) {}
+
+    __m128i operator()(__m128d line, __m128d area) const {
+        const __m128d one = _mm_set1_pd(1.0);
+        const __m128d areaLeft = _mm_sub_pd(one, _mm_div_pd(_mm_mul_pd(areaOpacity, area), samplesPerColumn));
+        const __m128d lineLeft = _mm_sub_pd(one, _mm_mul_pd(lineOpacity, line));
+        return MaskValues(_mm_sub_pd(one, _mm_mul_pd(areaLeft, lineLeft)));
+    }
+    unsigned char operator()(double line, double area) const {
+        return static_cast<unsigned char>(_mm_cvtsi128_si32((*this)(_mm_set1_pd(line), _mm_set1_pd(area))));
+    }
+
+private:
+    __m128d lineOpacity;
+    __m128d areaOpacity;
+    __m128d samplesPerColumn;
+};
+
+// Writes `value` into the rows [from, to) of a column of the mask.
+void FillRows(unsigned char* pixel, int32_t stride, int32_t from, int32_t to, unsigned char value) {
+    for (int32_t row = from; row < to; ++row)
+        pixel[static_cast<std::ptrdiff_t>(row) * stride] = value;
 }
 
 // How much of row `row` lies between a top and `base` (below it), on average over tops spread evenly over
@@ -186,6 +228,17 @@ inline void AddEdgeEnds(double* steps, int32_t from, int32_t to, const double* e
         AddToStep(at + 1, scales[e] * (0.5 + f * (1.0 - f)));
         AddToStep(at + 2, scales[e] * (f * f / 2.0));
     }
+}
+
+// The runs of an edge between its four ends.
+std::array<double, 3> RunsBetween(const double* ends) {
+    return {ends[1] - ends[0], ends[2] - ends[1], ends[3] - ends[2]};
+}
+
+// Whether no run is as good as level.
+bool Steep(const std::array<double, 3>& runs) {
+    return std::abs(runs[0]) >= kNarrowestRun && std::abs(runs[1]) >= kNarrowestRun &&
+           std::abs(runs[2]) >= kNarrowestRun;
 }
 
 } // namespace
@@ -444,22 +497,44 @@ void CurveCoverage::AddJoin(double x, double y) {
 
 void CurveCoverage::WriteColumn(unsigned char* data, int32_t stride, int32_t height, int32_t column,
                                 int32_t& from, int32_t& to) {
-    unsigned char* pixel = data + column;
+    // The column's value in a row is that of the line's share of it and the area's: the line's share is the
+    // sum, over the stretches between neighbouring edges, of the stretch's length times the share of the row
+    // below its top edge less the share below its bottom edge; the area's, over the sample positions, of the
+    // weight times the share below the area's top. Each such share, as a function of the row, is 0 above its
+    // edge, 1 below it and straight within it, so it is added as its second differences, which only the
+    // rows at the ends of the edge's run hold, and the rows' values are summed up twice from the top.
     const double base = style.base - maskArea.T;
-    constexpr double S = kSamplesPerColumn;
-    constexpr int32_t kEdges = kSamplesPerColumn + 2;
-
-    // The line's extent at the column's edges and at its sample positions, taken as straight between them
-    // (halfway to a neighbour where the line stops before it): the share of a row that the line covers is
-    // then that of the rows between straight top and bottom edges, exact for a straight line at any slope.
-    // Held as plain arrays: copies of small structs through the stack cost more than their reads.
-    bool lines[kEdges];
-    double tops[kEdges];
-    double bottoms[kEdges];
     const int64_t first = static_cast<int64_t>(column) * kSamplesPerColumn;
+    ColumnCurve curve;
+    ReadColumnLine(first, curve);
+    ReadColumnArea(first, base, curve);
+    PlaceColumnRows(base, height, curve);
+    AddLineSteps(curve);
+    for (const ColumnCurve::AreaSample& area : curve.areas) {
+        if (area.weight > 0.0)
+            AddRampSteps(areaSecondDifferences.data(), curve.from, curve.bandTo, area.high, area.low,
+                         area.weight);
+    }
+    unsigned char* pixel = data + column;
+    WriteBand(pixel, stride, curve, base);
+    WriteBelowBand(pixel, stride, column, curve, base);
+    // What the column held before outside its new rows.
+    FillRows(pixel, stride, from, std::min(to, curve.from), 0);
+    FillRows(pixel, stride, std::max(from, curve.to), to, 0);
+    from = curve.from;
+    to = curve.to;
+}
+
+// The line's extent at the column's edges and at its sample positions, taken as straight between them
+// (halfway to a neighbour where the line stops before it): the share of a row that the line covers is then
+// that of the rows between straight top and bottom edges, exact for a straight line at any slope.
+[[gnu::always_inline]] inline void CurveCoverage::ReadColumnLine(int64_t first, ColumnCurve& curve) const {
+    bool* lines = curve.lines;
+    double* tops = curve.tops;
+    double* bottoms = curve.bottoms;
     // The positions first - 1 to first + kSamplesPerColumn, all held by this curve in most columns.
     const bool allHeld = withLine && first - 1 >= touchedFirst && first + kSamplesPerColumn <= touchedLast;
-    for (int32_t e = 0; e < kEdges; ++e) {
+    for (int32_t e = 0; e < kColumnEdges; ++e) {
         const int64_t k = first - 1 + e;
         const bool held = allHeld || (withLine && k >= touchedFirst && k <= touchedLast);
         const double top = held ? samples[k].lineTop : kEmptyTop;
@@ -479,38 +554,35 @@ void CurveCoverage::WriteColumn(unsigned char* data, int32_t stride, int32_t hei
         }
     };
     edgeBeside(0, 1);
-    edgeBeside(kEdges - 1, kEdges - 2);
+    edgeBeside(kColumnEdges - 1, kColumnEdges - 2);
+}
 
-    // Per sample position, the share of the column's stretch that the area spans, and its top's run.
-    struct AreaSample {
-        double weight;
-        double high;
-        double low;
-    } areas[kSamplesPerColumn];
+// Per sample position, the share of the column's stretch that the area spans, and its top's run.
+[[gnu::always_inline]] inline void CurveCoverage::ReadColumnArea(int64_t first, double base,
+                                                                 ColumnCurve& curve) const {
+    constexpr double S = kSamplesPerColumn;
     for (int32_t s = 0; s < kSamplesPerColumn; ++s) {
         const int64_t k = first + s;
-        areas[s] = {0.0, 0.0, 0.0};
+        curve.areas[s] = {0.0, 0.0, 0.0};
         if (withArea && k >= touchedFirst && k <= touchedLast && samples[k].spanned > 0.0 &&
             samples[k].areaHigh < base)
-            areas[s] = {std::min(samples[k].spanned * S, 1.0), samples[k].areaHigh, samples[k].areaLow};
+            curve.areas[s] = {std::min(samples[k].spanned * S, 1.0), samples[k].areaHigh, samples[k].areaLow};
     }
+}
 
-    // The column's value in a row is that of the line's share of it and the area's: the line's share is the
-    // sum, over the stretches between neighbouring edges, of the stretch's length times the share of the row
-    // below its top edge less the share below its bottom edge; the area's, over the sample positions, of the
-    // weight times the share below the area's top. Each such share, as a function of the row, is 0 above its
-    // edge, 1 below it and straight within it, so it is added as its second differences, which only the
-    // rows at the ends of the edge's run hold, and the rows' values are summed up twice from the top.
+// The rows that some share changes in; below them the line covers nothing and the area all.
+[[gnu::always_inline]] inline void CurveCoverage::PlaceColumnRows(double base, int32_t height,
+                                                                  ColumnCurve& curve) const {
     double top = kInfinity;
     double bottom = -kInfinity;
-    for (int32_t e = 0; e < kEdges; ++e) {
-        if (lines[e]) {
-            top = std::min(top, tops[e]);
-            bottom = std::max(bottom, bottoms[e]);
+    for (int32_t e = 0; e < kColumnEdges; ++e) {
+        if (curve.lines[e]) {
+            top = std::min(top, curve.tops[e]);
+            bottom = std::max(bottom, curve.bottoms[e]);
         }
     }
     double areaWeight = 0.0;
-    for (const AreaSample& area : areas) {
+    for (const ColumnCurve::AreaSample& area : curve.areas) {
         if (area.weight > 0.0) {
             top = std::min(top, area.high);
             bottom = std::max(bottom, area.low);
@@ -519,118 +591,109 @@ void CurveCoverage::WriteColumn(unsigned char* data, int32_t stride, int32_t hei
     }
     if (!(top <= bottom))
         top = bottom = 0.0;
-    // The rows that some share changes in; below them the line covers nothing and the area all.
-    const int32_t newFrom = std::clamp(FloorInt(top), 0, height);
-    const int32_t bandTo = std::clamp(CeilInt(bottom), newFrom, height);
-    const int32_t newTo = areaWeight > 0.0 ? std::clamp(CeilInt(base), bandTo, height) : bandTo;
+    curve.top = top;
+    curve.bottom = bottom;
+    curve.areaWeight = areaWeight;
+    curve.from = std::clamp(FloorInt(top), 0, height);
+    curve.bandTo = std::clamp(CeilInt(bottom), curve.from, height);
+    curve.to = areaWeight > 0.0 ? std::clamp(CeilInt(base), curve.bandTo, height) : curve.bandTo;
     // Rows wholly within the area: those above the base.
-    const int32_t areaEnd = areaWeight > 0.0 ? std::clamp(FloorInt(base), 0, height) : 0;
+    curve.areaEnd = areaWeight > 0.0 ? std::clamp(FloorInt(base), 0, height) : 0;
+}
 
+// The steps of the line's top and bottom edges.
+[[gnu::always_inline]] inline void CurveCoverage::AddLineSteps(const ColumnCurve& curve) {
+    // The usual column: the line at all its edges, no stretch as good as level and all within the mask. Its
+    // steps are those that AddEdgeSteps adds, in the same order, without the checks that it does not need.
+    const std::array<double, 3> topRuns = RunsBetween(curve.tops);
+    const std::array<double, 3> bottomRuns = RunsBetween(curve.bottoms);
+    static_assert(kColumnEdges == 4, "the usual column's steps are written out for two sample positions");
+    const bool* lines = curve.lines;
+    if (lines[0] && lines[1] && lines[2] && lines[3] && curve.top >= curve.from &&
+        curve.bottom < kPositionLimit && Steep(topRuns) && Steep(bottomRuns)) {
+        double* lineSteps = lineSecondDifferences.data();
+        AddEdgeEnds(lineSteps, curve.from, curve.bandTo, curve.tops, topRuns, 1.0);
+        AddEdgeEnds(lineSteps, curve.from, curve.bandTo, curve.bottoms, bottomRuns, -1.0);
+    } else if (curve.top >= curve.from) {
+        AddEdgeSteps(curve, curve.tops, 1.0);
+        AddEdgeSteps(curve, curve.bottoms, -1.0);
+    } else {
+        AddStretchSteps(curve);
+    }
+}
+
+// Each edge of the line, top and bottom, runs straight between its values at the edges: each stretch adds its
+// length over its run times the ends' steps, so the ends shared by neighbouring stretches are added once
+// (stretches where the line ends, or as good as level, add a top's at their middle).
+[[gnu::always_inline]] inline void CurveCoverage::AddEdgeSteps(const ColumnCurve& curve, const double* ends,
+                                                               double sign) {
+    constexpr double S = kSamplesPerColumn;
+    const bool* lines = curve.lines;
+    double* lineSteps = lineSecondDifferences.data();
+    double scales[kColumnEdges] = {};
+    for (int32_t i = 0; i + 1 < kColumnEdges; ++i) {
+        if (!lines[i] && !lines[i + 1])
+            continue;
+        const double stretch = sign * (i == 0 || i == kColumnEdges - 2 ? 0.5 / S : 1.0 / S);
+        if (!lines[i] || !lines[i + 1]) {
+            AddSharpSteps(lineSteps, curve.from, curve.bandTo, lines[i] ? ends[i] : ends[i + 1],
+                          stretch / 2.0);
+            continue;
+        }
+        const double run = ends[i + 1] - ends[i];
+        if (std::abs(run) < kNarrowestRun) {
+            AddSharpSteps(lineSteps, curve.from, curve.bandTo, (ends[i] + ends[i + 1]) / 2.0, stretch);
+            continue;
+        }
+        scales[i] += stretch / run;
+        scales[i + 1] -= stretch / run;
+    }
+    // Every end lies at or below the band's first row here.
+    for (int32_t i = 0; i < kColumnEdges; ++i) {
+        if (scales[i] != 0.0)
+            AddEndSteps(lineSteps, curve.from, curve.bandTo, ends[i], scales[i], curve.from);
+    }
+}
+
+// A line that reaches above the mask: each stretch on its own, the sums starting with its shares in the first
+// rows.
+void CurveCoverage::AddStretchSteps(const ColumnCurve& curve) {
+    constexpr double S = kSamplesPerColumn;
+    const bool* lines = curve.lines;
+    const double* tops = curve.tops;
+    const double* bottoms = curve.bottoms;
+    double* lineSteps = lineSecondDifferences.data();
+    for (int32_t i = 0; i + 1 < kColumnEdges; ++i) {
+        if (!lines[i] && !lines[i + 1])
+            continue;
+        const int32_t a = lines[i] ? i : i + 1;
+        const int32_t b = lines[i + 1] ? i + 1 : i;
+        const double stretch = i == 0 || i == kColumnEdges - 2 ? 0.5 / S : 1.0 / S;
+        const double length = lines[i] && lines[i + 1] ? stretch : stretch / 2.0;
+        AddRampSteps(lineSteps, curve.from, curve.bandTo, std::min(tops[a], tops[b]),
+                     std::max(tops[a], tops[b]), length);
+        AddRampSteps(lineSteps, curve.from, curve.bandTo, std::min(bottoms[a], bottoms[b]),
+                     std::max(bottoms[a], bottoms[b]), -length);
+    }
+}
+
+// The band's rows from its shares, summed twice from its top: the area's count in the rows above the base,
+// and the row that the base crosses (the one after them, where it lies in the band) takes its share directly.
+// Two rows at a time where the rows allow; the steps are left cleared.
+[[gnu::always_inline]] inline void CurveCoverage::WriteBand(unsigned char* pixel, int32_t stride,
+                                                            const ColumnCurve& curve, double base) {
+    const MaskValueOf valueOf(style.lineOpacity, style.areaOpacity, kSamplesPerColumn);
     double* lineSteps = lineSecondDifferences.data();
     double* areaSteps = areaSecondDifferences.data();
-    // Each edge of the line, top and bottom, runs straight between its values at the edges: each stretch
-    // adds its length over its run times the ends' steps, so the ends shared by neighbouring stretches are
-    // added once (stretches where the line ends, or as good as level, add a top's at their middle).
-    auto addEdge = [&](const double* ends, double sign) {
-        double scales[kEdges] = {};
-        for (int32_t i = 0; i + 1 < kEdges; ++i) {
-            if (!lines[i] && !lines[i + 1])
-                continue;
-            const double stretch = sign * (i == 0 || i == kEdges - 2 ? 0.5 / S : 1.0 / S);
-            if (!lines[i] || !lines[i + 1]) {
-                AddSharpSteps(lineSteps, newFrom, bandTo, lines[i] ? ends[i] : ends[i + 1], stretch / 2.0);
-                continue;
-            }
-            const double run = ends[i + 1] - ends[i];
-            if (std::abs(run) < kNarrowestRun) {
-                AddSharpSteps(lineSteps, newFrom, bandTo, (ends[i] + ends[i + 1]) / 2.0, stretch);
-                continue;
-            }
-            scales[i] += stretch / run;
-            scales[i + 1] -= stretch / run;
-        }
-        // Every end lies at or below the band's first row here.
-        for (int32_t i = 0; i < kEdges; ++i) {
-            if (scales[i] != 0.0)
-                AddEndSteps(lineSteps, newFrom, bandTo, ends[i], scales[i], newFrom);
-        }
-    };
-    // The usual column: the line at all its edges, no stretch as good as level and all within the mask. Its
-    // steps are those that addEdge adds, in the same order, without the checks that it does not need.
-    auto runsOf = [&](const double* ends) {
-        return std::array<double, 3>{ends[1] - ends[0], ends[2] - ends[1], ends[3] - ends[2]};
-    };
-    const std::array<double, 3> topRuns = runsOf(tops);
-    const std::array<double, 3> bottomRuns = runsOf(bottoms);
-    auto steep = [](const std::array<double, 3>& runs) {
-        return std::abs(runs[0]) >= kNarrowestRun && std::abs(runs[1]) >= kNarrowestRun &&
-               std::abs(runs[2]) >= kNarrowestRun;
-    };
-    static_assert(kEdges == 4, "the usual column's steps are written out for two sample positions");
-    if (lines[0] && lines[1] && lines[2] && lines[3] && top >= newFrom && bottom < kPositionLimit &&
-        steep(topRuns) && steep(bottomRuns)) {
-        AddEdgeEnds(lineSteps, newFrom, bandTo, tops, topRuns, 1.0);
-        AddEdgeEnds(lineSteps, newFrom, bandTo, bottoms, bottomRuns, -1.0);
-    } else if (top >= newFrom) {
-        addEdge(tops, 1.0);
-        addEdge(bottoms, -1.0);
-    } else {
-        // Above the mask: each stretch on its own, the sums starting with its shares in the first rows.
-        for (int32_t i = 0; i + 1 < kEdges; ++i) {
-            if (!lines[i] && !lines[i + 1])
-                continue;
-            const int32_t a = lines[i] ? i : i + 1;
-            const int32_t b = lines[i + 1] ? i + 1 : i;
-            const double stretch = i == 0 || i == kEdges - 2 ? 0.5 / S : 1.0 / S;
-            const double length = lines[i] && lines[i + 1] ? stretch : stretch / 2.0;
-            AddRampSteps(lineSteps, newFrom, bandTo, std::min(tops[a], tops[b]), std::max(tops[a], tops[b]),
-                         length);
-            AddRampSteps(lineSteps, newFrom, bandTo, std::min(bottoms[a], bottoms[b]),
-                         std::max(bottoms[a], bottoms[b]), -length);
-        }
-    }
-    for (const AreaSample& area : areas) {
-        if (area.weight > 0.0)
-            AddRampSteps(areaSteps, newFrom, bandTo, area.high, area.low, area.weight);
-    }
-    // The values of two rows from the line's and the area's shares of them, side by side (lane 0 the upper
-    // row). The opacities as locals: the mask's bytes may alias any member, which the compiler would reload.
-    const __m128d areaOpacity = _mm_set1_pd(style.areaOpacity);
-    const __m128d lineOpacity = _mm_set1_pd(style.lineOpacity);
-    auto valuesOf = [=](__m128d line, __m128d area) {
-        const __m128d one = _mm_set1_pd(1.0);
-        const __m128d areaLeft = _mm_sub_pd(one, _mm_div_pd(_mm_mul_pd(areaOpacity, area), _mm_set1_pd(S)));
-        const __m128d lineLeft = _mm_sub_pd(one, _mm_mul_pd(lineOpacity, line));
-        return MaskValues(_mm_sub_pd(one, _mm_mul_pd(areaLeft, lineLeft)));
-    };
-    // The area's share of the row that the base crosses, from the run of its top directly.
-    auto areaInBaseRow = [&](int32_t row) {
-        double area = 0.0;
-        for (const AreaSample& sample : areas) {
-            if (sample.weight > 0.0)
-                area += sample.weight * RampRowCoverage(sample.high, sample.low, base, row);
-        }
-        return area;
-    };
-    auto store = [&](int32_t row, unsigned char v) { pixel[static_cast<std::ptrdiff_t>(row) * stride] = v; };
-    auto fill = [&](int32_t fromRow, int32_t toRow, unsigned char v) {
-        for (int32_t row = fromRow; row < toRow; ++row)
-            store(row, v);
-    };
-    auto valueOf = [&](double line, double area) {
-        return static_cast<unsigned char>(_mm_cvtsi128_si32(valuesOf(_mm_set1_pd(line), _mm_set1_pd(area))));
-    };
-    // The band's shares, summed twice from its top: the area's count in the rows above the base, and the row
-    // that the base crosses (the one after them, where it lies in the band) takes its share directly.
-    const int32_t bandRows = bandTo - newFrom;
-    const int32_t areaRows = std::clamp(areaEnd - newFrom, 0, bandRows);
+    const int32_t bandRows = curve.bandTo - curve.from;
+    const int32_t areaRows = std::clamp(curve.areaEnd - curve.from, 0, bandRows);
     int32_t crossedRow = -1;
-    if (areaWeight > 0.0 && FloorInt(base) < base)
+    if (curve.areaWeight > 0.0 && FloorInt(base) < base)
         crossedRow = FloorInt(base);
     // The next row's shares, its steps cleared as they are taken.
     StepSums lineSums{lineSteps};
     StepSums areaSums{areaSteps};
-    unsigned char* out = pixel + static_cast<std::ptrdiff_t>(newFrom) * stride;
+    unsigned char* out = pixel + static_cast<std::ptrdiff_t>(curve.from) * stride;
     auto putPair = [&](__m128i values) {
         out[0] = static_cast<unsigned char>(_mm_cvtsi128_si32(values));
         out[stride] = static_cast<unsigned char>(_mm_cvtsi128_si32(_mm_srli_si128(values, 4)));
@@ -645,49 +708,61 @@ void CurveCoverage::WriteColumn(unsigned char* data, int32_t stride, int32_t hei
         const double upperLine = lineSums.Next(i);
         const double upperArea = areaSums.Next(i);
         const double lowerLine = lineSums.Next(i + 1);
-        putPair(valuesOf(_mm_set_pd(lowerLine, upperLine), _mm_set_pd(areaSums.Next(i + 1), upperArea)));
+        putPair(valueOf(_mm_set_pd(lowerLine, upperLine), _mm_set_pd(areaSums.Next(i + 1), upperArea)));
     }
     if (i < areaRows) {
         const double lineShare = lineSums.Next(i);
         put(lineShare, areaSums.Next(i));
         ++i;
     }
-    if (i < bandRows && newFrom + i == crossedRow) {
-        put(lineSums.Next(i), areaInBaseRow(crossedRow));
+    if (i < bandRows && curve.from + i == crossedRow) {
+        put(lineSums.Next(i), AreaInBaseRow(curve, base, crossedRow));
         ++i;
     }
     for (; i + 1 < bandRows; i += 2) {
         const double upperLine = lineSums.Next(i);
-        putPair(valuesOf(_mm_set_pd(lineSums.Next(i + 1), upperLine), _mm_setzero_pd()));
+        putPair(valueOf(_mm_set_pd(lineSums.Next(i + 1), upperLine), _mm_setzero_pd()));
     }
     if (i < bandRows)
         put(lineSums.Next(i), 0.0);
     std::fill_n(lineSteps + bandRows, kStepRowsPast, 0.0);
-    if (areaWeight > 0.0) {
+    if (curve.areaWeight > 0.0) {
         // The area's steps below the rows above the base, whose sums are not needed.
         for (int32_t k = areaRows; k < bandRows + kStepRowsPast; ++k)
             areaSteps[k] = 0.0;
     }
-    // Below the band: the area's interior run of one value, rewritten only where the column did not hold
-    // that value before (a curve that moves a little rewrites little), and the row that the base crosses.
+}
+
+// Below the band: the area's interior run of one value, rewritten only where the column did not hold that
+// value before (a curve that moves a little rewrites little), and the rows that the base crosses.
+[[gnu::always_inline]] inline void CurveCoverage::WriteBelowBand(unsigned char* pixel, int32_t stride,
+                                                                 int32_t column, const ColumnCurve& curve,
+                                                                 double base) {
+    const MaskValueOf valueOf(style.lineOpacity, style.areaOpacity, kSamplesPerColumn);
     RowRun interior{};
-    if (areaEnd > bandTo)
-        interior = {bandTo, areaEnd, valueOf(0.0, areaWeight)};
+    if (curve.areaEnd > curve.bandTo)
+        interior = {curve.bandTo, curve.areaEnd, valueOf(0.0, curve.areaWeight)};
     RowRun& previous = columnInterior[column];
     if (interior.value == previous.value && interior.to > interior.from) {
-        fill(interior.from, std::min(interior.to, previous.from), interior.value);
-        fill(std::max(interior.from, previous.to), interior.to, interior.value);
+        FillRows(pixel, stride, interior.from, std::min(interior.to, previous.from), interior.value);
+        FillRows(pixel, stride, std::max(interior.from, previous.to), interior.to, interior.value);
     } else {
-        fill(interior.from, interior.to, interior.value);
+        FillRows(pixel, stride, interior.from, interior.to, interior.value);
     }
     previous = interior;
-    for (int32_t row = std::max(bandTo, areaEnd); row < newTo; ++row)
-        store(row, valueOf(0.0, areaInBaseRow(row)));
-    // What the column held before outside its new rows.
-    fill(from, std::min(to, newFrom), 0);
-    fill(std::max(from, newTo), to, 0);
-    from = newFrom;
-    to = newTo;
+    for (int32_t row = std::max(curve.bandTo, curve.areaEnd); row < curve.to; ++row)
+        pixel[static_cast<std::ptrdiff_t>(row) * stride] = valueOf(0.0, AreaInBaseRow(curve, base, row));
+}
+
+// The area's share of a row that the base crosses, from the run of its top directly.
+[[gnu::always_inline]] inline double CurveCoverage::AreaInBaseRow(const ColumnCurve& curve, double base,
+                                                                  int32_t row) {
+    double area = 0.0;
+    for (const ColumnCurve::AreaSample& sample : curve.areas) {
+        if (sample.weight > 0.0)
+            area += sample.weight * RampRowCoverage(sample.high, sample.low, base, row);
+    }
+    return area;
 }
 
 void CurveCoverage::Paint(cairo_t* context, int32_t top, int32_t bottom) const {

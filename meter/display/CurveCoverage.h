@@ -67,9 +67,46 @@ private:
     void Trace();
     void AddSegment(double x0, double y0, double x1, double y1);
     void AddJoin(double x, double y);
-    // Writes a column into the mask's pixels (`data`, `stride`, `height` rows).
+    // Writes a column into the mask's pixels (`data`, `stride`, `height` rows), in the steps below.
     void WriteColumn(unsigned char* data, int32_t stride, int32_t height, int32_t column, int32_t& from,
                      int32_t& to);
+
+    // The column's edges and its sample positions between them.
+    static constexpr int32_t kColumnEdges = kSamplesPerColumn + 2;
+    // What one column is written from: the line's extent at its edges and its sample positions, the area per
+    // sample position, and the rows that some share of the curve changes in.
+    struct ColumnCurve {
+        // Plain arrays: copies of small structs through the stack cost more than their reads.
+        bool lines[kColumnEdges];
+        double tops[kColumnEdges];
+        double bottoms[kColumnEdges];
+        // The share of the column's stretch that the area spans at a sample position, and its top's run.
+        struct AreaSample {
+            double weight;
+            double high;
+            double low;
+        } areas[kSamplesPerColumn];
+        // The highest and lowest of all the edges and the area's tops, and the sum of the area's weights.
+        double top;
+        double bottom;
+        double areaWeight;
+        // The rows written [from, to), the band [from, bandTo) whose shares are summed from their steps, and
+        // the end of the rows wholly within the area.
+        int32_t from;
+        int32_t bandTo;
+        int32_t to;
+        int32_t areaEnd;
+    };
+    void ReadColumnLine(int64_t first, ColumnCurve& curve) const;
+    void ReadColumnArea(int64_t first, double base, ColumnCurve& curve) const;
+    void PlaceColumnRows(double base, int32_t height, ColumnCurve& curve) const;
+    void AddLineSteps(const ColumnCurve& curve);
+    void AddEdgeSteps(const ColumnCurve& curve, const double* ends, double sign);
+    void AddStretchSteps(const ColumnCurve& curve);
+    void WriteBand(unsigned char* pixel, int32_t stride, const ColumnCurve& curve, double base);
+    void WriteBelowBand(unsigned char* pixel, int32_t stride, int32_t column, const ColumnCurve& curve,
+                        double base);
+    static double AreaInBaseRow(const ColumnCurve& curve, double base, int32_t row);
 
     cairo_surface_t* mask = nullptr;
     // What the mask holds: the area, style and points (x, y pairs in mask coordinates) of the last curve

@@ -128,9 +128,10 @@ bool LoggerDisplay::Draw(IGraphics* graphics) {
         recomputeCurves.store(true, relaxed);
         scrollOffset.store(0, relaxed);
     }
-    offset = static_cast<int32_t>(MeterParameterValue(mPlug, kParamOffset));
-    split = static_cast<int32_t>(MeterParameterValue(mPlug, kParamSplit));
-    zoom = static_cast<int32_t>(MeterParameterValue(mPlug, kParamZoom));
+    const MeterScaleSettings scale = ReadMeterScaleSettings(mPlug);
+    offset = scale.offset;
+    split = scale.split;
+    zoom = static_cast<int32_t>(scale.zoom);
     showShortTerm = MeterParameterOn(mPlug, kParamShortTermLogger);
     showMomentary = MeterParameterOn(mPlug, kParamMomentaryLogger);
     showTruePeak = MeterParameterOn(mPlug, kParamTruePeakLogger);

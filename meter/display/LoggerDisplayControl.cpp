@@ -118,15 +118,14 @@ bool LoggerDisplayControl::Draw(IGraphics* graphics) {
     const int64_t H = view ? view->Size() : 0;
     PlaceWindow(live, offsetSlots, span, H);
 
-    const auto offset = static_cast<int32_t>(MeterParameterValue(mPlug, kParamOffset));
-    const auto split = static_cast<int32_t>(MeterParameterValue(mPlug, kParamSplit));
-    const auto zoom = static_cast<int32_t>(MeterParameterValue(mPlug, kParamZoom));
+    const MeterScaleSettings scale = ReadMeterScaleSettings(mPlug);
+    const auto zoom = static_cast<int32_t>(scale.zoom);
     const auto threshold = static_cast<int32_t>(MeterParameterValue(mPlug, kParamTruePeakThreshold));
     const bool showShortTerm = MeterParameterOn(mPlug, kParamShortTermLogger);
     const bool showMomentary = MeterParameterOn(mPlug, kParamMomentaryLogger);
     const bool showTruePeak = MeterParameterOn(mPlug, kParamTruePeakLogger);
     const bool timeCode = tracker->modeTimeCode.load(relaxed);
-    const double s = (B - T) * (1.0 / std::max(zoom, 1)) * -1.0 * (split - offset);
+    const double s = (B - T) * (1.0 / std::max(zoom, 1)) * -1.0 * (scale.split - scale.offset);
 
     SetSourceColour(context, backgroundColour);
     cairo_rectangle(context, L, T, W, B - T);
@@ -138,62 +137,89 @@ bool LoggerDisplayControl::Draw(IGraphics* graphics) {
     if (H <= 0 || W <= 0)
         return true;
 
-    // The whole history, reduced to one point per pixel; the points of the last draw while the reduction
-    // and what is reduced stay the same (a drag on the graph moves the frame only). After one update of the
-    // reduction that left the length as it was (a live frame's newest slots written again) only the points
-    // whose runs reach the rewritten slots are reduced again, into the curves as they were.
-    const auto points = static_cast<int32_t>(W);
+    // The whole history, reduced to one point per pixel.
     const HistoryReduction::Request request{.version = reduction.Version(),
                                             .start = 0,
                                             .count = H,
-                                            .points = points,
+                                            .points = static_cast<int32_t>(W),
                                             .shortTerm = showShortTerm,
                                             .momentary = showMomentary || !showShortTerm,
                                             .truePeak = showTruePeak,
                                             .slotStates = timeCode};
-    const ReductionInputs inputs{request, threshold, B - T};
-    if (!(inputs == lastReduction)) {
-        ReductionInputs sameButVersion = inputs;
-        sameButVersion.request.version = lastReduction.request.version;
-        const bool changedOnly = sameButVersion == lastReduction;
-        const uint64_t since = lastReduction.request.version;
-        lastReduction = inputs;
-        const auto n = static_cast<size_t>(points);
-        if (!changedOnly) {
-            shortTermCurve.assign(n, -100.0f);
-            momentaryCurve.assign(n, -100.0f);
-            truePeakMaxima.assign(n, 0.0f);
-            pauseCurve.assign(n, 0);
-            slotStateCurve.assign(timeCode ? n : 0, 0);
-        }
-        HistoryReduction::Curves curves;
-        curves.shortTermAverage = request.shortTerm ? shortTermCurve.data() : nullptr;
-        curves.momentaryAverage = request.momentary ? momentaryCurve.data() : nullptr;
-        curves.truePeakMaximum = request.truePeak ? truePeakMaxima.data() : nullptr;
-        curves.pauseMaximum = pauseCurve.data();
-        curves.slotStateMaximum = request.slotStates ? slotStateCurve.data() : nullptr;
-        // The graph reduces the same slots to the same points while it shows the whole history.
-        if (changedOnly)
-            reduction.ResampleChanged(*view, 0, H, points, curves, since);
-        else if (!graph->CopyReducedCurves(request, curves))
-            reduction.Resample(*view, 0, H, points, curves);
-        truePeakBand.assign(n, 0.0f);
-        if (showTruePeak) {
-            for (size_t i = 0; i < n; ++i)
-                truePeakBand[i] = truePeakMaxima[i] >= threshold ? static_cast<float>(B - T) : 0.0f;
-        }
-    }
+    ReduceHistory(*view, {request, threshold, B - T});
 
     const double dataLeft = L - dataPadLeft;
     const double dataRight = R + dataPadRight;
-    MapHorizontal(dataLeft, T, dataRight, B, offset - zoom, offset);
+    MapHorizontal(dataLeft, T, dataRight, B, scale.offset - zoom, scale.offset);
+    PaintLoudnessCurves(showShortTerm, showMomentary, T + s);
+    // Paused spans, and in Time Code mode spans still warming up (every slot of a column in state 0).
+    SetSourceColour(context, pauseColour, 30.0 / 255.0);
+    PaintFlaggedColumns(context, mDrawRect, pauseCurve, 1);
+    if (timeCode) {
+        cairo_set_source_rgba(context, 1.0, 25.0 / 255.0, 25.0 / 255.0, 20.0 / 255.0);
+        PaintFlaggedColumns(context, mDrawRect, slotStateCurve, 0);
+    }
+    // The transport position; a history of one slot has no place for it.
+    if (H > 1)
+        StrokeTransportPosition(H, dataLeft, dataRight, timeCode);
+    StrokeFrame(dataLeft, dataRight);
+    if (showTruePeak)
+        PaintTruePeakBand();
+    SetClip(context);
+    return true;
+}
+
+// The points of the last draw while the reduction and what is reduced stay the same (a drag on the graph
+// moves the frame only). After one update of the reduction that left the length as it was (a live frame's
+// newest slots written again) only the points whose runs reach the rewritten slots are reduced again, into
+// the curves as they were.
+void LoggerDisplayControl::ReduceHistory(const SlotHistory::View& view, const ReductionInputs& inputs) {
+    if (inputs == lastReduction)
+        return;
+    const HistoryReduction::Request& request = inputs.request;
+    ReductionInputs sameButVersion = inputs;
+    sameButVersion.request.version = lastReduction.request.version;
+    const bool changedOnly = sameButVersion == lastReduction;
+    const uint64_t since = lastReduction.request.version;
+    lastReduction = inputs;
+    const auto n = static_cast<size_t>(request.points);
+    if (!changedOnly) {
+        shortTermCurve.assign(n, -100.0f);
+        momentaryCurve.assign(n, -100.0f);
+        truePeakMaxima.assign(n, 0.0f);
+        pauseCurve.assign(n, 0);
+        slotStateCurve.assign(request.slotStates ? n : 0, 0);
+    }
+    HistoryReduction::Curves curves;
+    curves.shortTermAverage = request.shortTerm ? shortTermCurve.data() : nullptr;
+    curves.momentaryAverage = request.momentary ? momentaryCurve.data() : nullptr;
+    curves.truePeakMaximum = request.truePeak ? truePeakMaxima.data() : nullptr;
+    curves.pauseMaximum = pauseCurve.data();
+    curves.slotStateMaximum = request.slotStates ? slotStateCurve.data() : nullptr;
+    // The graph reduces the same slots to the same points while it shows the whole history.
+    HistoryReduction& reduction = graph->reduction;
+    if (changedOnly)
+        reduction.ResampleChanged(view, 0, request.count, request.points, curves, since);
+    else if (!graph->CopyReducedCurves(request, curves))
+        reduction.Resample(view, 0, request.count, request.points, curves);
+    truePeakBand.assign(n, 0.0f);
+    if (request.truePeak) {
+        for (size_t i = 0; i < n; ++i)
+            truePeakBand[i] =
+                truePeakMaxima[i] >= inputs.threshold ? static_cast<float>(inputs.height) : 0.0f;
+    }
+}
+
+// The main curve split in its two colours at `splitY`, and the momentary one over it when both show.
+void LoggerDisplayControl::PaintLoudnessCurves(bool showShortTerm, bool showMomentary, double splitY) {
+    const double B = mDrawRect.B;
     const std::vector<float>* main = showShortTerm   ? &shortTermCurve
                                      : showMomentary ? &momentaryCurve
                                                      : nullptr;
     if (main) {
         DrawArrayCoverage(mainCoverage, mDrawRect, {1.5, 1.0, 0.0, B}, main->data(),
                           static_cast<int32_t>(main->size()));
-        mainCoverage.PaintSplit(context, T + s, aboveSplitColour, aboveSplitColour.A / 255.0,
+        mainCoverage.PaintSplit(context, splitY, aboveSplitColour, aboveSplitColour.A / 255.0,
                                 belowSplitColour, belowSplitColour.A / 255.0);
     }
     if (showShortTerm && showMomentary) {
@@ -202,24 +228,24 @@ bool LoggerDisplayControl::Draw(IGraphics* graphics) {
         SetSourceColour(context, momentaryColour, 150.0 / 255.0);
         momentaryCoverage.Paint(context);
     }
-    // Paused spans, and in Time Code mode spans still warming up (every slot of a column in state 0).
-    SetSourceColour(context, pauseColour, 30.0 / 255.0);
-    PaintFlaggedColumns(context, mDrawRect, pauseCurve, 1);
-    if (timeCode) {
-        cairo_set_source_rgba(context, 1.0, 25.0 / 255.0, 25.0 / 255.0, 20.0 / 255.0);
-        PaintFlaggedColumns(context, mDrawRect, slotStateCurve, 0);
-    }
+}
 
-    // The transport position; a history of one slot has no place for it.
-    if (H > 1) {
-        const int64_t position = std::max<int64_t>(tracker->position.load(relaxed), 0);
-        const int64_t slot = position / LoggerDisplay::SlotLength(sampleRate.load(relaxed));
-        const double x = std::trunc(dataLeft + (dataRight - dataLeft) / static_cast<double>(H - 1) * slot);
-        if (R > x)
-            LoggerDisplay::StrokePositionMarker(context, timeCode, LoggerDisplay::TransportRuns(*tracker),
-                                                notReady.load(relaxed), x, T, B, 1.0);
-    }
+void LoggerDisplayControl::StrokeTransportPosition(int64_t H, double dataLeft, double dataRight,
+                                                   bool timeCode) {
+    const int64_t position = std::max<int64_t>(tracker->position.load(relaxed), 0);
+    const int64_t slot = position / LoggerDisplay::SlotLength(sampleRate.load(relaxed));
+    const double x = std::trunc(dataLeft + (dataRight - dataLeft) / static_cast<double>(H - 1) * slot);
+    if (mDrawRect.R > x)
+        LoggerDisplay::StrokePositionMarker(context, timeCode, LoggerDisplay::TransportRuns(*tracker),
+                                            notReady.load(relaxed), x, mDrawRect.T, mDrawRect.B, 1.0);
+}
 
+// The frame around the stretch that the graph shows, and chevrons towards data that lies beyond either side.
+void LoggerDisplayControl::StrokeFrame(double dataLeft, double dataRight) {
+    const double L = mDrawRect.L;
+    const double T = mDrawRect.T;
+    const double R = mDrawRect.R;
+    const double B = mDrawRect.B;
     const double ym = T + static_cast<double>(static_cast<int32_t>(B - T) / 2);
     cairo_new_path(context);
     double a = 5;
@@ -244,19 +270,20 @@ bool LoggerDisplayControl::Draw(IGraphics* graphics) {
     cairo_set_source_rgba(context, 1.0, 1.0, 1.0, 150.0 / 255.0);
     cairo_set_line_width(context, 2.0);
     cairo_stroke(context);
+}
 
-    if (showTruePeak) {
-        const int32_t h = B - T < 20 ? 1 : static_cast<int32_t>(B - T) / 20;
-        y1 = B;
-        y2 = T;
-        rangeLow = 0;
-        rangeHigh = B - T;
-        SetSourceColour(context, truePeakColour, 1.0);
-        PaintBandUnderCurve(context, {mDrawRect.L, mDrawRect.T, mDrawRect.R, mDrawRect.T + h},
-                            truePeakBand.data(), static_cast<int32_t>(truePeakBand.size()));
-    }
-    SetClip(context);
-    return true;
+// The true-peak band along the top: the columns whose maximum reaches the threshold.
+void LoggerDisplayControl::PaintTruePeakBand() {
+    const double T = mDrawRect.T;
+    const double B = mDrawRect.B;
+    const int32_t h = B - T < 20 ? 1 : static_cast<int32_t>(B - T) / 20;
+    y1 = B;
+    y2 = T;
+    rangeLow = 0;
+    rangeHigh = B - T;
+    SetSourceColour(context, truePeakColour, 1.0);
+    PaintBandUnderCurve(context, {mDrawRect.L, mDrawRect.T, mDrawRect.R, mDrawRect.T + h},
+                        truePeakBand.data(), static_cast<int32_t>(truePeakBand.size()));
 }
 
 void LoggerDisplayControl::StopTracking() {

@@ -96,4 +96,11 @@ private:
     ReductionInputs lastReduction;
     // The true peaks as reduced, before the threshold makes them the band.
     std::vector<float> truePeakMaxima;
+
+    // The steps of a draw.
+    void ReduceHistory(const SlotHistory::View& view, const ReductionInputs& inputs);
+    void PaintLoudnessCurves(bool showShortTerm, bool showMomentary, double splitY);
+    void StrokeTransportPosition(int64_t H, double dataLeft, double dataRight, bool timeCode);
+    void StrokeFrame(double dataLeft, double dataRight);
+    void PaintTruePeakBand();
 };

@@ -21,9 +21,10 @@ bool MainMeter::Draw(IGraphics* graphics) {
     if (!scope) {
         return true;
     }
-    offset = static_cast<int32_t>(MeterParameterValue(mPlug, kParamOffset));
-    split = static_cast<int32_t>(MeterParameterValue(mPlug, kParamSplit));
-    zoom = MeterParameterValue(mPlug, kParamZoom);
+    const MeterScaleSettings scale = ReadMeterScaleSettings(mPlug);
+    offset = scale.offset;
+    split = scale.split;
+    zoom = scale.zoom;
 
     const double L = mDrawRect.L;
     const double T = mDrawRect.T;

@@ -30,6 +30,20 @@ inline double MeterParameterValue(const IEffectBase* plug, MeterParameter parame
     return plug->ParameterAt(parameter)->Value();
 }
 
+// The meter scale's view as its three parameters set it: the level at the top and the split level, in whole
+// LU, and the LU that the height spans.
+struct MeterScaleSettings {
+    int32_t offset = 0;
+    int32_t split = 0;
+    double zoom = 0.0;
+};
+
+inline MeterScaleSettings ReadMeterScaleSettings(const IEffectBase* plug) {
+    return {static_cast<int32_t>(MeterParameterValue(plug, kParamOffset)),
+            static_cast<int32_t>(MeterParameterValue(plug, kParamSplit)),
+            MeterParameterValue(plug, kParamZoom)};
+}
+
 // Switch parameters count as on from 0.5.
 inline bool MeterParameterOn(const IEffectBase* plug, MeterParameter parameter) {
     return MeterParameterValue(plug, parameter) >= 0.5;

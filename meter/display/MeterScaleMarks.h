@@ -23,8 +23,8 @@ struct MeterScaleSpan {
 };
 
 inline MeterScaleSpan ReadMeterScaleSpan(const IEffectBase* plug, const std::atomic<int32_t>* targetLevel) {
-    MeterScaleSpan span{static_cast<int32_t>(MeterParameterValue(plug, kParamOffset)),
-                        static_cast<int32_t>(MeterParameterValue(plug, kParamZoom)),
+    const MeterScaleSettings settings = ReadMeterScaleSettings(plug);
+    MeterScaleSpan span{settings.offset, static_cast<int32_t>(settings.zoom),
                         targetLevel->load(std::memory_order_relaxed)};
     if (MeterParameterOn(plug, kParamRelativeScale)) {
         span.top -= span.markerLevel;

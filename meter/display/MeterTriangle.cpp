@@ -22,8 +22,9 @@ bool MeterTriangle::Draw(IGraphics* graphics) {
     if (!scope) {
         return true;
     }
-    offset = static_cast<int32_t>(MeterParameterValue(mPlug, kParamOffset));
-    zoom = MeterParameterValue(mPlug, kParamZoom);
+    const MeterScaleSettings scale = ReadMeterScaleSettings(mPlug);
+    offset = scale.offset;
+    zoom = scale.zoom;
 
     const double T = mDrawRect.T;
     const double B = mDrawRect.B;
