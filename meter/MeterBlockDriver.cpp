@@ -52,6 +52,7 @@ void Corvane_Loudness_Meter::OnProcessingReset() {
         tracker.RescalePositions(slotBefore, analyzer.SlotLength());
         analyzer.ResetWindows();
     }
+    tracker.Suspend();
     const bool rateChanged = loggerDisplay->sampleRate.load(relaxed) != static_cast<int64_t>(sampleRate);
     loggerDisplay->sampleRate.store(static_cast<int64_t>(sampleRate), relaxed);
     loggerDisplayControl->sampleRate.store(static_cast<int64_t>(sampleRate), relaxed);

@@ -58,8 +58,9 @@ int64_t TransportTracker::Update(int32_t blockSize, bool bypassed) {
     loopEnd = ToSamples(samplesPerBeat * transport.loopEnd);
 
     jumped = std::llabs(lastHostPosition - host + lastBlockSize) > lastBlockSize;
-    if (transport.tempo != previousTempo || rate != previousRate)
-        jumped = false; // the conversion changed, not the position
+    if (transport.tempo != previousTempo || rate != previousRate || suspended)
+        jumped = false; // the conversion changed, or the host was away, not the position
+    suspended = false;
     loopWrapped = host != lastHostPosition && std::llabs(host - loopStart) < blockSize &&
                   std::llabs((loopEnd - lastBlockSize) - lastHostPosition) < lastBlockSize;
 
@@ -143,6 +144,10 @@ void TransportTracker::AdvancePosition(int64_t samples) {
     runningHostPosition.store(runningHostPosition.load(relaxed) + samples, relaxed);
     jumped = false;
     resetRequested = false;
+}
+
+void TransportTracker::Suspend() {
+    suspended = true;
 }
 
 void TransportTracker::RescalePositions(int64_t fromSlot, int64_t toSlot) {

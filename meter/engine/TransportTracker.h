@@ -42,6 +42,10 @@ public:
     // positions keep their slot and their share of it, so the measurement goes on in its slots. A loaded
     // position (loadedSlots set) counts samples of the rate it was saved at, which no rate set since changes.
     void RescalePositions(int64_t fromSlot, int64_t toSlot);
+    // The host suspended the plug-in or set its processing up anew. It may have played on without calling it
+    // (a VST2 host bypasses a plug-in that has no bypass of its own so), so the next block's position is no
+    // jump: the measurement pauses there as over a bypass, and goes on.
+    void Suspend();
 
     IEffectBase* owner;
     TransportInfo transport;
@@ -65,6 +69,7 @@ public:
     bool wasBypassed = false;
     double previousTempo = 0;
     double previousRate = 0;
+    bool suspended = false;
     std::atomic<int64_t> hostPosition{0};
     std::atomic<int64_t> runningHostPosition{0};
     // The slot count of a loaded measurement while `position` is the saved one, −1 otherwise: once the

@@ -181,6 +181,27 @@ TEST(TransportTracker, ABypassPausesWithoutAJump) {
     EXPECT_EQ(s.tracker.position, 0);
 }
 
+// A host that bypasses a plug-in by suspending it plays on without calling it: the position it comes back at
+// is no relocation, in either Elapsed setting, and the move after it is seen again.
+TEST(TransportTracker, TheHostsMoveWhileSuspendedIsNoJump) {
+    for (const bool autoReset : {true, false}) {
+        Session s;
+        s.SetMode(Elapsed, autoReset);
+        s.Play(1.0);
+        const int64_t position = s.tracker.position;
+        s.tracker.Suspend();
+        s.Locate(3.0);
+        s.sawJump = s.sawReset = false;
+        s.Play(1.0);
+        EXPECT_FALSE(s.sawJump) << autoReset;
+        EXPECT_FALSE(s.sawReset) << autoReset;
+        EXPECT_GE(s.tracker.position, 2 * position) << autoReset;
+        s.Locate(100);
+        s.Block(512);
+        EXPECT_TRUE(s.sawJump) << autoReset;
+    }
+}
+
 // System Time with Auto Reset restarts at a start of the transport, not at the end of a bypass: the position
 // moves to the clock, leaving the bypassed time as a gap.
 TEST(TransportTracker, SystemTimeGoesOnAtTheClockAfterABypass) {
