@@ -1,10 +1,10 @@
 #pragma once
 
 #include "meter/engine/RewriteLog.h"
+#include "meter/engine/SegmentPool.h"
 
 #include <atomic>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 // An ascending multiset of float powers that answers order statistics without a scan of the whole: the values
@@ -104,8 +104,7 @@ private:
     std::vector<double> leafSums_;
     std::vector<int64_t> pageCounts_;
     std::vector<double> pageSums_;
-    std::vector<std::unique_ptr<Leaf>> owned_;
-    std::vector<Leaf*> spares_;
+    SegmentPool<Leaf> leafPool_;
     int64_t size_ = 0;
     RewriteLog<LeafCopy>* log_ = nullptr;
     uint64_t snapshot_ = 0;
