@@ -237,7 +237,7 @@ std::unique_ptr<Corvane_Loudness_Meter::SavedMoment> Corvane_Loudness_Meter::Tak
         moment->blockSegments[k].assign(segments.begin(), segments.end());
         moment->blockCounts[k] = stores[k]->Size();
     }
-    moment->rangeLeaves = analyzer.rangePowers.SnapshotLeaves();
+    moment->rangeLeaves = analyzer.rangePowers.Leaves();
     moment->rangeCount = analyzer.rangePowers.Size();
     moment->layoutGeneration = analyzer.histories.LayoutGeneration();
     moment->version = DecimalVersion();

@@ -260,11 +260,7 @@ void SortedPowers::Swap(SortedPowers& other) {
         log_->Spoil();
 }
 
-std::vector<SortedPowers::LeafEntry> SortedPowers::SnapshotLeaves() {
-    // A snapshot taken while the log is open (a second save, which copies under the lock) keeps the open
-    // one's marks: each leaf is recorded once, with its values at the open snapshot's moment.
-    if (!log_ || !log_->IsOpen())
-        ++snapshot_;
+std::vector<SortedPowers::LeafEntry> SortedPowers::Leaves() const {
     std::vector<LeafEntry> entries(leaves_.size());
     for (size_t l = 0; l < leaves_.size(); ++l)
         entries[l] = {leaves_[l], leafCounts_[l]};
@@ -272,9 +268,8 @@ std::vector<SortedPowers::LeafEntry> SortedPowers::SnapshotLeaves() {
 }
 
 void SortedPowers::BeforeChange(Leaf* leaf) {
-    if (!log_ || !log_->IsOpen() || leaf->snapshotMark == snapshot_)
+    if (!log_ || !log_->FirstChange(leaf->logMark))
         return;
-    leaf->snapshotMark = snapshot_;
     LeafCopy copy;
     copy.leaf = leaf;
     copy.count = leaf->count;
@@ -296,8 +291,8 @@ SortedPowers::Leaf* SortedPowers::NewLeaf() {
 
 bool SortedPowers::AddSpare() {
     Leaf* leaf = leafPool_.AddSpare();
-    if (leaf)
-        leaf->snapshotMark = snapshot_; // in no snapshot taken so far: its first change needs no record
+    if (leaf && log_)
+        leaf->logMark = log_->NewPieceMark();
     return leaf != nullptr;
 }
 
