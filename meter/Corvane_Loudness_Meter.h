@@ -199,7 +199,6 @@ private:
         int64_t blockCounts[2] = {};
         std::vector<SortedPowers::LeafEntry> rangeLeaves;
         int64_t rangeCount = 0;
-        uint64_t layoutGeneration = 0;
         StateChunk parameters;
     };
     // Byte offsets within the saved meter state: the five columns (each columnBytes long), the two block
@@ -213,8 +212,6 @@ private:
     };
     // Under the plug-in lock.
     std::unique_ptr<SavedMoment> TakeSavedMoment();
-    // Closes the save logs and tells whether the moment was spoiled; copies the logs into `rewrites` when not.
-    bool CloseSaveLogs(const SavedMoment& moment, SaveLogs::Rewrites* rewrites);
     // Without the lock.
     static SavedLayoutOffsets SavedLayout(const SavedMoment& moment);
     bool WriteSavedMoment(const SavedMoment& moment, StateChunk* chunk);

@@ -193,7 +193,7 @@ bool Corvane_Loudness_Meter::SaveState(StateChunk* chunk) {
         bool spoiled = false;
         {
             RecursiveLockGuard guard(PluginLock());
-            spoiled = CloseSaveLogs(*moment, written ? &rewrites : nullptr);
+            spoiled = saveLogs.Close(written ? &rewrites : nullptr);
         }
         if (!written) {
             chunk->ResizeZeroFilled(start);
@@ -239,15 +239,8 @@ std::unique_ptr<Corvane_Loudness_Meter::SavedMoment> Corvane_Loudness_Meter::Tak
     }
     moment->rangeLeaves = analyzer.rangePowers.Leaves();
     moment->rangeCount = analyzer.rangePowers.Size();
-    moment->layoutGeneration = analyzer.histories.LayoutGeneration();
     moment->version = DecimalVersion();
     return moment;
-}
-
-bool Corvane_Loudness_Meter::CloseSaveLogs(const SavedMoment& moment, SaveLogs::Rewrites* rewrites) {
-    // A prepend, shrink or exchange of the histories moved slots under the copy.
-    const bool moved = analyzer.histories.LayoutGeneration() != moment.layoutGeneration;
-    return saveLogs.Close(moved ? nullptr : rewrites) || moved;
 }
 
 bool Corvane_Loudness_Meter::WriteSavedMoment(const SavedMoment& moment, StateChunk* chunk) {

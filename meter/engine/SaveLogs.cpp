@@ -5,6 +5,7 @@
 #include <limits>
 
 void SaveLogs::AttachTo(LoudnessAnalyzer& analyzer) {
+    histories_ = &analyzer.histories;
     analyzer.histories.AttachRewriteLog(&slots_);
     analyzer.momentaryBlockPowers.AttachLog(&blocks_[0]);
     analyzer.shortTermBlockPowers.AttachLog(&blocks_[1]);
@@ -12,6 +13,7 @@ void SaveLogs::AttachTo(LoudnessAnalyzer& analyzer) {
 }
 
 void SaveLogs::Open(int64_t slots, const int64_t (&blocks)[2]) {
+    layoutGeneration_ = histories_->LayoutGeneration();
     slots_.Open(slots);
     blocks_[0].Open(blocks[0]);
     blocks_[1].Open(blocks[1]);
@@ -21,7 +23,8 @@ void SaveLogs::Open(int64_t slots, const int64_t (&blocks)[2]) {
 }
 
 bool SaveLogs::Close(Rewrites* rewrites) {
-    const bool spoiled = slots_.Spoiled() || blocks_[0].Spoiled() || blocks_[1].Spoiled() || leaves_.Spoiled();
+    const bool spoiled = slots_.Spoiled() || blocks_[0].Spoiled() || blocks_[1].Spoiled() || leaves_.Spoiled() ||
+                         histories_->LayoutGeneration() != layoutGeneration_;
     if (rewrites && !spoiled) {
         rewrites->slots.assign(slots_.begin(), slots_.end());
         for (int k = 0; k < 2; ++k)

@@ -30,14 +30,18 @@ public:
 
     // Makes the analyzer's stores record into these logs for as long as both live.
     void AttachTo(LoudnessAnalyzer& analyzer);
-    // Opens the logs for a snapshot of `slots` history slots and of `blocks` momentary and short-term blocks.
+    // Opens the logs for a snapshot of `slots` history slots and of `blocks` momentary and short-term blocks,
+    // taken under the same hold of the plug-in lock.
     void Open(int64_t slots, const int64_t (&blocks)[2]);
     bool IsOpen() const { return open_; }
-    // Closes the logs and tells whether the snapshot was spoiled (a log ran over, or a store's layout
-    // changed); copies the logs into `rewrites` when it was not.
+    // Closes the logs and tells whether the snapshot was spoiled (a log ran over, a store's layout changed,
+    // or the histories' layout generation moved: a prepend, shrink or exchange moved slots under the copy);
+    // copies the logs into `rewrites` when it was not.
     bool Close(Rewrites* rewrites);
 
 private:
+    const SlotHistory* histories_ = nullptr;
+    uint64_t layoutGeneration_ = 0; // the histories' at the opening
     RewriteLog<SlotValues> slots_{8192};
     RewriteLog<float> blocks_[2]{RewriteLog<float>(2048), RewriteLog<float>(2048)};
     RewriteLog<SortedPowers::LeafCopy> leaves_{256};

@@ -7,7 +7,8 @@
 namespace {
 
 // While a save copies, the stores' rewrites below the snapshot's lengths come back earliest first, each leaf
-// of the range multiset once; a change of a store's layout spoils the snapshot and hands back nothing.
+// of the range multiset once; a change of a store's layout (a shrink, a prepend) spoils the snapshot and hands
+// back nothing.
 TEST(SaveLogs, HandBackTheRewritesOfEveryStoreUntilOneIsSpoiled) {
     LoudnessAnalyzer analyzer(nullptr);
     SaveLogs logs;
@@ -47,6 +48,10 @@ TEST(SaveLogs, HandBackTheRewritesOfEveryStoreUntilOneIsSpoiled) {
     SaveLogs::Rewrites spoiled;
     EXPECT_TRUE(logs.Close(&spoiled));
     EXPECT_TRUE(spoiled.blocks[1].empty());
+
+    logs.Open(4, {2, 2});
+    analyzer.histories.Prepend(1);
+    EXPECT_TRUE(logs.Close(&spoiled));
 }
 
 } // namespace
