@@ -186,8 +186,8 @@ private:
     // audio runs.
     void ShowHistories();
 
-    // Saving (MeterState.cpp): what a save takes under the plug-in lock, and the old values of what the
-    // audio thread rewrote while the save copied without it.
+    // Saving (MeterState.cpp): what a save takes under the plug-in lock (saveLogs keep the old values of what
+    // the audio thread rewrites while the save copies without it).
     struct SavedMoment {
         explicit SavedMoment(const SlotHistory& histories) : view(histories) {}
         int32_t version = 0;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "meter/engine/BlockStores.h"
 #include "meter/engine/RewriteLog.h"
 #include "meter/engine/SlotHistory.h"
 #include "meter/engine/SortedPowers.h"
