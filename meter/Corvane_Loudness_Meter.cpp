@@ -53,10 +53,7 @@ void Corvane_Loudness_Meter::Construct() {
 
     DefineParameters();
     // A save copies the measurement without the plug-in lock; these logs keep what the audio thread rewrites.
-    analyzer.histories.AttachRewriteLog(&slotRewrites);
-    analyzer.momentaryBlockPowers.AttachLog(&momentaryBlockRewrites);
-    analyzer.shortTermBlockPowers.AttachLog(&shortTermBlockRewrites);
-    analyzer.rangePowers.AttachLog(&rangeLeafRewrites);
+    saveLogs.AttachTo(analyzer);
 
     auto* editor = new IGraphicsWin(this);
     // The editor's window class and module folder belong to the module the meter is built into.

@@ -8,6 +8,7 @@
 #include "meter/MeterBase.h"
 #include "meter/display/CairoSurfaceHolder.h"
 #include "meter/engine/LoudnessAnalyzer.h"
+#include "meter/engine/SaveLogs.h"
 #include "meter/engine/TransportTracker.h"
 
 #include <atomic>
@@ -185,8 +186,8 @@ private:
     // audio runs.
     void ShowHistories();
 
-    // Saving (MeterState.cpp): what a save takes under the plug-in lock, and the old values of what the
-    // audio thread rewrote while the save copied without it.
+    // Saving (MeterState.cpp): what a save takes under the plug-in lock (saveLogs keep the old values of what
+    // the audio thread rewrites while the save copies without it).
     struct SavedMoment {
         explicit SavedMoment(const SlotHistory& histories) : view(histories) {}
         int32_t version = 0;
@@ -198,13 +199,7 @@ private:
         int64_t blockCounts[2] = {};
         std::vector<SortedPowers::LeafEntry> rangeLeaves;
         int64_t rangeCount = 0;
-        uint64_t layoutGeneration = 0;
         StateChunk parameters;
-    };
-    struct SaveRewrites {
-        std::vector<RewriteLog<SlotValues>::Entry> slots;
-        std::vector<RewriteLog<float>::Entry> blocks[2];
-        std::vector<RewriteLog<SortedPowers::LeafCopy>::Entry> leaves;
     };
     // Byte offsets within the saved meter state: the five columns (each columnBytes long), the two block
     // stores, the range store and the end of the range store.
@@ -217,19 +212,12 @@ private:
     };
     // Under the plug-in lock.
     std::unique_ptr<SavedMoment> TakeSavedMoment();
-    void OpenSaveLogs(const SavedMoment& moment);
-    // Closes the logs and tells whether the moment was spoiled; copies the logs into `rewrites` when not.
-    bool CloseSaveLogs(const SavedMoment& moment, SaveRewrites* rewrites);
     // Without the lock.
     static SavedLayoutOffsets SavedLayout(const SavedMoment& moment);
     bool WriteSavedMoment(const SavedMoment& moment, StateChunk* chunk);
-    static void PutBackRewrites(const SavedMoment& moment, const SaveRewrites& rewrites, uint8_t* state);
+    static void PutBackRewrites(const SavedMoment& moment, const SaveLogs::Rewrites& rewrites, uint8_t* state);
 
-    RewriteLog<SlotValues> slotRewrites{8192};
-    RewriteLog<float> momentaryBlockRewrites{2048};
-    RewriteLog<float> shortTermBlockRewrites{2048};
-    RewriteLog<SortedPowers::LeafCopy> rangeLeafRewrites{256};
-    bool saveLogsOpen = false;
+    SaveLogs saveLogs;
     // One save at a time copies without the plug-in lock, and a load swaps in only between saves: the others
     // wait here, outside the plug-in lock, which the audio thread takes and this mutex never.
     std::mutex saveMutex;

@@ -186,14 +186,14 @@ bool Corvane_Loudness_Meter::SaveState(StateChunk* chunk) {
             moment = TakeSavedMoment();
             if (!moment)
                 return false;
-            OpenSaveLogs(*moment);
+            saveLogs.Open(moment->view.Size(), moment->blockCounts);
         }
         const bool written = WriteSavedMoment(*moment, chunk);
-        SaveRewrites rewrites;
+        SaveLogs::Rewrites rewrites;
         bool spoiled = false;
         {
             RecursiveLockGuard guard(PluginLock());
-            spoiled = CloseSaveLogs(*moment, written ? &rewrites : nullptr);
+            spoiled = saveLogs.Close(written ? &rewrites : nullptr);
         }
         if (!written) {
             chunk->ResizeZeroFilled(start);
@@ -237,37 +237,10 @@ std::unique_ptr<Corvane_Loudness_Meter::SavedMoment> Corvane_Loudness_Meter::Tak
         moment->blockSegments[k].assign(segments.begin(), segments.end());
         moment->blockCounts[k] = stores[k]->Size();
     }
-    moment->rangeLeaves = analyzer.rangePowers.SnapshotLeaves();
+    moment->rangeLeaves = analyzer.rangePowers.Leaves();
     moment->rangeCount = analyzer.rangePowers.Size();
-    moment->layoutGeneration = analyzer.histories.LayoutGeneration();
     moment->version = DecimalVersion();
     return moment;
-}
-
-void Corvane_Loudness_Meter::OpenSaveLogs(const SavedMoment& moment) {
-    slotRewrites.Open(moment.view.Size());
-    momentaryBlockRewrites.Open(moment.blockCounts[0]);
-    shortTermBlockRewrites.Open(moment.blockCounts[1]);
-    rangeLeafRewrites.Open(std::numeric_limits<int64_t>::max());
-    saveLogsOpen = true;
-}
-
-bool Corvane_Loudness_Meter::CloseSaveLogs(const SavedMoment& moment, SaveRewrites* rewrites) {
-    const bool spoiled = slotRewrites.Spoiled() || momentaryBlockRewrites.Spoiled() ||
-                         shortTermBlockRewrites.Spoiled() || rangeLeafRewrites.Spoiled() ||
-                         analyzer.histories.LayoutGeneration() != moment.layoutGeneration;
-    if (rewrites && !spoiled) {
-        rewrites->slots.assign(slotRewrites.begin(), slotRewrites.end());
-        rewrites->blocks[0].assign(momentaryBlockRewrites.begin(), momentaryBlockRewrites.end());
-        rewrites->blocks[1].assign(shortTermBlockRewrites.begin(), shortTermBlockRewrites.end());
-        rewrites->leaves.assign(rangeLeafRewrites.begin(), rangeLeafRewrites.end());
-    }
-    slotRewrites.Close();
-    momentaryBlockRewrites.Close();
-    shortTermBlockRewrites.Close();
-    rangeLeafRewrites.Close();
-    saveLogsOpen = false;
-    return spoiled;
 }
 
 bool Corvane_Loudness_Meter::WriteSavedMoment(const SavedMoment& moment, StateChunk* chunk) {
@@ -321,7 +294,7 @@ Corvane_Loudness_Meter::SavedLayoutOffsets Corvane_Loudness_Meter::SavedLayout(c
     return layout;
 }
 
-void Corvane_Loudness_Meter::PutBackRewrites(const SavedMoment& moment, const SaveRewrites& rewrites,
+void Corvane_Loudness_Meter::PutBackRewrites(const SavedMoment& moment, const SaveLogs::Rewrites& rewrites,
                                              uint8_t* state) {
     const SavedLayoutOffsets layout = SavedLayout(moment);
     // From the last rewrite to the first, so that each element ends with the value it held at the moment.
@@ -388,7 +361,7 @@ int32_t Corvane_Loudness_Meter::LoadState(const StateChunk* chunk, int32_t posit
         // The storage swapped out is freed without the lock, but not while a save that copies without the
         // lock may still read it: then it waits for a later load.
         retiredMeasurements.push_back(std::move(loaded));
-        if (!saveLogsOpen)
+        if (!saveLogs.IsOpen())
             released.swap(retiredMeasurements);
     }
     if (saving.owns_lock())

@@ -22,8 +22,7 @@ BlockStore::Segment& GapSegment() {
 
 BlockStore::BlockStore() {
     entries_.reserve(kInitialEntries);
-    owned_.reserve(kInitialEntries);
-    spares_.reserve(kInitialEntries);
+    segments_.ReserveLists(kInitialEntries);
     // One segment from the start: the first minutes allocate nothing on the audio thread.
     entries_.push_back(&GapSegment());
     Writable(0);
@@ -50,7 +49,7 @@ bool BlockStore::Reserve(int64_t index) {
     if (!RoomFor(entries_, entry + 1))
         return false;
     const bool held = entry < entries_.size() && entries_[entry] != &GapSegment();
-    return held || !spares_.empty() || AddOwnedSpare(owned_, spares_);
+    return held || segments_.Reserve();
 }
 
 void BlockStore::Resize(int64_t size) {
@@ -67,7 +66,7 @@ void BlockStore::Resize(int64_t size) {
             Segment* segment = entries_[entry];
             if (within == 0 && segment != &GapSegment()) {
                 entries_[entry] = &GapSegment();
-                spares_.push_back(segment);
+                segments_.GiveBack(segment);
             } else if (segment != &GapSegment()) {
                 for (int64_t i = within; i < kBlocks; ++i)
                     segment->values[i].store(0.0f, relaxed);
@@ -89,13 +88,12 @@ std::vector<float> BlockStore::Values() const {
 }
 
 int64_t BlockStore::AllocatedBytes() const {
-    return static_cast<int64_t>(owned_.size() * sizeof(Segment) + entries_.capacity() * sizeof(Segment*));
+    return segments_.AllocatedBytes() + static_cast<int64_t>(entries_.capacity() * sizeof(Segment*));
 }
 
 void BlockStore::Swap(BlockStore& other) {
     entries_.swap(other.entries_);
-    owned_.swap(other.owned_);
-    spares_.swap(other.spares_);
+    segments_.Swap(other.segments_);
     std::swap(size_, other.size_);
     if (log_)
         log_->Spoil();
@@ -105,15 +103,15 @@ BlockStore::Segment& BlockStore::Writable(size_t entry) {
     Segment* segment = entries_[entry];
     if (segment != &GapSegment())
         return *segment;
-    // Only a store being built (new, or aside for a load) gets here without a Reserve: a failure may throw.
-    if (spares_.empty() && !AddOwnedSpare(owned_, spares_))
-        throw std::bad_alloc();
     // A reader that copied the list before a shrink may still read a spare: its values are rewritten, its
     // storage stays.
-    segment = spares_.back();
-    spares_.pop_back();
-    for (int64_t i = 0; i < kBlocks; ++i)
-        segment->values[i].store(0.0f, relaxed);
+    segment = segments_.Take([](Segment& spare) {
+        for (int64_t i = 0; i < kBlocks; ++i)
+            spare.values[i].store(0.0f, relaxed);
+    });
+    // Only a store being built (new, or aside for a load) gets here without a Reserve: a failure may throw.
+    if (!segment)
+        throw std::bad_alloc();
     entries_[entry] = segment;
     return *segment;
 }

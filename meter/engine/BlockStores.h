@@ -1,10 +1,10 @@
 #pragma once
 
 #include "meter/engine/RewriteLog.h"
+#include "meter/engine/SegmentPool.h"
 
 #include <atomic>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 // A per-block store of powers (one float per 100 ms block) in fixed segments of 4096 blocks (6.8 minutes,
@@ -57,8 +57,7 @@ private:
     Segment& Writable(size_t entry);
 
     std::vector<Segment*> entries_;
-    std::vector<std::unique_ptr<Segment>> owned_; // every segment allocated, kept for reuse
-    std::vector<Segment*> spares_;                // owned segments that no entry holds
+    SegmentPool<Segment> segments_;
     int64_t size_ = 0;
     RewriteLog<float>* log_ = nullptr;
 };

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <memory>
 #include <new>
 #include <vector>
 
@@ -22,18 +21,4 @@ template <typename T> bool RoomFor(std::vector<T>& list, size_t size) {
 // Makes room in `list` for one more element, so that the next push_back cannot throw.
 template <typename T> bool RoomForOneMore(std::vector<T>& list) {
     return RoomFor(list, list.size() + 1);
-}
-
-// Allocates one element into `spares`, owned by `owned`, without exceptions. The spares keep room for every
-// owned element, so that whatever gives elements back to them allocates nothing. Null when the memory cannot
-// be had.
-template <typename T> T* AddOwnedSpare(std::vector<std::unique_ptr<T>>& owned, std::vector<T*>& spares) {
-    if (!RoomForOneMore(owned) || !RoomFor(spares, owned.size() + 1))
-        return nullptr;
-    T* element = new (std::nothrow) T;
-    if (!element)
-        return nullptr;
-    owned.emplace_back(element);
-    spares.push_back(element);
-    return element;
 }

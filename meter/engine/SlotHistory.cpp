@@ -125,8 +125,7 @@ void SlotHistory::Exchange(SlotHistory& other) {
     size_.store(std::min(size, otherSize), std::memory_order_release);
     std::swap(directory_, other.directory_);
     std::swap(entriesUsed_, other.entriesUsed_);
-    segments_.swap(other.segments_);
-    spares_.swap(other.spares_);
+    segments_.Swap(other.segments_);
     retired_.swap(other.retired_);
     published_.store(directory_.get(), std::memory_order_seq_cst);
     other.published_.store(other.directory_.get(), std::memory_order_seq_cst);
@@ -187,7 +186,7 @@ SlotHistory::RewrittenRange SlotHistory::TakeRewritten() {
 }
 
 int64_t SlotHistory::AllocatedBytes() const {
-    int64_t bytes = static_cast<int64_t>(segments_.size() * sizeof(HistorySegment));
+    int64_t bytes = segments_.AllocatedBytes();
     bytes += directory_->capacity * static_cast<int64_t>(sizeof(std::atomic<HistorySegment*>));
     for (const auto& retired : retired_)
         bytes += retired->capacity * static_cast<int64_t>(sizeof(std::atomic<HistorySegment*>));
@@ -199,20 +198,13 @@ HistorySegment* SlotHistory::Writable(int64_t entry) {
     HistorySegment* segment = slot.load(relaxed);
     if (segment != gap_)
         return segment;
-    if (spares_.empty()) {
-        if (!RoomForOneMore(segments_))
-            return nullptr;
-        segment = new (std::nothrow) HistorySegment;
-        if (!segment)
-            return nullptr;
-        segments_.emplace_back(segment);
-    } else {
-        // A view from before a shrink may still read it: its values are rewritten, its storage stays.
-        segment = spares_.back();
-        spares_.pop_back();
+    // A view from before a shrink may still read a spare: its values are rewritten, its storage stays.
+    segment = segments_.Take([](HistorySegment& spare) {
         for (int64_t at = 0; at < HistorySegment::kSlots; ++at)
-            segment->Store(at, kGap);
-    }
+            spare.Store(at, kGap);
+    });
+    if (!segment)
+        return nullptr;
     slot.store(segment, std::memory_order_release);
     return segment;
 }
@@ -245,10 +237,9 @@ void SlotHistory::FillGaps(int64_t from, int64_t to) {
         const int64_t run = std::min(to - at, HistorySegment::kSlots - within);
         std::atomic<HistorySegment*>& slot = directory_->entries[at >> HistorySegment::kShift];
         HistorySegment* segment = slot.load(relaxed);
-        // A whole segment becomes the gap segment and a spare; without room in the list of spares it keeps
-        // its place and gets gap values.
-        if (segment != gap_ && run == HistorySegment::kSlots && RoomForOneMore(spares_)) {
-            spares_.push_back(segment);
+        // A whole segment becomes the gap segment and a spare.
+        if (segment != gap_ && run == HistorySegment::kSlots) {
+            segments_.GiveBack(segment);
             slot.store(gap_, std::memory_order_release);
         } else if (segment != gap_) {
             for (int64_t i = 0; i < run; ++i)

@@ -2,6 +2,7 @@
 
 #include "meter/engine/EngineEnums.h"
 #include "meter/engine/RewriteLog.h"
+#include "meter/engine/SegmentPool.h"
 
 #include <algorithm>
 #include <atomic>
@@ -205,8 +206,7 @@ private:
     HistorySegment* const gap_;
     std::unique_ptr<HistoryDirectory> directory_;
     int64_t entriesUsed_ = 0;
-    std::vector<std::unique_ptr<HistorySegment>> segments_; // every segment allocated, kept for reuse
-    std::vector<HistorySegment*> spares_;                   // segments that no entry of directory_ holds
+    SegmentPool<HistorySegment> segments_; // spares: segments that no entry of directory_ holds
     std::vector<std::unique_ptr<HistoryDirectory>> retired_;
     std::atomic<const HistoryDirectory*> published_;
     std::atomic<int64_t> size_{0};

@@ -39,8 +39,7 @@ int32_t BoundWithin(const SortedPowers::Leaf& leaf, float value, bool strictlyGr
 
 SortedPowers::SortedPowers() {
     leaves_.reserve(kInitialLeaves);
-    owned_.reserve(kInitialLeaves);
-    spares_.reserve(kInitialLeaves);
+    leafPool_.ReserveLists(kInitialLeaves);
     leafCounts_.reserve(kInitialLeaves);
     leafSums_.reserve(kInitialLeaves);
     pageCounts_.reserve(kInitialLeaves / kPageLeaves);
@@ -94,7 +93,7 @@ bool SortedPowers::ReserveInsert() {
     const size_t leaves = leaves_.size() + 1;
     const size_t pages = (leaves + kPageLeaves - 1) / kPageLeaves;
     return RoomFor(leaves_, leaves) && RoomFor(leafCounts_, leaves) && RoomFor(leafSums_, leaves) &&
-           RoomFor(pageCounts_, pages) && RoomFor(pageSums_, pages) && (!spares_.empty() || AddSpare());
+           RoomFor(pageCounts_, pages) && RoomFor(pageSums_, pages) && (leafPool_.HasSpare() || AddSpare());
 }
 
 void SortedPowers::Insert(float value) {
@@ -196,7 +195,7 @@ void SortedPowers::Clear() {
         log_->Spoil();
     BeforeChange(leaves_[0]);
     for (size_t l = 1; l < leaves_.size(); ++l)
-        spares_.push_back(leaves_[l]);
+        leafPool_.GiveBack(leaves_[l]);
     leaves_.resize(1);
     leafCounts_.resize(1);
     leafSums_.resize(1);
@@ -244,8 +243,8 @@ std::vector<float> SortedPowers::Values() const {
 }
 
 int64_t SortedPowers::AllocatedBytes() const {
-    return static_cast<int64_t>(owned_.size() * sizeof(Leaf) +
-                                leaves_.capacity() * (sizeof(Leaf*) + sizeof(int32_t) + sizeof(double)) +
+    return leafPool_.AllocatedBytes() +
+           static_cast<int64_t>(leaves_.capacity() * (sizeof(Leaf*) + sizeof(int32_t) + sizeof(double)) +
                                 pageCounts_.capacity() * (sizeof(int64_t) + sizeof(double)));
 }
 
@@ -255,18 +254,13 @@ void SortedPowers::Swap(SortedPowers& other) {
     leafSums_.swap(other.leafSums_);
     pageCounts_.swap(other.pageCounts_);
     pageSums_.swap(other.pageSums_);
-    owned_.swap(other.owned_);
-    spares_.swap(other.spares_);
+    leafPool_.Swap(other.leafPool_);
     std::swap(size_, other.size_);
     if (log_)
         log_->Spoil();
 }
 
-std::vector<SortedPowers::LeafEntry> SortedPowers::SnapshotLeaves() {
-    // A snapshot taken while the log is open (a second save, which copies under the lock) keeps the open
-    // one's marks: each leaf is recorded once, with its values at the open snapshot's moment.
-    if (!log_ || !log_->IsOpen())
-        ++snapshot_;
+std::vector<SortedPowers::LeafEntry> SortedPowers::Leaves() const {
     std::vector<LeafEntry> entries(leaves_.size());
     for (size_t l = 0; l < leaves_.size(); ++l)
         entries[l] = {leaves_[l], leafCounts_[l]};
@@ -274,9 +268,8 @@ std::vector<SortedPowers::LeafEntry> SortedPowers::SnapshotLeaves() {
 }
 
 void SortedPowers::BeforeChange(Leaf* leaf) {
-    if (!log_ || !log_->IsOpen() || leaf->snapshotMark == snapshot_)
+    if (!log_ || !log_->FirstChange(leaf->logMark))
         return;
-    leaf->snapshotMark = snapshot_;
     LeafCopy copy;
     copy.leaf = leaf;
     copy.count = leaf->count;
@@ -288,19 +281,18 @@ void SortedPowers::BeforeChange(Leaf* leaf) {
 SortedPowers::Leaf* SortedPowers::NewLeaf() {
     // Only a multiset being built (new, or aside for a load) gets here without a ReserveInsert: a failure may
     // throw.
-    if (spares_.empty() && !AddSpare())
+    if (!leafPool_.HasSpare() && !AddSpare())
         throw std::bad_alloc();
-    Leaf* leaf = spares_.back();
-    spares_.pop_back();
+    Leaf* leaf = leafPool_.Take();
     BeforeChange(leaf);
     leaf->count = 0;
     return leaf;
 }
 
 bool SortedPowers::AddSpare() {
-    Leaf* leaf = AddOwnedSpare(owned_, spares_);
-    if (leaf)
-        leaf->snapshotMark = snapshot_; // in no snapshot taken so far: its first change needs no record
+    Leaf* leaf = leafPool_.AddSpare();
+    if (leaf && log_)
+        leaf->logMark = log_->NewPieceMark();
     return leaf != nullptr;
 }
 
@@ -313,7 +305,7 @@ void SortedPowers::InsertLeaf(size_t at, Leaf* leaf) {
 }
 
 void SortedPowers::EraseLeaf(size_t at) {
-    spares_.push_back(leaves_[at]);
+    leafPool_.GiveBack(leaves_[at]);
     leaves_.erase(leaves_.begin() + static_cast<std::ptrdiff_t>(at));
     leafCounts_.erase(leafCounts_.begin() + static_cast<std::ptrdiff_t>(at));
     leafSums_.erase(leafSums_.begin() + static_cast<std::ptrdiff_t>(at));

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "meter/engine/RewriteLog.h"
+#include "meter/engine/SegmentPool.h"
 
 #include <atomic>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 // An ascending multiset of float powers that answers order statistics without a scan of the whole: the values
@@ -23,7 +23,7 @@ public:
 
     struct Leaf {
         int32_t count = 0;
-        uint64_t snapshotMark = 0; // the snapshot whose log holds this leaf's values already
+        uint64_t logMark = 0; // tells the log whether the open snapshot holds this leaf's values already
         std::atomic<float> values[kLeafCapacity];
     };
     // A leaf as a snapshot saw it.
@@ -65,10 +65,10 @@ public:
     void CopyTo(float* out) const;
     // The elements in ascending order.
     std::vector<float> Values() const;
-    // For a save without the plug-in lock: the leaves in order with their counts; from this call on, the
-    // first change of each leaf records its values in the attached log (the leaves themselves stay valid,
-    // and their values are read whole). Clearing and assigning spoil the log.
-    std::vector<LeafEntry> SnapshotLeaves();
+    // For a save without the plug-in lock: the leaves in order with their counts (the leaves themselves stay
+    // valid, and their values are read whole).
+    std::vector<LeafEntry> Leaves() const;
+    // While `log` is open, the first change of each leaf records its values; clearing and assigning spoil it.
     void AttachLog(RewriteLog<LeafCopy>* log) { log_ = log; }
     static float ValueOf(const Leaf& leaf, int32_t at) {
         return leaf.values[at].load(std::memory_order_relaxed);
@@ -89,7 +89,7 @@ private:
     Leaf* NewLeaf();
     // Allocates one leaf into the spares; false when the memory cannot be had.
     bool AddSpare();
-    // Records a leaf's values before its first change since the last snapshot.
+    // Records a leaf's values before its first change since the log opened.
     void BeforeChange(Leaf* leaf);
     void InsertLeaf(size_t at, Leaf* leaf);
     void EraseLeaf(size_t at);
@@ -104,9 +104,7 @@ private:
     std::vector<double> leafSums_;
     std::vector<int64_t> pageCounts_;
     std::vector<double> pageSums_;
-    std::vector<std::unique_ptr<Leaf>> owned_;
-    std::vector<Leaf*> spares_;
+    SegmentPool<Leaf> leafPool_;
     int64_t size_ = 0;
     RewriteLog<LeafCopy>* log_ = nullptr;
-    uint64_t snapshot_ = 0;
 };

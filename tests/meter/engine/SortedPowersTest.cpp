@@ -88,10 +88,10 @@ TEST(SortedPowers, ASnapshotWhileTheLogIsOpenKeepsEachLeafsFirstRecord) {
     powers.AttachLog(&log);
     for (int i = 1; i <= 10; ++i)
         powers.Insert(static_cast<float>(i));
-    const std::vector<SortedPowers::LeafEntry> snapshot = powers.SnapshotLeaves();
+    const std::vector<SortedPowers::LeafEntry> snapshot = powers.Leaves();
     log.Open(std::numeric_limits<int64_t>::max());
     powers.Insert(5.5f);
-    powers.SnapshotLeaves(); // the second save, under the lock
+    powers.Leaves(); // the second save, under the lock
     powers.Insert(0.5f);
     ASSERT_EQ(log.end() - log.begin(), 1);
     const SortedPowers::LeafCopy& logged = log.begin()->old;
