@@ -156,7 +156,10 @@ bool SlotHistory::Resize(int64_t newSize) {
 
 void SlotHistory::BeginLayoutChange() {
     // Odd from before the first store of the change: a reader that took a view of the new layout reads it.
-    layoutGeneration_.fetch_add(1, std::memory_order_release);
+    // The fence keeps the change's stores after the odd generation on any processor, as a release alone
+    // orders only what came before it.
+    layoutGeneration_.fetch_add(1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
 }
 
 void SlotHistory::EndLayoutChange() {

@@ -58,8 +58,14 @@ int64_t TransportTracker::Update(int32_t blockSize, bool bypassed) {
     loopEnd = ToSamples(samplesPerBeat * transport.loopEnd);
 
     jumped = std::llabs(lastHostPosition - host + lastBlockSize) > lastBlockSize;
-    if (transport.tempo != previousTempo || rate != previousRate || suspended)
-        jumped = false; // the conversion changed, or the host was away, not the position
+    if (transport.tempo != previousTempo || rate != previousRate)
+        jumped = false; // the conversion changed, not the position
+    // A host that suspended the plug-in may have played on without calling it: a move forward is that, a move
+    // back a relocation.
+    if (suspended && host >= lastHostPosition)
+        jumped = false;
+    // The first block after a suspend or a bypass, when blocks came before it: the host was away from us.
+    const bool cameBack = (suspended || (wasBypassed && !bypassed)) && lastBlockSize > 0;
     suspended = false;
     loopWrapped = host != lastHostPosition && std::llabs(host - loopStart) < blockSize &&
                   std::llabs((loopEnd - lastBlockSize) - lastHostPosition) < lastBlockSize;
@@ -88,8 +94,8 @@ int64_t TransportTracker::Update(int32_t blockSize, bool bypassed) {
                 position.store(0, relaxed);
                 resetRequested = true;
             }
-        } else if (jumped) {
-            position.store(host, relaxed);
+        } else if (jumped || cameBack) {
+            position.store(host, relaxed); // back on the host's timeline
         }
     } else if (systemTime && resetOnJump) {
         // The end of a bypass is no start of the transport.

@@ -43,8 +43,9 @@ public:
     // position (loadedSlots set) counts samples of the rate it was saved at, which no rate set since changes.
     void RescalePositions(int64_t fromSlot, int64_t toSlot);
     // The host suspended the plug-in or set its processing up anew. It may have played on without calling it
-    // (a VST2 host bypasses a plug-in that has no bypass of its own so), so the next block's position is no
-    // jump: the measurement pauses there as over a bypass, and goes on.
+    // (a VST2 host bypasses a plug-in that has no bypass of its own so), so a move forward at the next block is
+    // no jump: the measurement pauses there as over a bypass, and goes on (Time Code without Auto Reset: on
+    // the host's timeline). A move back is a relocation.
     void Suspend();
 
     IEffectBase* owner;

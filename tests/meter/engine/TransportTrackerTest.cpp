@@ -202,6 +202,35 @@ TEST(TransportTracker, TheHostsMoveWhileSuspendedIsNoJump) {
     }
 }
 
+// Back at the plug-in after a suspend or a bypass, Time Code without Auto Reset writes at the host's time again,
+// not where the position stood; a move back while suspended is a relocation.
+TEST(TransportTracker, TimeCodeIsOnTheHostsTimelineAfterASuspendOrABypass) {
+    for (const bool suspend : {true, false}) {
+        Session s;
+        s.SetMode(TimeCode, false);
+        s.Play(1.0);
+        if (suspend) {
+            s.tracker.Suspend();
+            s.Locate(21.0);
+        } else {
+            s.bypassed = true;
+            s.Play(20.0);
+            s.bypassed = false;
+        }
+        s.Block(512);
+        EXPECT_NEAR(static_cast<double>(s.tracker.position), 21.0 * 48000 + 512, 512) << suspend;
+    }
+
+    Session back;
+    back.SetMode(Elapsed, true);
+    back.Play(5.0);
+    back.tracker.Suspend();
+    back.Locate(1.0);
+    back.sawReset = false;
+    back.Block(512);
+    EXPECT_TRUE(back.sawReset);
+}
+
 // System Time with Auto Reset restarts at a start of the transport, not at the end of a bypass: the position
 // moves to the clock, leaving the bypassed time as a gap.
 TEST(TransportTracker, SystemTimeGoesOnAtTheClockAfterABypass) {
