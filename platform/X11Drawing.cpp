@@ -108,6 +108,15 @@ void SetColour(cairo_t* cairo, uint32_t rgb) {
                          (rgb & 0xFF) / 255.0);
 }
 
+void PaintPanel(cairo_t* cairo, int width, int height, uint32_t fill, uint32_t border) {
+    SetColour(cairo, fill);
+    cairo_paint(cairo);
+    SetColour(cairo, border);
+    cairo_set_line_width(cairo, 1);
+    cairo_rectangle(cairo, 0.5, 0.5, width - 1, height - 1);
+    cairo_stroke(cairo);
+}
+
 void X11Backend::DrawEditBox(Session& session, Window* box, bool force) {
     EditView now;
     now.text = GetEditText(box);
@@ -206,12 +215,7 @@ void X11Backend::DrawTooltip(Session& session) {
     const int width = TooltipWidth(text);
     Canvas canvas(width, kTooltipHeight);
     cairo_t* cairo = canvas.Cairo();
-    SetColour(cairo, 0xFFFFE1);
-    cairo_paint(cairo);
-    SetColour(cairo, 0x767676);
-    cairo_set_line_width(cairo, 1);
-    cairo_rectangle(cairo, 0.5, 0.5, width - 1, kTooltipHeight - 1);
-    cairo_stroke(cairo);
+    PaintPanel(cairo, width, kTooltipHeight, 0xFFFFE1, 0x767676);
     SetColour(cairo, 0x000000);
     Font().Use(cairo, kTooltipTextSize);
     cairo_move_to(cairo, 6, 15);

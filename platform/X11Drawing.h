@@ -52,5 +52,7 @@ private:
 };
 
 void SetColour(cairo_t* cairo, uint32_t rgb);
+// Fills a width × height surface with `fill` and frames it with a one-pixel `border` (tooltips, menus).
+void PaintPanel(cairo_t* cairo, int width, int height, uint32_t fill, uint32_t border);
 
 } // namespace platform::x11

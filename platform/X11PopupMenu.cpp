@@ -155,12 +155,7 @@ void PopupMenu::Draw(const Level& level) const {
     const int height = level.area.Height();
     Canvas canvas(width, height);
     cairo_t* cairo = canvas.Cairo();
-    SetColour(cairo, 0xF7F7F7);
-    cairo_paint(cairo);
-    SetColour(cairo, 0x8C8C8C);
-    cairo_set_line_width(cairo, 1);
-    cairo_rectangle(cairo, 0.5, 0.5, width - 1, height - 1);
-    cairo_stroke(cairo);
+    PaintPanel(cairo, width, height, 0xF7F7F7, 0x8C8C8C);
     font_.Use(cairo, kFontSize);
     for (size_t i = 0; i < level.entries->size(); ++i) {
         const MenuEntry& entry = (*level.entries)[i];
