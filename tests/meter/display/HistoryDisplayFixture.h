@@ -3,6 +3,7 @@
 #include "DisplayTestFixture.h"
 #include "HistoryProgramme.h"
 
+#include "meter/display/HistoryDrawing.h"
 #include "meter/display/HistoryReduction.h"
 #include "meter/display/LoggerDisplay.h"
 #include "meter/display/LoggerDisplayControl.h"
@@ -73,13 +74,7 @@ protected:
     // Curves of `n` points as a fresh reduction of `count` slots of `source` from `start` on gives them:
     // those asked for, the others as they start (loudness -100, true peaks 0; no slot states unless asked
     // for).
-    struct FreshCurves {
-        std::vector<float> shortTerm;
-        std::vector<float> momentary;
-        std::vector<float> truePeak;
-        std::vector<int32_t> pauses;
-        std::vector<int32_t> slotStates;
-    };
+    using FreshCurves = HistoryDrawing::Curves;
     struct CurveChoice {
         bool shortTerm = false;
         bool momentary = false;

@@ -1,4 +1,4 @@
-#include "HistoryProgramme.h"
+#include "HistoryDisplayFixture.h"
 
 #include "meter/display/HistoryDrawing.h"
 
@@ -10,24 +10,6 @@
 
 namespace {
 
-// The curves a fresh reduction of the whole history gives for `request`, loudness left at -100 without
-// `averages`.
-HistoryDrawing::Curves FreshCurves(SlotHistory& history, const HistoryReduction::Request& request, bool averages) {
-    HistoryReduction fresh;
-    const SlotHistory::View view = history.Read();
-    fresh.Update(view, fresh.TakeChanges(history));
-    const auto n = static_cast<size_t>(request.points);
-    HistoryDrawing::Curves curves{std::vector<float>(n, -100.0f), std::vector<float>(n, -100.0f),
-                                  std::vector<float>(n, 0.0f), std::vector<int32_t>(n),
-                                  std::vector<int32_t>(request.slotStates ? n : 0)};
-    fresh.Resample(view, request.start, request.count, request.points,
-                   {averages && request.shortTerm ? curves.shortTerm.data() : nullptr,
-                    averages && request.momentary ? curves.momentary.data() : nullptr,
-                    request.truePeak ? curves.truePeak.data() : nullptr, curves.pauses.data(),
-                    request.slotStates ? curves.slotStates.data() : nullptr});
-    return curves;
-}
-
 void ExpectEqualCurves(const HistoryDrawing::Curves& a, const HistoryDrawing::Curves& b) {
     EXPECT_EQ(a.shortTerm, b.shortTerm);
     EXPECT_EQ(a.momentary, b.momentary);
@@ -36,15 +18,27 @@ void ExpectEqualCurves(const HistoryDrawing::Curves& a, const HistoryDrawing::Cu
     EXPECT_EQ(a.slotStates, b.slotStates);
 }
 
+class HistoryDrawingTest : public HistoryDisplayTest {
+protected:
+    // The curves a fresh reduction of the history gives for `request`, loudness left at -100 without
+    // `averages`.
+    FreshCurves FreshCurvesOf(const HistoryReduction::Request& request, bool averages) {
+        return FreshReduction(history, request.start, request.count, static_cast<size_t>(request.points),
+                              {.shortTerm = averages && request.shortTerm,
+                               .momentary = averages && request.momentary,
+                               .truePeak = request.truePeak,
+                               .slotStates = request.slotStates});
+    }
+};
+
 } // namespace
 
 // Both pictures, asked in a random order for random requests while slots are appended and rewritten (a live
 // frame's newest column, an old stretch), hold what a fresh reduction gives, whichever way their curves were
 // had (reduced afresh, only the changed points, copied from the other picture, or kept); and a request asked
 // again without a change to the history writes nothing.
-TEST(HistoryDrawing, EveryWayToTheCurvesGivesWhatAFreshReductionGives) {
+TEST_F(HistoryDrawingTest, EveryWayToTheCurvesGivesWhatAFreshReductionGives) {
     constexpr int64_t kLength = 200000;
-    SlotHistory history;
     FillProgramme(history, kLength / 2);
     HistoryDrawing drawing;
     std::mt19937 random(31);
@@ -104,7 +98,7 @@ TEST(HistoryDrawing, EveryWayToTheCurvesGivesWhatAFreshReductionGives) {
         EXPECT_EQ(written, picture.changes != changesBefore);
         kept += written ? 0 : 1;
         changedOnly += written && choice > 1 ? 1 : 0;
-        ExpectEqualCurves(picture.curves, FreshCurves(history, request, averages));
+        ExpectEqualCurves(picture.curves, FreshCurvesOf(request, averages));
         // Asked again at once: nothing to write.
         EXPECT_FALSE(drawing.Reduce(picture, *view, request, averages));
     }
