@@ -168,7 +168,7 @@ struct Scene {
     // unless only the graph is drawn, of the whole history.
     void ReducedResampling(bool withOverview) {
         const auto points = kGraph.R - kGraph.L;
-        HistoryReduction& reduction = graph->reduction;
+        HistoryReduction& reduction = graph->drawing.reduction;
         const HistoryReduction::Changes changes = reduction.TakeChanges(history);
         const SlotHistory::View view = history.Read();
         reduction.Update(view, changes);

@@ -152,15 +152,10 @@ bool LoggerDisplay::Draw(IGraphics* graphics) {
     redrawPeriod.store(period >= 1.0 && period < 1e15 ? static_cast<int64_t>(period) : 1, relaxed);
 
     // One view and one reading of the live end and the scroll offset serve the whole draw.
-    SlotHistory* source = histories.load(relaxed);
     const int64_t live = liveEnd.load(relaxed);
     const int64_t offsetSlots = scrollOffset.load(relaxed);
-    HistoryReduction::Changes changes;
-    if (source)
-        changes = reduction.TakeChanges(*source);
     std::optional<SlotHistory::View> view;
-    if (source)
-        view.emplace(*source);
+    drawing.Open(histories.load(relaxed), view);
     const int64_t size = view ? view->Size() : 0;
 
     viewStart = std::max<int64_t>(0, live - span - offsetSlots);
@@ -171,7 +166,6 @@ bool LoggerDisplay::Draw(IGraphics* graphics) {
     // Nothing of its own before the first update or while the histories are empty.
     if (size <= 0)
         return true;
-    reduction.Update(*view, changes);
     // Extent of the drawn data: the view's end e, the empty slots g right of the data.
     const int64_t e = std::max<int64_t>(0, live - offsetSlots);
     const int64_t g = std::min<int64_t>(0, size - e + 1);
@@ -184,9 +178,11 @@ bool LoggerDisplay::Draw(IGraphics* graphics) {
     if (viewCount > 0) {
         const auto points = static_cast<int32_t>(std::max(width, 0.0));
         // Also after a resize, so that the kept curves always have one point per pixel.
-        if (recomputeCurves.exchange(false) || shortTermCurve.size() != static_cast<size_t>(points) ||
-            shortTermCurve.empty() || momentaryCurve.empty() || truePeakMarks.empty() || pauseCurve.empty() ||
-            (timeCode && slotStateCurve.empty()) || (!timeCode && !slotStateCurve.empty())) {
+        const HistoryDrawing::Curves& curves = drawing.graph.curves;
+        if (recomputeCurves.exchange(false) || curves.shortTerm.size() != static_cast<size_t>(points) ||
+            curves.shortTerm.empty() || curves.momentary.empty() || truePeakMarks.empty() ||
+            curves.pauses.empty() || (timeCode && curves.slotStates.empty()) ||
+            (!timeCode && !curves.slotStates.empty())) {
             ResampleCurves(*view, points, timeCode);
         }
     }
@@ -198,6 +194,7 @@ bool LoggerDisplay::Draw(IGraphics* graphics) {
     const double drawnWidth = viewCount > 0 ? std::min(curveEndX, R) - std::max(curveStartX, L) : 0.0;
     const bool repeated = inputs == lastLayerInputs && drawnWidth >= width * kKeptLayerShare;
     lastLayerInputs = inputs;
+    KeptLayer& composedLayer = drawing.graphLayer;
     if (!repeated || !composedLayer.Restore(surface, mDrawRect)) {
         const bool keep = repeated && composedLayer.KeepFound(surface, mDrawRect);
         if (!repeated)
@@ -231,7 +228,7 @@ LoggerDisplay::LayerInputs LoggerDisplay::ReadLayerInputs(bool timeCode, int64_t
     LayerInputs inputs;
     inputs.rect = mDrawRect;
     inputs.surface = surface;
-    inputs.curves = resamplings;
+    inputs.curves = drawing.graph.changes;
     inputs.offset = offset;
     inputs.split = split;
     inputs.zoom = zoom;
@@ -268,13 +265,12 @@ void LoggerDisplay::InterpolateLoudness(const HistoryColumn<float>& values, int3
 }
 
 void LoggerDisplay::ResampleCurves(const SlotHistory::View& view, int32_t points, bool timeCode) {
-    ++resamplings;
     const bool shortTerm = showShortTerm;
     const bool momentary = showMomentary || !showShortTerm;
     // Few slots per pixel: the loudness curves interpolate linearly between the slots themselves; else they
     // are the exact averages of each pixel's slots.
     const bool interpolate = points > 0 && InterpolatesLoudness(points);
-    const HistoryReduction::Request request{.version = reduction.Version(),
+    const HistoryReduction::Request request{.version = drawing.reduction.Version(),
                                             .start = viewStart,
                                             .count = viewCount,
                                             .points = points,
@@ -282,70 +278,17 @@ void LoggerDisplay::ResampleCurves(const SlotHistory::View& view, int32_t points
                                             .momentary = momentary,
                                             .truePeak = showTruePeak,
                                             .slotStates = timeCode};
-    // The same slots reduced to the same points as last time, with some of them changed since (the newest
-    // column rewritten): only the points that may have changed are reduced again, into the curves as they
-    // were, the true peaks as reduced (before their marking).
-    HistoryReduction::Request previous = request;
-    previous.version = resampled.version;
-    const bool changedOnly = !interpolate && resampledAverages && previous == resampled;
-    if (changedOnly) {
-        truePeakMarks = truePeakCurve;
-    } else {
-        const auto n = static_cast<size_t>(points);
-        shortTermCurve.assign(n, static_cast<float>(kNoValue));
-        momentaryCurve.assign(n, static_cast<float>(kNoValue));
-        truePeakMarks.assign(n, 0.0f);
-        truePeakCurve.assign(n, 0.0f);
-        pauseCurve.assign(n, 0);
-        if (timeCode)
-            slotStateCurve.assign(n, 0);
-        else
-            slotStateCurve.clear();
+    HistoryDrawing::Curves& curves = drawing.graph.curves;
+    if (drawing.Reduce(drawing.graph, view, request, !interpolate) && interpolate) {
+        if (shortTerm)
+            InterpolateLoudness(view.ShortTerm(), points, curves.shortTerm);
+        if (momentary)
+            InterpolateLoudness(view.Momentary(), points, curves.momentary);
     }
-    if (points <= 0) {
-        resampledAverages = false;
-        return;
-    }
-    HistoryReduction::Curves curves;
-    curves.shortTermAverage = shortTerm && !interpolate ? shortTermCurve.data() : nullptr;
-    curves.momentaryAverage = momentary && !interpolate ? momentaryCurve.data() : nullptr;
-    curves.truePeakMaximum = showTruePeak ? truePeakMarks.data() : nullptr;
-    curves.pauseMaximum = pauseCurve.data();
-    curves.slotStateMaximum = timeCode ? slotStateCurve.data() : nullptr;
-    if (changedOnly)
-        reduction.ResampleChanged(view, viewStart, viewCount, points, curves, resampled.version);
-    else
-        reduction.Resample(view, viewStart, viewCount, points, curves);
-    resampled = request;
-    resampledAverages = !interpolate;
-    if (interpolate && shortTerm)
-        InterpolateLoudness(view.ShortTerm(), points, shortTermCurve);
-    if (interpolate && momentary)
-        InterpolateLoudness(view.Momentary(), points, momentaryCurve);
-    if (showTruePeak) {
-        truePeakCurve = truePeakMarks;
+    truePeakMarks = curves.truePeak;
+    if (showTruePeak)
         MarkOverThreshold(truePeakMarks, truePeakThreshold, static_cast<float>(mDrawRect.B - mDrawRect.T),
                           view.Size(), visibleSpan.load(relaxed));
-    }
-}
-
-bool LoggerDisplay::CopyReducedCurves(const HistoryReduction::Request& request,
-                                      const HistoryReduction::Curves& out) const {
-    const auto n = static_cast<size_t>(request.points);
-    if (!(request == resampled) || !resampledAverages || shortTermCurve.size() != n ||
-        momentaryCurve.size() != n || truePeakCurve.size() != n || pauseCurve.size() != n ||
-        (request.slotStates && slotStateCurve.size() != n))
-        return false;
-    auto copy = [n](const auto& from, auto* to) {
-        if (to)
-            std::copy_n(from.begin(), n, to);
-    };
-    copy(shortTermCurve, out.shortTermAverage);
-    copy(momentaryCurve, out.momentaryAverage);
-    copy(truePeakCurve, out.truePeakMaximum);
-    copy(pauseCurve, out.pauseMaximum);
-    copy(slotStateCurve, out.slotStateMaximum);
-    return true;
 }
 
 void LoggerDisplay::MarkOverThreshold(std::vector<float>& values, int32_t threshold, float level,
@@ -381,8 +324,11 @@ void LoggerDisplay::PaintLoudnessCurves(cairo_t* context, double splitHeight) {
     const double T = mDrawRect.T;
     const double B = mDrawRect.B;
     MapHorizontal(curveStartX, T, curveEndX, B, offset - zoom, offset);
-    const std::vector<float>* main = showShortTerm   ? &shortTermCurve
-                                     : showMomentary ? &momentaryCurve
+    HistoryDrawing::Picture& picture = drawing.graph;
+    const HistoryDrawing::Curves& curves = picture.curves;
+    CurveCoverage& mainCoverage = picture.mainCoverage;
+    const std::vector<float>* main = showShortTerm   ? &curves.shortTerm
+                                     : showMomentary ? &curves.momentary
                                                      : nullptr;
     if (main) {
         // The area at 100/255 under the line in the colour's own alpha, in one mask (one for each colour when
@@ -402,10 +348,10 @@ void LoggerDisplay::PaintLoudnessCurves(cairo_t* context, double splitHeight) {
         }
     }
     if (showShortTerm && showMomentary) {
-        DrawArrayCoverage(momentaryCoverage, mDrawRect, {2.0, 1.0, 0.0, B}, momentaryCurve.data(),
-                          static_cast<int32_t>(momentaryCurve.size()));
+        DrawArrayCoverage(picture.momentaryCoverage, mDrawRect, {2.0, 1.0, 0.0, B}, curves.momentary.data(),
+                          static_cast<int32_t>(curves.momentary.size()));
         SetSourceColour(context, momentaryColour, 150.0 / 255.0);
-        momentaryCoverage.Paint(context);
+        picture.momentaryCoverage.Paint(context);
     }
 }
 
@@ -431,10 +377,10 @@ void LoggerDisplay::DrawCurves(double s, const LayerInputs& inputs) {
     }
     // Paused spans, and in Time Code mode spans still warming up (every slot of a column in state 0).
     SetSourceColour(context, pauseColour, 20.0 / 255.0);
-    PaintFlaggedColumns(context, mDrawRect, pauseCurve, 1);
+    PaintFlaggedColumns(context, mDrawRect, drawing.graph.curves.pauses, 1);
     if (timeCode) {
         cairo_set_source_rgba(context, 1.0, 25.0 / 255.0, 25.0 / 255.0, 20.0 / 255.0);
-        PaintFlaggedColumns(context, mDrawRect, slotStateCurve, 0);
+        PaintFlaggedColumns(context, mDrawRect, drawing.graph.curves.slotStates, 0);
     }
 
     const double x = PositionMarkerX(inputs.span, inputs.offsetSlots, inputs.size);
@@ -460,14 +406,16 @@ void LoggerDisplay::DrawGrid(const IARGB& colour, double lineWidth, const IRECT&
 void LoggerDisplay::ValuesAtMouse(double& momentary, double& shortTerm, double& truePeak) const {
     const double f = (mouseX - curveStartX) / (curveEndX - curveStartX);
     momentary = shortTerm = truePeak = kNoValue;
-    if (!(f >= 0.0 && f <= 1.0) || momentaryCurve.empty() || shortTermCurve.empty() || truePeakCurve.empty())
+    const HistoryDrawing::Curves& curves = drawing.graph.curves;
+    if (!(f >= 0.0 && f <= 1.0) || curves.momentary.empty() || curves.shortTerm.empty() ||
+        curves.truePeak.empty())
         return;
     auto at = [f](const std::vector<float>& curve) {
         return static_cast<double>(curve[static_cast<size_t>((curve.size() - 1) * f)]);
     };
-    momentary = at(momentaryCurve);
-    shortTerm = at(shortTermCurve);
-    truePeak = at(truePeakCurve);
+    momentary = at(curves.momentary);
+    shortTerm = at(curves.shortTerm);
+    truePeak = at(curves.truePeak);
 }
 
 int64_t LoggerDisplay::SecondsAtMouse(int64_t span, int64_t offsetSlots, int64_t live, int64_t size) const {

@@ -3,9 +3,7 @@
 #include "framework/GrowableString.h"
 #include "framework/graphics/IControl.h"
 #include "meter/display/CorvaneCairoArrayPath.h"
-#include "meter/display/CurveCoverage.h"
-#include "meter/display/HistoryReduction.h"
-#include "meter/display/KeptLayer.h"
+#include "meter/display/HistoryDrawing.h"
 #include "meter/display/corvane_cairo_gui.h"
 #include "meter/display/corvane_cairo_text.h"
 
@@ -82,20 +80,18 @@ public:
     // fixed view fixed while the editor is closed).
     std::atomic<bool> tracking{true};
 
-    // The sums and maxima of the histories, shared with the overview (editor thread only).
-    HistoryReduction reduction;
+    // The reduction of the histories and what both pictures draw from, shared with the overview (editor
+    // thread only).
+    HistoryDrawing drawing;
 
     // Drawn state of the last draw (editor thread), for the hover box and for tests.
     int64_t viewStart = 0;
     int64_t viewCount = 0;
     double curveStartX = 0;
     double curveEndX = 0;
-    std::vector<float> shortTermCurve;
-    std::vector<float> momentaryCurve;
+    // The true-peak curve as marked over the threshold (see MarkOverThreshold); the other curves are in
+    // drawing.graph.
     std::vector<float> truePeakMarks;
-    std::vector<float> truePeakCurve;
-    std::vector<int32_t> pauseCurve;
-    std::vector<int32_t> slotStateCurve;
     bool hovering = false;
     int32_t mouseX = 0;
     int32_t mouseY = 0;
@@ -117,10 +113,6 @@ public:
     // when the history is shorter than the window), with `level`; all others become 0.
     void MarkOverThreshold(std::vector<float>& values, int32_t threshold, float level, int64_t size,
                            int64_t span) const;
-    // The curves of the last resampling when it was `request` and gave exact averages (not interpolated):
-    // copied into `out` as HistoryReduction::Resample would write them; false otherwise.
-    bool CopyReducedCurves(const HistoryReduction::Request& request,
-                           const HistoryReduction::Curves& out) const;
     // x of the transport-position line.
     double PositionMarkerX(int64_t span, int64_t offsetSlots, int64_t size) const;
     // Seconds at the mouse on the time axis of the current mode.
@@ -187,17 +179,9 @@ private:
 
     TransportTracker* tracker;
     std::atomic<SlotHistory*> histories{nullptr};
-    // The coverage of the loudness curves (the main curve's line and area, the momentary line).
-    CurveCoverage mainCoverage;
-    CurveCoverage momentaryCoverage;
-    // The graph as composed before the hover overlay, kept once a draw composes what the draw before it did
-    // (the mouse moving over a still graph), with the inputs of the last draw; resamplings are counted.
-    KeptLayer composedLayer;
+    // The inputs of the last draw: when a draw composes what the one before it did (the mouse moving over a
+    // still graph), the composed layer is kept in drawing.graphLayer.
     LayerInputs lastLayerInputs;
-    uint64_t resamplings = 0;
-    // What the last resampling reduced, and whether its loudness curves are exact averages.
-    HistoryReduction::Request resampled;
-    bool resampledAverages = false;
     IARGB aboveSplitColour;
     IARGB belowSplitColour;
     IARGB momentaryColour;

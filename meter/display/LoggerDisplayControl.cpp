@@ -104,17 +104,12 @@ bool LoggerDisplayControl::Draw(IGraphics* graphics) {
     const double W = R - L;
 
     // One view and one reading of the live end and the graph's scroll offset serve the whole draw.
-    SlotHistory* source = histories.load(relaxed);
     const int64_t live = liveEnd.load(relaxed);
     const int64_t offsetSlots = graph->scrollOffset.load(relaxed);
     const int64_t span = VisibleSpanOf(mPlug);
-    HistoryReduction& reduction = graph->reduction;
-    HistoryReduction::Changes changes;
-    if (source)
-        changes = reduction.TakeChanges(*source);
+    HistoryDrawing& drawing = graph->drawing;
     std::optional<SlotHistory::View> view;
-    if (source)
-        view.emplace(*source);
+    drawing.Open(histories.load(relaxed), view);
     const int64_t H = view ? view->Size() : 0;
     PlaceWindow(live, offsetSlots, span, H);
 
@@ -130,15 +125,11 @@ bool LoggerDisplayControl::Draw(IGraphics* graphics) {
     SetSourceColour(context, backgroundColour);
     cairo_rectangle(context, L, T, W, B - T);
     cairo_fill(context);
-    // The changes just taken are gone from the history: they reach the shared reduction even when this strip
-    // has no width to draw in, or the graph would keep stale values.
-    if (H > 0)
-        reduction.Update(*view, changes);
     if (H <= 0 || W <= 0)
         return true;
 
-    // The whole history, reduced to one point per pixel.
-    const HistoryReduction::Request request{.version = reduction.Version(),
+    // The whole history, reduced to one point per pixel; the graph's curves while it shows all of it.
+    const HistoryReduction::Request request{.version = drawing.reduction.Version(),
                                             .start = 0,
                                             .count = H,
                                             .points = static_cast<int32_t>(W),
@@ -146,7 +137,8 @@ bool LoggerDisplayControl::Draw(IGraphics* graphics) {
                                             .momentary = showMomentary || !showShortTerm,
                                             .truePeak = showTruePeak,
                                             .slotStates = timeCode};
-    ReduceHistory(*view, {request, threshold, B - T});
+    drawing.Reduce(drawing.overview, *view, request, true);
+    MarkTruePeakBand(showTruePeak, threshold);
 
     const double dataLeft = L - dataPadLeft;
     const double dataRight = R + dataPadRight;
@@ -154,10 +146,10 @@ bool LoggerDisplayControl::Draw(IGraphics* graphics) {
     PaintLoudnessCurves(showShortTerm, showMomentary, T + s);
     // Paused spans, and in Time Code mode spans still warming up (every slot of a column in state 0).
     SetSourceColour(context, pauseColour, 30.0 / 255.0);
-    PaintFlaggedColumns(context, mDrawRect, pauseCurve, 1);
+    PaintFlaggedColumns(context, mDrawRect, drawing.overview.curves.pauses, 1);
     if (timeCode) {
         cairo_set_source_rgba(context, 1.0, 25.0 / 255.0, 25.0 / 255.0, 20.0 / 255.0);
-        PaintFlaggedColumns(context, mDrawRect, slotStateCurve, 0);
+        PaintFlaggedColumns(context, mDrawRect, drawing.overview.curves.slotStates, 0);
     }
     // The transport position; a history of one slot has no place for it.
     if (H > 1)
@@ -169,64 +161,33 @@ bool LoggerDisplayControl::Draw(IGraphics* graphics) {
     return true;
 }
 
-// The points of the last draw while the reduction and what is reduced stay the same (a drag on the graph
-// moves the frame only). After one update of the reduction that left the length as it was (a live frame's
-// newest slots written again) only the points whose runs reach the rewritten slots are reduced again, into
-// the curves as they were.
-void LoggerDisplayControl::ReduceHistory(const SlotHistory::View& view, const ReductionInputs& inputs) {
-    if (inputs == lastReduction)
-        return;
-    const HistoryReduction::Request& request = inputs.request;
-    ReductionInputs sameButVersion = inputs;
-    sameButVersion.request.version = lastReduction.request.version;
-    const bool changedOnly = sameButVersion == lastReduction;
-    const uint64_t since = lastReduction.request.version;
-    lastReduction = inputs;
-    const auto n = static_cast<size_t>(request.points);
-    if (!changedOnly) {
-        shortTermCurve.assign(n, -100.0f);
-        momentaryCurve.assign(n, -100.0f);
-        truePeakMaxima.assign(n, 0.0f);
-        pauseCurve.assign(n, 0);
-        slotStateCurve.assign(request.slotStates ? n : 0, 0);
-    }
-    HistoryReduction::Curves curves;
-    curves.shortTermAverage = request.shortTerm ? shortTermCurve.data() : nullptr;
-    curves.momentaryAverage = request.momentary ? momentaryCurve.data() : nullptr;
-    curves.truePeakMaximum = request.truePeak ? truePeakMaxima.data() : nullptr;
-    curves.pauseMaximum = pauseCurve.data();
-    curves.slotStateMaximum = request.slotStates ? slotStateCurve.data() : nullptr;
-    // The graph reduces the same slots to the same points while it shows the whole history.
-    HistoryReduction& reduction = graph->reduction;
-    if (changedOnly)
-        reduction.ResampleChanged(view, 0, request.count, request.points, curves, since);
-    else if (!graph->CopyReducedCurves(request, curves))
-        reduction.Resample(view, 0, request.count, request.points, curves);
-    truePeakBand.assign(n, 0.0f);
-    if (request.truePeak) {
-        for (size_t i = 0; i < n; ++i)
-            truePeakBand[i] =
-                truePeakMaxima[i] >= inputs.threshold ? static_cast<float>(inputs.height) : 0.0f;
-    }
+void LoggerDisplayControl::MarkTruePeakBand(bool showTruePeak, int32_t threshold) {
+    const std::vector<float>& maxima = graph->drawing.overview.curves.truePeak;
+    const auto height = static_cast<float>(mDrawRect.B - mDrawRect.T);
+    truePeakBand.assign(maxima.size(), 0.0f);
+    for (size_t i = 0; showTruePeak && i < maxima.size(); ++i)
+        truePeakBand[i] = maxima[i] >= threshold ? height : 0.0f;
 }
 
 // The main curve split in its two colours at `splitY`, and the momentary one over it when both show.
 void LoggerDisplayControl::PaintLoudnessCurves(bool showShortTerm, bool showMomentary, double splitY) {
     const double B = mDrawRect.B;
-    const std::vector<float>* main = showShortTerm   ? &shortTermCurve
-                                     : showMomentary ? &momentaryCurve
+    HistoryDrawing::Picture& picture = graph->drawing.overview;
+    const HistoryDrawing::Curves& curves = picture.curves;
+    const std::vector<float>* main = showShortTerm   ? &curves.shortTerm
+                                     : showMomentary ? &curves.momentary
                                                      : nullptr;
     if (main) {
-        DrawArrayCoverage(mainCoverage, mDrawRect, {1.5, 1.0, 0.0, B}, main->data(),
+        DrawArrayCoverage(picture.mainCoverage, mDrawRect, {1.5, 1.0, 0.0, B}, main->data(),
                           static_cast<int32_t>(main->size()));
-        mainCoverage.PaintSplit(context, splitY, aboveSplitColour, aboveSplitColour.A / 255.0,
+        picture.mainCoverage.PaintSplit(context, splitY, aboveSplitColour, aboveSplitColour.A / 255.0,
                                 belowSplitColour, belowSplitColour.A / 255.0);
     }
     if (showShortTerm && showMomentary) {
-        DrawArrayCoverage(momentaryCoverage, mDrawRect, {1.0, 1.0, 0.0, B}, momentaryCurve.data(),
-                          static_cast<int32_t>(momentaryCurve.size()));
+        DrawArrayCoverage(picture.momentaryCoverage, mDrawRect, {1.0, 1.0, 0.0, B}, curves.momentary.data(),
+                          static_cast<int32_t>(curves.momentary.size()));
         SetSourceColour(context, momentaryColour, 150.0 / 255.0);
-        momentaryCoverage.Paint(context);
+        picture.momentaryCoverage.Paint(context);
     }
 }
 

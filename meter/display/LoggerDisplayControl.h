@@ -2,8 +2,7 @@
 
 #include "framework/graphics/IControl.h"
 #include "meter/display/CorvaneCairoArrayPath.h"
-#include "meter/display/CurveCoverage.h"
-#include "meter/display/HistoryReduction.h"
+#include "meter/display/HistoryDrawing.h"
 #include "meter/display/corvane_cairo_gui.h"
 #include "meter/display/corvane_cairo_text.h"
 
@@ -22,8 +21,8 @@ class TransportTracker;
 // and writes the graph's.
 //
 // The frame is placed on the editor thread from the graph's scroll offset as read at that moment (at every
-// draw and mouse press), never from the audio thread. The whole history is reduced from the graph's
-// HistoryReduction, so a draw costs the same at any history length.
+// draw and mouse press), never from the audio thread. The whole history is reduced through the graph's
+// HistoryDrawing (its overview picture), so a draw costs the same at any history length.
 class LoggerDisplayControl : public IControl,
                              public corvane_cairo_gui,
                              public corvane_cairo_text,
@@ -63,11 +62,9 @@ public:
     double dataPadLeft = 0;
     double dataPadRight = 0;
     bool grabbing = false;
-    std::vector<float> shortTermCurve;
-    std::vector<float> momentaryCurve;
+    // The columns whose true peak reaches the threshold, at the band's height; the other curves are in the
+    // graph's drawing.overview.
     std::vector<float> truePeakBand;
-    std::vector<int32_t> pauseCurve;
-    std::vector<int32_t> slotStateCurve;
 
 private:
     // Places the frame from the graph's current state and this strip's live end and length.
@@ -83,22 +80,9 @@ private:
     IARGB truePeakColour;
     IARGB pauseColour;
     IARGB backgroundColour;
-    // The coverage of the loudness lines (main and momentary).
-    CurveCoverage mainCoverage;
-    CurveCoverage momentaryCoverage;
-    // What the per-pixel curves were last reduced from, and the true-peak threshold and height applied.
-    struct ReductionInputs {
-        HistoryReduction::Request request;
-        int32_t threshold = 0;
-        double height = 0;
-        bool operator==(const ReductionInputs&) const = default;
-    };
-    ReductionInputs lastReduction;
-    // The true peaks as reduced, before the threshold makes them the band.
-    std::vector<float> truePeakMaxima;
 
     // The steps of a draw.
-    void ReduceHistory(const SlotHistory::View& view, const ReductionInputs& inputs);
+    void MarkTruePeakBand(bool showTruePeak, int32_t threshold);
     void PaintLoudnessCurves(bool showShortTerm, bool showMomentary, double splitY);
     void StrokeTransportPosition(int64_t H, double dataLeft, double dataRight, bool timeCode);
     void StrokeFrame(double dataLeft, double dataRight);

@@ -3,6 +3,7 @@
 #include "DisplayTestFixture.h"
 #include "HistoryProgramme.h"
 
+#include "meter/display/HistoryDrawing.h"
 #include "meter/display/HistoryReduction.h"
 #include "meter/display/LoggerDisplay.h"
 #include "meter/display/LoggerDisplayControl.h"
@@ -73,13 +74,7 @@ protected:
     // Curves of `n` points as a fresh reduction of `count` slots of `source` from `start` on gives them:
     // those asked for, the others as they start (loudness -100, true peaks 0; no slot states unless asked
     // for).
-    struct FreshCurves {
-        std::vector<float> shortTerm;
-        std::vector<float> momentary;
-        std::vector<float> truePeak;
-        std::vector<int32_t> pauses;
-        std::vector<int32_t> slotStates;
-    };
+    using FreshCurves = HistoryDrawing::Curves;
     struct CurveChoice {
         bool shortTerm = false;
         bool momentary = false;
@@ -104,7 +99,7 @@ protected:
     // The graph's curves as a fresh reduction of its view gives them.
     FreshCurves FreshReductionOfGraph() {
         const bool showShortTerm = graph->showShortTerm;
-        return FreshReduction(history, graph->viewStart, graph->viewCount, graph->shortTermCurve.size(),
+        return FreshReduction(history, graph->viewStart, graph->viewCount, graph->drawing.graph.curves.shortTerm.size(),
                               {.shortTerm = showShortTerm,
                                .momentary = graph->showMomentary || !showShortTerm,
                                .truePeak = graph->showTruePeak});

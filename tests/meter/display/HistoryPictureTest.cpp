@@ -127,11 +127,11 @@ protected:
                 path.DrawArrayPath(context, curve.data(), n, n);
                 return TakePath(context);
             };
-            cairo_path_t* shortTerm = line(graph->shortTermCurve);
+            cairo_path_t* shortTerm = line(graph->drawing.graph.curves.shortTerm);
             cairo_append_path(context, shortTerm);
             path.ClosePathToBase(context);
             cairo_path_t* area = TakePath(context);
-            cairo_path_t* momentary = line(graph->momentaryCurve);
+            cairo_path_t* momentary = line(graph->drawing.graph.curves.momentary);
             const struct {
                 double top;
                 double height;
@@ -190,7 +190,7 @@ TEST_P(CrowdedHistoryPicture, CurvesCoverThePixelsOfCairosFillAndStroke) {
     const int64_t length = GetParam();
     Paint(length);
     // A point or more to each pixel the data covers.
-    ASSERT_GE(static_cast<double>(graph->shortTermCurve.size()) / (graph->curveEndX - graph->curveStartX),
+    ASSERT_GE(static_cast<double>(graph->drawing.graph.curves.shortTerm.size()) / (graph->curveEndX - graph->curveStartX),
               0.99);
 
     cairo_surface_t* cairoPaths = PaintCurves(true);

@@ -89,12 +89,12 @@ TEST_F(HistoryThreads, DisplaysDrawWhileTheAudioThreadWritesTheHistories) {
     const HistoryReduction::Changes changes = fresh.TakeChanges(history);
     const SlotHistory::View view = history.Read();
     fresh.Update(view, changes);
-    graph->reduction.Update(view, graph->reduction.TakeChanges(history));
+    graph->drawing.reduction.Update(view, graph->drawing.reduction.TakeChanges(history));
     std::vector<float> a(475);
     std::vector<float> b(475);
     std::vector<int32_t> flagsA(475);
     std::vector<int32_t> flagsB(475);
-    graph->reduction.Resample(view, 0, view.Size(), 475,
+    graph->drawing.reduction.Resample(view, 0, view.Size(), 475,
                               {a.data(), nullptr, nullptr, flagsA.data(), nullptr});
     fresh.Resample(view, 0, view.Size(), 475, {b.data(), nullptr, nullptr, flagsB.data(), nullptr});
     EXPECT_EQ(a, b);
@@ -137,12 +137,12 @@ TEST_F(HistoryThreads, ALiveGraphKeptThroughRewritesEndsEqualToAFreshReduction) 
     graph->recomputeCurves = true;
     DrawAll();
 
-    ASSERT_GT(graph->momentaryCurve.size(), 0u);
+    ASSERT_GT(graph->drawing.graph.curves.momentary.size(), 0u);
     const FreshCurves fresh = FreshReductionOfGraph();
     EXPECT_EQ(graph->viewStart + graph->viewCount, history.Size());
-    EXPECT_EQ(graph->momentaryCurve, fresh.momentary);
-    EXPECT_EQ(graph->truePeakCurve, fresh.truePeak);
-    EXPECT_EQ(graph->pauseCurve, fresh.pauses);
+    EXPECT_EQ(graph->drawing.graph.curves.momentary, fresh.momentary);
+    EXPECT_EQ(graph->drawing.graph.curves.truePeak, fresh.truePeak);
+    EXPECT_EQ(graph->drawing.graph.curves.pauses, fresh.pauses);
 }
 
 // The audio thread moves a fixed view's offset with every new slot while the mouse drags it: neither loses

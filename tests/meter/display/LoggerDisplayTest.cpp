@@ -221,19 +221,19 @@ TEST_F(HistoryGraph, CurvesKeptThroughLiveFramesEqualAFreshReduction) {
         graph->recomputeCurves = true; // as the redraw period does
         DrawAll();
 
-        ASSERT_GT(graph->shortTermCurve.size(), 0u);
+        ASSERT_GT(graph->drawing.graph.curves.shortTerm.size(), 0u);
         FreshCurves fresh = FreshReductionOfGraph();
         const bool showShortTerm = graph->showShortTerm;
         const bool showMomentary = graph->showMomentary || !showShortTerm;
         if (showShortTerm) {
-            EXPECT_EQ(graph->shortTermCurve, fresh.shortTerm);
+            EXPECT_EQ(graph->drawing.graph.curves.shortTerm, fresh.shortTerm);
         }
         if (showMomentary) {
-            EXPECT_EQ(graph->momentaryCurve, fresh.momentary);
+            EXPECT_EQ(graph->drawing.graph.curves.momentary, fresh.momentary);
         }
-        EXPECT_EQ(graph->pauseCurve, fresh.pauses);
+        EXPECT_EQ(graph->drawing.graph.curves.pauses, fresh.pauses);
         if (graph->showTruePeak) {
-            EXPECT_EQ(graph->truePeakCurve, fresh.truePeak);
+            EXPECT_EQ(graph->drawing.graph.curves.truePeak, fresh.truePeak);
             graph->MarkOverThreshold(fresh.truePeak, graph->truePeakThreshold, static_cast<float>(B - T),
                                      history.Size(), graph->visibleSpan);
             EXPECT_EQ(graph->truePeakMarks, fresh.truePeak);
@@ -367,11 +367,11 @@ TEST_F(HistoryGraph, AStillGraphUnderTheMouseIsCopiedBackUntilAnythingItShowsCha
     // unseen while the mouse alone moves.
     hoverFrames();
     const std::vector<uint32_t> kept = graphPixels();
-    const std::vector<int32_t> pauses = graph->pauseCurve;
-    std::fill(graph->pauseCurve.begin(), graph->pauseCurve.end(), 1);
+    const std::vector<int32_t> pauses = graph->drawing.graph.curves.pauses;
+    std::fill(graph->drawing.graph.curves.pauses.begin(), graph->drawing.graph.curves.pauses.end(), 1);
     DrawAll();
     EXPECT_EQ(graphPixels(), kept);
-    graph->pauseCurve = pauses;
+    graph->drawing.graph.curves.pauses = pauses;
 
     // Every input of the graph's pixels: the draw after its change composes them anew (it would show the
     // kept pixels unchanged otherwise), the same as the draws after it.

@@ -94,18 +94,18 @@ TEST_F(HistoryOverview, ReducesTheHistoryAgainOnlyWhenItOrWhatTheStripShowsChang
     FillFlat(60000, SlotValues{-10.0f, -12.0f, -6.0f, 0, SlotValid});
     Update();
     DrawAll();
-    const size_t middle = overview->shortTermCurve.size() / 2;
-    ASSERT_FLOAT_EQ(overview->shortTermCurve[middle], -12.0f);
+    const size_t middle = graph->drawing.overview.curves.shortTerm.size() / 2;
+    ASSERT_FLOAT_EQ(graph->drawing.overview.curves.shortTerm[middle], -12.0f);
 
     // Kept: a point changed by hand stays as it is while the graph is dragged.
-    overview->shortTermCurve[middle] = 5.0f;
+    graph->drawing.overview.curves.shortTerm[middle] = 5.0f;
     IMouseState mouse{};
     mouse.L = true;
     graph->OnMouseDown(700, 200, &mouse);
     graph->OnMouseDrag(690, 200, -10, 0, &mouse);
     graph->OnMouseUp(690, 200, &mouse);
     DrawAll();
-    EXPECT_FLOAT_EQ(overview->shortTermCurve[middle], 5.0f);
+    EXPECT_FLOAT_EQ(graph->drawing.overview.curves.shortTerm[middle], 5.0f);
 
     struct Case {
         const char* what;
@@ -121,7 +121,8 @@ TEST_F(HistoryOverview, ReducesTheHistoryAgainOnlyWhenItOrWhatTheStripShowsChang
              Update();
          },
          -30.0f, 30.0f},
-        {"the threshold", [&] { SetParameter(kParamTruePeakThreshold, 0); }, -30.0f, 0.0f},
+        // The curves are kept under their request; the band follows the threshold.
+        {"the threshold", [&] { SetParameter(kParamTruePeakThreshold, 0); }, 5.0f, 0.0f},
         {"new slots",
          [&] {
              history.Write(history.Size(), SlotValues{-10.0f, -12.0f, -6.0f, 0, SlotValid});
@@ -131,10 +132,10 @@ TEST_F(HistoryOverview, ReducesTheHistoryAgainOnlyWhenItOrWhatTheStripShowsChang
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        overview->shortTermCurve[middle] = 5.0f;
+        graph->drawing.overview.curves.shortTerm[middle] = 5.0f;
         c.change();
         DrawAll();
-        EXPECT_FLOAT_EQ(overview->shortTermCurve[middle], c.shortTerm);
+        EXPECT_FLOAT_EQ(graph->drawing.overview.curves.shortTerm[middle], c.shortTerm);
         EXPECT_FLOAT_EQ(overview->truePeakBand[middle], c.band);
     }
 }
@@ -148,15 +149,15 @@ TEST_F(HistoryOverview, CurvesAreTheWholeHistoryReducedWhetherOrNotTheGraphReduc
     SetParameter(kParamTruePeakThreshold, 100); // the band holds nothing; its maxima are not compared
     auto expectOwnReduction = [&] {
         const SlotHistory::View view = history.Read();
-        const auto points = static_cast<int32_t>(overview->shortTermCurve.size());
+        const auto points = static_cast<int32_t>(graph->drawing.overview.curves.shortTerm.size());
         std::vector<float> shortTerm(static_cast<size_t>(points));
         std::vector<float> momentary(static_cast<size_t>(points));
         std::vector<int32_t> pauses(static_cast<size_t>(points));
-        graph->reduction.Resample(view, 0, view.Size(), points,
+        graph->drawing.reduction.Resample(view, 0, view.Size(), points,
                                   {shortTerm.data(), momentary.data(), nullptr, pauses.data(), nullptr});
-        EXPECT_EQ(overview->shortTermCurve, shortTerm);
-        EXPECT_EQ(overview->momentaryCurve, momentary);
-        EXPECT_EQ(overview->pauseCurve, pauses);
+        EXPECT_EQ(graph->drawing.overview.curves.shortTerm, shortTerm);
+        EXPECT_EQ(graph->drawing.overview.curves.momentary, momentary);
+        EXPECT_EQ(graph->drawing.overview.curves.pauses, pauses);
     };
     auto programme = [](int64_t i) {
         const float level = -20.0f + 10.0f * static_cast<float>((i / 37) % 5);
@@ -213,12 +214,12 @@ TEST_F(HistoryOverview, CurvesKeptThroughLiveFramesEqualAFreshReduction) {
         Update();
         DrawAll();
 
-        const size_t n = overview->shortTermCurve.size();
+        const size_t n = graph->drawing.overview.curves.shortTerm.size();
         ASSERT_GT(n, 0u);
         const FreshStrip fresh = FreshReductionOfOverview(history, n, kOverviewRect.B - kOverviewRect.T);
-        EXPECT_EQ(overview->shortTermCurve, fresh.curves.shortTerm);
-        EXPECT_EQ(overview->momentaryCurve, fresh.curves.momentary);
-        EXPECT_EQ(overview->pauseCurve, fresh.curves.pauses);
+        EXPECT_EQ(graph->drawing.overview.curves.shortTerm, fresh.curves.shortTerm);
+        EXPECT_EQ(graph->drawing.overview.curves.momentary, fresh.curves.momentary);
+        EXPECT_EQ(graph->drawing.overview.curves.pauses, fresh.curves.pauses);
         EXPECT_EQ(overview->truePeakBand, fresh.band);
     }
     // The band marks true peaks at all, so that its comparison means something.
@@ -249,10 +250,10 @@ TEST_F(HistoryOverview, CurvesAfterRandomSequencesEqualAFreshReduction) {
             return;
         const FreshStrip fresh =
             FreshReductionOfOverview(*current, static_cast<size_t>(points), rect.B - rect.T);
-        ASSERT_EQ(overview->shortTermCurve, fresh.curves.shortTerm);
-        ASSERT_EQ(overview->momentaryCurve, fresh.curves.momentary);
-        ASSERT_EQ(overview->pauseCurve, fresh.curves.pauses);
-        ASSERT_EQ(overview->slotStateCurve, fresh.curves.slotStates);
+        ASSERT_EQ(graph->drawing.overview.curves.shortTerm, fresh.curves.shortTerm);
+        ASSERT_EQ(graph->drawing.overview.curves.momentary, fresh.curves.momentary);
+        ASSERT_EQ(graph->drawing.overview.curves.pauses, fresh.curves.pauses);
+        ASSERT_EQ(graph->drawing.overview.curves.slotStates, fresh.curves.slotStates);
         ASSERT_EQ(overview->truePeakBand, fresh.band);
     };
 
@@ -397,9 +398,9 @@ TEST_F(HistoryOverview, AStripWithoutWidthStillPassesRewritesToTheGraph) {
     history.Write(1000, SlotValues{-5.0f, -5.0f, -1.0f, 0, SlotValid});
     overview->Draw(editor); // takes the rewrite
     const SlotHistory::View view = history.Read();
-    graph->reduction.Update(view, graph->reduction.TakeChanges(history));
+    graph->drawing.reduction.Update(view, graph->drawing.reduction.TakeChanges(history));
     float peak = 0.0f;
-    graph->reduction.Resample(view, 0, view.Size(), 1, {nullptr, nullptr, &peak, nullptr, nullptr});
+    graph->drawing.reduction.Resample(view, 0, view.Size(), 1, {nullptr, nullptr, &peak, nullptr, nullptr});
     EXPECT_EQ(peak, -1.0f);
 }
 
