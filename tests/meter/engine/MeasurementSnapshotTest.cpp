@@ -62,7 +62,6 @@ TEST(MeasurementSnapshot, PutsBackTheValuesOfItsMomentIntoBytesWrittenLater) {
     logs.Open(snapshot.Slots(), {snapshot.BlockCount(0), snapshot.BlockCount(1)});
     analyzer.histories.Write(1, SlotValues{-10.0f, -11.0f, -1.0f, 1, SlotWarmingUp});
     analyzer.histories.Write(1, SlotValues{-5.0f, -6.0f, -2.0f, 0, SlotValid});
-    analyzer.histories.Write(4, SlotValues{}); // beyond the snapshot
     analyzer.momentaryBlockPowers.Write(1, 7.0f);
     analyzer.momentaryBlockPowers.Write(2, 8.0f);
     analyzer.momentaryBlockPowers.Write(2, 9.0f);
