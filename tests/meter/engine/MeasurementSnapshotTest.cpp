@@ -36,8 +36,8 @@ MeasurementSnapshot::Placement PlacementOf(const MeasurementSnapshot& snapshot) 
 }
 
 // Bytes written after the audio thread rewrote slots, blocks (twice, and one that held a power just below 0)
-// and the range multiset's leaves (the second of them too, whose values begin past the first's) hold, once the
-// save's logs are put back, what a copy at the snapshot's moment holds.
+// and the range multiset's leaves (the second of them too, whose values begin past the first's) hold, once
+// the save's logs are put back, what a copy at the snapshot's moment holds.
 TEST(MeasurementSnapshot, PutsBackTheValuesOfItsMomentIntoBytesWrittenLater) {
     LoudnessAnalyzer analyzer(nullptr);
     SaveLogs logs;
