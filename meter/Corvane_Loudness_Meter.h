@@ -8,6 +8,7 @@
 #include "meter/MeterBase.h"
 #include "meter/display/CairoSurfaceHolder.h"
 #include "meter/engine/LoudnessAnalyzer.h"
+#include "meter/engine/MeasurementSnapshot.h"
 #include "meter/engine/SaveLogs.h"
 #include "meter/engine/TransportTracker.h"
 
@@ -189,33 +190,18 @@ private:
     // Saving (MeterState.cpp): what a save takes under the plug-in lock (saveLogs keep the old values of what
     // the audio thread rewrites while the save copies without it).
     struct SavedMoment {
-        explicit SavedMoment(const SlotHistory& histories) : view(histories) {}
+        explicit SavedMoment(const LoudnessAnalyzer& analyzer) : measurement(analyzer) {}
         int32_t version = 0;
         double doubles[9] = {};
         int32_t positions[3] = {};
         std::vector<double> bins;
-        SlotHistory::View view;
-        std::vector<BlockStore::Segment*> blockSegments[2];
-        int64_t blockCounts[2] = {};
-        std::vector<SortedPowers::LeafEntry> rangeLeaves;
-        int64_t rangeCount = 0;
+        MeasurementSnapshot measurement;
         StateChunk parameters;
-    };
-    // Byte offsets within the saved meter state: the five columns (each columnBytes long), the two block
-    // stores, the range store and the end of the range store.
-    struct SavedLayoutOffsets {
-        int64_t columns = 0;
-        int64_t columnBytes = 0;
-        int64_t blocks[2] = {};
-        int64_t range = 0;
-        int64_t end = 0;
     };
     // Under the plug-in lock.
     std::unique_ptr<SavedMoment> TakeSavedMoment();
     // Without the lock.
-    static SavedLayoutOffsets SavedLayout(const SavedMoment& moment);
     bool WriteSavedMoment(const SavedMoment& moment, StateChunk* chunk);
-    static void PutBackRewrites(const SavedMoment& moment, const SaveLogs::Rewrites& rewrites, uint8_t* state);
 
     SaveLogs saveLogs;
     // One save at a time copies without the plug-in lock, and a load swaps in only between saves: the others

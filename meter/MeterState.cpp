@@ -16,7 +16,6 @@
 #include <cstring>
 #include <limits>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -59,14 +58,6 @@ public:
             at_ += count * static_cast<int64_t>(sizeof(T));
         }
     }
-    // Powers: the sliding sums leave rounding noise just below 0 after silence, which is saved as the 0 it
-    // stands for (a loaded state holds no negative power either).
-    void PutPower(float power) { Put(std::max(power, 0.0f)); }
-    template <typename Powers> void PutPowers(int64_t count, const Powers& powerAt) {
-        PutCount(count);
-        for (int64_t i = 0; i < count; ++i)
-            PutPower(powerAt(i));
-    }
     void PutBytes(const uint8_t* bytes, int32_t count) {
         if (count > 0)
             std::memcpy(at_, bytes, static_cast<size_t>(count));
@@ -76,6 +67,33 @@ public:
 private:
     uint8_t* at_;
 };
+
+// Where the measurement's values lie in a saved state, and where the parameter block after them starts.
+struct SavedLayout {
+    MeasurementSnapshot::Placement values;
+    int64_t end = 0;
+};
+
+SavedLayout LayoutOf(const MeasurementSnapshot& measurement) {
+    // After the histogram, each vector: its count, then its values, 4 bytes each.
+    int64_t at = kScalarBytes + 4 + DistributionDisplay::binCount * 8;
+    auto vector = [&at](int64_t count) {
+        const int64_t first = at + 4;
+        at = first + count * 4;
+        return first;
+    };
+    SavedLayout layout;
+    MeasurementSnapshot::Placement& values = layout.values;
+    values.columns = vector(measurement.Slots());
+    values.columnStride = vector(measurement.Slots()) - values.columns;
+    for (int32_t column = 2; column < MeasurementSnapshot::kColumns; ++column)
+        vector(measurement.Slots());
+    values.blocks[0] = vector(measurement.BlockCount(0));
+    values.blocks[1] = vector(measurement.BlockCount(1));
+    values.range = vector(measurement.RangeCount());
+    layout.end = at;
+    return layout;
+}
 
 // Where one stored vector lies in the chunk: its element count and its first element.
 struct StoredVector {
@@ -186,7 +204,8 @@ bool Corvane_Loudness_Meter::SaveState(StateChunk* chunk) {
             moment = TakeSavedMoment();
             if (!moment)
                 return false;
-            saveLogs.Open(moment->view.Size(), moment->blockCounts);
+            const MeasurementSnapshot& measurement = moment->measurement;
+            saveLogs.Open(measurement.Slots(), {measurement.BlockCount(0), measurement.BlockCount(1)});
         }
         const bool written = WriteSavedMoment(*moment, chunk);
         SaveLogs::Rewrites rewrites;
@@ -200,7 +219,8 @@ bool Corvane_Loudness_Meter::SaveState(StateChunk* chunk) {
             return false;
         }
         if (!spoiled) {
-            PutBackRewrites(*moment, rewrites, chunk->Data() + start);
+            const MeasurementSnapshot& measurement = moment->measurement;
+            measurement.PutBack(rewrites, LayoutOf(measurement).values, chunk->Data() + start);
             return true;
         }
         chunk->ResizeZeroFilled(start);
@@ -211,7 +231,7 @@ bool Corvane_Loudness_Meter::SaveState(StateChunk* chunk) {
 }
 
 std::unique_ptr<Corvane_Loudness_Meter::SavedMoment> Corvane_Loudness_Meter::TakeSavedMoment() {
-    auto moment = std::make_unique<SavedMoment>(analyzer.histories);
+    auto moment = std::make_unique<SavedMoment>(analyzer);
     if (!SerializeParams(&moment->parameters))
         return nullptr;
     const double doubles[9] = {momentaryMaxReadout->ReadoutValue(),
@@ -231,20 +251,13 @@ std::unique_ptr<Corvane_Loudness_Meter::SavedMoment> Corvane_Loudness_Meter::Tak
     moment->bins.resize(DistributionDisplay::binCount);
     for (int32_t bin = 0; bin < DistributionDisplay::binCount; ++bin)
         moment->bins[static_cast<size_t>(bin)] = distributionDisplay->Bin(bin);
-    const BlockStore* stores[2] = {&analyzer.momentaryBlockPowers, &analyzer.shortTermBlockPowers};
-    for (int32_t k = 0; k < 2; ++k) {
-        const auto& segments = stores[k]->Segments();
-        moment->blockSegments[k].assign(segments.begin(), segments.end());
-        moment->blockCounts[k] = stores[k]->Size();
-    }
-    moment->rangeLeaves = analyzer.rangePowers.Leaves();
-    moment->rangeCount = analyzer.rangePowers.Size();
     moment->version = DecimalVersion();
     return moment;
 }
 
 bool Corvane_Loudness_Meter::WriteSavedMoment(const SavedMoment& moment, StateChunk* chunk) {
-    const int64_t bytes = SavedLayout(moment).end + moment.parameters.Size();
+    const MeasurementSnapshot& measurement = moment.measurement;
+    const int64_t bytes = LayoutOf(measurement).end + moment.parameters.Size();
     // A state that does not fit the chunk's 32-bit size (or its vectors' counts) cannot be saved.
     if (bytes > std::numeric_limits<int32_t>::max())
         return false;
@@ -261,73 +274,16 @@ bool Corvane_Loudness_Meter::WriteSavedMoment(const SavedMoment& moment, StateCh
     out.PutCount(DistributionDisplay::binCount);
     for (const double bin : moment.bins)
         out.Put(bin);
-    out.PutColumn(moment.view.Momentary());
-    out.PutColumn(moment.view.ShortTerm());
-    out.PutColumn(moment.view.TruePeak());
-    out.PutColumn(moment.view.PauseFlags());
-    out.PutColumn(moment.view.SlotStates());
+    const auto put = [&out](auto value) { out.Put(value); };
+    measurement.ForEachColumn([&out](const auto& column) { out.PutColumn(column); });
     for (int32_t k = 0; k < 2; ++k) {
-        const std::vector<BlockStore::Segment*>& segments = moment.blockSegments[k];
-        out.PutPowers(moment.blockCounts[k], [&segments](int64_t b) {
-            return segments[static_cast<size_t>(b >> BlockStore::kShift)]->values[b & BlockStore::kMask].load(
-                relaxed);
-        });
+        out.PutCount(measurement.BlockCount(k));
+        measurement.ForEachBlockPower(k, put);
     }
-    out.PutCount(moment.rangeCount);
-    for (const SortedPowers::LeafEntry& entry : moment.rangeLeaves) {
-        for (int32_t i = 0; i < entry.count; ++i)
-            out.PutPower(SortedPowers::ValueOf(*entry.leaf, i));
-    }
+    out.PutCount(measurement.RangeCount());
+    measurement.ForEachRangePower(put);
     out.PutBytes(moment.parameters.Data(), moment.parameters.Size());
     return true;
-}
-
-Corvane_Loudness_Meter::SavedLayoutOffsets Corvane_Loudness_Meter::SavedLayout(const SavedMoment& moment) {
-    SavedLayoutOffsets layout;
-    const int64_t slots = moment.view.Size();
-    layout.columns = kScalarBytes + 4 + DistributionDisplay::binCount * 8;
-    layout.columnBytes = 4 + slots * 4;
-    layout.blocks[0] = layout.columns + 5 * layout.columnBytes;
-    layout.blocks[1] = layout.blocks[0] + 4 + moment.blockCounts[0] * 4;
-    layout.range = layout.blocks[1] + 4 + moment.blockCounts[1] * 4;
-    layout.end = layout.range + 4 + moment.rangeCount * 4;
-    return layout;
-}
-
-void Corvane_Loudness_Meter::PutBackRewrites(const SavedMoment& moment, const SaveLogs::Rewrites& rewrites,
-                                             uint8_t* state) {
-    const SavedLayoutOffsets layout = SavedLayout(moment);
-    // From the last rewrite to the first, so that each element ends with the value it held at the moment.
-    auto put = [state](int64_t offset, auto value) { std::memcpy(state + offset, &value, sizeof value); };
-    for (auto entry = rewrites.slots.rbegin(); entry != rewrites.slots.rend(); ++entry) {
-        const int64_t at = 4 + entry->index * 4;
-        const SlotValues& old = entry->old;
-        put(layout.columns + at, old.momentary);
-        put(layout.columns + layout.columnBytes + at, old.shortTerm);
-        put(layout.columns + 2 * layout.columnBytes + at, old.truePeak);
-        put(layout.columns + 3 * layout.columnBytes + at, old.pauseFlag);
-        put(layout.columns + 4 * layout.columnBytes + at, old.slotState);
-    }
-    for (int32_t k = 0; k < 2; ++k) {
-        for (auto entry = rewrites.blocks[k].rbegin(); entry != rewrites.blocks[k].rend(); ++entry)
-            put(layout.blocks[k] + 4 + entry->index * 4, std::max(entry->old, 0.0f));
-    }
-    // Each leaf's log holds its values before its first change, at most once per save.
-    if (rewrites.leaves.empty())
-        return;
-    std::unordered_map<const SortedPowers::Leaf*, int64_t> firstIndex;
-    int64_t index = 0;
-    for (const SortedPowers::LeafEntry& entry : moment.rangeLeaves) {
-        firstIndex[entry.leaf] = index;
-        index += entry.count;
-    }
-    for (const auto& logged : rewrites.leaves) {
-        const auto found = firstIndex.find(logged.old.leaf);
-        if (found == firstIndex.end())
-            continue;
-        for (int32_t i = 0; i < logged.old.count; ++i)
-            put(layout.range + 4 + (found->second + i) * 4, std::max(logged.old.values[i], 0.0f));
-    }
 }
 
 int32_t Corvane_Loudness_Meter::LoadState(const StateChunk* chunk, int32_t position) {

@@ -6,7 +6,7 @@
 
 void SaveLogs::AttachTo(LoudnessAnalyzer& analyzer) {
     histories_ = &analyzer.histories;
-    analyzer.histories.AttachRewriteLog(&slots_);
+    analyzer.histories.AttachLog(&slots_);
     analyzer.momentaryBlockPowers.AttachLog(&blocks_[0]);
     analyzer.shortTermBlockPowers.AttachLog(&blocks_[1]);
     analyzer.rangePowers.AttachLog(&leaves_);

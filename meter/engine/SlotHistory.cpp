@@ -75,8 +75,8 @@ bool SlotHistory::Write(int64_t index, const SlotValues& values) {
     // Places beyond the length are no slots yet: making them gaps changes nothing a reader sees.
     if (index >= size)
         FillGaps(size + directory_->offset, at);
-    else if (rewriteLog_)
-        rewriteLog_->Record(index, At(index));
+    else if (log_)
+        log_->Record(index, At(index));
     HistorySegment* segment = Writable(at >> HistorySegment::kShift);
     if (!segment)
         return false;

@@ -161,7 +161,7 @@ public:
     // While `log` is open, every rewrite of a slot below its limit first records the slot's old values (a
     // save that copies the slots without the plug-in lock puts them back; a change of layout shows in the
     // generation).
-    void AttachRewriteLog(RewriteLog<SlotValues>* log) { rewriteLog_ = log; }
+    void AttachLog(RewriteLog<SlotValues>* log) { log_ = log; }
     RewrittenRange TakeRewritten();
 
     // Reader side: a pinned snapshot of the length and the storage.
@@ -215,7 +215,7 @@ private:
     void BeginLayoutChange();
     void EndLayoutChange();
 
-    RewriteLog<SlotValues>* rewriteLog_ = nullptr;
+    RewriteLog<SlotValues>* log_ = nullptr;
     mutable std::atomic<int32_t> openViews_{0};
     std::atomic<uint64_t> layoutGeneration_{0};
     // The rewritten range: first slot in the high 32 bits, last slot in the low ones (empty: first > last).
