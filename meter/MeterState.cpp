@@ -24,7 +24,6 @@ constexpr auto relaxed = std::memory_order_relaxed;
 constexpr int32_t kSecondsPerDay = 86400;
 // The version, nine doubles and three int32 before the vectors.
 constexpr int64_t kScalarBytes = 4 + 9 * 8 + 3 * 4;
-constexpr int32_t kVectorCount = 9;
 // Milliseconds a load waits for the drawing passes that may read the histories it replaced.
 constexpr int32_t kViewWaits = 2000;
 // Saves that start again when the audio thread changed the layout meanwhile, before one copies under the

@@ -43,7 +43,7 @@ struct Atoms {
     xcb_atom_t clipboardProperty = 0;
 };
 
-class Session : public RunLoopTask {
+class Session final : public RunLoopTask {
 public:
     explicit Session(X11Backend& backend) : backend(backend) {}
     void Run() override;

@@ -105,8 +105,9 @@ TEST(EditorSeams, AHostsParameterChangeIsTakenThenShownThenReactedTo) {
     public:
         explicit ReactingPlug(Log* log) : log_(log) {}
         void OnParameterChanged(int32_t index) override {
-            log_->push_back("reaction " + std::to_string(index) + " at " +
-                            std::to_string(ParameterAt(index)->Value()));
+            const IParameter* parameter = ParameterAt(index);
+            ASSERT_NE(parameter, nullptr);
+            log_->push_back("reaction " + std::to_string(index) + " at " + std::to_string(parameter->Value()));
         }
 
     private:
