@@ -264,8 +264,10 @@ void LoudnessAnalyzer::StoreMomentaryBlock(int64_t index, float power) {
         const float replaced = momentaryBlockPowers.At(index);
         RemoveGatingPower(replaced);
         if (PassesAbsoluteGate(replaced)) {
-            integratedSum -= replaced;
-            integratedCount -= 1;
+            // With nothing left to sum, no rounding remainder is left either (nor a count below 0, from a
+            // loaded state whose sums disagree with its stores).
+            integratedCount = std::max(integratedCount - 1, 0.0);
+            integratedSum = integratedCount > 0 ? integratedSum - replaced : 0.0;
         }
     }
     gatingZeros += momentaryBlockPowers.Write(index, power);
@@ -284,8 +286,8 @@ void LoudnessAnalyzer::StoreShortTermBlock(int64_t index, float power) {
     if (index < shortTermBlockPowers.Size()) {
         const float replaced = shortTermBlockPowers.At(index);
         if (PassesAbsoluteGate(replaced) && rangePowers.RemoveFirstEqual(replaced)) {
-            rangeSum -= replaced;
-            rangeCount -= 1;
+            rangeCount = std::max(rangeCount - 1, 0.0);
+            rangeSum = rangeCount > 0 ? rangeSum - replaced : 0.0;
         }
     }
     shortTermBlockPowers.Write(index, power);
