@@ -15,9 +15,10 @@ constexpr double kBelowGate = -200;
 // The gates and points of the programme-loudness standards. Powers carry the −0.691 dB of kLoudnessOffset,
 // so 10·log10 of a power is a loudness in LUFS and a ratio of powers is a difference in LU.
 //
-// ITU-R BS.1770-4, Annex 1, gating of the 400 ms blocks: the absolute threshold Γa = −70 LKFS. EBU Tech 3342
-// applies the same absolute gate to the 3 s short-term values of the loudness range.
-constexpr double kAbsoluteGateLufs = -70;
+// ITU-R BS.1770-4, Annex 1, gating of the 400 ms blocks: the absolute threshold Γa = −70 LKFS, 1e-7 as a
+// power (compared in single precision, as the powers are stored). EBU Tech 3342 applies the same absolute
+// gate to the 3 s short-term values of the loudness range.
+constexpr float kAbsoluteGatePower = 1e-7f;
 // EBU Tech 3342, loudness range: the relative gate 20 LU below the mean of the short-term powers that passed
 // the absolute gate (a power ratio of 10^(−20/10)). The integrated loudness's relative gate is
 // relativeGateFactor (BS.1770-4's −10 LU, or another standard's).
@@ -51,6 +52,12 @@ constexpr double kChannelWeights[5][6] = {
 
 double LoudnessOf(double power) {
     return power > 1e-7 ? 10 * std::log10(power) : kUnmeasured;
+}
+
+// A stored block power that the absolute gate admits to the running sums (and, short-term, to the range
+// store). The stores are the record of what was admitted: a block that was not holds 0 or a power below Γa.
+bool PassesAbsoluteGate(float power) {
+    return power > kAbsoluteGatePower;
 }
 
 // position / length, where a zero length (a rate below the raster) puts everything into index 0.
@@ -215,15 +222,16 @@ void LoudnessAnalyzer::SlotStep(double momentaryPower, double shortTermPower) {
 }
 
 void LoudnessAnalyzer::BlockStep(double momentaryPower, double shortTermPower) {
-    // A momentary window that still reaches back before the reset or the jump makes no gating block: a new
-    // block stores 0, as a gap does, and a block measured before keeps its power.
+    // A window that still reaches back before the reset or the jump makes no gating block: a new block stores
+    // 0, as a gap does, and a block measured before keeps its power.
     const bool momentaryWarmingUp = blockCount <= kMomentaryWarmUpBlocks;
+    const bool shortTermWarmingUp = blockCount <= kShortTermWarmUpBlocks;
     const float momentary = paused || momentaryWarmingUp ? 0.0f : static_cast<float>(momentaryPower);
-    const float shortTerm = paused ? 0.0f : static_cast<float>(shortTermPower);
+    const float shortTerm = paused || shortTermWarmingUp ? 0.0f : static_cast<float>(shortTermPower);
     if (modeSystemTime) {
         blockIndex = momentaryBlockPowers.Size();
         StoreMomentaryBlock(blockIndex, momentary);
-        shortTermBlockPowers.Write(shortTermBlockPowers.Size(), shortTerm);
+        StoreShortTermBlock(shortTermBlockPowers.Size(), shortTerm);
         replacedMomentaryPower = 0;
         replacedShortTermPower = 0;
         momentaryBlockExisted = false;
@@ -237,7 +245,8 @@ void LoudnessAnalyzer::BlockStep(double momentaryPower, double shortTermPower) {
     replacedShortTermPower = shortTermBlockExisted ? shortTermBlockPowers.At(blockIndex) : 0.0;
     if (!(momentaryWarmingUp && momentaryBlockExisted))
         StoreMomentaryBlock(blockIndex, momentary);
-    shortTermBlockPowers.Write(blockIndex, shortTerm);
+    if (!(shortTermWarmingUp && shortTermBlockExisted))
+        StoreShortTermBlock(blockIndex, shortTerm);
 }
 
 bool LoudnessAnalyzer::RoomForBlockStep() {
@@ -251,10 +260,42 @@ bool LoudnessAnalyzer::RoomForBlockStep() {
 void LoudnessAnalyzer::StoreMomentaryBlock(int64_t index, float power) {
     if (index < 0)
         return;
-    if (index < momentaryBlockPowers.Size())
-        RemoveGatingPower(momentaryBlockPowers.At(index));
+    if (index < momentaryBlockPowers.Size()) {
+        const float replaced = momentaryBlockPowers.At(index);
+        RemoveGatingPower(replaced);
+        if (PassesAbsoluteGate(replaced)) {
+            // With nothing left to sum, no rounding remainder is left either (nor a count below 0, from a
+            // loaded state whose sums disagree with its stores).
+            integratedCount = std::max(integratedCount - 1, 0.0);
+            integratedSum = integratedCount > 0 ? integratedSum - replaced : 0.0;
+        }
+    }
     gatingZeros += momentaryBlockPowers.Write(index, power);
     AddGatingPower(power);
+    if (PassesAbsoluteGate(power)) {
+        integratedSum += power;
+        integratedCount += 1;
+    }
+}
+
+void LoudnessAnalyzer::StoreShortTermBlock(int64_t index, float power) {
+    if (index < 0)
+        return;
+    // A power that a state from an older version stored while the window filled was never admitted: it is
+    // taken back only when the range store holds it.
+    if (index < shortTermBlockPowers.Size()) {
+        const float replaced = shortTermBlockPowers.At(index);
+        if (PassesAbsoluteGate(replaced) && rangePowers.RemoveFirstEqual(replaced)) {
+            rangeCount = std::max(rangeCount - 1, 0.0);
+            rangeSum = rangeCount > 0 ? rangeSum - replaced : 0.0;
+        }
+    }
+    shortTermBlockPowers.Write(index, power);
+    if (PassesAbsoluteGate(power)) {
+        rangePowers.Insert(power);
+        rangeSum += power;
+        rangeCount += 1;
+    }
 }
 
 void LoudnessAnalyzer::AddGatingPower(float power) {
@@ -276,25 +317,27 @@ void LoudnessAnalyzer::RemoveGatingPower(float power) {
 // mean of the blocks above Γa; the loudness is −0.691 + 10·log10 of that mean (the offset being in the
 // powers).
 void LoudnessAnalyzer::UpdateIntegrated(double momentaryPower) {
-    if (paused != 0 || blockCount <= kMomentaryWarmUpBlocks || !(momentaryLoudness > kAbsoluteGateLufs))
-        return;
-    // The mean of the blocks above Γa, kept as a running sum: a rewritten block replaces its power. A block
-    // that held no admitted power (a gap, a paused block, one whose window was still filling, one below Γa)
-    // counts as new.
-    if (momentaryBlockExisted && LoudnessOf(replacedMomentaryPower) > kAbsoluteGateLufs) {
-        integratedSum = integratedSum - replacedMomentaryPower + momentaryPower;
-    } else {
-        integratedCount += 1;
-        integratedSum += momentaryPower;
-    }
-    // Γr as a power.
-    const double threshold = integratedCount == 0 ? std::numeric_limits<double>::infinity()
+    // The mean of the blocks above Γa is kept as a running sum that follows the store (StoreMomentaryBlock).
+    // The gated mean is brought up to date when this step stored a block above Γr, or took back an admitted
+    // block that it rewrote.
+    if (blockCount <= kMomentaryWarmUpBlocks)
+        return; // the step kept a stored block or stored 0
+    const bool tookBack =
+        momentaryBlockExisted && PassesAbsoluteGate(static_cast<float>(replacedMomentaryPower));
+    const bool admitted = paused == 0 && PassesAbsoluteGate(static_cast<float>(momentaryPower));
+    // Γr as a power; infinite while nothing is admitted.
+    const double threshold = integratedCount <= 0 ? std::numeric_limits<double>::infinity()
                                                   : integratedSum / integratedCount * relativeGateFactor;
-    if (!(momentaryPower > threshold))
+    if (!tookBack && !(admitted && momentaryPower > threshold))
         return;
-    // Every stored block above Γr (compared in single precision, like the stores), summed from the ordered
-    // multiset instead of a scan of the store.
-    const auto gate = static_cast<float>(threshold);
+    if (integratedCount <= 0) {
+        integratedLoudness = kUnmeasured;
+        return;
+    }
+    // Every stored block above both gates (compared in single precision, like the stores), summed from the
+    // ordered multiset instead of a scan of the store. Γr lies below Γa when the admitted blocks average less
+    // than 10 LU above it, and the multiset holds the blocks below Γa too.
+    const float gate = std::max(static_cast<float>(threshold), kAbsoluteGatePower);
     const int64_t first = gatingPowers.CountNotAbove(gate);
     const int64_t count = gatingPowers.Size() - first + (0.0f > gate ? gatingZeros : 0);
     const double sum = gatingPowers.SumFrom(first);
@@ -303,25 +346,23 @@ void LoudnessAnalyzer::UpdateIntegrated(double momentaryPower) {
 }
 
 // EBU Tech 3342, loudness range: the short-term (3 s) powers taken every 100 ms that pass the absolute gate,
-// then the relative gate; LRA is the ratio in dB of the powers at the 95th and the 10th percentile.
+// then the relative gate; LRA is the ratio in dB of the powers at the 95th and the 10th percentile. The
+// admitted powers, their sum and count follow the store (StoreShortTermBlock); the points are read again
+// when this step stored a block above the relative gate, or took back an admitted block that it rewrote.
 void LoudnessAnalyzer::UpdateRange(double shortTermPower) {
-    if (paused != 0 || blockCount <= kShortTermWarmUpBlocks || !(shortTermLoudness > kAbsoluteGateLufs))
-        return;
-    if (shortTermBlockExisted) {
-        rangeSum = rangeSum - replacedShortTermPower + shortTermPower;
-    } else {
-        rangeCount += 1;
-        rangeSum += shortTermPower;
-    }
-    // The relative gate as a power. As for the integrated loudness, it counts as infinite while nothing was
-    // counted (a first admitted block that rewrites a stored one), instead of dividing by zero.
-    const double threshold = rangeCount == 0 ? std::numeric_limits<double>::infinity()
+    if (blockCount <= kShortTermWarmUpBlocks)
+        return; // the step kept a stored block or stored 0
+    const bool tookBack =
+        shortTermBlockExisted && PassesAbsoluteGate(static_cast<float>(replacedShortTermPower));
+    const bool admitted = paused == 0 && PassesAbsoluteGate(static_cast<float>(shortTermPower));
+    const double threshold = rangeCount <= 0 ? std::numeric_limits<double>::infinity()
                                              : rangeSum / rangeCount * kRangeRelativeGate;
-    if (shortTermBlockExisted)
-        rangePowers.RemoveFirstEqual(static_cast<float>(replacedShortTermPower));
-    rangePowers.Insert(static_cast<float>(shortTermPower));
-    if (!(shortTermPower > threshold))
+    if (!tookBack && !(admitted && shortTermPower > threshold))
         return;
+    if (rangeCount <= 0) {
+        loudnessRange = 0;
+        return;
+    }
     const int64_t start = rangePowers.CountNotAbove(static_cast<float>(threshold));
     if (start == rangePowers.Size())
         return;

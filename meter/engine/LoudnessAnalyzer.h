@@ -224,8 +224,12 @@ private:
     // Makes room in every block store and multiset for the coming 100 ms step, so that the step allocates
     // nothing; false when some memory cannot be had.
     bool RoomForBlockStep();
-    // Writes a momentary block power into its store and into the gating multiset.
+    // Writes a momentary block power into its store and into the gating multiset, and keeps the running sum
+    // and count of the stored powers above the absolute gate.
     void StoreMomentaryBlock(int64_t index, float power);
+    // Writes a short-term block power into its store, and keeps the range store and the running sum and count
+    // of the stored powers above the absolute gate.
+    void StoreShortTermBlock(int64_t index, float power);
     void AddGatingPower(float power);
     void RemoveGatingPower(float power);
     void UpdateIntegrated(double momentaryPower);

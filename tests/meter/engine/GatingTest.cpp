@@ -150,6 +150,30 @@ TEST(Gating, ARewrittenBlockReplacesItsEarlierPower) {
         EXPECT_TRUE(std::binary_search(after.begin(), after.end(), power));
 }
 
+// A stretch played again while paused takes back every power it admitted: the sums end at exactly 0 (no
+// rounding remainder to be saved), and both values read as before anything was admitted.
+TEST(Gating, AStretchPlayedAgainWhilePausedTakesBackEverything) {
+    LoudnessAnalyzer analyzer(nullptr);
+    analyzer.modeElapsed = false;
+    analyzer.modeTimeCode = true;
+    Play(Fresh(analyzer), {{2, -1}, {2, -69}, {2, -3}, {2, -68.5}, {2, -2}});
+    ASSERT_GT(analyzer.integratedCount, 0);
+    ASSERT_GT(analyzer.rangeCount, 0);
+    ASSERT_NE(analyzer.loudnessRange, 0);
+    // From the start again: the blocks kept while the windows fill held 0 from the first pass.
+    analyzer.position = 0;
+    analyzer.ResetWindows();
+    analyzer.paused = 1;
+    Play(analyzer, {{10, -23}});
+    EXPECT_EQ(analyzer.integratedCount, 0);
+    EXPECT_EQ(analyzer.integratedSum, 0.0);
+    EXPECT_EQ(analyzer.rangeCount, 0);
+    EXPECT_EQ(analyzer.rangeSum, 0.0);
+    EXPECT_EQ(analyzer.integratedLoudness, -100);
+    EXPECT_EQ(analyzer.loudnessRange, 0);
+    EXPECT_EQ(analyzer.rangePowers.Values(), std::vector<float>{0.0f}); // the reset's 0 alone
+}
+
 TEST(Gating, ASingleAdmittedPowerMakesBothPointsAndARangeOf0) {
     LoudnessAnalyzer analyzer(nullptr);
     Play(Fresh(analyzer), {{3.1 + 1 / 48000.0, -23}});

@@ -15,9 +15,10 @@
 
 namespace {
 
-// The full computation, step by step as the analyzer's 100 ms step does it, on stores of its own: the
-// integrated loudness by a scan of every stored momentary block power above the relative gate, the loudness
-// range from a sorted vector.
+// The full computation, step by step as the analyzer's 100 ms step does it, on stores of its own. At each
+// step that can change them (a block admitted above the relative gate, or an admitted block rewritten) it
+// computes both values afresh from the stores: the relative gates from every stored power above the absolute
+// gate, the integrated loudness by a scan, the loudness range from a sorted vector.
 class FullGating {
 public:
     FullGating() { Reset(); }
@@ -25,8 +26,6 @@ public:
     void Reset() {
         momentary_.assign(1, 0.0f);
         shortTerm_.assign(1, 0.0f);
-        range_.assign(1, 0.0f);
-        integratedSum_ = integratedCount_ = rangeSum_ = rangeCount_ = 0;
         integrated = -100;
         range = 0;
     }
@@ -35,89 +34,94 @@ public:
     void Step(const LoudnessAnalyzer& a, double momentaryPower, double shortTermPower) {
         const int32_t blockCount = a.blockCount - 1; // the analyzer counted this step already
         const int64_t index = a.blockIndex;
-        const bool existed = index < static_cast<int64_t>(momentary_.size());
-        const double replacedMomentary = existed ? momentary_[static_cast<size_t>(index)] : 0.0;
-        const double replacedShortTerm = existed ? shortTerm_[static_cast<size_t>(index)] : 0.0;
-        // The 400 ms window is full from the 5th step after a reset or a jump: before that a new block holds
-        // 0 and a stored one keeps its power.
+        // A window is full from the 5th (400 ms) or the 31st (3 s) step after a reset or a jump: before that
+        // a new block holds 0 and a stored one keeps its power.
         const bool momentaryFull = blockCount > 3;
-        if (momentaryFull || !existed)
-            Store(momentary_, index, a.paused || !momentaryFull ? 0.0f : static_cast<float>(momentaryPower));
-        Store(shortTerm_, index, a.paused ? 0.0f : static_cast<float>(shortTermPower));
+        const bool shortTermFull = blockCount > 30;
+        const float momentary = a.paused || !momentaryFull ? 0.0f : static_cast<float>(momentaryPower);
+        const float shortTerm = a.paused || !shortTermFull ? 0.0f : static_cast<float>(shortTermPower);
+        const float replacedMomentary = Store(momentary_, index, momentary, momentaryFull);
+        const float replacedShortTerm = Store(shortTerm_, index, shortTerm, shortTermFull);
 
-        if (a.paused == 0 && momentaryFull && a.momentaryLoudness > -70) {
-            // A block whose stored power was never admitted (below −70 LUFS, or 0) counts as new.
-            if (existed && replacedMomentary > 1e-7) {
-                integratedSum_ = integratedSum_ - replacedMomentary + momentaryPower;
-            } else {
-                integratedCount_ += 1;
-                integratedSum_ += momentaryPower;
-            }
-            const double threshold = integratedCount_ == 0
-                                         ? std::numeric_limits<double>::infinity()
-                                         : integratedSum_ / integratedCount_ * a.relativeGateFactor;
-            if (momentaryPower > threshold) {
-                const auto gate = static_cast<float>(threshold);
-                double sum = 0;
-                int64_t count = 0;
-                for (const float power : momentary_) {
-                    if (power > gate) {
-                        sum += power;
-                        ++count;
-                    }
+        const double momentaryGate = RelativeGate(momentary_, a.relativeGateFactor);
+        if ((momentaryFull && Admitted(replacedMomentary)) ||
+            (Admitted(momentary) && momentaryPower > momentaryGate)) {
+            double sum = 0;
+            int64_t count = 0;
+            // Above both gates: Γr may lie below Γa.
+            const float gate = std::max(static_cast<float>(momentaryGate), 1e-7f);
+            for (const float power : momentary_) {
+                if (power > gate) {
+                    sum += power;
+                    ++count;
                 }
-                const double mean = count > 0 ? sum / static_cast<double>(count) : 0.0;
-                integrated = mean > 1e-10 ? 10 * std::log10(mean) : -200;
             }
+            const double mean = count > 0 ? sum / static_cast<double>(count) : 0.0;
+            integrated = std::isinf(momentaryGate) ? -100 : mean > 1e-10 ? 10 * std::log10(mean) : -200;
         }
 
-        if (a.paused == 0 && blockCount > 30 && a.shortTermLoudness > -70) {
-            if (existed) {
-                rangeSum_ = rangeSum_ - replacedShortTerm + shortTermPower;
-            } else {
-                rangeCount_ += 1;
-                rangeSum_ += shortTermPower;
-            }
-            const double threshold =
-                rangeCount_ == 0 ? std::numeric_limits<double>::infinity() : rangeSum_ / rangeCount_ * 0.01;
-            if (existed) {
-                const auto replaced = static_cast<float>(replacedShortTerm);
-                const auto found = std::lower_bound(range_.begin(), range_.end(), replaced);
-                if (found != range_.end() && *found == replaced)
-                    range_.erase(found);
-            }
-            const auto s = static_cast<float>(shortTermPower);
-            range_.insert(std::lower_bound(range_.begin(), range_.end(), s), s);
-            if (shortTermPower > threshold) {
-                const auto first =
-                    std::upper_bound(range_.begin(), range_.end(), static_cast<float>(threshold));
-                if (first != range_.end()) {
-                    const auto start = first - range_.begin();
-                    const auto above = static_cast<double>(range_.end() - first);
-                    const double low = range_[static_cast<size_t>(start + static_cast<int64_t>(0.1 * above))];
-                    const double high =
-                        range_[static_cast<size_t>(start + static_cast<int64_t>(0.95 * above))];
-                    range = high / low > 1e-10 ? 10 * std::log10(high / low) : -200;
-                }
+        const double rangeGate = RelativeGate(shortTerm_, 0.01);
+        if ((shortTermFull && Admitted(replacedShortTerm)) ||
+            (Admitted(shortTerm) && shortTermPower > rangeGate)) {
+            if (std::isinf(rangeGate))
+                range = 0; // nothing admitted any more
+            const std::vector<float> sorted = RangePowers();
+            const auto first = std::upper_bound(sorted.begin(), sorted.end(), static_cast<float>(rangeGate));
+            if (first != sorted.end()) {
+                const auto start = first - sorted.begin();
+                const auto above = static_cast<double>(sorted.end() - first);
+                const double low = sorted[static_cast<size_t>(start + static_cast<int64_t>(0.1 * above))];
+                const double high = sorted[static_cast<size_t>(start + static_cast<int64_t>(0.95 * above))];
+                range = high / low > 1e-10 ? 10 * std::log10(high / low) : -200;
             }
         }
     }
 
-    const std::vector<float>& RangePowers() const { return range_; }
+    // The admitted short-term powers in ascending order, with the 0 that a reset puts there.
+    std::vector<float> RangePowers() const {
+        std::vector<float> sorted(1, 0.0f);
+        for (const float power : shortTerm_) {
+            if (Admitted(power))
+                sorted.push_back(power);
+        }
+        std::sort(sorted.begin(), sorted.end());
+        return sorted;
+    }
     const std::vector<float>& MomentaryPowers() const { return momentary_; }
+    const std::vector<float>& ShortTermPowers() const { return shortTerm_; }
 
     double integrated = -100;
     double range = 0;
 
 private:
-    static void Store(std::vector<float>& store, int64_t index, float value) {
-        if (index >= static_cast<int64_t>(store.size()))
+    static bool Admitted(float power) { return power > 1e-7f; }
+    // `factor` times the mean of the stored powers above the absolute gate; infinite without any.
+    static double RelativeGate(const std::vector<float>& store, double factor) {
+        double sum = 0;
+        int64_t count = 0;
+        for (const float power : store) {
+            if (Admitted(power)) {
+                sum += power;
+                ++count;
+            }
+        }
+        return count == 0 ? std::numeric_limits<double>::infinity()
+                          : sum / static_cast<double>(count) * factor;
+    }
+    // Stores `value` at `index` unless the block is stored already and the window is not full; returns what
+    // the block held (0 when it was new).
+    static float Store(std::vector<float>& store, int64_t index, float value, bool full) {
+        const bool existed = index < static_cast<int64_t>(store.size());
+        const float replaced = existed ? store[static_cast<size_t>(index)] : 0.0f;
+        if (existed && !full)
+            return 0.0f;
+        if (!existed)
             store.resize(static_cast<size_t>(index) + 1, 0.0f);
         store[static_cast<size_t>(index)] = value;
+        return replaced;
     }
 
-    std::vector<float> momentary_, shortTerm_, range_;
-    double integratedSum_, integratedCount_, rangeSum_, rangeCount_;
+    std::vector<float> momentary_, shortTerm_;
 };
 
 // Feeds the analyzer and the full computation side by side and compares them after every 100 ms step.
@@ -142,6 +146,7 @@ public:
     }
     void ExpectSameStores() const {
         EXPECT_EQ(a_.rangePowers.Values(), full_.RangePowers());
+        EXPECT_EQ(a_.shortTermBlockPowers.Values(), full_.ShortTermPowers());
         EXPECT_EQ(a_.momentaryBlockPowers.Values(), full_.MomentaryPowers());
     }
 

@@ -128,6 +128,8 @@ const Programme kProgrammes[] = {
     {"StereoMusic44k", 44100, 2, Stereo, {0, 0}, kMusic},
     {"Surround51Music48k", 48000, 6, Surround51ITU, {0, 0, 1, -6, -4, -5}, kMusic},
     {"Surround51Speech44k", 44100, 6, Surround51ITU, {-3, -3, 0, -200, -8, -8}, kSpeech},
+    // So quiet that the relative gate lies below the absolute one: the quiet stretch passes only the first.
+    {"StereoNearTheAbsoluteGate48k", 48000, 2, Stereo, {0, 0}, {{30, -72}, {12, -80}, {20, -74}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Programmes, AgainstLibebur128, testing::ValuesIn(kProgrammes),
