@@ -433,6 +433,9 @@ void Corvane_Loudness_Meter::ApplyMeterState(LoadedMeasurement& loaded) {
         distributionDisplay->SetBin(bin, loaded.bins[static_cast<size_t>(bin)]);
     analyzer.histories.Exchange(loaded.histories);
     analyzer.SwapStores(loaded.stores);
+    // The windows hold audio of the measurement just replaced: the loaded one goes on from its own audio
+    // alone, as after a jump.
+    analyzer.RestartWindows();
 
     // A position that saving clamped, or one more than a slot past the history's end (which the engine would
     // fill with gap slots), is rebuilt from the history's length: the measurement goes on after the history

@@ -410,9 +410,14 @@ void LoudnessAnalyzer::Reset() {
 }
 
 void LoudnessAnalyzer::ResetWindows() {
+    if (modeElapsed || modeTimeCode)
+        RestartWindows();
+    else
+        BreakStretch();
+}
+
+void LoudnessAnalyzer::RestartWindows() {
     BreakStretch();
-    if (!modeElapsed && !modeTimeCode)
-        return;
     momentaryWindow.Clear();
     shortTermWindow.Clear();
     blockSampleCounter = 0;

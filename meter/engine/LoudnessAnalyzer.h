@@ -104,6 +104,9 @@ public:
     // Partial reset after a jump of the position: starts a fresh stretch and, in Elapsed and Time Code mode,
     // restarts both windows; histories, stores, sums and results stay.
     void ResetWindows();
+    // Starts a fresh stretch and restarts both windows in every mode (a load put another measurement in
+    // place): no sample from before enters a value after it.
+    void RestartWindows();
     // The measured audio breaks off (the transport stands, the plug-in is bypassed, processing restarts, the
     // position jumped): the samples measured next start a fresh stretch, so that no sample from before the
     // break enters their loudness or true peak. They are K-weighted as if silence came before them; their

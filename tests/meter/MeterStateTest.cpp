@@ -270,6 +270,37 @@ TEST_F(MeterState, AStateLoadedIntoARunningMeterIsNotWipedByItsOwnParameters) {
     EXPECT_EQ(meter->momentaryMaxReadout->ReadoutValue(), -18.5);
 }
 
+// A state loaded into a meter that is playing goes on from the audio after the load alone, as a meter opened
+// with that state does: none of the replaced session's louder audio, still in the windows, reaches it.
+TEST_F(MeterState, AStateLoadedWhilePlayingMeasuresOnFromItsOwnAudio) {
+    Prepare();
+    meter->transport.playing = true;
+    Play(6.0, -30.0);
+    StateChunk chunk;
+    SetBytes(chunk, Saved(*meter));
+
+    struct Reading {
+        double integrated;
+        double range;
+    };
+    auto readAfterLoad = [&](bool playingBefore) {
+        meter = std::make_unique<Corvane_Loudness_Meter>();
+        Prepare();
+        meter->transport.playing = true;
+        if (playingBefore)
+            Play(4.0, -6.0);
+        EXPECT_GT(meter->LoadState(&chunk, 0), 0);
+        Play(5.0, -30.0);
+        return Reading{meter->analyzer.integratedLoudness, meter->analyzer.loudnessRange};
+    };
+    const Reading opened = readAfterLoad(false);
+    const Reading loadedWhilePlaying = readAfterLoad(true);
+    EXPECT_NEAR(opened.integrated, -30.4, 0.1);
+    EXPECT_NEAR(opened.range, 0.0, 0.1);
+    EXPECT_NEAR(loadedWhilePlaying.integrated, opened.integrated, 1e-6);
+    EXPECT_NEAR(loadedWhilePlaying.range, opened.range, 1e-6);
+}
+
 TEST_F(MeterState, AHigherHeldMaximumStaysShown) {
     meter->momentaryMaxReadout->SetReadoutValue(-5.0);
     StateChunk chunk;
