@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -201,10 +202,17 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
     std::string text;
     for (const std::string& line : lines)
         text += line + newline;
-    const std::string temporary = std::string(path) + ".tmp" + std::to_string(getpid());
+    // A link to the settings file stays a link: the file it leads to is replaced, beside which the temporary
+    // file is made, so that the rename stays within its file system.
+    std::string target = path;
+    if (char* resolved = realpath(path, nullptr)) {
+        target = resolved;
+        std::free(resolved);
+    }
+    const std::string temporary = target + ".tmp" + std::to_string(getpid());
     if (!WriteFile(temporary, text))
         return false;
-    if (std::rename(temporary.c_str(), path) != 0) {
+    if (std::rename(temporary.c_str(), target.c_str()) != 0) {
         std::remove(temporary.c_str());
         return false;
     }

@@ -106,6 +106,20 @@ TEST(PrivateProfile, WritingCreatesTheFileAndKeepsWindowsLineEnds) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path), {}), 1);
 }
 
+// A settings file that the user keeps elsewhere behind a link is written where it lies, and the link stays.
+TEST(PrivateProfile, WritingThroughALinkKeepsTheLink) {
+    TempFolder folder;
+    std::filesystem::create_directory(folder.File("kept"));
+    const std::string target = folder.File("kept/Settings.ini");
+    const std::string link = folder.File("Settings.ini");
+    WriteFile(target, "[gui]\nguiscale=2\nother=x\n");
+    std::filesystem::create_symlink(target, link);
+    ASSERT_TRUE(WritePrivateProfileString("gui", "guiscale", "3", link.c_str()));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(ReadFile(target), "[gui]\nguiscale=3\nother=x\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.File("kept")), {}), 1);
+}
+
 TEST(PrivateProfile, FailedWriteLeavesTheOldFileAndReportsFailure) {
     TempFolder folder;
     EXPECT_FALSE(
