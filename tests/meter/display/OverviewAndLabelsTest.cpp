@@ -153,8 +153,9 @@ TEST_F(HistoryOverview, CurvesAreTheWholeHistoryReducedWhetherOrNotTheGraphReduc
         std::vector<float> shortTerm(static_cast<size_t>(points));
         std::vector<float> momentary(static_cast<size_t>(points));
         std::vector<int32_t> pauses(static_cast<size_t>(points));
-        graph->drawing.reduction.Resample(view, 0, view.Size(), points,
-                                  {shortTerm.data(), momentary.data(), nullptr, pauses.data(), nullptr});
+        graph->drawing.reduction.Resample(
+            view, 0, view.Size(), points,
+            {shortTerm.data(), momentary.data(), nullptr, pauses.data(), nullptr});
         EXPECT_EQ(graph->drawing.overview.curves.shortTerm, shortTerm);
         EXPECT_EQ(graph->drawing.overview.curves.momentary, momentary);
         EXPECT_EQ(graph->drawing.overview.curves.pauses, pauses);
@@ -543,8 +544,6 @@ TEST(HistoryTime, SpansStepsAndTimeTexts) {
     }
 }
 
-} // namespace
-
 // The graph shows the whole history at the strip's width; the strip reduces a rewrite first (the graph not
 // asked to recompute), then the graph recomputes at the same version and takes the strip's curves: they
 // equal a fresh reduction.
@@ -576,3 +575,5 @@ TEST_F(HistoryOverview, TheGraphTakesTheStripsCurvesAsAFreshReductionGivesThem) 
     EXPECT_EQ(graph->drawing.graph.curves.pauses, fresh.pauses);
     EXPECT_EQ(graph->drawing.graph.curves.shortTerm, graph->drawing.overview.curves.shortTerm);
 }
+
+} // namespace
