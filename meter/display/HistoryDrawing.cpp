@@ -2,12 +2,6 @@
 
 #include <algorithm>
 
-namespace {
-
-constexpr float kNoValue = -100.0f;
-
-} // namespace
-
 void HistoryDrawing::Open(SlotHistory* source, std::optional<SlotHistory::View>& view) {
     if (!source)
         return;

@@ -22,8 +22,12 @@
 //     the graph's `changes` and everything else it draws      ─► the kept layer (LoggerDisplay)
 class HistoryDrawing {
 public:
-    // One value per pixel column: the loudness averages (-100 where none), the true-peak maxima as reduced,
-    // and the maxima of the pause flags and (Time Code mode) of the slot states; empty when not drawn.
+    // A loudness curve's value where it has none.
+    static constexpr float kNoValue = -100.0f;
+
+    // One value per pixel column: the loudness averages (kNoValue where none), the true-peak maxima as
+    // reduced, and the maxima of the pause flags and (Time Code mode) of the slot states; empty when not
+    // drawn.
     struct Curves {
         std::vector<float> shortTerm;
         std::vector<float> momentary;

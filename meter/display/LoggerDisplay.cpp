@@ -18,7 +18,7 @@
 namespace {
 
 constexpr auto relaxed = std::memory_order_relaxed;
-constexpr double kNoValue = -100.0;
+constexpr double kNoValue = HistoryDrawing::kNoValue;
 constexpr double kLowestShown = -70.0;
 // The hover box appears only right of the graph's scale.
 constexpr int32_t kHoverMinimumX = 485;
@@ -180,11 +180,15 @@ bool LoggerDisplay::Draw(IGraphics* graphics) {
         // Also after a resize, so that the kept curves always have one point per pixel.
         const HistoryDrawing::Curves& curves = drawing.graph.curves;
         if (recomputeCurves.exchange(false) || curves.shortTerm.size() != static_cast<size_t>(points) ||
-            curves.shortTerm.empty() || curves.momentary.empty() || truePeakMarks.empty() ||
-            curves.pauses.empty() || (timeCode && curves.slotStates.empty()) ||
-            (!timeCode && !curves.slotStates.empty())) {
+            curves.shortTerm.empty() || curves.momentary.empty() || curves.pauses.empty() ||
+            (timeCode && curves.slotStates.empty()) || (!timeCode && !curves.slotStates.empty())) {
             ResampleCurves(*view, points, timeCode);
         }
+        // The marks follow the threshold, the height and the history's share of the window at every draw, so
+        // that they are what the kept layer's inputs say.
+        truePeakMarks = curves.truePeak;
+        if (showTruePeak)
+            MarkOverThreshold(truePeakMarks, truePeakThreshold, static_cast<float>(B - T), size, span);
     }
 
     // A draw that composes what the one before it did (the mouse moving over a still graph) keeps the
@@ -285,10 +289,6 @@ void LoggerDisplay::ResampleCurves(const SlotHistory::View& view, int32_t points
         if (momentary)
             InterpolateLoudness(view.Momentary(), points, curves.momentary);
     }
-    truePeakMarks = curves.truePeak;
-    if (showTruePeak)
-        MarkOverThreshold(truePeakMarks, truePeakThreshold, static_cast<float>(mDrawRect.B - mDrawRect.T),
-                          view.Size(), visibleSpan.load(relaxed));
 }
 
 void LoggerDisplay::MarkOverThreshold(std::vector<float>& values, int32_t threshold, float level,

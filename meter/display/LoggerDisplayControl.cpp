@@ -181,7 +181,7 @@ void LoggerDisplayControl::PaintLoudnessCurves(bool showShortTerm, bool showMome
         DrawArrayCoverage(picture.mainCoverage, mDrawRect, {1.5, 1.0, 0.0, B}, main->data(),
                           static_cast<int32_t>(main->size()));
         picture.mainCoverage.PaintSplit(context, splitY, aboveSplitColour, aboveSplitColour.A / 255.0,
-                                belowSplitColour, belowSplitColour.A / 255.0);
+                                        belowSplitColour, belowSplitColour.A / 255.0);
     }
     if (showShortTerm && showMomentary) {
         DrawArrayCoverage(picture.momentaryCoverage, mDrawRect, {1.0, 1.0, 0.0, B}, curves.momentary.data(),

@@ -99,7 +99,8 @@ protected:
     // The graph's curves as a fresh reduction of its view gives them.
     FreshCurves FreshReductionOfGraph() {
         const bool showShortTerm = graph->showShortTerm;
-        return FreshReduction(history, graph->viewStart, graph->viewCount, graph->drawing.graph.curves.shortTerm.size(),
+        return FreshReduction(history, graph->viewStart, graph->viewCount,
+                              graph->drawing.graph.curves.shortTerm.size(),
                               {.shortTerm = showShortTerm,
                                .momentary = graph->showMomentary || !showShortTerm,
                                .truePeak = graph->showTruePeak});

@@ -190,7 +190,8 @@ TEST_P(CrowdedHistoryPicture, CurvesCoverThePixelsOfCairosFillAndStroke) {
     const int64_t length = GetParam();
     Paint(length);
     // A point or more to each pixel the data covers.
-    ASSERT_GE(static_cast<double>(graph->drawing.graph.curves.shortTerm.size()) / (graph->curveEndX - graph->curveStartX),
+    ASSERT_GE(static_cast<double>(graph->drawing.graph.curves.shortTerm.size()) /
+                  (graph->curveEndX - graph->curveStartX),
               0.99);
 
     cairo_surface_t* cairoPaths = PaintCurves(true);

@@ -95,7 +95,7 @@ TEST_F(HistoryThreads, DisplaysDrawWhileTheAudioThreadWritesTheHistories) {
     std::vector<int32_t> flagsA(475);
     std::vector<int32_t> flagsB(475);
     graph->drawing.reduction.Resample(view, 0, view.Size(), 475,
-                              {a.data(), nullptr, nullptr, flagsA.data(), nullptr});
+                                      {a.data(), nullptr, nullptr, flagsA.data(), nullptr});
     fresh.Resample(view, 0, view.Size(), 475, {b.data(), nullptr, nullptr, flagsB.data(), nullptr});
     EXPECT_EQ(a, b);
     EXPECT_EQ(flagsA, flagsB);

@@ -519,3 +519,40 @@ TEST_F(HistoryGraph, DegenerateSizesAndRatesDoNotDivideByZero) {
 }
 
 } // namespace
+
+// Draws that read a new true-peak threshold before the graph is asked to recompute (the fixture's parameter
+// change sets no flag, as a host's change read by a draw before the plug-in's reaction) compose and keep the
+// marks of the old one; once the marks are recomputed with nothing else changed, the graph shows them.
+TEST_F(HistoryGraph, MarksRecomputedWithoutACurveChangeAreNotHiddenByTheKeptLayer) {
+    AttachGraph();
+    SetParameter(kParamWindowSize, 1);
+    SetParameter(kParamTruePeakLogger, 1);
+    SetParameter(kParamTruePeakThreshold, -3);
+    FillFlat(2000, Flat(-20.0f, -18.0f, -5.0f));
+    tracker.position = 1900 * 441;
+    Update();
+    DrawAll();
+    IMouseState mouse{};
+    int32_t mouseX = 600;
+    auto hoverFrames = [&] {
+        for (int32_t i = 0; i < 3; ++i) {
+            mouseX = mouseX == 600 ? 620 : 600;
+            graph->OnMouseOver(mouseX, 300, &mouse);
+            DrawAll();
+        }
+    };
+    // A column well inside the data, in the band at the top.
+    const int32_t x = 700;
+    const int32_t y = kGraphRect.T + 2;
+    const uint32_t unmarked = Pixel(x, y);
+    // The threshold the draws read moves below the true peaks before the marks are recomputed.
+    SetParameter(kParamTruePeakThreshold, -10);
+    hoverFrames();
+    // Now the marks are recomputed (nothing else changed): the band must show.
+    graph->recomputeCurves = true;
+    DrawAll();
+    ASSERT_GT(graph->truePeakMarks[graph->truePeakMarks.size() / 2], 0.0f);
+    EXPECT_NE(Pixel(x, y), unmarked) << "kept layer copied back with the stale marks";
+    DrawAll();
+    EXPECT_NE(Pixel(x, y), unmarked);
+}

@@ -153,8 +153,9 @@ TEST_F(HistoryOverview, CurvesAreTheWholeHistoryReducedWhetherOrNotTheGraphReduc
         std::vector<float> shortTerm(static_cast<size_t>(points));
         std::vector<float> momentary(static_cast<size_t>(points));
         std::vector<int32_t> pauses(static_cast<size_t>(points));
-        graph->drawing.reduction.Resample(view, 0, view.Size(), points,
-                                  {shortTerm.data(), momentary.data(), nullptr, pauses.data(), nullptr});
+        graph->drawing.reduction.Resample(
+            view, 0, view.Size(), points,
+            {shortTerm.data(), momentary.data(), nullptr, pauses.data(), nullptr});
         EXPECT_EQ(graph->drawing.overview.curves.shortTerm, shortTerm);
         EXPECT_EQ(graph->drawing.overview.curves.momentary, momentary);
         EXPECT_EQ(graph->drawing.overview.curves.pauses, pauses);
@@ -541,6 +542,38 @@ TEST(HistoryTime, SpansStepsAndTimeTexts) {
         FormatClockTime(seconds, text);
         EXPECT_STREQ(text.Get(), expected) << seconds;
     }
+}
+
+// The graph shows the whole history at the strip's width; the strip reduces a rewrite first (the graph not
+// asked to recompute), then the graph recomputes at the same version and takes the strip's curves: they
+// equal a fresh reduction.
+TEST_F(HistoryOverview, TheGraphTakesTheStripsCurvesAsAFreshReductionGivesThem) {
+    AttachGraph();
+    AttachOverview();
+    SetParameter(kParamWindowSize, 44);
+    SetParameter(kParamTruePeakLogger, 1);
+    SetParameter(kParamTruePeakThreshold, -3);
+    history.Resize(0);
+    for (int64_t i = 0; i < 100000; ++i)
+        history.Write(i, SlotValues{-20.0f + (i / 500) % 7, -18.0f, i % 4000 == 0 ? -1.0f : -6.0f,
+                                    i % 5000 < 40 ? 1 : 0, SlotValid});
+    Update();
+    graph->recomputeCurves = true;
+    DrawAll();
+    ASSERT_EQ(graph->viewStart, 0);
+    ASSERT_EQ(graph->viewCount, history.Size());
+    for (int64_t i = 30000; i < 31000; ++i)
+        history.Write(i, SlotValues{-50.0f, -50.0f, 0.0f, 1, SlotValid});
+    overview->Draw(editor);
+    const uint64_t before = graph->drawing.graph.changes;
+    graph->recomputeCurves = true;
+    DrawAll();
+    EXPECT_NE(graph->drawing.graph.changes, before);
+    const FreshCurves fresh = FreshReductionOfGraph();
+    EXPECT_EQ(graph->drawing.graph.curves.shortTerm, fresh.shortTerm);
+    EXPECT_EQ(graph->drawing.graph.curves.truePeak, fresh.truePeak);
+    EXPECT_EQ(graph->drawing.graph.curves.pauses, fresh.pauses);
+    EXPECT_EQ(graph->drawing.graph.curves.shortTerm, graph->drawing.overview.curves.shortTerm);
 }
 
 } // namespace
