@@ -151,27 +151,36 @@ TEST(Gating, ARewrittenBlockReplacesItsEarlierPower) {
 }
 
 // A stretch played again while paused takes back every power it admitted: the sums end at exactly 0 (no
-// rounding remainder to be saved), and both values read as before anything was admitted.
+// rounding remainder, which a save would keep), and both values read as before anything was admitted. Five
+// minutes whose level wanders over 68 dB leave a remainder in a sum taken back block by block.
 TEST(Gating, AStretchPlayedAgainWhilePausedTakesBackEverything) {
-    LoudnessAnalyzer analyzer(nullptr);
-    analyzer.modeElapsed = false;
-    analyzer.modeTimeCode = true;
-    Play(Fresh(analyzer), {{2, -1}, {2, -69}, {2, -3}, {2, -68.5}, {2, -2}});
-    ASSERT_GT(analyzer.integratedCount, 0);
-    ASSERT_GT(analyzer.rangeCount, 0);
-    ASSERT_NE(analyzer.loudnessRange, 0);
-    // From the start again: the blocks kept while the windows fill held 0 from the first pass.
-    analyzer.position = 0;
-    analyzer.ResetWindows();
-    analyzer.paused = 1;
-    Play(analyzer, {{10, -23}});
-    EXPECT_EQ(analyzer.integratedCount, 0);
-    EXPECT_EQ(analyzer.integratedSum, 0.0);
-    EXPECT_EQ(analyzer.rangeCount, 0);
-    EXPECT_EQ(analyzer.rangeSum, 0.0);
-    EXPECT_EQ(analyzer.integratedLoudness, -100);
-    EXPECT_EQ(analyzer.loudnessRange, 0);
-    EXPECT_EQ(analyzer.rangePowers.Values(), std::vector<float>{0.0f}); // the reset's 0 alone
+    for (const double period : {1.3, 1.47, 1.64}) {
+        SCOPED_TRACE(period);
+        LoudnessAnalyzer analyzer(nullptr);
+        Configure(analyzer, 8000, 2, Stereo);
+        analyzer.modeElapsed = false;
+        analyzer.modeTimeCode = true;
+        constexpr int64_t kFrames = 300 * 8000;
+        Feed(analyzer, 2, kFrames, [&](int64_t n, double* v) {
+            const double db = -34 + 34 * std::sin(static_cast<double>(n) / (8000.0 * period));
+            v[0] = v[1] = DbToAmplitude(db) * Sine(997, 8000, n);
+        });
+        ASSERT_GT(analyzer.integratedCount, 0);
+        ASSERT_GT(analyzer.rangeCount, 0);
+        ASSERT_NE(analyzer.loudnessRange, 0);
+        // From the start again: the blocks kept while the windows fill held 0 from the first pass.
+        analyzer.position = 0;
+        analyzer.ResetWindows();
+        analyzer.paused = 1;
+        Feed(analyzer, 2, kFrames + 8000, [](int64_t, double* v) { v[0] = v[1] = 0; });
+        EXPECT_EQ(analyzer.integratedCount, 0);
+        EXPECT_EQ(analyzer.integratedSum, 0.0);
+        EXPECT_EQ(analyzer.rangeCount, 0);
+        EXPECT_EQ(analyzer.rangeSum, 0.0);
+        EXPECT_EQ(analyzer.integratedLoudness, -100);
+        EXPECT_EQ(analyzer.loudnessRange, 0);
+        EXPECT_EQ(analyzer.rangePowers.Values(), std::vector<float>{0.0f}); // the reset's 0 alone
+    }
 }
 
 TEST(Gating, ASingleAdmittedPowerMakesBothPointsAndARangeOf0) {

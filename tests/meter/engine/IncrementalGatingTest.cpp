@@ -250,4 +250,72 @@ TEST(IncrementalGating, EqualsTheFullComputationOverALongProgrammeWithRewritesAn
     EXPECT_GT(analyzer.loudnessRange, 5); // the programme did exercise the range
 }
 
+// In every history mode, through pauses, jumps back and ahead, rate changes and a reset, the running sums and
+// counts are those of the stored powers above the absolute gate, and the range store holds exactly the
+// admitted short-term powers (with the reset's 0).
+TEST(IncrementalGating, TheSumsFollowTheStoresInEveryMode) {
+    for (int32_t mode = 0; mode < 3; ++mode) {
+        SCOPED_TRACE(mode);
+        LoudnessAnalyzer analyzer(nullptr);
+        Configure(analyzer, 48000, 2, Stereo);
+        analyzer.modeElapsed = mode == 0;
+        analyzer.modeTimeCode = mode == 1;
+        analyzer.modeSystemTime = mode == 2;
+        std::mt19937 random(static_cast<uint32_t>(mode) + 7);
+        double rate = 48000;
+        for (int32_t step = 0; step < 60; ++step) {
+            const double db = std::uniform_real_distribution<double>(-85, -5)(random);
+            const double seconds = std::uniform_real_distribution<double>(0.05, 5)(random);
+            const int64_t start = analyzer.position;
+            Feed(analyzer, 2, static_cast<int64_t>(seconds * rate),
+                 [&](int64_t n, double* v) { v[0] = v[1] = DbToAmplitude(db) * Sine(997, rate, start + n); });
+            switch (random() % 7) {
+            case 0:
+                analyzer.paused = analyzer.paused == 0 ? 1 : 0;
+                break;
+            case 1: // back over measured blocks
+                analyzer.position = std::max<int64_t>(0, analyzer.position - random() % 400000);
+                analyzer.ResetWindows();
+                break;
+            case 2: // ahead over gap blocks
+                analyzer.position += random() % 200000;
+                analyzer.ResetWindows();
+                break;
+            case 3:
+                rate = rate == 48000 ? 44100 : 48000;
+                analyzer.SetProcessingConfiguration(rate, 2);
+                break;
+            case 4:
+                if (step == 30)
+                    analyzer.Reset();
+                break;
+            default:
+                break;
+            }
+        }
+        double sum = 0, count = 0, rangeSum = 0, rangeCount = 0;
+        for (const float power : analyzer.momentaryBlockPowers.Values()) {
+            if (power > 1e-7f) {
+                sum += power;
+                count += 1;
+            }
+        }
+        std::vector<float> admitted(1, 0.0f);
+        for (const float power : analyzer.shortTermBlockPowers.Values()) {
+            if (power > 1e-7f) {
+                rangeSum += power;
+                rangeCount += 1;
+                admitted.push_back(power);
+            }
+        }
+        std::sort(admitted.begin(), admitted.end());
+        EXPECT_GT(count, 100);
+        EXPECT_EQ(analyzer.integratedCount, count);
+        EXPECT_NEAR(analyzer.integratedSum, sum, 1e-12 + 1e-9 * sum);
+        EXPECT_EQ(analyzer.rangeCount, rangeCount);
+        EXPECT_NEAR(analyzer.rangeSum, rangeSum, 1e-12 + 1e-9 * rangeSum);
+        EXPECT_EQ(analyzer.rangePowers.Values(), admitted);
+    }
+}
+
 } // namespace
