@@ -318,8 +318,8 @@ void LoudnessAnalyzer::RemoveGatingPower(float power) {
 // powers).
 void LoudnessAnalyzer::UpdateIntegrated(double momentaryPower) {
     // The mean of the blocks above Γa is kept as a running sum that follows the store (StoreMomentaryBlock).
-    // The gated mean is brought up to date when this step stored a block above Γr, or took back an admitted
-    // block that it rewrote.
+    // The gated mean is brought up to date whenever this step admitted a block or took one back: a block
+    // below Γr lowers Γr too, which may let earlier blocks pass.
     if (blockCount <= kMomentaryWarmUpBlocks)
         return; // the step kept a stored block or stored 0
     const bool tookBack =
@@ -328,7 +328,7 @@ void LoudnessAnalyzer::UpdateIntegrated(double momentaryPower) {
     // Γr as a power; infinite while nothing is admitted.
     const double threshold = integratedCount <= 0 ? std::numeric_limits<double>::infinity()
                                                   : integratedSum / integratedCount * relativeGateFactor;
-    if (!tookBack && !(admitted && momentaryPower > threshold))
+    if (!tookBack && !admitted)
         return;
     if (integratedCount <= 0) {
         integratedLoudness = kUnmeasured;
@@ -348,7 +348,7 @@ void LoudnessAnalyzer::UpdateIntegrated(double momentaryPower) {
 // EBU Tech 3342, loudness range: the short-term (3 s) powers taken every 100 ms that pass the absolute gate,
 // then the relative gate; LRA is the ratio in dB of the powers at the 95th and the 10th percentile. The
 // admitted powers, their sum and count follow the store (StoreShortTermBlock); the points are read again
-// when this step stored a block above the relative gate, or took back an admitted block that it rewrote.
+// whenever this step admitted a block or took one back.
 void LoudnessAnalyzer::UpdateRange(double shortTermPower) {
     if (blockCount <= kShortTermWarmUpBlocks)
         return; // the step kept a stored block or stored 0
@@ -357,7 +357,7 @@ void LoudnessAnalyzer::UpdateRange(double shortTermPower) {
     const bool admitted = paused == 0 && PassesAbsoluteGate(static_cast<float>(shortTermPower));
     const double threshold = rangeCount <= 0 ? std::numeric_limits<double>::infinity()
                                              : rangeSum / rangeCount * kRangeRelativeGate;
-    if (!tookBack && !(admitted && shortTermPower > threshold))
+    if (!tookBack && !admitted)
         return;
     if (rangeCount <= 0) {
         loudnessRange = 0;

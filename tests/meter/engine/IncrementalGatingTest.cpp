@@ -44,8 +44,7 @@ public:
         const float replacedShortTerm = Store(shortTerm_, index, shortTerm, shortTermFull);
 
         const double momentaryGate = RelativeGate(momentary_, a.relativeGateFactor);
-        if ((momentaryFull && Admitted(replacedMomentary)) ||
-            (Admitted(momentary) && momentaryPower > momentaryGate)) {
+        if ((momentaryFull && Admitted(replacedMomentary)) || Admitted(momentary)) {
             double sum = 0;
             int64_t count = 0;
             // Above both gates: Γr may lie below Γa.
@@ -61,8 +60,7 @@ public:
         }
 
         const double rangeGate = RelativeGate(shortTerm_, 0.01);
-        if ((shortTermFull && Admitted(replacedShortTerm)) ||
-            (Admitted(shortTerm) && shortTermPower > rangeGate)) {
+        if ((shortTermFull && Admitted(replacedShortTerm)) || Admitted(shortTerm)) {
             if (std::isinf(rangeGate))
                 range = 0; // nothing admitted any more
             const std::vector<float> sorted = RangePowers();

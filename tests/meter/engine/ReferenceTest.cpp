@@ -135,6 +135,17 @@ const Programme kProgrammes[] = {
 INSTANTIATE_TEST_SUITE_P(Programmes, AgainstLibebur128, testing::ValuesIn(kProgrammes),
                          [](const testing::TestParamInfo<Programme>& info) { return info.param.name; });
 
+// Blocks admitted below the relative gate lower it: a long quiet end lets a passage through that the gate
+// held out while it played. The integrated loudness follows at once, not only at the next block above the
+// gate. (The loudness range is left to the programmes above: its 10 % point falls on a ramp here.)
+TEST(AgainstLibebur128, AQuietEndLetsAnEarlierPassageThroughTheRelativeGate) {
+    const std::vector<double> frames =
+        MakeProgramme(48000, 2, {{10, -23}, {10, -36}, {60, -55}}, {0, 0}, 1234);
+    const Results engine = MeasureWithEngine(48000, 2, Stereo, frames);
+    const Results reference = MeasureWithReference(48000, 2, frames);
+    EXPECT_NEAR(engine.integrated, reference.integrated, 0.1);
+}
+
 // Gating blocks are 400 ms of measured signal: a steady tone from its first sample reads what libebur128
 // reads, whatever its length (the partly filled windows of the first 300 ms once read 0.23 LU low over 3 s).
 TEST(AgainstLibebur128, AToneFromItsFirstSampleReadsTheReferenceAtEveryLength) {
